@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Controls
+import Mendora
+
+// The application root: every screen lives in one stack inside the caption-bar scaffold.
+// Navigation along the sign-in path replaces screens; later screens are pushed above the dashboard.
+TitleBarScaffold {
+    id: app
+    property alias stack: stack
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: ServerConfigScreen {}
+    }
+}

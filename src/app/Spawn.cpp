@@ -1,0 +1,15 @@
+#include "Spawn.h"
+
+#include "FailureReport.h"
+
+namespace {
+QCoro::Task<> guarded(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        FailureReport::reportCurrentException();
+    }
+}
+} // namespace
+
+void spawn(QCoro::Task<> task) { guarded(std::move(task)); }

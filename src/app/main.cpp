@@ -1,0 +1,21 @@
+#include "AppMain.h"
+#include "FailureReport.h"
+#include "MendoraApplication.h"
+#include "Spawn.h"
+#include "platform/SingleInstance.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MendoraPlugin)
+
+int main(int argc, char *argv[]) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    MendoraApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    SingleInstance singleInstance;
+    spawn(_appMain({.engine = &engine, .singleInstance = &singleInstance}));
+    return app.exec();
+}

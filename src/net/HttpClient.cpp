@@ -1,0 +1,84 @@
+#include "HttpClient.h"
+
+#include <QBuffer>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+HttpClient &HttpClient::instance() {
+    static HttpClient client;
+    return client;
+}
+
+HttpClient::HttpClient() : m_nam(new QNetworkAccessManager) {
+    // Requests go straight to the practice server; a desktop proxy setting must not reroute them.
+    m_nam->setProxy(QNetworkProxy::NoProxy);
+}
+
+QString HttpClient::deadlineText(std::chrono::milliseconds deadline) {
+    const auto ms = deadline.count();
+    const QString amount = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'g', 3);
+    return QStringLiteral("Timed out: no answer within %1 seconds").arg(amount);
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, std::chrono::milliseconds deadline) {
+    HttpRequest request;
+    request.url = url;
+    request.deadline = deadline;
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    QNetworkRequest qreq(request.url);
+    for (const auto &[name, value] : request.headers)
+        qreq.setRawHeader(name, value);
+    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply *reply = request.body.isEmpty() && request.method == "GET"
+                               ? m_nam->get(qreq)
+                               : m_nam->sendCustomRequest(qreq, request.method, request.body);
+    QPointer<QNetworkReply> guard(reply);
+
+    bool timedOut = false;
+    QTimer deadline;
+    if (request.deadline.count() > 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply] {
+            timedOut = true;
+            reply->abort();
+        });
+        deadline.start(request.deadline);
+    }
+    if (request.maxBody > 0) {
+        const qint64 cap = request.maxBody;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64) {
+            if (received > cap)
+                reply->abort();
+        });
+    }
+
+    co_await qCoro(reply).waitForFinished();
+    deadline.stop();
+
+    HttpResponse response;
+    if (!guard) {
+        response.error = QStringLiteral("Request was cancelled");
+        co_return response;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (timedOut) {
+        response.error = deadlineText(request.deadline);
+    } else if (status > 0) {
+        response.status = status;
+        if (request.readBody)
+            response.body = reply->read(request.maxBody);
+    } else {
+        response.error = reply->errorString();
+    }
+    reply->deleteLater();
+    co_return response;
+}

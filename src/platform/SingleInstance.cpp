@@ -1,0 +1,138 @@
+#include "SingleInstance.h"
+
+#include "app/Timings.h"
+
+#include <QDebug>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+constexpr QByteArrayView kRaiseRequest = "raise\n";
+
+QString runtimeFolder() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir;
+}
+} // namespace
+
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance() {
+#ifdef Q_OS_WIN
+    // The mutex is meant to live as long as the process; the system releases it at exit.
+#endif
+}
+
+bool SingleInstance::_acquireSingleInstance() {
+#ifdef Q_OS_WIN
+    try {
+        HMODULE kernel32 = LoadLibraryW(L"kernel32.dll");
+        HMODULE user32 = LoadLibraryW(L"user32.dll");
+        if (!kernel32 || !user32)
+            return true;
+        using CreateMutexWFn = HANDLE(WINAPI *)(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR);
+        using GetLastErrorFn = DWORD(WINAPI *)();
+        using FindWindowWFn = HWND(WINAPI *)(LPCWSTR, LPCWSTR);
+        using ShowWindowFn = BOOL(WINAPI *)(HWND, int);
+        using SetForegroundWindowFn = BOOL(WINAPI *)(HWND);
+        auto createMutex = reinterpret_cast<CreateMutexWFn>(GetProcAddress(kernel32, "CreateMutexW"));
+        auto getLastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(kernel32, "GetLastError"));
+        auto findWindow = reinterpret_cast<FindWindowWFn>(GetProcAddress(user32, "FindWindowW"));
+        auto showWindow = reinterpret_cast<ShowWindowFn>(GetProcAddress(user32, "ShowWindow"));
+        auto setForeground = reinterpret_cast<SetForegroundWindowFn>(GetProcAddress(user32, "SetForegroundWindow"));
+        if (!createMutex || !getLastError || !findWindow || !showWindow || !setForeground)
+            return true;
+        const std::wstring name = QString::fromLatin1(kMutexName).toStdWString();
+        m_mutex = createMutex(nullptr, TRUE, name.c_str());
+        if (getLastError() != 183) // ERROR_ALREADY_EXISTS
+            return true;
+        const std::wstring title = QString::fromLatin1(kWindowTitle).toStdWString();
+        if (HWND other = findWindow(nullptr, title.c_str())) {
+            showWindow(other, 9); // SW_RESTORE
+            setForeground(other);
+        }
+        return false;
+    } catch (...) {
+        return true;
+    }
+#else
+    try {
+        return acquireLocal();
+    } catch (...) {
+        return true;
+    }
+#endif
+}
+
+bool SingleInstance::acquireLocal() {
+    const QString folder = runtimeFolder();
+    if (!QDir().mkpath(folder))
+        return true;
+    const QString lockPath = folder + QStringLiteral("/mendora-client.lock");
+    const QString socketPath = folder + QStringLiteral("/mendora-client.sock");
+
+    m_lock = std::make_unique<QLockFile>(lockPath);
+    m_lock->setStaleLockTime(0); // only a dead holder makes the lock stale
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            qDebug() << "Mendora: single-instance lock unusable, starting anyway";
+            return true;
+        }
+        m_lock.reset();
+        signalFirstCopy(socketPath);
+        return false;
+    }
+
+    QLocalServer::removeServer(socketPath); // left over by a copy that crashed
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(socketPath)) {
+        qDebug() << "Mendora: single-instance socket unusable:" << m_server->errorString();
+        return true;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                if (!peer->canReadLine() && peer->bytesAvailable() < 64)
+                    return;
+                const QByteArray line = peer->readLine(64);
+                if (line == kRaiseRequest) {
+                    qDebug() << "Mendora: another copy was started; showing this window";
+                    Q_EMIT raiseRequested();
+                    peer->write("ok\n");
+                    peer->flush();
+                }
+                peer->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}
+
+void SingleInstance::signalFirstCopy(const QString &socketPath) {
+    // The first copy may still be starting and not yet listening: try until the deadline.
+    QDeadlineTimer deadline(Timings::current().singleInstanceReply);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+            socket.write(kRaiseRequest.data(), kRaiseRequest.size());
+            socket.flush();
+            socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+            return;
+        }
+        QThread::msleep(50);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+/// @brief The gate that keeps one copy of the client per user. A second copy asks the first to
+/// bring its window forward and then stops. On Windows the named mutex and the window title do
+/// this; elsewhere a per-user lock file and local socket.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    /// True when this copy may run. Any failure of the native layer answers true.
+    bool _acquireSingleInstance();
+
+    static inline const char *kMutexName = "Mendora-Client-SingleInstance-Mutex";
+    static inline const char *kWindowTitle = "Mendora";
+
+Q_SIGNALS:
+    /// Another copy was started: bring the main window back and to the front.
+    void raiseRequested();
+
+private:
+    bool acquireLocal();
+    void signalFirstCopy(const QString &socketPath);
+
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    void *m_mutex = nullptr;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+/// @brief State and behaviour of the server address screen: loads the stored address, probes an
+/// address with GET /rooms and hands a working one on to sign-in.
+class ServerConfigController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    using DiscoverHook = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    explicit ServerConfigController(QObject *parent = nullptr);
+
+    [[nodiscard]] QString address() const { return m_address; }
+    void setAddress(const QString &address);
+    [[nodiscard]] bool connecting() const { return m_connecting; }
+    [[nodiscard]] QString error() const { return m_error; }
+
+    /// Replaces the discovery hook (tests).
+    void setDiscoverHook(DiscoverHook hook) { m_discover = std::move(hook); }
+
+    /// Reads server_url into the field and probes it at once when one was stored.
+    Q_INVOKABLE void start();
+    /// The "Connect to Server" button and Enter in the field; ignored while a probe runs.
+    Q_INVOKABLE void connectToServer();
+    /// The "Auto-Discover Server" button; ignored while a probe runs.
+    Q_INVOKABLE void autoDiscover();
+
+    QCoro::Task<> _loadSaved();
+    QCoro::Task<> _connect();
+    QCoro::Task<> _autoDiscover();
+
+Q_SIGNALS:
+    void addressChanged();
+    void connectingChanged();
+    void errorChanged();
+    /// The probe succeeded: replace this screen with sign-in for this base address.
+    void serverReady(const QString &serverUrl);
+
+private:
+    void setConnecting(bool on);
+    void setError(const QString &error);
+
+    QString m_address;
+    bool m_connecting = false;
+    QString m_error;
+    DiscoverHook m_discover;
+};
