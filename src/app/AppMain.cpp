@@ -45,6 +45,8 @@ void loadEmbeddedFonts() {
 }
 
 void prepareEngine(QQmlApplicationEngine &engine) {
+    // Qt 6.4 does not search the resources' module folder by default (6.5 does).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Framework errors (build, layout, paint) are reported on the console and the program carries on.
     engine.setOutputWarningsToStandardError(true);
     QPointer<QQmlApplicationEngine> guard(&engine);

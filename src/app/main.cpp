@@ -16,6 +16,7 @@ int main(int argc, char *argv[]) {
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     SingleInstance singleInstance;
-    spawn(_appMain({.engine = &engine, .singleInstance = &singleInstance}));
+    AppContext context{&engine, &singleInstance};
+    spawn(_appMain(context));
     return app.exec();
 }

@@ -231,7 +231,8 @@ void WindowService::notify(WindowEvent event) {
             l->onWindowEvent(event);
 }
 
-void WindowService::quitApplication() { QCoreApplication::quit(); }
+// exit() rather than quit(): quit() is ignored until the main loop has started.
+void WindowService::quitApplication() { QCoreApplication::exit(0); }
 
 bool WindowService::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_window)

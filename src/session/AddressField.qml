@@ -36,23 +36,24 @@ TextField {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
         }
-        Rectangle { // the gap in the outline behind the floating label
-            visible: field.floating
-            x: label.x - 4
-            y: label.y
-            width: label.implicitWidth + 8
-            height: label.implicitHeight
-            color: AppTheme.bg
-        }
-        Text {
-            id: label
-            text: "Server Address"
-            color: field.activeFocus ? AppTheme.silver : AppTheme.silverDim
-            font.pixelSize: field.floating ? 12 : 16
-            x: field.floating ? 14 : field.leftPadding
-            y: field.floating ? -implicitHeight / 2 : (parent.height - implicitHeight) / 2
-            Behavior on y { NumberAnimation { duration: 150 } }
-            Behavior on font.pixelSize { NumberAnimation { duration: 150 } }
-        }
+    }
+
+    Rectangle { // the gap in the outline behind the floating label
+        visible: field.floating
+        x: label.x - 4
+        y: label.y
+        z: 1
+        width: label.implicitWidth + 8
+        height: label.implicitHeight
+        color: AppTheme.bg
+    }
+    Text {
+        id: label
+        z: 2
+        text: "Server Address"
+        color: field.activeFocus ? AppTheme.silver : AppTheme.silverDim
+        font.pixelSize: field.floating ? 12 : 16
+        x: field.floating ? 14 : field.leftPadding
+        y: field.floating ? -implicitHeight / 2 : (field.height - implicitHeight) / 2
     }
 }

@@ -57,11 +57,11 @@ QCoro::Task<> ServerConfigController::_connect() {
     setError({});
 
     const QString address = normalizeServerAddress(m_address);
-    const HttpResponse response = co_await HttpClient::instance().send(
-        {.method = "GET",
-         .url = QUrl(address + QStringLiteral("/rooms")),
-         .deadline = Timings::current().probeDeadline,
-         .readBody = false});
+    HttpRequest probe;
+    probe.url = QUrl(address + QStringLiteral("/rooms"));
+    probe.deadline = Timings::current().probeDeadline;
+    probe.readBody = false;
+    const HttpResponse response = co_await HttpClient::instance().send(std::move(probe));
 
     if (response.status == 200) {
         // Stored even when the screen has gone meanwhile: the probe did succeed.

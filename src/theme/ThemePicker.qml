@@ -7,6 +7,7 @@ import Mendora
 // own palette whatever palette is current.
 Drawer {
     id: sheet
+    objectName: "themePicker"
     edge: Qt.BottomEdge
     parent: Overlay.overlay
     width: parent ? parent.width : 400

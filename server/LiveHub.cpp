@@ -1,0 +1,279 @@
+#include "LiveHub.h"
+
+#include "PagingServer.h"
+
+#include <QHostAddress>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace mendora::server {
+
+namespace {
+constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024; // a client this far behind is dropped
+constexpr int kMaxTextField = 200;
+constexpr int kMaxChat = 2000;
+} // namespace
+
+struct LiveHub::Connection
+{
+    std::unique_ptr<QWebSocket> socket;
+    quint64 serial = 0;
+    QString peer;
+    bool registered = false;
+    QString deviceId;
+    QString deviceName;
+    qint64 userId = 0;
+    QString userName;
+    QString displayName;
+    qint64 connectedAt = 0;
+    qint64 windowStart = 0;
+    int framesInWindow = 0;
+    bool closing = false;
+};
+
+LiveHub::LiveHub(PagingServer &server) : QObject(&server), m_server(server)
+{
+    m_pingTimer = new QTimer(this);
+    connect(m_pingTimer, &QTimer::timeout, this, &LiveHub::ping);
+    setPingInterval(server.options().pingInterval);
+}
+
+LiveHub::~LiveHub() { closeAll(); }
+
+void LiveHub::setPingInterval(std::chrono::milliseconds interval)
+{
+    m_pingTimer->start(std::max(interval, std::chrono::milliseconds(5)));
+}
+
+void LiveHub::accept(std::unique_ptr<QWebSocket> socket)
+{
+    auto conn = std::make_unique<Connection>();
+    Connection *c = conn.get();
+    c->serial = m_nextSerial++;
+    c->peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    c->connectedAt = m_server.now();
+    const int cap = m_server.options().maxWsMessageBytes;
+    socket->setMaxAllowedIncomingMessageSize(quint64(cap));
+    socket->setMaxAllowedIncomingFrameSize(quint64(cap));
+    c->socket = std::move(socket);
+    QWebSocket *ws = c->socket.get();
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, c](const QString &text) { onText(c, text); });
+    connect(ws, &QWebSocket::binaryMessageReceived, this, [c](const QByteArray &) {
+        qCInfo(lcServer).noquote() << "WS" << c->peer << "binary frame ignored";
+    });
+    connect(ws, &QWebSocket::disconnected, this, [this, c] { onClosed(c); });
+    m_connections.push_back(std::move(conn));
+    qCInfo(lcServer).noquote() << "WS" << c->peer << "connected (" << m_connections.size() << "open )";
+
+    // INIT first, then the snoozes that are running, so a fresh board shows their countdowns too.
+    sendTo(c, dumpText(m_server.initEvent()));
+    for (const Json &snooze : m_server.snoozeEvents())
+        sendTo(c, dumpText(snooze));
+}
+
+void LiveHub::sendTo(Connection *conn, const QString &text)
+{
+    if (conn->closing)
+        return;
+    if (conn->socket->bytesToWrite() > kMaxQueuedBytes) {
+        qCWarning(lcServer).noquote() << "WS" << conn->peer << "is not reading; dropping the connection";
+        conn->closing = true;
+        // Queued: we may be in the middle of a fan-out over the connection list.
+        QMetaObject::invokeMethod(conn->socket.get(), &QWebSocket::abort, Qt::QueuedConnection);
+        return;
+    }
+    conn->socket->sendTextMessage(text);
+}
+
+void LiveHub::broadcast(const Json &event)
+{
+    const QString text = dumpText(event);
+    for (const auto &conn : m_connections)
+        sendTo(conn.get(), text);
+}
+
+void LiveHub::sendToUsers(const Json &event, qint64 userA, qint64 userB)
+{
+    const QString text = dumpText(event);
+    for (const auto &conn : m_connections)
+        if (conn->userId > 0 && (conn->userId == userA || conn->userId == userB))
+            sendTo(conn.get(), text);
+}
+
+void LiveHub::renameUser(qint64 userId, const QString &displayName)
+{
+    for (const auto &conn : m_connections)
+        if (conn->userId == userId)
+            conn->displayName = displayName;
+}
+
+void LiveHub::ping()
+{
+    if (m_connections.empty())
+        return;
+    broadcast(Json{{"event", "PING"}, {"ts", str(isoTime(m_server.now()))}});
+}
+
+void LiveHub::sendError(Connection *conn, const QString &detail)
+{
+    sendTo(conn, dumpText(Json{{"event", "ERROR"}, {"detail", str(detail)}}));
+}
+
+void LiveHub::onText(Connection *conn, const QString &text)
+{
+    // Flood guard: frames beyond the budget of the current second are dropped unread.
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (nowMs - conn->windowStart >= 1000) {
+        conn->windowStart = nowMs;
+        conn->framesInWindow = 0;
+    }
+    if (++conn->framesInWindow > m_server.options().wsFramesPerSecond) {
+        if (conn->framesInWindow == m_server.options().wsFramesPerSecond + 1)
+            qCWarning(lcServer).noquote() << "WS" << conn->peer << "sends too fast; dropping frames";
+        return;
+    }
+
+    const QByteArray bytes = text.toUtf8();
+    const Json frame = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (frame.is_discarded() || !frame.is_object()) {
+        qCInfo(lcServer).noquote() << "WS" << conn->peer << "malformed frame ignored";
+        return;
+    }
+    const auto ev = frame.find("event");
+    const QString event = ev != frame.end() && ev->is_string() ? qstr(ev->get<std::string>()) : QString();
+    if (event == QLatin1String("PONG")) {
+        qCInfo(lcServer).noquote() << "WS" << conn->peer << "PONG";
+    } else if (event == QLatin1String("REGISTER")) {
+        onRegister(conn, frame);
+    } else if (event == QLatin1String("CHAT_MESSAGE")) {
+        onChatMessage(conn, frame);
+    } else {
+        qCInfo(lcServer).noquote() << "WS" << conn->peer << "unknown event ignored:" << event.left(40);
+    }
+}
+
+namespace {
+QString textField(const Json &frame, const char *key)
+{
+    const auto it = frame.find(key);
+    if (it == frame.end() || !it->is_string())
+        return {};
+    return qstr(it->get<std::string>()).trimmed().left(kMaxTextField);
+}
+} // namespace
+
+void LiveHub::onRegister(Connection *conn, const Json &frame)
+{
+    conn->registered = true;
+    conn->deviceId = textField(frame, "device_id");
+    if (conn->deviceId.isEmpty())
+        conn->deviceId = QStringLiteral("unknown");
+    conn->deviceName = textField(frame, "device_name");
+    conn->userId = 0;
+    conn->userName.clear();
+    conn->displayName.clear();
+    // The user is taken only from a valid session token; a bare user id proves nothing.
+    const QString token = textField(frame, "token");
+    if (!token.isEmpty()) {
+        if (const auto user = m_server.userForToken(token)) {
+            conn->userId = user->id;
+            conn->userName = user->username;
+            conn->displayName = user->displayName;
+        }
+    }
+    qCInfo(lcServer).noquote() << "WS" << conn->peer << "REGISTER device" << conn->deviceId
+                               << (conn->userId > 0 ? QStringLiteral("user %1").arg(conn->userName)
+                                                    : QStringLiteral("without a signed-in user"));
+    announceDevices();
+}
+
+void LiveHub::onChatMessage(Connection *conn, const Json &frame)
+{
+    const auto contentIt = frame.find("content");
+    const QString content = contentIt != frame.end() && contentIt->is_string()
+                                ? qstr(contentIt->get<std::string>()).trimmed()
+                                : QString();
+    const QString to = textField(frame, "to_device_id");
+    qCInfo(lcServer).noquote() << "WS" << conn->peer << "CHAT_MESSAGE to" << (to.isEmpty() ? QStringLiteral("staff chat") : to);
+    if (conn->userId <= 0) {
+        sendError(conn, QStringLiteral("Sign in before sending messages."));
+        return;
+    }
+    if (content.isEmpty() || content.size() > kMaxChat) {
+        sendError(conn, QStringLiteral("A message needs 1 to %1 characters.").arg(kMaxChat));
+        return;
+    }
+    if (to.isEmpty()) {
+        // A reply to a staff-chat toast names no device: it goes to the staff chat, to everyone.
+        if (const auto user = m_server.store().user(conn->userId))
+            m_server.postChat(*user, content, 0);
+        return;
+    }
+    const Json out{{"event", "CHAT_MESSAGE"},
+                   {"from_device_id", str(conn->deviceId)},
+                   {"from_name", str(conn->displayName.isEmpty() ? conn->userName : conn->displayName)},
+                   {"from_user_id", conn->userId},
+                   {"to_device_id", str(to)},
+                   {"content", str(content)},
+                   {"ts", str(isoTime(m_server.now()))}};
+    const QString text = dumpText(out);
+    int delivered = 0;
+    for (const auto &other : m_connections)
+        if (other->registered && other->deviceId == to) {
+            sendTo(other.get(), text);
+            ++delivered;
+        }
+    if (delivered == 0)
+        sendError(conn, QStringLiteral("That device is not connected."));
+}
+
+void LiveHub::onClosed(Connection *conn)
+{
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [conn](const auto &c) { return c.get() == conn; });
+    if (it == m_connections.end())
+        return;
+    const bool wasRegistered = conn->registered;
+    qCInfo(lcServer).noquote() << "WS" << conn->peer << "closed";
+    std::unique_ptr<Connection> owned = std::move(*it);
+    m_connections.erase(it);
+    owned->socket->disconnect(this);
+    owned->socket.release()->deleteLater(); // we may be inside one of its signals
+    if (wasRegistered)
+        announceDevices();
+}
+
+Json LiveHub::devices() const
+{
+    Json list = Json::array();
+    QStringList seen;
+    for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) { // newest first
+        const Connection &c = **it;
+        if (!c.registered || seen.contains(c.deviceId))
+            continue;
+        seen.append(c.deviceId);
+        list.push_back(Json{{"device_id", str(c.deviceId)},
+                            {"device_name", str(c.deviceName)},
+                            {"user_id", c.userId > 0 ? Json(c.userId) : Json(nullptr)},
+                            {"user_name", str(c.userName)},
+                            {"display_name", str(c.displayName)},
+                            {"connected_at", str(isoTime(c.connectedAt))}});
+    }
+    return list;
+}
+
+void LiveHub::announceDevices() { broadcast(Json{{"event", "DEVICES_UPDATE"}, {"devices", devices()}}); }
+
+void LiveHub::closeAll()
+{
+    auto connections = std::move(m_connections);
+    m_connections.clear();
+    for (auto &c : connections) {
+        c->socket->disconnect(this);
+        c->socket->abort();
+    }
+}
+
+} // namespace mendora::server

@@ -1,0 +1,60 @@
+#pragma once
+// The live channel: every WebSocket connection of /ws, its registration, keep-alive PINGs and the
+// fan-out of events. Chat between two people reaches only their own connections.
+
+#include "Json.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QTimer;
+class QWebSocket;
+
+namespace mendora::server {
+
+class PagingServer;
+
+class LiveHub : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LiveHub(PagingServer &server);
+    ~LiveHub() override;
+
+    /// @brief Takes a new connection: sends INIT (then the running snoozes) and starts reading.
+    void accept(std::unique_ptr<QWebSocket> socket);
+    void setPingInterval(std::chrono::milliseconds interval);
+
+    /// @brief Sends one event to every connection.
+    void broadcast(const Json &event);
+    /// @brief Sends one event to the connections registered by either user (0 matches nobody).
+    void sendToUsers(const Json &event, qint64 userA, qint64 userB);
+    /// @brief Keeps the names of a user's registered connections current after a profile change.
+    void renameUser(qint64 userId, const QString &displayName);
+
+    [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
+    [[nodiscard]] Json devices() const;
+    void closeAll();
+
+private:
+    struct Connection;
+    void onText(Connection *conn, const QString &text);
+    void onRegister(Connection *conn, const Json &frame);
+    void onChatMessage(Connection *conn, const Json &frame);
+    void onClosed(Connection *conn);
+    void sendTo(Connection *conn, const QString &text);
+    void sendError(Connection *conn, const QString &detail);
+    void announceDevices();
+    void ping();
+
+    PagingServer &m_server;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    QTimer *m_pingTimer = nullptr;
+    quint64 m_nextSerial = 1;
+};
+
+} // namespace mendora::server

@@ -1,0 +1,564 @@
+#include "PagingServer.h"
+
+#include "DemoPractice.h"
+#include "LiveHub.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+Q_LOGGING_CATEGORY(lcServer, "mendora.server", QtInfoMsg)
+
+namespace mendora::server {
+
+namespace {
+
+// Counts the bytes a connection has sent since its last complete request, before QtHttpServer
+// buffers them, so a client cannot make the server hold an endless body in memory.
+class GuardedTcpServer : public QTcpServer
+{
+public:
+    GuardedTcpServer(qint64 hardCap, QObject *parent) : QTcpServer(parent), m_hardCap(hardCap) {}
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        const qint64 cap = m_hardCap;
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
+            if (socket->property("mdRejected").toBool())
+                return;
+            const qint64 pending = socket->property("mdPending").toLongLong() + socket->bytesAvailable();
+            socket->setProperty("mdPending", pending);
+            if (pending <= cap)
+                return;
+            socket->setProperty("mdRejected", true);
+            const QByteArray body = R"({"detail":"Request body too large"})";
+            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\n"
+                          "Connection: close\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString()
+                                       << "request over" << cap << "bytes refused (413)";
+        });
+        addPendingConnection(socket);
+    }
+
+private:
+    qint64 m_hardCap;
+};
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+QByteArray methodName(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+bool parseId(const QString &segment, qint64 *out)
+{
+    if (segment.isEmpty() || segment.size() > 18)
+        return false;
+    for (QChar ch : segment)
+        if (!ch.isDigit() || ch.unicode() > 127)
+            return false;
+    *out = segment.toLongLong();
+    return true;
+}
+
+} // namespace
+
+PagingServer::PagingServer(ServerOptions options, QObject *parent)
+    : QAbstractHttpServer(parent), m_options(std::move(options)), m_store(std::make_unique<Store>())
+{
+    if (!m_options.clock)
+        m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    addBoardRoutes();
+    addChatRoutes();
+    addAdminRoutes();
+}
+
+PagingServer::~PagingServer()
+{
+    if (m_hub)
+        m_hub->closeAll();
+}
+
+qint64 PagingServer::now() const { return m_options.clock(); }
+
+QString PagingServer::adminTokenPath() const
+{
+    return QDir(m_options.dataDir).filePath(QStringLiteral("admin-token"));
+}
+
+bool PagingServer::loadOrCreateAdminToken(QString *error)
+{
+    QFile existing(adminTokenPath());
+    if (existing.open(QIODevice::ReadOnly)) {
+        m_adminToken = QString::fromLatin1(existing.readAll()).trimmed();
+        if (m_adminToken.size() >= 32)
+            return true;
+    }
+    m_adminToken = randomToken(32);
+    QSaveFile file(adminTokenPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
+        return false;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(m_adminToken.toLatin1() + '\n');
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
+        return false;
+    }
+    QFile::setPermissions(adminTokenPath(), QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+bool PagingServer::start(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (!QDir().mkpath(m_options.dataDir)) {
+        if (error)
+            *error = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
+        return false;
+    }
+    QFile::setPermissions(m_options.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!m_store->open(QDir(m_options.dataDir).filePath(QStringLiteral("mendora.sqlite")), error))
+        return false;
+    if (!loadOrCreateAdminToken(error))
+        return false;
+    try {
+        if (m_options.demo && m_store->isEmpty()) {
+            seedDemoPractice(*m_store, m_options.pinIterations, now());
+            m_seededDemo = true;
+        }
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QStringLiteral("cannot seed the demo practice: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_bridge = new Bridge(*m_store, m_options.demo, m_options.clock, this);
+    m_bridge->setProbeTimeout(m_options.bridgeTestTimeout);
+    if (m_options.demo)
+        m_bridge->seedDemo(demoOperatoryMap());
+    m_hub = new LiveHub(*this);
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (hasPendingWebSocketConnections())
+            if (auto socket = nextPendingWebSocketConnection())
+                m_hub->accept(std::move(socket));
+    });
+    restoreSnoozes();
+
+    auto *tcp = new GuardedTcpServer(m_options.maxBodyBytes + 16 * 1024, this);
+    if (!tcp->listen(address, port)) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(tcp->errorString());
+        delete tcp;
+        return false;
+    }
+    bind(tcp);
+    m_port = tcp->serverPort();
+    return true;
+}
+
+QByteArray PagingServer::Request::header(const char *name) const { return raw->value(QByteArray(name)); }
+
+void PagingServer::route(const char *method, const char *path, Handler handler)
+{
+    m_routes.push_back(Route{QByteArray(method), QString::fromLatin1(path).split(QLatin1Char('/'), Qt::SkipEmptyParts),
+                             std::move(handler)});
+}
+
+void PagingServer::sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close, const QByteArray &allow)
+{
+    const QByteArray body = reply.body.is_null() ? QByteArray("{}") : dumpBytes(reply.body);
+    QByteArray out;
+    out.reserve(body.size() + 160);
+    out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Cache-Control: no-store\r\n";
+    if (!allow.isEmpty())
+        out += "Allow: " + allow + "\r\n";
+    out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    out += "\r\n";
+    if (!head)
+        out += body;
+    socket->write(out);
+    if (close)
+        socket->disconnectFromHost();
+}
+
+bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QElapsedTimer timer;
+    timer.start();
+    socket->setProperty("mdPending", 0);
+    if (socket->property("mdRejected").toBool())
+        return true; // already answered 413 and closing
+
+    const QString path = request.url().path();
+    const QByteArray upgrade = request.value("upgrade");
+    if (!upgrade.isEmpty()) {
+        // An upgrade is handed to the WebSocket server only when we claim it and write nothing.
+        if (upgrade.compare("websocket", Qt::CaseInsensitive) == 0 && path == QLatin1String("/ws")) {
+            qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << "GET /ws upgrade";
+            return true;
+        }
+        return false; // missingHandler answers 404, then QtHttpServer closes the connection
+    }
+
+    QByteArray method = methodName(request.method());
+    const bool head = method == "HEAD";
+    if (head)
+        method = "GET";
+    const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
+
+    Request req;
+    req.method = method;
+    req.path = path;
+    req.query = request.query();
+    req.body = request.body();
+    req.raw = &request;
+    req.socket = socket;
+
+    Reply reply;
+    QByteArray allow;
+    try {
+        if (req.body.size() > m_options.maxBodyBytes)
+            throw HttpError(413, QStringLiteral("Request body too large (limit %1 bytes)").arg(m_options.maxBodyBytes));
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const Route *match = nullptr;
+        QList<QByteArray> allowed;
+        for (const Route &r : m_routes) {
+            if (r.pattern.size() != parts.size())
+                continue;
+            std::vector<qint64> ids;
+            bool ok = true;
+            for (qsizetype i = 0; i < parts.size() && ok; ++i) {
+                if (r.pattern[i] == QLatin1String("{id}")) {
+                    qint64 id = 0;
+                    ok = parseId(parts[i], &id);
+                    ids.push_back(id);
+                } else {
+                    ok = r.pattern[i] == parts[i];
+                }
+            }
+            if (!ok)
+                continue;
+            if (r.method != method) {
+                if (!allowed.contains(r.method))
+                    allowed.append(r.method);
+                continue;
+            }
+            match = &r;
+            req.ids = std::move(ids);
+            break;
+        }
+        if (!match) {
+            if (!allowed.isEmpty()) {
+                allow = allowed.join(", ");
+                throw HttpError(405, QStringLiteral("Method %1 is not allowed here").arg(QString::fromLatin1(methodName(request.method()))));
+            }
+            throw HttpError(404, QStringLiteral("No such route: %1").arg(path.left(200)));
+        }
+        reply = match->handler(req);
+    } catch (const HttpError &e) {
+        reply = Reply{e.status(), Json{{"detail", e.what()}}};
+    } catch (const Conflict &) {
+        reply = Reply{409, Json{{"detail", "That name is already in use"}}};
+    } catch (const std::exception &e) {
+        qCWarning(lcServer) << "internal error:" << e.what();
+        reply = Reply{500, Json{{"detail", "Internal server error"}}};
+    }
+
+    if (reply.deferred) {
+        qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << method << path << "(answer pending)";
+        return true;
+    }
+    sendReply(socket, reply, head, close, allow);
+    qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << methodName(request.method())
+                               << path << "->" << reply.status << QStringLiteral("(%1 ms)").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+    return true;
+}
+
+void PagingServer::finishDeferred(QPointer<QTcpSocket> socket, const QByteArray &method, const QString &path,
+                                  qint64 startedMs, const Reply &reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        qCInfo(lcServer).noquote() << "HTTP" << method << path << "client left before the answer";
+        return;
+    }
+    sendReply(socket, reply, false, false);
+    qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString() << method << path << "->" << reply.status
+                               << QStringLiteral("(%1 ms)").arg(QDateTime::currentMSecsSinceEpoch() - startedMs);
+}
+
+void PagingServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << request.url().path()
+                               << "upgrade refused -> 404";
+    sendReply(socket, Reply{404, Json{{"detail", "No WebSocket here; use /ws"}}}, false, true);
+}
+
+void PagingServer::requireAdmin(const Request &req) const
+{
+    QByteArray given = req.header("x-md-admin");
+    const QByteArray auth = req.header("authorization");
+    if (given.isEmpty() && auth.startsWith("Bearer "))
+        given = auth.mid(7).trimmed();
+    if (given.isEmpty())
+        throw HttpError(401, QStringLiteral("Admin token required (header X-MD-Admin)"));
+    if (!constantTimeEquals(tokenDigest(QString::fromLatin1(given)), tokenDigest(m_adminToken)))
+        throw HttpError(403, QStringLiteral("Wrong admin token"));
+}
+
+User PagingServer::requireSession(const Request &req) const
+{
+    const QString token = QString::fromLatin1(req.header("x-md-session")).trimmed();
+    if (token.isEmpty())
+        throw HttpError(401, QStringLiteral("Sign in first (no session token)"));
+    const auto user = userForToken(token);
+    if (!user)
+        throw HttpError(401, QStringLiteral("Session expired or unknown; sign in again"));
+    return *user;
+}
+
+std::optional<User> PagingServer::userForToken(const QString &token) const
+{
+    if (token.isEmpty() || token.size() > 256)
+        return std::nullopt;
+    const auto userId = m_store->sessionUser(tokenDigest(token), now());
+    if (!userId)
+        return std::nullopt;
+    return m_store->user(*userId);
+}
+
+int PagingServer::queryLimit(const Request &req, int fallback, int maximum) const
+{
+    if (!req.query.hasQueryItem(QStringLiteral("limit")))
+        return fallback;
+    bool ok = false;
+    const int limit = req.query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+    if (!ok || limit < 1 || limit > maximum)
+        throw HttpError(400, QStringLiteral("\"limit\" must be a whole number from 1 to %1").arg(maximum));
+    return limit;
+}
+
+Room PagingServer::roomOr404(qint64 id) const
+{
+    const Room *room = m_store->room(id);
+    if (!room)
+        throw HttpError(404, QStringLiteral("Unknown room %1").arg(id));
+    return *room;
+}
+
+Json PagingServer::roomJson(const Room &room)
+{
+    return Json{{"id", room.id},
+                {"name", str(room.name)},
+                {"description", str(room.description)},
+                {"color", str(room.color)},
+                {"status", str(room.status)},
+                {"status_since", isoOrNull(room.statusSince)},
+                {"sticky_note", str(room.stickyNote)}};
+}
+
+Json PagingServer::buttonTypeJson(const ButtonType &type)
+{
+    return Json{{"id", type.id},
+                {"label", str(type.label)},
+                {"color", str(type.color)},
+                {"icon", type.icon.isEmpty() ? Json(nullptr) : Json(str(type.icon))}};
+}
+
+Json PagingServer::buttonTypesJson() const
+{
+    Json list = Json::array();
+    for (const ButtonType &t : m_store->buttonTypes())
+        list.push_back(buttonTypeJson(t));
+    return list;
+}
+
+Json PagingServer::pageJson(const Page &page)
+{
+    Json response = nullptr;
+    if (page.acknowledgedAt)
+        response = std::round(double(*page.acknowledgedAt - page.createdAt) / 100.0) / 10.0;
+    return Json{{"id", page.id},
+                {"page_id", page.id},
+                {"room_id", page.roomId},
+                {"room", str(page.roomName)},
+                {"button_type_id", page.buttonTypeId},
+                {"type", str(page.label)},
+                {"color", str(page.color)},
+                {"created_at", str(isoTime(page.createdAt))},
+                {"acknowledged", page.acknowledgedAt.has_value()},
+                {"acknowledged_at", isoOrNull(page.acknowledgedAt)},
+                {"response_seconds", response},
+                {"broadcast", page.broadcast}};
+}
+
+Json PagingServer::chatJson(const ChatMessage &msg)
+{
+    return Json{{"id", msg.id},
+                {"user_id", msg.userId},
+                {"user_name", str(msg.userName)},
+                {"display_name", str(msg.displayName)},
+                {"message", str(msg.message)},
+                {"recipient_user_id", msg.recipientUserId},
+                {"created_at", str(isoTime(msg.createdAt))}};
+}
+
+Json PagingServer::initEvent() const
+{
+    Json rooms = Json::array();
+    for (const Room &r : m_store->rooms())
+        rooms.push_back(roomJson(r));
+    Json active = Json::array();
+    for (const Page &p : m_store->activePages()) {
+        const Room *room = m_store->room(p.roomId);
+        if (!room)
+            continue; // the room left the board
+        active.push_back(Json{{"page_id", p.id},
+                              {"room_id", p.roomId},
+                              {"room", str(room->name)},
+                              {"button_type_id", p.buttonTypeId},
+                              {"type", str(p.label)},
+                              {"color", str(p.color)},
+                              {"timestamp", str(isoTime(p.createdAt))}});
+    }
+    return Json{{"event", "INIT"},
+                {"rooms", rooms},
+                {"button_types", buttonTypesJson()},
+                {"active_pages", active},
+                {"server_time", str(isoTime(now()))}};
+}
+
+std::vector<Json> PagingServer::snoozeEvents() const
+{
+    std::vector<Json> out;
+    for (const Room &r : m_store->rooms())
+        if (r.snoozeUntil && m_snoozeTimers.contains(r.id))
+            out.push_back(Json{{"event", "SNOOZE"},
+                               {"room_id", r.id},
+                               {"room", str(r.name)},
+                               {"snooze_until", str(isoTime(*r.snoozeUntil))}});
+    return out;
+}
+
+ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64 recipientUserId)
+{
+    ChatMessage msg;
+    msg.userId = from.id;
+    msg.userName = from.username;
+    msg.displayName = from.displayName;
+    msg.message = text;
+    msg.recipientUserId = recipientUserId;
+    msg.createdAt = now();
+    m_store->addChat(msg);
+    Json event{{"event", "CHAT"}};
+    for (auto &[key, value] : chatJson(msg).items())
+        event[key] = value;
+    event["ts"] = str(isoTime(msg.createdAt));
+    if (recipientUserId > 0)
+        m_hub->sendToUsers(event, from.id, recipientUserId);
+    else
+        m_hub->broadcast(event);
+    return msg;
+}
+
+void PagingServer::startSnoozeTimer(qint64 roomId, qint64 remainingMs)
+{
+    QTimer *timer = m_snoozeTimers.value(roomId);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, roomId] {
+            try {
+                clearSnooze(roomId, true);
+            } catch (const std::exception &e) {
+                qCWarning(lcServer) << "snooze expiry failed:" << e.what();
+            }
+        });
+        m_snoozeTimers.insert(roomId, timer);
+    }
+    timer->start(int(std::clamp<qint64>(remainingMs, 0, std::numeric_limits<int>::max())));
+}
+
+void PagingServer::clearSnooze(qint64 roomId, bool announce)
+{
+    if (QTimer *timer = m_snoozeTimers.take(roomId)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    const Room *room = m_store->room(roomId);
+    if (!room || !room->snoozeUntil)
+        return;
+    Room updated = *room;
+    updated.snoozeUntil.reset();
+    m_store->saveRoom(updated);
+    if (announce) {
+        qCInfo(lcServer).noquote() << "snooze of" << updated.name << "over";
+        m_hub->broadcast(Json{{"event", "SNOOZE_CLEAR"}, {"room_id", roomId}, {"room", str(updated.name)}});
+    }
+}
+
+void PagingServer::restoreSnoozes()
+{
+    const qint64 t = now();
+    const double scale = double(m_options.snoozeMinute.count()) / 60000.0;
+    for (const Room &r : m_store->rooms()) {
+        if (!r.snoozeUntil)
+            continue;
+        if (*r.snoozeUntil <= t) {
+            Room updated = r;
+            updated.snoozeUntil.reset();
+            m_store->saveRoom(updated);
+        } else {
+            startSnoozeTimer(r.id, qint64(double(*r.snoozeUntil - t) * scale));
+        }
+    }
+}
+
+} // namespace mendora::server

@@ -1,0 +1,133 @@
+#pragma once
+// mendora-server: HTTP routes and the live WebSocket channel (/ws) on one port, over the Store.
+// Every accepted action is answered over HTTP and sent as an event to the connected clients.
+
+#include "Bridge.h"
+#include "Json.h"
+#include "ServerOptions.h"
+#include "Store.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTcpSocket;
+class QTimer;
+
+Q_DECLARE_LOGGING_CATEGORY(lcServer)
+
+namespace mendora::server {
+
+class LiveHub;
+
+class PagingServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    explicit PagingServer(ServerOptions options, QObject *parent = nullptr);
+    ~PagingServer() override;
+
+    /// @brief Opens (or creates) the data folder and store, seeds the demo practice when asked and
+    /// the store is empty, and listens. Port 0 picks a free port.
+    bool start(const QHostAddress &address, quint16 port, QString *error);
+    [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] QString adminToken() const { return m_adminToken; }
+    [[nodiscard]] QString adminTokenPath() const;
+    [[nodiscard]] bool seededDemo() const { return m_seededDemo; }
+
+    [[nodiscard]] Store &store() { return *m_store; }
+    [[nodiscard]] Bridge &bridge() { return *m_bridge; }
+    [[nodiscard]] LiveHub &hub() { return *m_hub; }
+    [[nodiscard]] const ServerOptions &options() const { return m_options; }
+    [[nodiscard]] qint64 now() const;
+
+    // Used by the live channel.
+    [[nodiscard]] Json initEvent() const;
+    [[nodiscard]] std::vector<Json> snoozeEvents() const;
+    [[nodiscard]] std::optional<User> userForToken(const QString &token) const;
+    /// @brief Stores a staff chat message and sends it as CHAT to those who may read it.
+    ChatMessage postChat(const User &from, const QString &text, qint64 recipientUserId);
+
+    // JSON shapes shared by answers and events.
+    [[nodiscard]] static Json roomJson(const Room &room);
+    [[nodiscard]] static Json buttonTypeJson(const ButtonType &type);
+    [[nodiscard]] static Json pageJson(const Page &page);
+    [[nodiscard]] static Json chatJson(const ChatMessage &msg);
+    [[nodiscard]] Json buttonTypesJson() const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Request
+    {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QByteArray body;
+        const QHttpServerRequest *raw = nullptr;
+        QTcpSocket *socket = nullptr;
+        std::vector<qint64> ids; // the {id} parts of the path, in order
+        [[nodiscard]] QByteArray header(const char *name) const;
+    };
+    struct Reply
+    {
+        int status = 200;
+        Json body;
+        bool deferred = false; // the handler answers later through sendReply
+        static Reply later() { return Reply{200, nullptr, true}; }
+    };
+    using Handler = std::function<Reply(Request &)>;
+    struct Route
+    {
+        QByteArray method;
+        QStringList pattern;
+        Handler handler;
+    };
+
+    void route(const char *method, const char *path, Handler handler);
+    void addBoardRoutes();
+    void addChatRoutes();
+    void addAdminRoutes();
+    void sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close, const QByteArray &allow = {});
+    void finishDeferred(QPointer<QTcpSocket> socket, const QByteArray &method, const QString &path,
+                        qint64 startedMs, const Reply &reply);
+    bool loadOrCreateAdminToken(QString *error);
+    void requireAdmin(const Request &req) const;
+    [[nodiscard]] User requireSession(const Request &req) const;
+    [[nodiscard]] int queryLimit(const Request &req, int fallback, int maximum) const;
+    [[nodiscard]] Room roomOr404(qint64 id) const;
+
+    // Snoozes run on timers, one per room, and survive a restart through the store.
+    void startSnoozeTimer(qint64 roomId, qint64 remainingMs);
+    void clearSnooze(qint64 roomId, bool announce);
+    void restoreSnoozes();
+
+    ServerOptions m_options;
+    std::unique_ptr<Store> m_store;
+    Bridge *m_bridge = nullptr;
+    LiveHub *m_hub = nullptr;
+    std::vector<Route> m_routes;
+    QHash<qint64, QTimer *> m_snoozeTimers;
+    struct LoginFailures
+    {
+        int count = 0;
+        qint64 since = 0;
+        qint64 lockedUntil = 0;
+    };
+    mutable QHash<QString, LoginFailures> m_loginFailures;
+    QString m_adminToken;
+    quint16 m_port = 0;
+    bool m_seededDemo = false;
+};
+
+} // namespace mendora::server

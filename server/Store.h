@@ -1,0 +1,148 @@
+#pragma once
+// The practice's data in one SQLite file: rooms, alert types, staff, sessions, pages and chat.
+// Rooms and alert types are few and read on every page and every connection, so they are also
+// held in memory and written through. Every statement is prepared with bound values.
+
+#include "Credentials.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace mendora::server {
+
+struct Room
+{
+    qint64 id = 0;
+    QString name;
+    QString description;
+    QString color;
+    QString status = QStringLiteral("available");
+    std::optional<qint64> statusSince;
+    QString stickyNote;
+    int position = 0;
+    std::optional<qint64> snoozeUntil;
+};
+
+struct ButtonType
+{
+    qint64 id = 0;
+    QString label;
+    QString color;
+    QString icon;
+    int position = 0;
+};
+
+struct User
+{
+    qint64 id = 0;
+    QString username;
+    QString displayName;
+    PinHash pin;
+};
+
+struct Page
+{
+    qint64 id = 0;
+    qint64 roomId = 0;
+    QString roomName;
+    QString roomColor;
+    qint64 buttonTypeId = 0;
+    QString label;
+    QString color;
+    qint64 createdAt = 0;
+    std::optional<qint64> acknowledgedAt;
+    bool broadcast = false;
+};
+
+struct ChatMessage
+{
+    qint64 id = 0;
+    qint64 userId = 0;
+    QString userName;
+    QString displayName;
+    QString message;
+    qint64 recipientUserId = 0; // 0: to everyone
+    qint64 createdAt = 0;
+};
+
+/// @brief Thrown when a write would break a uniqueness rule (a second room of the same name).
+class Conflict : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Store
+{
+public:
+    Store();
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    bool open(const QString &filePath, QString *error);
+    [[nodiscard]] bool isEmpty() const; // no rooms, no alert types and no staff yet
+
+    /// @brief Runs fn inside one transaction; rolls back when it throws.
+    void transaction(const std::function<void()> &fn);
+
+    // Rooms, in board order.
+    [[nodiscard]] const QList<Room> &rooms() const { return m_rooms; }
+    [[nodiscard]] const Room *room(qint64 id) const;
+    Room addRoom(const QString &name, const QString &color, const QString &description);
+    void saveRoom(const Room &room); // name, description, colour, status, note, snooze
+    void deleteRoom(qint64 id);
+
+    // Alert types, in board order.
+    [[nodiscard]] const QList<ButtonType> &buttonTypes() const { return m_types; }
+    [[nodiscard]] const ButtonType *buttonType(qint64 id) const;
+    ButtonType addButtonType(const QString &label, const QString &color, const QString &icon);
+    void saveButtonType(const ButtonType &type);
+    void deleteButtonType(qint64 id);
+
+    // Staff.
+    [[nodiscard]] QList<User> users() const;
+    [[nodiscard]] std::optional<User> user(qint64 id) const;
+    [[nodiscard]] std::optional<User> userByName(const QString &username) const; // any letter case
+    User addUser(const QString &username, const QString &displayName, const PinHash &pin);
+    void saveUser(const User &user);
+    void deleteUser(qint64 id);
+
+    // Sessions, by token digest.
+    void addSession(const QByteArray &digest, qint64 userId, qint64 now, qint64 expiresAt);
+    [[nodiscard]] std::optional<qint64> sessionUser(const QByteArray &digest, qint64 now) const;
+
+    // Pages.
+    qint64 addPage(Page &page); // fills page.id
+    [[nodiscard]] std::optional<Page> page(qint64 id) const;
+    /// @brief Open pages of the room raised at or before the given page, the given one included.
+    [[nodiscard]] QList<Page> openPagesUpTo(qint64 roomId, qint64 pageId) const;
+    void acknowledge(qint64 pageId, qint64 at);
+    /// @brief The newest open page of every room.
+    [[nodiscard]] QList<Page> activePages() const;
+    [[nodiscard]] QList<Page> recentPages(int limit, qint64 since) const; // newest first
+    [[nodiscard]] QList<Page> pagesSince(qint64 since) const;             // oldest first
+
+    // Chat.
+    qint64 addChat(ChatMessage &msg);
+    /// @brief The newest `limit` messages that userId may read, oldest first.
+    [[nodiscard]] QList<ChatMessage> chatFor(qint64 userId, int limit) const;
+
+    // Settings (small texts such as the bridge configuration).
+    [[nodiscard]] std::optional<QString> setting(const QString &key) const;
+    void setSetting(const QString &key, const QString &value);
+
+private:
+    void loadBoard();
+    QSqlDatabase db() const;
+
+    QString m_connection;
+    QList<Room> m_rooms;
+    QList<ButtonType> m_types;
+};
+
+} // namespace mendora::server

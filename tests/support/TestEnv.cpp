@@ -1,0 +1,36 @@
+#include "TestEnv.h"
+
+#include "app/AppMain.h"
+#include "app/MendoraApplication.h"
+#include "services/Preferences.h"
+
+#include <QDir>
+#include <QQuickStyle>
+#include <QStandardPaths>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MendoraPlugin)
+
+void isolateTestEnvironment() {
+    static QTemporaryDir root; // removed when the test process ends
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = root.path() + u'/' + QString::fromLatin1(var).toLower();
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(var, dir.toLocal8Bit());
+    }
+}
+
+void clearPreferences() {
+    Preferences &prefs = Preferences::instance();
+    for (const QString &key : {QStringLiteral("server_url"), QStringLiteral("md_theme")})
+        prefs.remove(key);
+    prefs.sync();
+}
+
+std::unique_ptr<QApplication> makeTestApplication(int &argc, char **argv) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    auto app = std::make_unique<MendoraApplication>(argc, argv);
+    loadEmbeddedFonts();
+    return app;
+}
