@@ -498,7 +498,8 @@ ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64
     msg.createdAt = now();
     m_store->addChat(msg);
     Json event{{"event", "CHAT"}};
-    for (auto &[key, value] : chatJson(msg).items())
+    const Json fields = chatJson(msg);
+    for (const auto &[key, value] : fields.items())
         event[key] = value;
     event["ts"] = str(isoTime(msg.createdAt));
     if (recipientUserId > 0)

@@ -399,11 +399,16 @@ void Store::saveUser(const User &user)
     run(q);
 }
 
-void Store::deleteUser(qint64 id)
+void Store::endSessions(qint64 userId)
 {
     QSqlQuery q = prepared(db(), "DELETE FROM sessions WHERE user_id = ?");
-    q.addBindValue(id);
+    q.addBindValue(userId);
     run(q);
+}
+
+void Store::deleteUser(qint64 id)
+{
+    endSessions(id);
     QSqlQuery d = prepared(db(), "DELETE FROM users WHERE id = ?");
     d.addBindValue(id);
     run(d);

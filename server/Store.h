@@ -115,6 +115,7 @@ public:
     // Sessions, by token digest.
     void addSession(const QByteArray &digest, qint64 userId, qint64 now, qint64 expiresAt);
     [[nodiscard]] std::optional<qint64> sessionUser(const QByteArray &digest, qint64 now) const;
+    void endSessions(qint64 userId);
 
     // Pages.
     qint64 addPage(Page &page); // fills page.id

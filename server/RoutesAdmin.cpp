@@ -1,0 +1,202 @@
+// Administration of the practice: rooms, alert types, staff and update offers. Every route needs the
+// admin token (header "X-MD-Admin" or "Authorization: Bearer ..."), kept in the data folder.
+
+#include "LiveHub.h"
+#include "PagingServer.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace mendora::server {
+
+namespace {
+constexpr int kMaxName = 40;
+
+QString checkedName(const QString &raw, const char *key, int maximum = kMaxName)
+{
+    const QString name = raw.trimmed();
+    if (name.isEmpty() || name.size() > maximum)
+        throw HttpError(400, QStringLiteral("\"%1\" needs 1 to %2 characters").arg(key).arg(maximum));
+    return name;
+}
+
+QString checkedPin(const QString &pin)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{4,12}$"));
+    if (!re.match(pin).hasMatch())
+        throw HttpError(400, QStringLiteral("\"pin\" must be 4 to 12 digits"));
+    return pin;
+}
+
+QString checkedUsername(const QString &raw)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._-]{1,40}$"));
+    const QString name = raw.trimmed();
+    if (!re.match(name).hasMatch())
+        throw HttpError(400, QStringLiteral("\"username\" needs 1 to 40 letters, digits, dots, dashes or underscores"));
+    return name;
+}
+
+Json userAdminJson(const User &u)
+{
+    return Json{{"id", u.id}, {"username", str(u.username)}, {"display_name", str(u.displayName)}};
+}
+} // namespace
+
+void PagingServer::addAdminRoutes()
+{
+    // Rooms: each change goes out as CONFIG_UPDATE so every board follows at once.
+    route("POST", "/admin/rooms", [this](Request &req) {
+        requireAdmin(req);
+        const Json body = parseObject(req.body);
+        const QString name = checkedName(reqString(body, "name"), "name");
+        const QString color = reqColor(optString(body, "color").value_or(QStringLiteral("#1565C0")), "color");
+        const QString description = optString(body, "description").value_or(QString()).trimmed().left(200);
+        const Room room = m_store->addRoom(name, color, description);
+        m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "room"}, {"data", roomJson(room)}});
+        return Reply{201, roomJson(room)};
+    });
+
+    route("PUT", "/admin/rooms/{id}", [this](Request &req) {
+        requireAdmin(req);
+        Room room = roomOr404(req.ids[0]);
+        const Json body = parseObject(req.body);
+        if (const auto name = optString(body, "name"))
+            room.name = checkedName(*name, "name");
+        if (const auto color = optString(body, "color"))
+            room.color = reqColor(*color, "color");
+        if (const auto description = optString(body, "description"))
+            room.description = description->trimmed().left(200);
+        m_store->saveRoom(room);
+        m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "room"}, {"data", roomJson(room)}});
+        return Reply{200, roomJson(room)};
+    });
+
+    route("DELETE", "/admin/rooms/{id}", [this](Request &req) {
+        requireAdmin(req);
+        const Room room = roomOr404(req.ids[0]);
+        clearSnooze(room.id, false);
+        m_store->deleteRoom(room.id);
+        m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "room_deleted"}, {"room_id", room.id}});
+        return Reply{200, Json{{"ok", true}, {"room_id", room.id}}};
+    });
+
+    // Alert types: CONFIG_UPDATE carries the whole new list.
+    auto announceTypes = [this] {
+        m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "button_types"}, {"button_types", buttonTypesJson()}});
+    };
+
+    route("POST", "/admin/button_types", [this, announceTypes](Request &req) {
+        requireAdmin(req);
+        const Json body = parseObject(req.body);
+        const QString label = checkedName(reqString(body, "label"), "label");
+        const QString color = reqColor(reqString(body, "color"), "color");
+        const QString icon = optString(body, "icon").value_or(QString()).trimmed().left(60);
+        const ButtonType type = m_store->addButtonType(label, color, icon);
+        announceTypes();
+        return Reply{201, buttonTypeJson(type)};
+    });
+
+    route("PUT", "/admin/button_types/{id}", [this, announceTypes](Request &req) {
+        requireAdmin(req);
+        const ButtonType *found = m_store->buttonType(req.ids[0]);
+        if (!found)
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
+        ButtonType type = *found;
+        const Json body = parseObject(req.body);
+        if (const auto label = optString(body, "label"))
+            type.label = checkedName(*label, "label");
+        if (const auto color = optString(body, "color"))
+            type.color = reqColor(*color, "color");
+        if (const auto icon = optString(body, "icon"))
+            type.icon = icon->trimmed().left(60);
+        m_store->saveButtonType(type);
+        announceTypes();
+        return Reply{200, buttonTypeJson(type)};
+    });
+
+    route("DELETE", "/admin/button_types/{id}", [this, announceTypes](Request &req) {
+        requireAdmin(req);
+        if (!m_store->buttonType(req.ids[0]))
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
+        m_store->deleteButtonType(req.ids[0]);
+        announceTypes();
+        return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
+    });
+
+    // Staff.
+    route("GET", "/admin/users", [this](Request &req) {
+        requireAdmin(req);
+        Json list = Json::array();
+        for (const User &u : m_store->users())
+            list.push_back(userAdminJson(u));
+        return Reply{200, list};
+    });
+
+    route("POST", "/admin/users", [this](Request &req) {
+        requireAdmin(req);
+        const Json body = parseObject(req.body);
+        const QString username = checkedUsername(reqString(body, "username"));
+        const QString display = checkedName(optString(body, "display_name").value_or(username), "display_name", 60);
+        const QString pin = checkedPin(reqString(body, "pin"));
+        if (m_store->userByName(username))
+            throw HttpError(409, QStringLiteral("User name %1 is taken").arg(username));
+        const User user = m_store->addUser(username, display, hashPin(pin, m_options.pinIterations));
+        return Reply{201, userAdminJson(user)};
+    });
+
+    route("PUT", "/admin/users/{id}", [this](Request &req) {
+        requireAdmin(req);
+        auto user = m_store->user(req.ids[0]);
+        if (!user)
+            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        const Json body = parseObject(req.body);
+        if (const auto name = optString(body, "display_name"))
+            user->displayName = checkedName(*name, "display_name", 60);
+        bool pinChanged = false;
+        if (const auto pin = optString(body, "pin")) {
+            user->pin = hashPin(checkedPin(*pin), m_options.pinIterations);
+            pinChanged = true;
+        }
+        m_store->transaction([&] {
+            m_store->saveUser(*user);
+            if (pinChanged) // a new PIN ends the sessions opened with the old one
+                m_store->endSessions(user->id);
+        });
+        m_hub->renameUser(user->id, user->displayName);
+        return Reply{200, userAdminJson(*user)};
+    });
+
+    route("DELETE", "/admin/users/{id}", [this](Request &req) {
+        requireAdmin(req);
+        if (!m_store->user(req.ids[0]))
+            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        m_store->deleteUser(req.ids[0]);
+        return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
+    });
+
+    route("GET", "/admin/devices", [this](Request &req) {
+        requireAdmin(req);
+        return Reply{200, Json{{"devices", m_hub->devices()}}};
+    });
+
+    route("POST", "/admin/offer-update", [this](Request &req) {
+        requireAdmin(req);
+        const Json body = parseObject(req.body);
+        const QString version = checkedName(reqString(body, "version"), "version", 40);
+        const QString notes = optString(body, "notes").value_or(QString()).trimmed().left(500);
+        const QString clientUrl = optString(body, "client_url").value_or(QString()).trimmed();
+        if (!clientUrl.isEmpty()) {
+            const QUrl url(clientUrl, QUrl::StrictMode);
+            if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+                throw HttpError(400, QStringLiteral("\"client_url\" must be an http or https address"));
+        }
+        m_hub->broadcast(Json{{"event", "UPDATE_AVAILABLE"},
+                              {"version", str(version)},
+                              {"notes", str(notes)},
+                              {"client_url", str(clientUrl)}});
+        return Reply{200, Json{{"ok", true}, {"sent_to", m_hub->connectionCount()}}};
+    });
+}
+
+} // namespace mendora::server

@@ -1,0 +1,279 @@
+// Board, staff, paging, history, analytics and bridge routes.
+
+#include "Analytics.h"
+#include "LiveHub.h"
+#include "PagingServer.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+namespace mendora::server {
+
+namespace {
+const QStringList kStatuses = {QStringLiteral("available"),        QStringLiteral("patient_waiting"),
+                               QStringLiteral("patient_seated"),   QStringLiteral("ready_for_doctor"),
+                               QStringLiteral("doctor_exam"),      QStringLiteral("checkout")};
+constexpr int kMaxNote = 1000;
+constexpr int kMaxDisplayName = 60;
+constexpr int kLoginFailuresAllowed = 5;
+constexpr qint64 kLoginFailureWindowMs = 5 * 60 * 1000;
+constexpr qint64 kLoginLockMs = 60 * 1000;
+constexpr qint64 kHistoryDays = 90;
+} // namespace
+
+void PagingServer::addBoardRoutes()
+{
+    route("GET", "/", [this](Request &) {
+        return Reply{200, Json{{"name", "mendora-server"},
+                               {"version", str(QCoreApplication::applicationVersion())},
+                               {"rooms", m_store->rooms().size()},
+                               {"connections", m_hub ? m_hub->connectionCount() : 0}}};
+    });
+
+    route("GET", "/rooms", [this](Request &) {
+        Json list = Json::array();
+        for (const Room &r : m_store->rooms())
+            list.push_back(roomJson(r));
+        return Reply{200, list};
+    });
+
+    route("GET", "/users/list", [this](Request &) {
+        Json list = Json::array();
+        for (const User &u : m_store->users())
+            list.push_back(Json{{"id", u.id}, {"user_name", str(u.username)}, {"display_name", str(u.displayName)}});
+        return Reply{200, list};
+    });
+
+    route("POST", "/users/login", [this](Request &req) {
+        const Json body = parseObject(req.body);
+        const QString username = reqString(body, "username").trimmed();
+        const QString pin = reqString(body, "pin");
+        (void)optString(body, "display_name"); // sent by the client; the stored name is authoritative
+        if (username.isEmpty() || pin.isEmpty())
+            throw HttpError(400, QStringLiteral("\"username\" and \"pin\" must not be empty"));
+
+        const QString key = username.toLower();
+        const qint64 t = now();
+        LoginFailures &failures = m_loginFailures[key];
+        if (failures.lockedUntil > t)
+            throw HttpError(429, QStringLiteral("Too many wrong PINs; try again in %1 s")
+                                     .arg((failures.lockedUntil - t + 999) / 1000));
+        const auto user = m_store->userByName(username);
+        if (!user || !verifyPin(pin, user->pin)) {
+            if (t - failures.since > kLoginFailureWindowMs)
+                failures = LoginFailures{0, t, 0};
+            if (++failures.count >= kLoginFailuresAllowed)
+                failures.lockedUntil = t + kLoginLockMs;
+            throw HttpError(401, QStringLiteral("Wrong name or PIN"));
+        }
+        m_loginFailures.remove(key);
+        const QString token = randomToken(32);
+        m_store->addSession(tokenDigest(token), user->id, t, t + m_options.sessionLifetime.count());
+        qCInfo(lcServer).noquote() << "sign-in of" << user->username << "session" << redacted(token);
+        return Reply{200, Json{{"id", user->id},
+                               {"username", str(user->username)},
+                               {"display_name", str(user->displayName)},
+                               {"token", str(token)}}};
+    });
+
+    route("PUT", "/users/{id}", [this](Request &req) {
+        auto user = m_store->user(req.ids[0]);
+        if (!user)
+            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        // The profile screen sends no token; when one is sent it must belong to this user.
+        if (!req.header("x-md-session").isEmpty() && requireSession(req).id != user->id)
+            throw HttpError(403, QStringLiteral("You can only rename yourself"));
+        const Json body = parseObject(req.body);
+        const QString name = reqString(body, "display_name").trimmed();
+        if (name.isEmpty() || name.size() > kMaxDisplayName)
+            throw HttpError(400, QStringLiteral("\"display_name\" needs 1 to %1 characters").arg(kMaxDisplayName));
+        user->displayName = name;
+        m_store->saveUser(*user);
+        m_hub->renameUser(user->id, name);
+        return Reply{200, Json{{"id", user->id}, {"user_name", str(user->username)}, {"display_name", str(name)}}};
+    });
+
+    route("POST", "/pages", [this](Request &req) {
+        const Json body = parseObject(req.body);
+        const qint64 roomId = reqInt(body, "room_id");
+        const qint64 typeId = reqInt(body, "button_type_id");
+        const Room room = roomOr404(roomId);
+        const ButtonType *type = m_store->buttonType(typeId);
+        if (!type)
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
+        Page page;
+        page.roomId = room.id;
+        page.roomName = room.name;
+        page.roomColor = room.color;
+        page.buttonTypeId = type->id;
+        page.label = type->label;
+        page.color = type->color;
+        page.createdAt = now();
+        m_store->addPage(page);
+        if (room.snoozeUntil)
+            clearSnooze(room.id, true); // a new page is not covered by the old snooze
+        m_hub->broadcast(Json{{"event", "PAGE"},
+                              {"page_id", page.id},
+                              {"room_id", page.roomId},
+                              {"room", str(page.roomName)},
+                              {"button_type_id", page.buttonTypeId},
+                              {"type", str(page.label)},
+                              {"color", str(page.color)},
+                              {"timestamp", str(isoTime(page.createdAt))}});
+        return Reply{200, pageJson(page)};
+    });
+
+    route("GET", "/pages", [this](Request &req) {
+        const int limit = queryLimit(req, 100, 1000);
+        Json list = Json::array();
+        for (const Page &p : m_store->recentPages(limit, now() - kHistoryDays * 24 * 3600 * 1000))
+            list.push_back(pageJson(p));
+        return Reply{200, list};
+    });
+
+    route("POST", "/pages/{id}/acknowledge", [this](Request &req) {
+        const auto page = m_store->page(req.ids[0]);
+        if (!page)
+            throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
+        if (page->acknowledgedAt) // someone else cleared it first; nothing to undo on this client
+            return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"already_acknowledged", true}}};
+        const qint64 at = now();
+        // Older open pages of the same room were superseded on every board: they close with it.
+        const QList<Page> closing = m_store->openPagesUpTo(page->roomId, page->id);
+        m_store->transaction([&] {
+            for (const Page &p : closing)
+                m_store->acknowledge(p.id, at);
+        });
+        for (const Page &p : closing)
+            m_hub->broadcast(Json{{"event", "ACK"},
+                                  {"page_id", p.id},
+                                  {"room_id", p.roomId},
+                                  {"room", str(p.roomName)},
+                                  {"acknowledged_at", str(isoTime(at))}});
+        if (const Room *room = m_store->room(page->roomId); room && room->snoozeUntil
+            && m_store->openPagesUpTo(room->id, std::numeric_limits<qint64>::max()).isEmpty())
+            clearSnooze(room->id, true);
+        return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"acknowledged_at", str(isoTime(at))}}};
+    });
+
+    route("POST", "/pages/broadcast-all", [this](Request &req) {
+        const Json body = parseObject(req.body);
+        const qint64 typeId = reqInt(body, "button_type_id");
+        const ButtonType *type = m_store->buttonType(typeId);
+        if (!type)
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
+        const ButtonType t = *type;
+        const qint64 at = now();
+        QList<Page> pages;
+        m_store->transaction([&] {
+            for (const Room &room : m_store->rooms()) {
+                Page p;
+                p.roomId = room.id;
+                p.roomName = room.name;
+                p.roomColor = room.color;
+                p.buttonTypeId = t.id;
+                p.label = t.label;
+                p.color = t.color;
+                p.createdAt = at;
+                p.broadcast = true;
+                m_store->addPage(p);
+                pages.append(p);
+            }
+        });
+        Json list = Json::array();
+        for (const Page &p : pages)
+            list.push_back(Json{{"page_id", p.id}, {"room_id", p.roomId}, {"room", str(p.roomName)}});
+        m_hub->broadcast(Json{{"event", "BROADCAST_ALL"},
+                              {"button_type_id", t.id},
+                              {"type", str(t.label)},
+                              {"color", str(t.color)},
+                              {"timestamp", str(isoTime(at))},
+                              {"pages", list}});
+        return Reply{200, Json{{"ok", true}, {"type", str(t.label)}, {"pages", list}}};
+    });
+
+    route("POST", "/rooms/{id}/snooze", [this](Request &req) {
+        Room room = roomOr404(req.ids[0]);
+        const Json body = parseObject(req.body, true);
+        const qint64 minutes = optInt(body, "minutes").value_or(5);
+        if (minutes < 1 || minutes > 240)
+            throw HttpError(400, QStringLiteral("\"minutes\" must be from 1 to 240"));
+        room.snoozeUntil = now() + minutes * 60 * 1000;
+        m_store->saveRoom(room);
+        startSnoozeTimer(room.id, minutes * m_options.snoozeMinute.count());
+        m_hub->broadcast(Json{{"event", "SNOOZE"},
+                              {"room_id", room.id},
+                              {"room", str(room.name)},
+                              {"minutes", minutes},
+                              {"snooze_until", str(isoTime(*room.snoozeUntil))}});
+        return Reply{200, Json{{"ok", true}, {"room_id", room.id}, {"snooze_until", str(isoTime(*room.snoozeUntil))}}};
+    });
+
+    route("PUT", "/rooms/{id}/status", [this](Request &req) {
+        Room room = roomOr404(req.ids[0]);
+        const Json body = parseObject(req.body);
+        const QString status = reqString(body, "status");
+        if (!kStatuses.contains(status))
+            throw HttpError(400, QStringLiteral("Unknown status; use one of: %1").arg(kStatuses.join(QStringLiteral(", "))));
+        if (room.status != status || !room.statusSince)
+            room.statusSince = now();
+        room.status = status;
+        m_store->saveRoom(room);
+        m_hub->broadcast(Json{{"event", "ROOM_STATUS"},
+                              {"room_id", room.id},
+                              {"room", str(room.name)},
+                              {"status", str(room.status)},
+                              {"status_since", isoOrNull(room.statusSince)},
+                              {"sticky_note", str(room.stickyNote)}});
+        return Reply{200, roomJson(room)};
+    });
+
+    route("PUT", "/rooms/{id}/note", [this](Request &req) {
+        Room room = roomOr404(req.ids[0]);
+        if (!req.query.hasQueryItem(QStringLiteral("note")))
+            throw HttpError(400, QStringLiteral("The note goes in the query: ?note=..."));
+        const QString note = req.query.queryItemValue(QStringLiteral("note"), QUrl::FullyDecoded);
+        if (note.size() > kMaxNote)
+            throw HttpError(400, QStringLiteral("A note holds at most %1 characters").arg(kMaxNote));
+        room.stickyNote = note;
+        m_store->saveRoom(room);
+        m_hub->broadcast(Json{{"event", "STICKY_NOTE"}, {"room_id", room.id}, {"room", str(room.name)}, {"note", str(note)}});
+        return Reply{200, roomJson(room)};
+    });
+
+    route("GET", "/analytics/summary", [this](Request &) {
+        const qint64 t = now();
+        return Reply{200, analyticsSummary(m_store->pagesSince(analyticsWindowStart(t)), m_store->rooms(),
+                                           m_store->buttonTypes(), t)};
+    });
+
+    route("GET", "/od_bridge/status", [this](Request &) { return Reply{200, m_bridge->status()}; });
+    route("GET", "/od_bridge/today", [this](Request &) { return Reply{200, m_bridge->today()}; });
+
+    route("POST", "/od_bridge/configure", [this](Request &req) {
+        const BridgeSettings settings = BridgeSettings::fromBody(parseObject(req.body));
+        m_bridge->configure(settings);
+        qCInfo(lcServer).noquote() << "bridge configured for" << settings.host << settings.port;
+        return Reply{200, Json{{"ok", true}, {"message", "Bridge settings saved"}}};
+    });
+
+    route("POST", "/od_bridge/test", [this](Request &req) {
+        BridgeSettings settings;
+        try {
+            settings = BridgeSettings::fromBody(parseObject(req.body));
+        } catch (const HttpError &e) {
+            // The configure screen reads "ok" and "message" whatever the status.
+            return Reply{e.status(), Json{{"ok", false}, {"message", e.what()}, {"detail", e.what()}}};
+        }
+        QPointer<QTcpSocket> socket(req.socket);
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        const QByteArray method = req.method;
+        const QString path = req.path;
+        m_bridge->test(settings, this, [this, socket, started, method, path](bool ok, const QString &message) {
+            finishDeferred(socket, method, path, started, Reply{200, Json{{"ok", ok}, {"message", str(message)}}});
+        });
+        return Reply::later();
+    });
+}
+
+} // namespace mendora::server
