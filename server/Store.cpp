@@ -61,6 +61,9 @@ QSqlQuery prepared(const QSqlDatabase &db, const char *sql)
     return q;
 }
 
+// A null QString binds as SQL NULL; texts are stored as texts, empty ones included.
+QVariant text(const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
+
 QVariant optValue(const std::optional<qint64> &v)
 {
     return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
@@ -251,9 +254,9 @@ Room Store::addRoom(const QString &name, const QString &color, const QString &de
     r.position = m_rooms.isEmpty() ? 1 : m_rooms.constLast().position + 1;
     QSqlQuery q = prepared(db(), "INSERT INTO rooms(name, description, color, status, sticky_note, position)"
                                  " VALUES(?, ?, ?, 'available', '', ?)");
-    q.addBindValue(r.name);
-    q.addBindValue(r.description);
-    q.addBindValue(r.color);
+    q.addBindValue(text(r.name));
+    q.addBindValue(text(r.description));
+    q.addBindValue(text(r.color));
     q.addBindValue(r.position);
     run(q);
     r.id = q.lastInsertId().toLongLong();
@@ -265,12 +268,12 @@ void Store::saveRoom(const Room &room)
 {
     QSqlQuery q = prepared(db(), "UPDATE rooms SET name = ?, description = ?, color = ?, status = ?,"
                                  " status_since = ?, sticky_note = ?, snooze_until = ? WHERE id = ?");
-    q.addBindValue(room.name);
-    q.addBindValue(room.description);
-    q.addBindValue(room.color);
-    q.addBindValue(room.status);
+    q.addBindValue(text(room.name));
+    q.addBindValue(text(room.description));
+    q.addBindValue(text(room.color));
+    q.addBindValue(text(room.status));
     q.addBindValue(optValue(room.statusSince));
-    q.addBindValue(room.stickyNote);
+    q.addBindValue(text(room.stickyNote));
     q.addBindValue(optValue(room.snoozeUntil));
     q.addBindValue(room.id);
     run(q);
@@ -303,9 +306,9 @@ ButtonType Store::addButtonType(const QString &label, const QString &color, cons
     t.icon = icon;
     t.position = m_types.isEmpty() ? 1 : m_types.constLast().position + 1;
     QSqlQuery q = prepared(db(), "INSERT INTO button_types(label, color, icon, position) VALUES(?, ?, ?, ?)");
-    q.addBindValue(t.label);
-    q.addBindValue(t.color);
-    q.addBindValue(t.icon);
+    q.addBindValue(text(t.label));
+    q.addBindValue(text(t.color));
+    q.addBindValue(text(t.icon));
     q.addBindValue(t.position);
     run(q);
     t.id = q.lastInsertId().toLongLong();
@@ -316,9 +319,9 @@ ButtonType Store::addButtonType(const QString &label, const QString &color, cons
 void Store::saveButtonType(const ButtonType &type)
 {
     QSqlQuery q = prepared(db(), "UPDATE button_types SET label = ?, color = ?, icon = ? WHERE id = ?");
-    q.addBindValue(type.label);
-    q.addBindValue(type.color);
-    q.addBindValue(type.icon);
+    q.addBindValue(text(type.label));
+    q.addBindValue(text(type.color));
+    q.addBindValue(text(type.icon));
     q.addBindValue(type.id);
     run(q);
     for (ButtonType &t : m_types)
@@ -361,7 +364,7 @@ std::optional<User> Store::userByName(const QString &username) const
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM users WHERE username = ? COLLATE NOCASE")
                   .arg(QLatin1String(kUserColumns)));
-    q.addBindValue(username);
+    q.addBindValue(text(username));
     run(q);
     if (!q.next())
         return std::nullopt;
@@ -372,8 +375,8 @@ User Store::addUser(const QString &username, const QString &displayName, const P
 {
     QSqlQuery q = prepared(db(), "INSERT INTO users(username, display_name, pin_salt, pin_hash, pin_iterations)"
                                  " VALUES(?, ?, ?, ?, ?)");
-    q.addBindValue(username);
-    q.addBindValue(displayName);
+    q.addBindValue(text(username));
+    q.addBindValue(text(displayName));
     q.addBindValue(pin.salt);
     q.addBindValue(pin.hash);
     q.addBindValue(pin.iterations);
@@ -390,8 +393,8 @@ void Store::saveUser(const User &user)
 {
     QSqlQuery q = prepared(db(), "UPDATE users SET username = ?, display_name = ?, pin_salt = ?,"
                                  " pin_hash = ?, pin_iterations = ? WHERE id = ?");
-    q.addBindValue(user.username);
-    q.addBindValue(user.displayName);
+    q.addBindValue(text(user.username));
+    q.addBindValue(text(user.displayName));
     q.addBindValue(user.pin.salt);
     q.addBindValue(user.pin.hash);
     q.addBindValue(user.pin.iterations);
@@ -446,11 +449,11 @@ qint64 Store::addPage(Page &page)
                                  " color, created_at, acknowledged_at, broadcast)"
                                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     q.addBindValue(page.roomId);
-    q.addBindValue(page.roomName);
-    q.addBindValue(page.roomColor);
+    q.addBindValue(text(page.roomName));
+    q.addBindValue(text(page.roomColor));
     q.addBindValue(page.buttonTypeId);
-    q.addBindValue(page.label);
-    q.addBindValue(page.color);
+    q.addBindValue(text(page.label));
+    q.addBindValue(text(page.color));
     q.addBindValue(page.createdAt);
     q.addBindValue(optValue(page.acknowledgedAt));
     q.addBindValue(page.broadcast ? 1 : 0);
@@ -539,9 +542,9 @@ qint64 Store::addChat(ChatMessage &msg)
     QSqlQuery q = prepared(db(), "INSERT INTO chat(user_id, user_name, display_name, message,"
                                  " recipient_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)");
     q.addBindValue(msg.userId);
-    q.addBindValue(msg.userName);
-    q.addBindValue(msg.displayName);
-    q.addBindValue(msg.message);
+    q.addBindValue(text(msg.userName));
+    q.addBindValue(text(msg.displayName));
+    q.addBindValue(text(msg.message));
     q.addBindValue(msg.recipientUserId);
     q.addBindValue(msg.createdAt);
     run(q);
@@ -568,7 +571,7 @@ QList<ChatMessage> Store::chatFor(qint64 userId, int limit) const
 std::optional<QString> Store::setting(const QString &key) const
 {
     QSqlQuery q = prepared(db(), "SELECT value FROM settings WHERE key = ?");
-    q.addBindValue(key);
+    q.addBindValue(text(key));
     run(q);
     if (!q.next())
         return std::nullopt;
@@ -579,8 +582,8 @@ void Store::setSetting(const QString &key, const QString &value)
 {
     QSqlQuery q = prepared(db(), "INSERT INTO settings(key, value) VALUES(?, ?)"
                                  " ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    q.addBindValue(key);
-    q.addBindValue(value);
+    q.addBindValue(text(key));
+    q.addBindValue(text(value));
     run(q);
 }
 

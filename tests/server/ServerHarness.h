@@ -1,0 +1,103 @@
+#pragma once
+// Test harness: one in-process PagingServer on 127.0.0.1 (free port) over a temporary data folder,
+// a blocking HTTP helper over QNetworkAccessManager, and a WebSocket client that records frames.
+
+#include "PagingServer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// Compares two JSON values (any JSON-convertible operands) and shows both texts on failure.
+#define JCOMPARE(actual, expected)                                                                          \
+    do {                                                                                                    \
+        const ::mendora::server::Json jActual_ = (actual);                                                  \
+        const ::mendora::server::Json jExpected_ = (expected);                                              \
+        QVERIFY2(jActual_ == jExpected_, qPrintable(QStringLiteral("%1\n   expected %2")                   \
+                                                        .arg(::mendora::server::dumpText(jActual_),         \
+                                                             ::mendora::server::dumpText(jExpected_))));    \
+    } while (false)
+
+namespace mendora::server::test {
+
+struct HttpResult
+{
+    int status = 0; // 0: no HTTP answer (transport error)
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    Json json; // discarded when the body is not JSON
+    [[nodiscard]] bool hasDetail() const
+    {
+        return json.is_object() && json.contains("detail") && json["detail"].is_string()
+               && !json["detail"].get<std::string>().empty();
+    }
+};
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+class ServerHarness
+{
+public:
+    using Tweak = std::function<void(ServerOptions &)>;
+    explicit ServerHarness(Tweak tweak = {});
+    ~ServerHarness();
+
+    [[nodiscard]] PagingServer &server() { return *m_server; }
+    [[nodiscard]] QString base() const;
+    [[nodiscard]] QUrl wsUrl() const;
+    [[nodiscard]] QString dataDir() const { return m_dir.path(); }
+    /// @brief Stops the server and starts a new one over the same data folder.
+    void restart();
+
+    HttpResult send(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                    const Headers &headers = {});
+    HttpResult get(const QString &path, const Headers &headers = {}) { return send("GET", path, {}, headers); }
+    HttpResult post(const QString &path, const Json &body, const Headers &headers = {});
+    HttpResult put(const QString &path, const Json &body, const Headers &headers = {});
+    Headers admin() const;
+
+    // Board set-up through the admin routes.
+    qint64 addRoom(const QString &name, const QString &color = QStringLiteral("#1565C0"));
+    qint64 addType(const QString &label, const QString &color = QStringLiteral("#C62828"));
+    qint64 addUser(const QString &username, const QString &displayName, const QString &pin);
+    /// @brief Signs in and returns the session token ("" on failure).
+    QString login(const QString &username, const QString &pin);
+
+private:
+    void startServer();
+    Tweak m_tweak;
+    QTemporaryDir m_dir;
+    std::unique_ptr<PagingServer> m_server;
+    QNetworkAccessManager m_nam;
+};
+
+class WsClient : public QObject
+{
+    Q_OBJECT
+public:
+    WsClient() = default;
+    ~WsClient() override;
+    bool open(const QUrl &url);
+    void sendJson(const Json &frame);
+    void sendRaw(const QString &text);
+    /// @brief Waits for the next not-yet-taken frame of this event and takes it.
+    std::optional<Json> next(const char *event, int timeoutMs = 5000);
+    /// @brief Frames received so far, in order.
+    [[nodiscard]] const std::vector<Json> &frames() const { return m_frames; }
+    [[nodiscard]] bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void close();
+    QWebSocket &socket() { return m_socket; }
+
+private:
+    QWebSocket m_socket;
+    std::vector<Json> m_frames;
+    std::vector<bool> m_taken;
+};
+
+} // namespace mendora::server::test
