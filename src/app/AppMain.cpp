@@ -34,8 +34,8 @@ QQuickWindow *createMainWindow(QQmlApplicationEngine &engine) {
 } // namespace
 
 void loadEmbeddedFonts() {
-    for (const char *file : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "DejaVuSansMono.ttf",
-                             "MaterialIcons-Regular.ttf"}) {
+    // The monospace face is only needed by the failure screen, which loads it itself.
+    for (const char *file : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MaterialIcons-Regular.ttf"}) {
         if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1").arg(QLatin1String(file))) < 0)
             qWarning() << "Mendora: font missing from resources:" << file;
     }
@@ -65,6 +65,7 @@ void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
             geometry = w->geometry();
         w->hide();
     }
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSansMono.ttf"));
     QQmlComponent component(&engine, kFailureScreenUrl);
     QObject *root = component.createWithInitialProperties(
         {{QStringLiteral("errorText"), info.error}, {QStringLiteral("stackText"), info.stack}});
@@ -133,10 +134,15 @@ QCoro::Task<> _appMain(AppContext context) {
     ThemeService::instance().load();
 
     // 13. The application root.
+    // The control library is loaded once the first screen is on screen (queued: with threaded
+    // rendering frameSwapped comes from the render thread).
     QQuickWindow *window = ws.window();
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [window] { qDebug() << "Mendora: first frame of the server address screen"; },
-        Qt::SingleShotConnection);
+        [window] {
+            qDebug() << "Mendora: first frame of the server address screen";
+            window->setProperty("controlsReady", true);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->setProperty("rootReady", true);
 }

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 
 // Shown in place of the application when an error escaped everything. Built on its own: fixed
-// colours, no palette, no service.
-ApplicationWindow {
+// colours, no palette, no service, no control library.
+Window {
     id: failure
     title: "Mendora"
     visible: false
@@ -18,7 +17,6 @@ ApplicationWindow {
         contentWidth: width
         contentHeight: column.implicitHeight
         clip: true
-        ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: column

@@ -1,28 +1,27 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Mendora
 
 // The one main window. Start-up creates it hidden, applies the window options, shows it and, as its
-// last step, sets rootReady so the application root is built inside it.
-ApplicationWindow {
+// last step, sets rootReady so the application root is built inside it. The first screen is drawn
+// with Qt Quick items alone; the control library (Material style) is loaded right after that first
+// frame, when controlsReady is set, and from then on follows the palette.
+Window {
     id: window
     visible: false
     title: "Mendora"
-    property bool rootReady: false
-
-    font.family: "Roboto"
-    Material.theme: ThemeService.material.dark ? Material.Dark : Material.Light
-    Material.primary: ThemeService.material.primary
-    Material.accent: AppTheme.silver
-    Material.background: AppTheme.bg
-    Material.foreground: ThemeService.material.onSurface
     color: AppTheme.bg
+    property bool rootReady: false
+    property bool controlsReady: false
 
     Loader {
         id: root
         anchors.fill: parent
         active: window.rootReady
+        focus: true
         sourceComponent: Component { MendoraApp {} }
+    }
+    Loader {
+        active: window.controlsReady
+        source: "ControlsTheme.qml"
     }
 }

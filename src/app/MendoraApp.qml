@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Mendora
 
 // The application root: every screen lives in one stack inside the caption-bar scaffold.
@@ -8,9 +7,10 @@ TitleBarScaffold {
     id: app
     property alias stack: stack
 
-    StackView {
+    ScreenStack {
         id: stack
         anchors.fill: parent
-        initialItem: ServerConfigScreen {}
+        focus: true
+        initialUrl: Qt.resolvedUrl("ServerConfigScreen.qml")
     }
 }

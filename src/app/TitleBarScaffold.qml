@@ -3,7 +3,7 @@ import Mendora
 
 // Wraps a screen: the screen alone, or under the 32-pixel caption bar when the application draws
 // its own (the native caption is hidden on Windows 10).
-Item {
+FocusScope {
     id: scaffold
     default property alias content: holder.data
 
@@ -15,8 +15,9 @@ Item {
         anchors.right: parent.right
         height: visible ? 32 : 0
     }
-    Item {
+    FocusScope {
         id: holder
+        focus: true
         anchors.top: caption.bottom
         anchors.left: parent.left
         anchors.right: parent.right

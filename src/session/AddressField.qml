@@ -1,59 +1,84 @@
 import QtQuick
-import QtQuick.Controls
 import Mendora
 
 // The server address field: a server icon in front, a floating "Server Address" label on the
-// rounded outline, a URL keyboard.
-TextField {
+// rounded outline, a URL keyboard. Qt Quick items only (see MdButton).
+FocusScope {
     id: field
-    property bool floating: activeFocus || text.length > 0
-    color: AppTheme.silver
-    font.pixelSize: 16
-    leftPadding: 48
-    rightPadding: 16
-    topPadding: 18
-    bottomPadding: 18
-    selectByMouse: true
-    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-    placeholderText: floating ? "http://192.168.1.x:8000" : ""
-    placeholderTextColor: AppTheme.alpha(AppTheme.silverDim, 0.5)
-    selectionColor: AppTheme.alpha(AppTheme.silver, 0.3)
-    selectedTextColor: AppTheme.silver
+    property alias text: input.text
+    readonly property bool floating: input.activeFocus || input.text.length > 0
+    signal accepted()
+    signal textEdited()
+    function selectAll() { input.selectAll() }
+
+    implicitHeight: 56
+    implicitWidth: 320
+    activeFocusOnTab: true
+    Accessible.role: Accessible.EditableText
     Accessible.name: "Server Address"
 
-    background: Rectangle {
-        implicitHeight: 56
+    Rectangle {
+        id: frame
+        anchors.fill: parent
         radius: 12
         color: AppTheme.surface
-        border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? AppTheme.silver : AppTheme.silverDim
-
-        MdIcon {
-            name: "dns"
-            size: 22
-            color: field.activeFocus ? AppTheme.silver : AppTheme.silverDim
-            anchors.left: parent.left
-            anchors.leftMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
+        border.width: input.activeFocus ? 2 : 1
+        border.color: input.activeFocus ? AppTheme.silver : AppTheme.silverDim
+    }
+    MdIcon {
+        name: "dns"
+        size: 22
+        color: input.activeFocus ? AppTheme.silver : AppTheme.silverDim
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    TextInput {
+        id: input
+        focus: true
+        anchors.left: parent.left
+        anchors.leftMargin: 48
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        color: AppTheme.silver
+        font.pixelSize: 16
+        clip: true
+        selectByMouse: true
+        selectionColor: AppTheme.alpha(AppTheme.silver, 0.3)
+        selectedTextColor: AppTheme.silver
+        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        onAccepted: field.accepted()
+        onTextEdited: field.textEdited()
+        Text { // hint
+            anchors.fill: parent
+            verticalAlignment: Text.AlignVCenter
+            visible: field.floating && input.text.length === 0
+            text: "http://192.168.1.x:8000"
+            color: AppTheme.alpha(AppTheme.silverDim, 0.5)
+            font: input.font
         }
     }
-
+    MouseArea { // a click anywhere in the frame puts the cursor in the text
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        cursorShape: Qt.IBeamCursor
+        onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
+    }
     Rectangle { // the gap in the outline behind the floating label
         visible: field.floating
         x: label.x - 4
         y: label.y
-        z: 1
         width: label.implicitWidth + 8
         height: label.implicitHeight
         color: AppTheme.bg
     }
     Text {
         id: label
-        z: 2
         text: "Server Address"
-        color: field.activeFocus ? AppTheme.silver : AppTheme.silverDim
+        color: input.activeFocus ? AppTheme.silver : AppTheme.silverDim
         font.pixelSize: field.floating ? 12 : 16
-        x: field.floating ? 14 : field.leftPadding
+        x: field.floating ? 14 : 48
         y: field.floating ? -implicitHeight / 2 : (field.height - implicitHeight) / 2
     }
 }

@@ -1,13 +1,18 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mendora
 
 // The first screen of every run: the paging server's address, probed before sign-in.
-Page {
+FocusScope {
     id: screen
     objectName: "serverConfigScreen"
-    background: Rectangle { color: AppTheme.bg }
+    property Item screenStack
+
+    Rectangle {
+        objectName: "screenBackground"
+        anchors.fill: parent
+        color: AppTheme.bg
+    }
 
     property real pulse: 0 // 0 → 1 → 0 every 2 s each way while the screen is shown
     SequentialAnimation on pulse {
@@ -20,8 +25,8 @@ Page {
 
     ServerConfigController {
         id: controller
-        onServerReady: (url) => screen.StackView.view.replace(null, Qt.resolvedUrl("SignInScreen.qml"),
-                                                               { serverUrl: url })
+        onServerReady: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("SignInScreen.qml"),
+                                                              { serverUrl: url })
     }
     Component.onCompleted: controller.start()
 
@@ -31,7 +36,7 @@ Page {
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 48)
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        clip: true
 
         ColumnLayout {
             id: column
@@ -44,27 +49,36 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: 120
                 implicitHeight: 120
+                // The glow breathes with the pulse: colour silver at 10 % → 25 %, blur 30 → 50.
+                // The two blur extremes are painted once and cross-faded, so a pulse frame only
+                // blends, it never re-rasterises the glow.
+                readonly property real glowAlpha: 0.1 + 0.15 * screen.pulse
                 GlowCircle {
                     anchors.centerIn: parent
-                    width: 120 + 2 * (4 + 50 + 10)
+                    width: 120 + 2 * (4 + 2 * 30 + 4)
                     height: width
                     circleRadius: 60
                     spread: 4
-                    blurRadius: 30 + 20 * screen.pulse
-                    color: AppTheme.alpha(AppTheme.silver, 0.1 + 0.15 * screen.pulse)
+                    blurRadius: 30
+                    color: AppTheme.silver
+                    opacity: parent.glowAlpha * (1 - screen.pulse)
                 }
-                Rectangle {
+                GlowCircle {
+                    anchors.centerIn: parent
+                    width: 120 + 2 * (4 + 2 * 50 + 4)
+                    height: width
+                    circleRadius: 60
+                    spread: 4
+                    blurRadius: 50
+                    color: AppTheme.silver
+                    opacity: parent.glowAlpha * screen.pulse
+                }
+                Image {
                     anchors.fill: parent
-                    radius: 60
-                    color: "transparent"
-                    clip: true
-                    Image {
-                        anchors.fill: parent
-                        source: "qrc:/assets/md_logo.png"
-                        sourceSize: Qt.size(240, 240)
-                        smooth: true
-                        mipmap: true
-                    }
+                    source: "qrc:/assets/md_logo.png"
+                    sourceSize: Qt.size(120, 120) // drawn at its own size: no scaling per frame
+                    smooth: true
+                    Accessible.ignored: true
                 }
             }
 
@@ -92,6 +106,7 @@ Page {
             AddressField {
                 id: addressField
                 objectName: "addressField"
+                focus: true
                 Layout.fillWidth: true
                 text: controller.address
                 onTextEdited: controller.address = text
@@ -158,5 +173,16 @@ Page {
                 onClicked: controller.connectToServer()
             }
         }
+    }
+
+    Rectangle { // scroll position, shown only when the window is too small for the column
+        visible: scroller.contentHeight > scroller.height
+        anchors.right: parent.right
+        anchors.rightMargin: 2
+        width: 4
+        radius: 2
+        color: AppTheme.alpha(AppTheme.silverDim, 0.5)
+        y: scroller.visibleArea.yPosition * scroller.height
+        height: scroller.visibleArea.heightRatio * scroller.height
     }
 }

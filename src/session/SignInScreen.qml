@@ -1,14 +1,13 @@
 import QtQuick
-import QtQuick.Controls
 import Mendora
 
 // Sign-in for the chosen server. For now a plain page naming the server; the staff list, room and
 // PIN come with the sign-in screen proper.
-Page {
+FocusScope {
     id: screen
     objectName: "signInScreen"
     property string serverUrl
-    background: Rectangle { color: AppTheme.bg }
+    Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
     Column {
         anchors.centerIn: parent

@@ -17,7 +17,7 @@ void GlowCircle::paint(QPainter *painter) {
     const qreal outer = edge + 2.0 * sigma;
     const QPointF centre(width() / 2.0, height() / 2.0);
     QRadialGradient gradient(centre, outer);
-    constexpr int steps = 24;
+    constexpr int steps = 12;
     for (int i = 0; i <= steps; ++i) {
         const qreal r = outer * i / steps;
         // Coverage of a blurred disc edge: 1 inside, an erf fall-off across the edge.

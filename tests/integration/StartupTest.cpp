@@ -68,8 +68,9 @@ private Q_SLOTS:
     void themeChangeRestylesTheOpenScreenAnimated() {
         ThemeService &themes = ThemeService::instance();
         auto *screen = ViewHarness::find(window, QStringLiteral("serverConfigScreen"));
-        QQuickItem *background = screen->property("background").value<QQuickItem *>();
+        QQuickItem *background = ViewHarness::find(window, QStringLiteral("screenBackground"));
         QVERIFY(background);
+        Q_UNUSED(screen);
         const QColor from = background->property("color").value<QColor>();
         themes.setThemeById(QStringLiteral("light_modern"));
         const QColor target = themes.bg();
