@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -112,6 +113,8 @@ PagingServer::PagingServer(ServerOptions options, QObject *parent)
 {
     if (!m_options.clock)
         m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    m_pinPool = new QThreadPool(this);
+    m_pinPool->setMaxThreadCount(2);
     addBoardRoutes();
     addChatRoutes();
     addAdminRoutes();
@@ -119,6 +122,7 @@ PagingServer::PagingServer(ServerOptions options, QObject *parent)
 
 PagingServer::~PagingServer()
 {
+    m_pinPool->waitForDone(); // their answers are queued to us; let them finish first
     if (m_hub)
         m_hub->closeAll();
 }

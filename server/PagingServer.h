@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class QThreadPool;
 class QTcpSocket;
 class QTimer;
 
@@ -108,12 +109,15 @@ private:
     [[nodiscard]] Room roomOr404(qint64 id) const;
 
     // Snoozes run on timers, one per room, and survive a restart through the store.
+    void finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool pinMatched, qint64 startedMs);
+
     void startSnoozeTimer(qint64 roomId, qint64 remainingMs);
     void clearSnooze(qint64 roomId, bool announce);
     void restoreSnoozes();
 
     ServerOptions m_options;
     std::unique_ptr<Store> m_store;
+    QThreadPool *m_pinPool = nullptr; // PIN checks run here: PBKDF2 must not stall paging
     Bridge *m_bridge = nullptr;
     LiveHub *m_hub = nullptr;
     std::vector<Route> m_routes;

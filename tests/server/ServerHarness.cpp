@@ -146,7 +146,7 @@ std::optional<Json> WsClient::next(const char *event, int timeoutMs)
         return false;
     };
     if (!look())
-        QTest::qWaitFor(look, timeoutMs);
+        static_cast<void>(QTest::qWaitFor(look, timeoutMs));
     return found;
 }
 
