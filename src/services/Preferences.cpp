@@ -21,9 +21,9 @@ QString Preferences::getString(const QString &key, const QString &fallback) cons
     return string(key).value_or(fallback);
 }
 
-int Preferences::getInt(const QString &key, int fallback) const {
+qint64 Preferences::getInt(const QString &key, qint64 fallback) const {
     bool ok = false;
-    const int v = m_settings.value(key).toInt(&ok);
+    const qint64 v = m_settings.value(key).toLongLong(&ok);
     return ok ? v : fallback;
 }
 
@@ -49,7 +49,7 @@ bool Preferences::getBool(const QString &key, bool fallback) const {
 }
 
 void Preferences::setString(const QString &key, const QString &value) { m_settings.setValue(key, value); }
-void Preferences::setInt(const QString &key, int value) { m_settings.setValue(key, value); }
+void Preferences::setInt(const QString &key, qint64 value) { m_settings.setValue(key, value); }
 void Preferences::setDouble(const QString &key, double value) { m_settings.setValue(key, value); }
 void Preferences::setBool(const QString &key, bool value) { m_settings.setValue(key, value); }
 void Preferences::remove(const QString &key) { m_settings.remove(key); }

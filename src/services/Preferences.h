@@ -13,12 +13,12 @@ public:
     [[nodiscard]] bool contains(const QString &key) const;
     [[nodiscard]] std::optional<QString> string(const QString &key) const;
     [[nodiscard]] QString getString(const QString &key, const QString &fallback = {}) const;
-    [[nodiscard]] int getInt(const QString &key, int fallback) const;
+    [[nodiscard]] qint64 getInt(const QString &key, qint64 fallback) const;
     [[nodiscard]] double getDouble(const QString &key, double fallback) const;
     [[nodiscard]] bool getBool(const QString &key, bool fallback) const;
 
     void setString(const QString &key, const QString &value);
-    void setInt(const QString &key, int value);
+    void setInt(const QString &key, qint64 value);
     void setDouble(const QString &key, double value);
     void setBool(const QString &key, bool value);
     void remove(const QString &key);

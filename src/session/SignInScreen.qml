@@ -1,30 +1,174 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Mendora
 
-// Sign-in for the chosen server. For now a plain page naming the server; the staff list, room and
-// PIN come with the sign-in screen proper.
+// Signs a member of staff in on this PC and records the room the PC stands in.
 FocusScope {
     id: screen
     objectName: "signInScreen"
     property string serverUrl
+    property Item screenStack
+    readonly property color orange: "#FB8C00"
+
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
-        Text {
+    SignInController {
+        id: controller
+        serverUrl: screen.serverUrl
+        onSignedIn: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("DashboardScreen.qml"), { serverUrl: url })
+    }
+    Component.onCompleted: controller.start()
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(420, scroller.width - 48)
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Sign In"
-            color: AppTheme.silver
-            font.pixelSize: 24
-            font.bold: true
-        }
-        Text {
-            objectName: "serverUrlText"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.serverUrl
-            color: AppTheme.silverDim
-            font.pixelSize: 14
+            y: Math.max(24, (scroller.height - implicitHeight) / 2)
+            spacing: 0
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 84
+                Layout.preferredHeight: 84
+                source: "qrc:/assets/md_logo.png"
+                sourceSize: Qt.size(84, 84)
+                smooth: true
+                Accessible.ignored: true
+            }
+            Item { implicitHeight: 16 }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Sign In"
+                color: AppTheme.silver
+                font.pixelSize: 24
+                font.bold: true
+                Accessible.role: Accessible.Heading
+            }
+            Item { implicitHeight: 4 }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Select your name and the room you are in"
+                color: AppTheme.silverDim
+                font.pixelSize: 13
+            }
+            Item { implicitHeight: 28 }
+
+            Item { implicitHeight: 40; visible: controller.loading }
+            Spinner {
+                objectName: "loadingSpinner"
+                visible: controller.loading
+                running: controller.loading
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 36
+                implicitHeight: 36
+                lineWidth: 4
+                color: screen.orange
+            }
+            Item { implicitHeight: 40; visible: controller.loading }
+
+            ColumnLayout {
+                visible: !controller.loading
+                Layout.fillWidth: true
+                spacing: 0
+
+                FormLabel { text: "Your Name" }
+                Item { implicitHeight: 6 }
+                FormDropDown {
+                    id: userBox
+                    objectName: "userDropDown"
+                    Layout.fillWidth: true
+                    focus: true
+                    model: controller.users
+                    currentIndex: controller.selectedUser
+                    onActivated: (index) => controller.selectUser(index)
+                    iconName: "person"
+                    hint: "Select your name"
+                    enabled: !controller.signingIn
+                }
+                Item { implicitHeight: 16 }
+                FormLabel { text: "PIN" }
+                Item { implicitHeight: 6 }
+                PinField {
+                    id: pinField
+                    objectName: "pinField"
+                    Layout.fillWidth: true
+                    text: controller.pin
+                    onTextEdited: controller.pin = text
+                    onAccepted: controller.signIn()
+                }
+                Item { implicitHeight: 16 }
+                FormLabel { text: "Your Room" }
+                Item { implicitHeight: 6 }
+                FormDropDown {
+                    objectName: "roomDropDown"
+                    Layout.fillWidth: true
+                    model: controller.rooms
+                    currentIndex: controller.selectedRoom
+                    onActivated: (index) => controller.selectRoom(index)
+                    iconName: "meeting_room"
+                    hint: "Select the room you are in"
+                    enabled: !controller.signingIn
+                }
+
+                Item { implicitHeight: 14; visible: controller.error !== "" }
+                RowLayout {
+                    objectName: "errorRow"
+                    visible: controller.error !== ""
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: controller.error
+                    MdIcon { name: "error_outline"; size: 18; color: "#C62828" }
+                    Text {
+                        objectName: "errorText"
+                        Layout.fillWidth: true
+                        text: controller.error
+                        color: "#EF9A9A"
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                Item { implicitHeight: 28 }
+                MdButton {
+                    objectName: "signInButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    text: "Sign In"
+                    accent: screen.orange
+                    fill: screen.orange
+                    contentColor: "white"
+                    fontPixelSize: 16
+                    fontBold: true
+                    spinnerSize: 22
+                    busy: controller.signingIn
+                    enabled: !controller.signingIn
+                    onClicked: controller.signIn()
+                }
+                Item { implicitHeight: 10 }
+                MdButton {
+                    objectName: "exitButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 120
+                    implicitHeight: 40
+                    text: "Exit"
+                    accent: "transparent"
+                    contentColor: AppTheme.silverDim
+                    fontPixelSize: 14
+                    enabled: !controller.signingIn
+                    onClicked: controller.exitApp()
+                }
+            }
         }
     }
 }

@@ -2,7 +2,7 @@ import QtQuick
 import Mendora
 
 // A full-width screen button with an icon: outlined (border and content in the accent) or raised
-// (filled, accent border and content). While busy it shows a 20 × 20 spinner in place of its content.
+// (filled, accent border, content in contentColor). While busy it shows a 20 × 20 spinner in place of its content.
 // Built from Qt Quick items only, so the first screen draws before the control library is loaded.
 Item {
     id: button
@@ -11,6 +11,10 @@ Item {
     property color accent: AppTheme.silver
     property color fill: "transparent"
     property bool outlined: false
+    property color contentColor: accent
+    property int fontPixelSize: 15
+    property bool fontBold: false
+    property int spinnerSize: 20
     property bool busy: false
     property int radius: 12
     readonly property bool pressed: area.pressed
@@ -44,16 +48,17 @@ Item {
         spacing: 8
         visible: !button.busy
         MdIcon {
+            visible: button.iconName !== ""
             name: button.iconName
             size: 20
-            color: button.accent
+            color: button.contentColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: button.text
-            color: button.accent
-            font.pixelSize: 15
-            font.weight: Font.Medium
+            color: button.contentColor
+            font.pixelSize: button.fontPixelSize
+            font.weight: button.fontBold ? Font.Bold : Font.Medium
             anchors.verticalCenter: parent.verticalCenter
         }
     }
@@ -61,9 +66,9 @@ Item {
         anchors.centerIn: parent
         visible: button.busy
         running: button.busy
-        width: 20
-        height: 20
-        color: button.accent
+        width: button.spinnerSize
+        height: button.spinnerSize
+        color: button.contentColor
     }
     MouseArea {
         id: area

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Enter);
         QTRY_VERIFY(item("signInScreen"));
         QTRY_VERIFY(!item("serverConfigScreen")); // replaced, not stacked
-        QCOMPARE(item("serverUrlText")->property("text").toString(), server.baseUrl());
+        QCOMPARE(item("signInScreen")->property("serverUrl").toString(), server.baseUrl());
         QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")), server.baseUrl());
     }
 
@@ -112,7 +112,8 @@ private Q_SLOTS:
         Preferences::instance().setString(QStringLiteral("server_url"), server.baseUrl());
         openScreen();
         QTRY_VERIFY(item("signInScreen"));
-        QCOMPARE(server.requestLines().size(), 1);
+        QCOMPARE(server.requestLines().value(0), QByteArray("GET /rooms HTTP/1.1")); // the probe
+        QTRY_COMPARE(server.requestsTo("GET /users/list").size(), 1);                // sign-in loading
     }
 
     void lightPaletteScreenshot() {

@@ -1,0 +1,41 @@
+#include "BoardState.h"
+
+PageAlertPtr BoardState::activePage(qint64 roomId) const {
+    for (const auto &[id, page] : m_active)
+        if (id == roomId)
+            return page;
+    return nullptr;
+}
+
+void BoardState::setActivePage(qint64 roomId, PageAlertPtr page) {
+    for (auto &entry : m_active) {
+        if (entry.first == roomId) {
+            entry.second = std::move(page);
+            return;
+        }
+    }
+    m_active.append({roomId, std::move(page)});
+}
+
+PageAlertPtr BoardState::removeActivePage(qint64 roomId) {
+    for (qsizetype i = 0; i < m_active.size(); ++i) {
+        if (m_active[i].first == roomId) {
+            PageAlertPtr page = m_active[i].second;
+            m_active.removeAt(i);
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+void BoardState::logAlert(PageAlertPtr page) {
+    m_log.prepend(std::move(page));
+    if (m_log.size() > kAlertLogLimit)
+        m_log.resize(kAlertLogLimit);
+}
+
+void BoardState::setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer) {
+    m_snoozeTimers[pageId] = std::move(timer);
+}
+
+void BoardState::cancelSnoozeTimer(qint64 pageId) { m_snoozeTimers.erase(pageId); }

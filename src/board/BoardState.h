@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ButtonType.h"
+#include "PageAlert.h"
+#include "Room.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+/// @brief The dashboard's picture of the practice while it is open.
+class BoardState {
+public:
+    static constexpr int kAlertLogLimit = 200;
+
+    QList<Room> rooms;
+    QList<ButtonType> alertTypes;
+
+    // Active pages: room id → page, in the order the rooms first got one.
+    [[nodiscard]] const QList<std::pair<qint64, PageAlertPtr>> &activePages() const { return m_active; }
+    [[nodiscard]] PageAlertPtr activePage(qint64 roomId) const;
+    /// A newer page for a room replaces the older one in place.
+    void setActivePage(qint64 roomId, PageAlertPtr page);
+    /// Removes and returns the room's page, if any.
+    PageAlertPtr removeActivePage(qint64 roomId);
+    void clearActivePages() { m_active.clear(); }
+
+    /// The alert log, newest first, never longer than 200 entries.
+    [[nodiscard]] const QList<PageAlertPtr> &alertLog() const { return m_log; }
+    void logAlert(PageAlertPtr page);
+
+    QHash<qint64, QDateTime> snoozeTimes; // room id → snoozed until
+    /// Re-alert timers of snoozed pages, by page id; replacing or removing one stops it.
+    void setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer);
+    void cancelSnoozeTimer(qint64 pageId);
+    [[nodiscard]] bool hasSnoozeTimer(qint64 pageId) const { return m_snoozeTimers.count(pageId) > 0; }
+    void cancelAllSnoozeTimers() { m_snoozeTimers.clear(); }
+
+private:
+    QList<std::pair<qint64, PageAlertPtr>> m_active;
+    QList<PageAlertPtr> m_log;
+    std::map<qint64, std::unique_ptr<QTimer>> m_snoozeTimers;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+/// Every JSON that crosses the wire is read as ordered_json: key order and integer-vs-float survive.
+using Json = nlohmann::ordered_json;
+
+/// @brief A record that cannot be read: a required key missing or a key of the wrong JSON type.
+/// The caller drops the whole answer or event that held it.
+class WireError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Parses a body as JSON; throws WireError when it is not JSON.
+Json parseJsonBody(const QByteArray &body);
+
+/// @brief The colour rule: the first "#" becomes "FF", the text is read as a base-16 number and its
+/// low 32 bits are ARGB. "#1565C0" → 0xFF1565C0; "#80FF0000" keeps alpha 0x80; no "#" → alpha 0.
+std::optional<QColor> colorFromWire(const QString &text);
+
+/// @brief Reads an ISO 8601 date-time as local time; none when the text is not one.
+std::optional<QDateTime> dateTimeFromWire(const QString &text);
+
+QString jsonText(const Json &value); ///< the text of a JSON string (UTF-8)
+
+// Tolerant readers for pushed events: they never fail.
+/// The value under key when it is a text, else fallback.
+QString _mStr(const Json &map, const char *key, const QString &fallback = QString());
+/// The value when an integer; a non-integral number truncated towards zero; a text holding an
+/// integer parsed; anything else −1.
+qint64 _mInt(const Json &map, const char *key);
+/// _mStr(map, "color") by the colour rule; empty or unreadable gives the alert red 0xFFFF5252.
+QColor _mColor(const Json &map);
+
+// Strict readers for records: they throw WireError on a wrong JSON type.
+namespace Strict {
+/// A required integer (a number with a fraction, even 42.0, is refused).
+qint64 requiredInt(const Json &map, const char *key);
+/// A required text.
+QString requiredText(const Json &map, const char *key);
+/// An integer or null; absent or null gives none.
+std::optional<qint64> optionalInt(const Json &map, const char *key);
+/// A text or null; absent or null gives none.
+std::optional<QString> optionalText(const Json &map, const char *key);
+/// The value must be a JSON object.
+const Json &object(const Json &value, const char *what);
+/// The value must be a JSON list.
+const Json &list(const Json &value, const char *what);
+} // namespace Strict

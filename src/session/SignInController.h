@@ -1,0 +1,86 @@
+#pragma once
+
+#include "SignInUser.h"
+#include "board/Room.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+/// @brief State and behaviour of the sign-in screen: loads the staff and rooms, checks the form,
+/// exchanges name and PIN for a session and stores the sign-in settings.
+class SignInController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
+    Q_PROPERTY(QVariantList users READ users NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList rooms READ rooms NOTIFY listsChanged)
+    Q_PROPERTY(int selectedUser READ selectedUser WRITE selectUser NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedRoom READ selectedRoom WRITE selectRoom NOTIFY selectionChanged)
+    Q_PROPERTY(QString pin READ pin WRITE setPin NOTIFY pinChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+
+public:
+    explicit SignInController(QObject *parent = nullptr);
+
+    [[nodiscard]] QString serverUrl() const { return m_serverUrl; }
+    void setServerUrl(const QString &url);
+    [[nodiscard]] QVariantList users() const;
+    [[nodiscard]] QVariantList rooms() const;
+    [[nodiscard]] int selectedUser() const { return m_selectedUser; }
+    [[nodiscard]] int selectedRoom() const { return m_selectedRoom; }
+    /// Choosing an entry selects it and clears the error.
+    void selectUser(int index);
+    void selectRoom(int index);
+    [[nodiscard]] QString pin() const { return m_pin; }
+    void setPin(const QString &pin);
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool signingIn() const { return m_signingIn; }
+    [[nodiscard]] QString error() const { return m_error; }
+
+    [[nodiscard]] const QList<SignInUser> &userList() const { return m_users; }
+    [[nodiscard]] const QList<Room> &roomList() const { return m_rooms; }
+
+    /// Loads the lists once the screen is shown.
+    Q_INVOKABLE void start();
+    /// The "Sign In" button and Enter in the PIN field; ignored while signing in.
+    Q_INVOKABLE void signIn();
+    /// The "Exit" button: ends the program with status 0.
+    Q_INVOKABLE void exitApp();
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _signIn();
+
+Q_SIGNALS:
+    void serverUrlChanged();
+    void listsChanged();
+    void selectionChanged();
+    void pinChanged();
+    void stateChanged();
+    /// Signed in: replace this screen with the dashboard for this server.
+    void signedIn(const QString &serverUrl);
+
+private:
+    void setState(bool loading, bool signingIn, const QString &error);
+
+    QString m_serverUrl;
+    QList<SignInUser> m_users;
+    QList<Room> m_rooms;
+    int m_selectedUser = -1;
+    int m_selectedRoom = -1;
+    QString m_pin;
+    bool m_loading = true;
+    bool m_signingIn = false;
+    QString m_error;
+};
+
+namespace PrefKeys {
+inline const QString username = QStringLiteral("md_username");
+inline const QString displayName = QStringLiteral("md_display_name");
+inline const QString userId = QStringLiteral("md_user_id");
+inline const QString roomId = QStringLiteral("md_room_id");
+inline const QString roomName = QStringLiteral("md_room_name");
+} // namespace PrefKeys
