@@ -49,6 +49,8 @@ void LiveHub::setPingInterval(std::chrono::milliseconds interval)
 
 void LiveHub::accept(std::unique_ptr<QWebSocket> socket)
 {
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return; // gone during the handshake
     auto conn = std::make_unique<Connection>();
     Connection *c = conn.get();
     c->serial = m_nextSerial++;
@@ -68,9 +70,15 @@ void LiveHub::accept(std::unique_ptr<QWebSocket> socket)
     qCInfo(lcServer).noquote() << "WS" << c->peer << "connected (" << m_connections.size() << "open )";
 
     // INIT first, then the snoozes that are running, so a fresh board shows their countdowns too.
-    sendTo(c, dumpText(m_server.initEvent()));
-    for (const Json &snooze : m_server.snoozeEvents())
-        sendTo(c, dumpText(snooze));
+    try {
+        sendTo(c, dumpText(m_server.initEvent()));
+        for (const Json &snooze : m_server.snoozeEvents())
+            sendTo(c, dumpText(snooze));
+    } catch (const std::exception &e) {
+        qCWarning(lcServer).noquote() << "WS" << c->peer << "cannot send INIT:" << e.what();
+        c->closing = true;
+        QMetaObject::invokeMethod(ws, &QWebSocket::abort, Qt::QueuedConnection); // it will reconnect
+    }
 }
 
 void LiveHub::sendTo(Connection *conn, const QString &text)
@@ -122,6 +130,15 @@ void LiveHub::sendError(Connection *conn, const QString &detail)
 }
 
 void LiveHub::onText(Connection *conn, const QString &text)
+{
+    try {
+        handleText(conn, text);
+    } catch (const std::exception &e) { // a bad frame or a store failure must not end the server
+        qCWarning(lcServer).noquote() << "WS" << conn->peer << "frame failed:" << e.what();
+    }
+}
+
+void LiveHub::handleText(Connection *conn, const QString &text)
 {
     // Flood guard: frames beyond the budget of the current second are dropped unread.
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();

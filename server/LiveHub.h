@@ -43,6 +43,7 @@ public:
 private:
     struct Connection;
     void onText(Connection *conn, const QString &text);
+    void handleText(Connection *conn, const QString &text);
     void onRegister(Connection *conn, const Json &frame);
     void onChatMessage(Connection *conn, const Json &frame);
     void onClosed(Connection *conn);

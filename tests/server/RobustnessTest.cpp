@@ -2,6 +2,7 @@
 // half-sent requests and floods each get refused (4xx with a "detail", or a closed connection),
 // change nothing, and leave the server answering.
 
+#include "LiveHub.h"
 #include "ServerHarness.h"
 
 #include <QTcpSocket>
@@ -228,6 +229,9 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i)
             flood.sendRaw(QStringLiteral("{\"event\":\"PONG\",\"device_id\":\"flood\"}"));
         QVERIFY(stillAnswers());
+        h->server().hub().broadcast(Json{{"event", "MARK"}}); // excess frames are dropped, the link stays
+        QVERIFY(flood.next("MARK"));
+        QVERIFY(flood.isOpen());
 
         WsClient huge; // one message over the size cap
         QVERIFY(huge.open(h->wsUrl()));
