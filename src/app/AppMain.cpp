@@ -4,6 +4,8 @@
 #include "platform/NativeWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowService.h"
+#include "services/AudioService.h"
+#include "services/Speech.h"
 #include "theme/ThemeService.h"
 
 #include <QCoreApplication>
@@ -130,8 +132,14 @@ QCoro::Task<> _appMain(AppContext context) {
     // 8. The close button no longer ends the program once a dashboard is there to decide.
     co_await ws.wsSetPreventClose(true);
 
+    // 10. The alert player.
+    co_await AudioService::instance().init();
+
     // 11. The stored theme.
     ThemeService::instance().load();
+
+    // 12. Speech.
+    co_await _initTts();
 
     // 13. The application root.
     // The control library is loaded once the first screen is on screen (queued: with threaded

@@ -1,0 +1,57 @@
+#include "QtAlertPlayer.h"
+
+QtAlertPlayer::QtAlertPlayer(QObject *parent) : AlertPlayer(parent) {
+    m_player.setAudioOutput(&m_output);
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia && m_active) {
+            m_active = false;
+            Q_EMIT finished();
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            fail(m_player.errorString().isEmpty() ? QStringLiteral("invalid media") : m_player.errorString());
+        }
+    });
+    connect(&m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &error) { fail(error); });
+}
+
+void QtAlertPlayer::setVolume(double volume) { m_output.setVolume(static_cast<float>(volume)); }
+
+std::optional<QString> QtAlertPlayer::play(const QUrl &source) {
+    m_active = false;
+    m_player.stop();
+    m_starting = true;
+    m_startError.reset();
+    m_active = true;
+    // Setting the same source again would be a no-op and leave the player at the end of the last
+    // tone; clearing it first makes every tone start from its beginning.
+    m_player.setSource(QUrl());
+    m_player.setSource(source);
+    if (!m_startError && m_player.error() != QMediaPlayer::NoError)
+        m_startError = m_player.errorString();
+    if (!m_startError)
+        m_player.play();
+    m_starting = false;
+    if (m_startError) {
+        m_active = false;
+        return m_startError;
+    }
+    return std::nullopt;
+}
+
+void QtAlertPlayer::stop() {
+    m_active = false;
+    m_player.stop();
+}
+
+void QtAlertPlayer::fail(const QString &error) {
+    if (!m_active)
+        return;
+    if (m_starting) {
+        if (!m_startError)
+            m_startError = error;
+        return;
+    }
+    m_active = false;
+    m_player.stop();
+    Q_EMIT failed(error);
+}

@@ -1,0 +1,141 @@
+// The real parts: tones through Qt Multimedia (GStreamer into the session's audio sink) and speech
+// through Qt TextToSpeech (Flite). scripts/test starts a PulseAudio null sink for them.
+#include "TestEnv.h"
+#include "services/AudioService.h"
+#include "services/Speech.h"
+#include "platform/QtAlertPlayer.h"
+#include "platform/QtSpeechEngine.h"
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaDevices>
+
+using namespace std::chrono_literals;
+
+class AudioRealPartsTest : public QObject {
+    Q_OBJECT
+    static constexpr int kGenerous = 20000; // ms; a loaded machine may be slow to start a pipeline
+
+    void requireAudioDevice() {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("no audio output device in this session (scripts/test starts a PulseAudio null sink; "
+                  "is PULSE_SERVER set?)");
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qInfo() << "audio outputs:" << QMediaDevices::audioOutputs().size()
+                << "default:" << QMediaDevices::defaultAudioOutput().description();
+    }
+
+    void aTonePlaysToItsEnd_data() {
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<int>("minimumMs"); // well below the tone's length: it really played in time
+        QTest::newRow("ping") << "sounds/ping.wav" << 500;
+        QTest::newRow("alarm_rapid") << "sounds/alarm_rapid.wav" << 800;
+    }
+    void aTonePlaysToItsEnd() {
+        requireAudioDevice();
+        QFETCH(QString, asset);
+        QFETCH(int, minimumMs);
+        QtAlertPlayer player;
+        QSignalSpy finished(&player, &AlertPlayer::finished);
+        QSignalSpy failed(&player, &AlertPlayer::failed);
+        player.setVolume(0.5);
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = player.play(QUrl(QStringLiteral("qrc:/") + asset));
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, kGenerous);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY2(clock.elapsed() >= minimumMs, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void theSameToneTwiceStartsFromTheBeginning() {
+        requireAudioDevice();
+        QtAlertPlayer player;
+        QSignalSpy finished(&player, &AlertPlayer::finished);
+        for (int round = 1; round <= 2; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!player.play(QUrl(QStringLiteral("qrc:/sounds/ping.wav"))));
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), round, kGenerous);
+            QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+        }
+    }
+
+    void aFileOnDiskPlays() {
+        requireAudioDevice();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("chime_mellow.wav"));
+        QVERIFY(QFile::copy(QStringLiteral(":/sounds/chime_mellow.wav"), path));
+        QtAlertPlayer player;
+        QSignalSpy finished(&player, &AlertPlayer::finished);
+        QSignalSpy failed(&player, &AlertPlayer::failed);
+        QVERIFY(!player.play(QUrl::fromLocalFile(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, kGenerous);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void aMissingFileFailsInsteadOfHanging() {
+        QtAlertPlayer player;
+        QSignalSpy finished(&player, &AlertPlayer::finished);
+        QSignalSpy failed(&player, &AlertPlayer::failed);
+        const auto error = player.play(QUrl::fromLocalFile(QStringLiteral("/nonexistent/custom_sounds/ping.wav")));
+        if (!error)
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kGenerous);
+        QCOMPARE(finished.count(), 0);
+    }
+
+    void aPageSoundsThroughTheServiceAndIsThenAnnounced() {
+        requireAudioDevice();
+        QTemporaryDir documents;
+        AudioService audio(std::make_unique<QtAlertPlayer>(),
+                           {[] { return QDateTime::currentDateTime(); }, [&documents] { return documents.path(); }});
+        QCoro::waitFor(audio.init());
+        int announced = 0;
+        audio.playAlertThenSpeak(QStringLiteral("Hygienist Needed"), [&announced] { ++announced; });
+        audio.playAlertThenSpeak(QStringLiteral("Doctor Needed"), [&announced] { ++announced; });
+        QVERIFY(audio.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!audio.isPlaying(), kGenerous);
+        QCOMPARE(announced, 2);
+    }
+
+    void aSentenceIsSpokenToItsEnd() {
+        requireAudioDevice();
+        QtSpeechEngine engine;
+#ifdef Q_OS_LINUX
+        QCOMPARE(engine.engineName(), QStringLiteral("flite"));
+#endif
+        engine.setLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
+        engine.setRate(Speech::qtRate(0.48));
+        engine.setVolume(0.9);
+        QSignalSpy done(&engine, &SpeechEngine::done);
+        QElapsedTimer clock;
+        clock.start();
+        engine.say(QStringLiteral("Doctor Needed, Op 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kGenerous);
+        QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed()))); // it took speaking time
+    }
+
+    void twoAnnouncementsAreBothSpokenInOrder() {
+        requireAudioDevice();
+        Speech &speech = Speech::instance();
+        speech.setEngine(std::make_unique<QtSpeechEngine>());
+        QCoro::waitFor(_initTts());
+        QSignalSpy spoken(&speech, &Speech::spoken);
+        QCoro::waitFor(_speakPage(QStringLiteral("Op 1"), QStringLiteral("Hygienist Needed")));
+        QCoro::waitFor(_speakPage(QStringLiteral("all rooms"), QStringLiteral("Emergency")));
+        QTRY_COMPARE_WITH_TIMEOUT(spoken.count(), 2, 2 * kGenerous);
+        QCOMPARE(spoken.at(0).at(0).toString(), QStringLiteral("Hygienist Needed, Op 1"));
+        QCOMPARE(spoken.at(1).at(0).toString(), QStringLiteral("Emergency, all rooms"));
+        QVERIFY(spoken.at(0).at(1).toBool());
+        QVERIFY(spoken.at(1).at(1).toBool());
+    }
+};
+
+MENDORA_TEST_MAIN(AudioRealPartsTest)
+#include "AudioRealPartsTest.moc"
