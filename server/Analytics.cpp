@@ -12,34 +12,37 @@ namespace mendora::server {
 
 namespace {
 
-qint64 startOfDay(const QDate &d) { return d.startOfDay().toMSecsSinceEpoch(); }
+qint64 startOfDay(const QDate &d) {
+    return d.startOfDay().toMSecsSinceEpoch();
+}
 
-QDate localDate(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).date(); }
+QDate localDate(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).date();
+}
 
-double round1(double v) { return std::round(v * 10.0) / 10.0; }
+double round1(double v) {
+    return std::round(v * 10.0) / 10.0;
+}
 
-int percent(qint64 part, qint64 whole) { return whole > 0 ? int(std::lround(100.0 * part / whole)) : 0; }
+int percent(qint64 part, qint64 whole) {
+    return whole > 0 ? int(std::lround(100.0 * part / whole)) : 0;
+}
 
-QString hourText(int h)
-{
+QString hourText(int h) {
     const int h12 = h % 12 == 0 ? 12 : h % 12;
     return QStringLiteral("%1 %2").arg(h12).arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
-QString durationText(double seconds)
-{
-    if (seconds < 60)
-        return QStringLiteral("%1 s").arg(qRound(seconds));
+QString durationText(double seconds) {
+    if (seconds < 60) return QStringLiteral("%1 s").arg(qRound(seconds));
     return QStringLiteral("%1 min").arg(seconds / 60.0, 0, 'f', 1);
 }
 
-QString plural(qint64 n, const char *one, const char *many)
-{
+QString plural(qint64 n, const char *one, const char *many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
-struct RoomStats
-{
+struct RoomStats {
     QString name;
     QString color;
     qint64 count = 0;
@@ -50,14 +53,12 @@ struct RoomStats
 
 } // namespace
 
-qint64 analyticsWindowStart(qint64 now, const AnalyticsRules &rules)
-{
+qint64 analyticsWindowStart(qint64 now, const AnalyticsRules &rules) {
     return startOfDay(localDate(now).addDays(-(rules.windowDays - 1)));
 }
 
 Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const QList<ButtonType> &types,
-                      qint64 now, const AnalyticsRules &rules)
-{
+                      qint64 now, const AnalyticsRules &rules) {
     const QDate today = localDate(now);
     const qint64 todayStart = startOfDay(today);
     const qint64 weekStart = startOfDay(today.addDays(1 - today.dayOfWeek())); // Monday
@@ -74,8 +75,7 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
     int order = 0;
     for (const Room &r : rooms)
         roomStats[r.id] = RoomStats{r.name, r.color, 0, 0, 0, order++};
-    struct TypeStats
-    {
+    struct TypeStats {
         QString label;
         QString color;
         qint64 count = 0;
@@ -87,13 +87,10 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
         typeStats[t.id] = TypeStats{t.label, t.color, 0, order++};
 
     for (const Page &p : pages) {
-        if (p.createdAt < windowStart || p.createdAt > now)
-            continue;
+        if (p.createdAt < windowStart || p.createdAt > now) continue;
         ++windowCount;
-        if (p.createdAt >= todayStart)
-            ++todayCount;
-        if (p.createdAt >= weekStart)
-            ++weekCount;
+        if (p.createdAt >= todayStart) ++todayCount;
+        if (p.createdAt >= weekStart) ++weekCount;
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(p.createdAt);
         ++byHour[at.time().hour()];
         ++byDay[at.date()];
@@ -119,11 +116,9 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
 
     std::vector<const RoomStats *> roomOrder;
     for (const auto &[id, rs] : roomStats)
-        if (rs.order < 1000000 || rs.count > 0)
-            roomOrder.push_back(&rs);
+        if (rs.order < 1000000 || rs.count > 0) roomOrder.push_back(&rs);
     std::stable_sort(roomOrder.begin(), roomOrder.end(), [](const RoomStats *a, const RoomStats *b) {
-        if (a->order != b->order)
-            return a->order < b->order;
+        if (a->order != b->order) return a->order < b->order;
         return a->name < b->name;
     });
 
@@ -133,8 +128,7 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
 
     int peak = -1;
     for (int h = 0; h < 24; ++h)
-        if (byHour[h] > 0 && (peak < 0 || byHour[h] > byHour[peak]))
-            peak = h;
+        if (byHour[h] > 0 && (peak < 0 || byHour[h] > byHour[peak])) peak = h;
     if (peak >= 0)
         summary["peak_hour"] = Json{{"hour", peak}, {"count", byHour[peak]}};
     else
@@ -144,48 +138,48 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
     Json bottlenecks = Json::array();
     std::vector<std::pair<double, const RoomStats *>> judged; // rooms with enough acknowledged pages
     for (const RoomStats *rs : roomOrder) {
-        if (rs->acked == 0)
-            continue;
+        if (rs->acked == 0) continue;
         const double mean = rs->responseSum / double(rs->acked);
         avg.push_back(Json{{"name", str(rs->name)}, {"avg_seconds", round1(mean)}, {"total", rs->acked}});
-        if (rs->acked >= rules.bottleneckMinAcked)
-            judged.emplace_back(mean, rs);
+        if (rs->acked >= rules.bottleneckMinAcked) judged.emplace_back(mean, rs);
     }
     std::vector<std::pair<double, const RoomStats *>> slow;
     for (const auto &j : judged)
-        if (j.first > rules.bottleneckAvgSeconds)
-            slow.push_back(j);
+        if (j.first > rules.bottleneckAvgSeconds) slow.push_back(j);
     std::stable_sort(slow.begin(), slow.end(), [](auto &a, auto &b) { return a.first > b.first; });
     for (const auto &[mean, rs] : slow)
-        bottlenecks.push_back(Json{{"name", str(rs->name)}, {"avg_seconds", round1(mean)}, {"total", rs->acked}});
+        bottlenecks.push_back(
+            Json{{"name", str(rs->name)}, {"avg_seconds", round1(mean)}, {"total", rs->acked}});
     summary["avg_response_seconds"] = avg;
 
     // Insight sentences, each from one rule, in a fixed order.
     Json insights = Json::array();
     if (windowCount == 0) {
-        insights.push_back(str(QStringLiteral("No pages in the last %1 days yet — insights appear once rooms start paging.")
-                                   .arg(rules.windowDays)));
+        insights.push_back(
+            str(QStringLiteral("No pages in the last %1 days yet — insights appear once rooms start paging.")
+                    .arg(rules.windowDays)));
     } else {
-        insights.push_back(str(QStringLiteral("Busiest hour is %1–%2: %3 of %4 pages in the last %5 days (%6%).")
-                                   .arg(hourText(peak), hourText((peak + 1) % 24))
-                                   .arg(byHour[peak])
-                                   .arg(windowCount)
-                                   .arg(rules.windowDays)
-                                   .arg(percent(byHour[peak], windowCount))));
+        insights.push_back(
+            str(QStringLiteral("Busiest hour is %1–%2: %3 of %4 pages in the last %5 days (%6%).")
+                    .arg(hourText(peak), hourText((peak + 1) % 24))
+                    .arg(byHour[peak])
+                    .arg(windowCount)
+                    .arg(rules.windowDays)
+                    .arg(percent(byHour[peak], windowCount))));
         const RoomStats *top = nullptr;
         for (const RoomStats *rs : roomOrder)
-            if (rs->count > 0 && (!top || rs->count > top->count))
-                top = rs;
+            if (rs->count > 0 && (!top || rs->count > top->count)) top = rs;
         if (top)
-            insights.push_back(str(QStringLiteral("%1 pages the most: %2 in the last %3 days (%4% of all pages).")
-                                       .arg(top->name)
-                                       .arg(top->count)
-                                       .arg(rules.windowDays)
-                                       .arg(percent(top->count, windowCount))));
+            insights.push_back(
+                str(QStringLiteral("%1 pages the most: %2 in the last %3 days (%4% of all pages).")
+                        .arg(top->name)
+                        .arg(top->count)
+                        .arg(rules.windowDays)
+                        .arg(percent(top->count, windowCount))));
         const TypeStats *topType = nullptr;
         for (const auto &[id, ts] : typeStats)
-            if (ts.count > 0 && (!topType || ts.count > topType->count
-                                 || (ts.count == topType->count && ts.order < topType->order)))
+            if (ts.count > 0 && (!topType || ts.count > topType->count ||
+                                 (ts.count == topType->count && ts.order < topType->order)))
                 topType = &ts;
         if (topType)
             insights.push_back(str(QStringLiteral("\"%1\" is the most common alert: %2 (%3%).")
@@ -199,25 +193,30 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
                                        .arg(fast->second->name, durationText(fast->first),
                                             slowest->second->name, durationText(slowest->first))));
         } else if (judged.size() == 1) {
-            insights.push_back(str(QStringLiteral("Average response in %1: %2.")
-                                       .arg(judged.front().second->name, durationText(judged.front().first))));
+            insights.push_back(
+                str(QStringLiteral("Average response in %1: %2.")
+                        .arg(judged.front().second->name, durationText(judged.front().first))));
         }
         qint64 previous = 0;
         for (int d = 1; d < rules.trendDays; ++d)
             previous += byDay.value(today.addDays(-d));
         const double usual = double(previous) / double(rules.trendDays - 1);
         if (usual > 0 && todayCount >= 3 && todayCount >= 1.5 * usual)
-            insights.push_back(str(QStringLiteral("Today is busier than usual: %1 so far against about %2 a day over the previous %3 days.")
-                                       .arg(plural(todayCount, "page", "pages"))
-                                       .arg(usual, 0, 'f', 1)
-                                       .arg(rules.trendDays - 1)));
+            insights.push_back(str(
+                QStringLiteral(
+                    "Today is busier than usual: %1 so far against about %2 a day over the previous %3 days.")
+                    .arg(plural(todayCount, "page", "pages"))
+                    .arg(usual, 0, 'f', 1)
+                    .arg(rules.trendDays - 1)));
         if (waitingLong > 0)
-            insights.push_back(str(QStringLiteral("%1 waiting more than %2 minutes without being cleared.")
-                                       .arg(waitingLong == 1 ? QStringLiteral("1 page is")
-                                                             : QStringLiteral("%1 pages are").arg(waitingLong))
-                                       .arg(rules.waitingTooLongSeconds / 60)));
+            insights.push_back(
+                str(QStringLiteral("%1 waiting more than %2 minutes without being cleared.")
+                        .arg(waitingLong == 1 ? QStringLiteral("1 page is")
+                                              : QStringLiteral("%1 pages are").arg(waitingLong))
+                        .arg(rules.waitingTooLongSeconds / 60)));
         if (windowCount >= 10 && percent(windowAcked, windowCount) < 80)
-            insights.push_back(str(QStringLiteral("Only %1% of pages were cleared in the last %2 days; clearing pages keeps response times accurate.")
+            insights.push_back(str(QStringLiteral("Only %1% of pages were cleared in the last %2 days; "
+                                                  "clearing pages keeps response times accurate.")
                                        .arg(percent(windowAcked, windowCount))
                                        .arg(rules.windowDays)));
     }
@@ -241,11 +240,9 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
 
     std::vector<const TypeStats *> typeOrder;
     for (const auto &[id, ts] : typeStats)
-        if (ts.order < 1000000 || ts.count > 0)
-            typeOrder.push_back(&ts);
+        if (ts.order < 1000000 || ts.count > 0) typeOrder.push_back(&ts);
     std::stable_sort(typeOrder.begin(), typeOrder.end(), [](const TypeStats *a, const TypeStats *b) {
-        if (a->count != b->count)
-            return a->count > b->count;
+        if (a->count != b->count) return a->count > b->count;
         return a->order < b->order;
     });
     Json byType = Json::array();

@@ -7,11 +7,10 @@
 
 namespace mendora::server {
 
-struct AnalyticsRules
-{
-    int windowDays = 30;              // pages per room, by hour, by type, response times, peak hour
-    int trendDays = 14;               // the daily trend, today included
-    int bottleneckMinAcked = 3;       // a room needs this many acknowledged pages to be judged
+struct AnalyticsRules {
+    int windowDays = 30;               // pages per room, by hour, by type, response times, peak hour
+    int trendDays = 14;                // the daily trend, today included
+    int bottleneckMinAcked = 3;        // a room needs this many acknowledged pages to be judged
     double bottleneckAvgSeconds = 180; // and an average response above this to be a bottleneck
     qint64 waitingTooLongSeconds = 600;
 };

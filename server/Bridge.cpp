@@ -15,12 +15,10 @@ const QString kSettingsKey = QStringLiteral("od_bridge");
 const QString kDemoHost = QStringLiteral("demo");
 } // namespace
 
-BridgeSettings BridgeSettings::fromBody(const Json &body)
-{
+BridgeSettings BridgeSettings::fromBody(const Json &body) {
     BridgeSettings s;
     s.host = optString(body, "host").value_or(QString()).trimmed();
-    if (s.host.size() > 253)
-        throw HttpError(400, QStringLiteral("\"host\" is too long"));
+    if (s.host.size() > 253) throw HttpError(400, QStringLiteral("\"host\" is too long"));
     if (const auto port = optInt(body, "port")) {
         if (*port < 1 || *port > 65535)
             throw HttpError(400, QStringLiteral("\"port\" must be between 1 and 65535"));
@@ -38,30 +36,26 @@ BridgeSettings BridgeSettings::fromBody(const Json &body)
     s.autoAlertOnSeated = optBool(body, "auto_alert_on_seated").value_or(s.autoAlertOnSeated);
     s.autoClearOnComplete = optBool(body, "auto_clear_on_complete").value_or(s.autoClearOnComplete);
     if (const auto it = body.find("operatory_map"); it != body.end() && !it->is_null()) {
-        if (!it->is_object())
-            throw HttpError(400, QStringLiteral("\"operatory_map\" must be an object"));
+        if (!it->is_object()) throw HttpError(400, QStringLiteral("\"operatory_map\" must be an object"));
         for (const auto &[key, value] : it->items()) {
             if (!value.is_string())
                 throw HttpError(400, QStringLiteral("\"operatory_map\" values must be room names"));
             const QString op = qstr(key).trimmed();
             const QString room = qstr(value.get<std::string>()).trimmed();
-            if (op.isEmpty() || room.isEmpty())
-                continue;
+            if (op.isEmpty() || room.isEmpty()) continue;
             bool replaced = false;
             for (auto &entry : s.operatoryMap)
                 if (entry.first == op) {
                     entry.second = room;
                     replaced = true;
                 }
-            if (!replaced)
-                s.operatoryMap.emplace_back(op, room);
+            if (!replaced) s.operatoryMap.emplace_back(op, room);
         }
     }
     return s;
 }
 
-Json BridgeSettings::toStored() const
-{
+Json BridgeSettings::toStored() const {
     Json map = Json::object();
     for (const auto &[op, room] : operatoryMap)
         map[str(op)] = str(room);
@@ -77,8 +71,7 @@ Json BridgeSettings::toStored() const
                 {"operatory_map", map}};
 }
 
-BridgeSettings BridgeSettings::fromStored(const Json &stored)
-{
+BridgeSettings BridgeSettings::fromStored(const Json &stored) {
     try {
         return fromBody(stored);
     } catch (const HttpError &) {
@@ -87,8 +80,7 @@ BridgeSettings BridgeSettings::fromStored(const Json &stored)
 }
 
 Bridge::Bridge(Store &store, bool demo, std::function<qint64()> clock, QObject *parent)
-    : QObject(parent), m_store(store), m_demo(demo), m_clock(std::move(clock))
-{
+    : QObject(parent), m_store(store), m_demo(demo), m_clock(std::move(clock)) {
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &Bridge::probe);
     if (const auto stored = m_store.setting(kSettingsKey)) {
@@ -99,14 +91,14 @@ Bridge::Bridge(Store &store, bool demo, std::function<qint64()> clock, QObject *
             m_configured = !m_settings.host.isEmpty();
         }
     }
-    if (m_configured)
-        QTimer::singleShot(0, this, &Bridge::probe);
+    if (m_configured) QTimer::singleShot(0, this, &Bridge::probe);
 }
 
-bool Bridge::simulated() const { return m_demo && m_settings.host == kDemoHost; }
+bool Bridge::simulated() const {
+    return m_demo && m_settings.host == kDemoHost;
+}
 
-void Bridge::configure(const BridgeSettings &settings)
-{
+void Bridge::configure(const BridgeSettings &settings) {
     m_store.setSetting(kSettingsKey, dumpText(settings.toStored()));
     m_settings = settings;
     m_configured = !settings.host.isEmpty();
@@ -119,20 +111,16 @@ void Bridge::configure(const BridgeSettings &settings)
         m_pollTimer->stop();
 }
 
-void Bridge::seedDemo(const std::vector<std::pair<QString, QString>> &operatoryMap)
-{
-    if (m_configured)
-        return;
+void Bridge::seedDemo(const std::vector<std::pair<QString, QString>> &operatoryMap) {
+    if (m_configured) return;
     BridgeSettings s;
     s.host = kDemoHost;
     s.operatoryMap = operatoryMap;
     configure(s);
 }
 
-void Bridge::probe()
-{
-    if (!m_configured)
-        return;
+void Bridge::probe() {
+    if (!m_configured) return;
     m_pollTimer->start(std::chrono::seconds(std::max(30, m_settings.pollInterval)));
     if (simulated()) {
         m_reachable = true;
@@ -141,8 +129,7 @@ void Bridge::probe()
     }
     const int generation = ++m_probeGeneration;
     test(m_settings, this, [this, generation](bool ok, const QString &message) {
-        if (generation != m_probeGeneration)
-            return; // settings changed meanwhile
+        if (generation != m_probeGeneration) return; // settings changed meanwhile
         m_reachable = ok;
         m_error = ok ? QStringLiteral("MySQL answers at %1:%2, but this server version does not read the "
                                       "Open Dental schedule yet.")
@@ -152,8 +139,7 @@ void Bridge::probe()
     });
 }
 
-Json Bridge::status() const
-{
+Json Bridge::status() const {
     Json map = Json::object();
     for (const auto &[op, room] : m_settings.operatoryMap)
         map[str(op)] = str(room);
@@ -176,19 +162,19 @@ Json Bridge::status() const
                 {"simulated", simulated()}};
 }
 
-Json Bridge::today() const
-{
+Json Bridge::today() const {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_clock());
     const QDate date = now.date();
     Json appointments = Json::array();
     if (m_configured && simulated()) {
         // A made-up day: two appointments per mapped operatory; those already over are complete,
         // the current one is in the chair, the rest are scheduled.
-        static const char *const patients[] = {"Avery Brooks", "Jordan Ellis", "Morgan Reyes",  "Casey Nguyen",
-                                               "Riley Carter", "Taylor Diaz",  "Jamie Fischer", "Quinn Harper",
-                                               "Drew Kim",     "Alex Novak"};
-        static const char *const procedures[] = {"Comp Ex, 4BW", "Prophy, FMX", "Crown Prep #14", "Fill MO #30",
-                                                 "Perio Maint",  "Ext #1",      "Seat Crown #3",  "Pano, Consult"};
+        static const char *const patients[] = {
+            "Avery Brooks", "Jordan Ellis",  "Morgan Reyes", "Casey Nguyen", "Riley Carter",
+            "Taylor Diaz",  "Jamie Fischer", "Quinn Harper", "Drew Kim",     "Alex Novak"};
+        static const char *const procedures[] = {"Comp Ex, 4BW",  "Prophy, FMX",  "Crown Prep #14",
+                                                 "Fill MO #30",   "Perio Maint",  "Ext #1",
+                                                 "Seat Crown #3", "Pano, Consult"};
         static const char *const providers[] = {"DP", "JL", "HYG1"};
         int i = 0;
         for (const auto &[op, room] : m_settings.operatoryMap) {
@@ -205,15 +191,16 @@ Json Bridge::today() const
                     code = 2;
                     status = QStringLiteral("In Chair");
                 }
-                appointments.push_back(Json{{"apt_num", 1000 + i},
-                                            {"operatory_num", op.toInt()},
-                                            {"room_name", str(room)},
-                                            {"status", str(status)},
-                                            {"status_code", code},
-                                            {"apt_datetime", str(begins.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))},
-                                            {"patient_name", patients[i % 10]},
-                                            {"provider", providers[i % 3]},
-                                            {"procedure", procedures[i % 8]}});
+                appointments.push_back(
+                    Json{{"apt_num", 1000 + i},
+                         {"operatory_num", op.toInt()},
+                         {"room_name", str(room)},
+                         {"status", str(status)},
+                         {"status_code", code},
+                         {"apt_datetime", str(begins.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))},
+                         {"patient_name", patients[i % 10]},
+                         {"provider", providers[i % 3]},
+                         {"procedure", procedures[i % 8]}});
             }
         }
         std::stable_sort(appointments.begin(), appointments.end(), [](const Json &a, const Json &b) {
@@ -224,8 +211,7 @@ Json Bridge::today() const
 }
 
 void Bridge::test(const BridgeSettings &settings, QObject *context,
-                  std::function<void(bool, const QString &)> done)
-{
+                  std::function<void(bool, const QString &)> done) {
     if (settings.host.isEmpty()) {
         done(false, QStringLiteral("Enter the database host first."));
         return;
@@ -239,13 +225,11 @@ void Bridge::test(const BridgeSettings &settings, QObject *context,
     const QString where = QStringLiteral("%1:%2").arg(settings.host).arg(settings.port);
     QPointer<QObject> guard(context);
     auto finish = [socket, finished, guard, done](bool ok, const QString &message) {
-        if (*finished)
-            return;
+        if (*finished) return;
         *finished = true;
         socket->abort();
         socket->deleteLater();
-        if (guard)
-            done(ok, message);
+        if (guard) done(ok, message);
     };
     connect(socket, &QTcpSocket::connected, socket, [finish, where] {
         finish(true, QStringLiteral("Reached the database server at %1.").arg(where));
@@ -253,7 +237,8 @@ void Bridge::test(const BridgeSettings &settings, QObject *context,
     connect(socket, &QTcpSocket::errorOccurred, socket, [finish, socket, where] {
         finish(false, QStringLiteral("Cannot reach %1: %2").arg(where, socket->errorString()));
     });
-    const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(m_probeTimeout).count() / 1000.0;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_probeTimeout).count() / 1000.0;
     QTimer::singleShot(m_probeTimeout, socket, [finish, where, seconds] {
         finish(false, QStringLiteral("No answer from %1 within %2 s.").arg(where).arg(seconds));
     });

@@ -21,8 +21,7 @@ namespace mendora::server {
 
 class Store;
 
-struct BridgeSettings
-{
+struct BridgeSettings {
     QString host;
     int port = 3306;
     QString user = QStringLiteral("root");
@@ -40,10 +39,9 @@ struct BridgeSettings
     static BridgeSettings fromStored(const Json &stored);
 };
 
-class Bridge : public QObject
-{
+class Bridge : public QObject {
     Q_OBJECT
-public:
+  public:
     Bridge(Store &store, bool demo, std::function<qint64()> clock, QObject *parent = nullptr);
 
     void setProbeTimeout(std::chrono::milliseconds timeout) { m_probeTimeout = timeout; }
@@ -62,7 +60,7 @@ public:
     void test(const BridgeSettings &settings, QObject *context,
               std::function<void(bool ok, const QString &message)> done);
 
-private:
+  private:
     [[nodiscard]] bool simulated() const;
     void probe();
 

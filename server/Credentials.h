@@ -6,8 +6,7 @@
 
 namespace mendora::server {
 
-struct PinHash
-{
+struct PinHash {
     QByteArray salt;
     QByteArray hash;
     int iterations = 0;

@@ -8,8 +8,7 @@
 
 namespace mendora::server {
 
-const QList<DemoStaff> &demoStaff()
-{
+const QList<DemoStaff> &demoStaff() {
     static const QList<DemoStaff> staff = {
         {QStringLiteral("drpatel"), QStringLiteral("Dr. Priya Patel"), QStringLiteral("1111")},
         {QStringLiteral("drlee"), QStringLiteral("Dr. James Lee"), QStringLiteral("2222")},
@@ -20,40 +19,43 @@ const QList<DemoStaff> &demoStaff()
     return staff;
 }
 
-std::vector<std::pair<QString, QString>> demoOperatoryMap()
-{
-    return {{QStringLiteral("1"), QStringLiteral("Op 1")}, {QStringLiteral("2"), QStringLiteral("Op 2")},
-            {QStringLiteral("3"), QStringLiteral("Op 3")}, {QStringLiteral("4"), QStringLiteral("Op 4")},
+std::vector<std::pair<QString, QString>> demoOperatoryMap() {
+    return {{QStringLiteral("1"), QStringLiteral("Op 1")},
+            {QStringLiteral("2"), QStringLiteral("Op 2")},
+            {QStringLiteral("3"), QStringLiteral("Op 3")},
+            {QStringLiteral("4"), QStringLiteral("Op 4")},
             {QStringLiteral("5"), QStringLiteral("Op 5")}};
 }
 
-void seedDemoPractice(Store &store, int pinIterations, qint64 now)
-{
-    struct R
-    {
+void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
+    struct R {
         const char *name, *color, *description;
     };
     static const R rooms[] = {
-        {"Op 1", "#1565C0", "Operatory 1"},     {"Op 2", "#2E7D32", "Operatory 2"},
-        {"Op 3", "#6A1B9A", "Operatory 3"},     {"Op 4", "#EF6C00", "Operatory 4"},
-        {"Op 5", "#00838F", "Operatory 5"},     {"Front Desk", "#AD1457", "Reception and checkout"},
+        {"Op 1", "#1565C0", "Operatory 1"},          {"Op 2", "#2E7D32", "Operatory 2"},
+        {"Op 3", "#6A1B9A", "Operatory 3"},          {"Op 4", "#EF6C00", "Operatory 4"},
+        {"Op 5", "#00838F", "Operatory 5"},          {"Front Desk", "#AD1457", "Reception and checkout"},
         {"Lab", "#5D4037", "Lab and sterilisation"}, {"X-Ray", "#455A64", "Pano and CBCT"},
     };
-    struct T
-    {
+    struct T {
         const char *label, *color, *icon;
     };
     static const T types[] = {
-        {"Doctor Needed", "#C62828", "medical_services"}, {"Hygienist Needed", "#1565C0", "clean_hands"},
-        {"Assistant Needed", "#2E7D32", "support_agent"}, {"Nitrous Needed", "#6A1B9A", "air"},
-        {"Emergency", "#D50000", "emergency"},            {"Checkout", "#F9A825", "point_of_sale"},
+        {"Doctor Needed", "#C62828", "medical_services"},
+        {"Hygienist Needed", "#1565C0", "clean_hands"},
+        {"Assistant Needed", "#2E7D32", "support_agent"},
+        {"Nitrous Needed", "#6A1B9A", "air"},
+        {"Emergency", "#D50000", "emergency"},
+        {"Checkout", "#F9A825", "point_of_sale"},
     };
 
     store.transaction([&] {
         for (const R &r : rooms)
-            store.addRoom(QString::fromUtf8(r.name), QString::fromLatin1(r.color), QString::fromUtf8(r.description));
+            store.addRoom(QString::fromUtf8(r.name), QString::fromLatin1(r.color),
+                          QString::fromUtf8(r.description));
         for (const T &t : types)
-            store.addButtonType(QString::fromUtf8(t.label), QString::fromLatin1(t.color), QString::fromLatin1(t.icon));
+            store.addButtonType(QString::fromUtf8(t.label), QString::fromLatin1(t.color),
+                                QString::fromLatin1(t.icon));
         for (const DemoStaff &s : demoStaff())
             store.addUser(s.username, s.displayName, hashPin(s.pin, pinIterations));
 
@@ -65,8 +67,7 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now)
         const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
         for (int back = 14; back >= 1; --back) {
             const QDate day = today.addDays(-back);
-            if (day.dayOfWeek() == 7)
-                continue; // closed on Sundays
+            if (day.dayOfWeek() == 7) continue; // closed on Sundays
             const int count = day.dayOfWeek() == 6 ? 8 : 18 + int(rng() % 12);
             for (int i = 0; i < count; ++i) {
                 const int minuteOfDay = 8 * 60 + int(rng() % (9 * 60));

@@ -12,8 +12,7 @@ namespace mendora::server {
 
 class Store;
 
-struct DemoStaff
-{
+struct DemoStaff {
     QString username;
     QString displayName;
     QString pin;

@@ -16,21 +16,22 @@ namespace mendora::server {
 using Json = nlohmann::ordered_json;
 
 /// @brief Thrown by request handlers; the dispatcher turns it into {"detail": ...} with the status.
-class HttpError : public std::runtime_error
-{
-public:
+class HttpError : public std::runtime_error {
+  public:
     HttpError(int status, const QString &detail)
-        : std::runtime_error(detail.toStdString()), m_status(status)
-    {
-    }
+        : std::runtime_error(detail.toStdString()), m_status(status) {}
     [[nodiscard]] int status() const { return m_status; }
 
-private:
+  private:
     int m_status;
 };
 
-[[nodiscard]] inline std::string str(const QString &s) { return s.toStdString(); }
-[[nodiscard]] inline QString qstr(const std::string &s) { return QString::fromStdString(s); }
+[[nodiscard]] inline std::string str(const QString &s) {
+    return s.toStdString();
+}
+[[nodiscard]] inline QString qstr(const std::string &s) {
+    return QString::fromStdString(s);
+}
 
 /// @brief Local time with its UTC offset and milliseconds, e.g. 2025-03-07T09:07:00.000+01:00.
 [[nodiscard]] QString isoTime(qint64 msecsSinceEpoch);

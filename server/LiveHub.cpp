@@ -16,8 +16,7 @@ constexpr int kMaxTextField = 200;
 constexpr int kMaxChat = 2000;
 } // namespace
 
-struct LiveHub::Connection
-{
+struct LiveHub::Connection {
     std::unique_ptr<QWebSocket> socket;
     quint64 serial = 0;
     QString peer;
@@ -33,24 +32,22 @@ struct LiveHub::Connection
     bool closing = false;
 };
 
-LiveHub::LiveHub(PagingServer &server) : QObject(&server), m_server(server)
-{
+LiveHub::LiveHub(PagingServer &server) : QObject(&server), m_server(server) {
     m_pingTimer = new QTimer(this);
     connect(m_pingTimer, &QTimer::timeout, this, &LiveHub::ping);
     setPingInterval(server.options().pingInterval);
 }
 
-LiveHub::~LiveHub() { closeAll(); }
+LiveHub::~LiveHub() {
+    closeAll();
+}
 
-void LiveHub::setPingInterval(std::chrono::milliseconds interval)
-{
+void LiveHub::setPingInterval(std::chrono::milliseconds interval) {
     m_pingTimer->start(std::max(interval, std::chrono::milliseconds(5)));
 }
 
-void LiveHub::accept(std::unique_ptr<QWebSocket> socket)
-{
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        return; // gone during the handshake
+void LiveHub::accept(std::unique_ptr<QWebSocket> socket) {
+    if (socket->state() != QAbstractSocket::ConnectedState) return; // gone during the handshake
     auto conn = std::make_unique<Connection>();
     Connection *c = conn.get();
     c->serial = m_nextSerial++;
@@ -81,10 +78,8 @@ void LiveHub::accept(std::unique_ptr<QWebSocket> socket)
     }
 }
 
-void LiveHub::sendTo(Connection *conn, const QString &text)
-{
-    if (conn->closing)
-        return;
+void LiveHub::sendTo(Connection *conn, const QString &text) {
+    if (conn->closing) return;
     if (conn->socket->bytesToWrite() > kMaxQueuedBytes) {
         qCWarning(lcServer).noquote() << "WS" << conn->peer << "is not reading; dropping the connection";
         conn->closing = true;
@@ -95,42 +90,33 @@ void LiveHub::sendTo(Connection *conn, const QString &text)
     conn->socket->sendTextMessage(text);
 }
 
-void LiveHub::broadcast(const Json &event)
-{
+void LiveHub::broadcast(const Json &event) {
     const QString text = dumpText(event);
     for (const auto &conn : m_connections)
         sendTo(conn.get(), text);
 }
 
-void LiveHub::sendToUsers(const Json &event, qint64 userA, qint64 userB)
-{
+void LiveHub::sendToUsers(const Json &event, qint64 userA, qint64 userB) {
     const QString text = dumpText(event);
     for (const auto &conn : m_connections)
-        if (conn->userId > 0 && (conn->userId == userA || conn->userId == userB))
-            sendTo(conn.get(), text);
+        if (conn->userId > 0 && (conn->userId == userA || conn->userId == userB)) sendTo(conn.get(), text);
 }
 
-void LiveHub::renameUser(qint64 userId, const QString &displayName)
-{
+void LiveHub::renameUser(qint64 userId, const QString &displayName) {
     for (const auto &conn : m_connections)
-        if (conn->userId == userId)
-            conn->displayName = displayName;
+        if (conn->userId == userId) conn->displayName = displayName;
 }
 
-void LiveHub::ping()
-{
-    if (m_connections.empty())
-        return;
+void LiveHub::ping() {
+    if (m_connections.empty()) return;
     broadcast(Json{{"event", "PING"}, {"ts", str(isoTime(m_server.now()))}});
 }
 
-void LiveHub::sendError(Connection *conn, const QString &detail)
-{
+void LiveHub::sendError(Connection *conn, const QString &detail) {
     sendTo(conn, dumpText(Json{{"event", "ERROR"}, {"detail", str(detail)}}));
 }
 
-void LiveHub::onText(Connection *conn, const QString &text)
-{
+void LiveHub::onText(Connection *conn, const QString &text) {
     try {
         handleText(conn, text);
     } catch (const std::exception &e) { // a bad frame or a store failure must not end the server
@@ -138,8 +124,7 @@ void LiveHub::onText(Connection *conn, const QString &text)
     }
 }
 
-void LiveHub::handleText(Connection *conn, const QString &text)
-{
+void LiveHub::handleText(Connection *conn, const QString &text) {
     // Flood guard: frames beyond the budget of the current second are dropped unread.
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (nowMs - conn->windowStart >= 1000) {
@@ -172,21 +157,17 @@ void LiveHub::handleText(Connection *conn, const QString &text)
 }
 
 namespace {
-QString textField(const Json &frame, const char *key)
-{
+QString textField(const Json &frame, const char *key) {
     const auto it = frame.find(key);
-    if (it == frame.end() || !it->is_string())
-        return {};
+    if (it == frame.end() || !it->is_string()) return {};
     return qstr(it->get<std::string>()).trimmed().left(kMaxTextField);
 }
 } // namespace
 
-void LiveHub::onRegister(Connection *conn, const Json &frame)
-{
+void LiveHub::onRegister(Connection *conn, const Json &frame) {
     conn->registered = true;
     conn->deviceId = textField(frame, "device_id");
-    if (conn->deviceId.isEmpty())
-        conn->deviceId = QStringLiteral("unknown");
+    if (conn->deviceId.isEmpty()) conn->deviceId = QStringLiteral("unknown");
     conn->deviceName = textField(frame, "device_name");
     conn->userId = 0;
     conn->userName.clear();
@@ -206,14 +187,14 @@ void LiveHub::onRegister(Connection *conn, const Json &frame)
     announceDevices();
 }
 
-void LiveHub::onChatMessage(Connection *conn, const Json &frame)
-{
+void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
     const auto contentIt = frame.find("content");
     const QString content = contentIt != frame.end() && contentIt->is_string()
                                 ? qstr(contentIt->get<std::string>()).trimmed()
                                 : QString();
     const QString to = textField(frame, "to_device_id");
-    qCInfo(lcServer).noquote() << "WS" << conn->peer << "CHAT_MESSAGE to" << (to.isEmpty() ? QStringLiteral("staff chat") : to);
+    qCInfo(lcServer).noquote() << "WS" << conn->peer << "CHAT_MESSAGE to"
+                               << (to.isEmpty() ? QStringLiteral("staff chat") : to);
     if (conn->userId <= 0) {
         sendError(conn, QStringLiteral("Sign in before sending messages."));
         return;
@@ -224,8 +205,7 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame)
     }
     if (to.isEmpty()) {
         // A reply to a staff-chat toast names no device: it goes to the staff chat, to everyone.
-        if (const auto user = m_server.store().user(conn->userId))
-            m_server.postChat(*user, content, 0);
+        if (const auto user = m_server.store().user(conn->userId)) m_server.postChat(*user, content, 0);
         return;
     }
     const Json out{{"event", "CHAT_MESSAGE"},
@@ -242,34 +222,28 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame)
             sendTo(other.get(), text);
             ++delivered;
         }
-    if (delivered == 0)
-        sendError(conn, QStringLiteral("That device is not connected."));
+    if (delivered == 0) sendError(conn, QStringLiteral("That device is not connected."));
 }
 
-void LiveHub::onClosed(Connection *conn)
-{
+void LiveHub::onClosed(Connection *conn) {
     const auto it = std::find_if(m_connections.begin(), m_connections.end(),
                                  [conn](const auto &c) { return c.get() == conn; });
-    if (it == m_connections.end())
-        return;
+    if (it == m_connections.end()) return;
     const bool wasRegistered = conn->registered;
     qCInfo(lcServer).noquote() << "WS" << conn->peer << "closed";
     std::unique_ptr<Connection> owned = std::move(*it);
     m_connections.erase(it);
     owned->socket->disconnect(this);
     owned->socket.release()->deleteLater(); // we may be inside one of its signals
-    if (wasRegistered)
-        announceDevices();
+    if (wasRegistered) announceDevices();
 }
 
-Json LiveHub::devices() const
-{
+Json LiveHub::devices() const {
     Json list = Json::array();
     QStringList seen;
     for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) { // newest first
         const Connection &c = **it;
-        if (!c.registered || seen.contains(c.deviceId))
-            continue;
+        if (!c.registered || seen.contains(c.deviceId)) continue;
         seen.append(c.deviceId);
         list.push_back(Json{{"device_id", str(c.deviceId)},
                             {"device_name", str(c.deviceName)},
@@ -281,10 +255,11 @@ Json LiveHub::devices() const
     return list;
 }
 
-void LiveHub::announceDevices() { broadcast(Json{{"event", "DEVICES_UPDATE"}, {"devices", devices()}}); }
+void LiveHub::announceDevices() {
+    broadcast(Json{{"event", "DEVICES_UPDATE"}, {"devices", devices()}});
+}
 
-void LiveHub::closeAll()
-{
+void LiveHub::closeAll() {
     auto connections = std::move(m_connections);
     m_connections.clear();
     for (auto &c : connections) {

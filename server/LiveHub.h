@@ -18,10 +18,9 @@ namespace mendora::server {
 
 class PagingServer;
 
-class LiveHub : public QObject
-{
+class LiveHub : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit LiveHub(PagingServer &server);
     ~LiveHub() override;
 
@@ -40,7 +39,7 @@ public:
     [[nodiscard]] Json devices() const;
     void closeAll();
 
-private:
+  private:
     struct Connection;
     void onText(Connection *conn, const QString &text);
     void handleText(Connection *conn, const QString &text);

@@ -23,14 +23,12 @@ namespace {
 
 // Counts the bytes a connection has sent since its last complete request, before QtHttpServer
 // buffers them, so a client cannot make the server hold an endless body in memory.
-class GuardedTcpServer : public QTcpServer
-{
-public:
+class GuardedTcpServer : public QTcpServer {
+  public:
     GuardedTcpServer(qint64 hardCap, QObject *parent) : QTcpServer(parent), m_hardCap(hardCap) {}
 
-protected:
-    void incomingConnection(qintptr handle) override
-    {
+  protected:
+    void incomingConnection(qintptr handle) override {
         auto *socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(handle)) {
             delete socket;
@@ -38,70 +36,86 @@ protected:
         }
         const qint64 cap = m_hardCap;
         connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
-            if (socket->property("mdRejected").toBool())
-                return;
+            if (socket->property("mdRejected").toBool()) return;
             const qint64 pending = socket->property("mdPending").toLongLong() + socket->bytesAvailable();
             socket->setProperty("mdPending", pending);
-            if (pending <= cap)
-                return;
+            if (pending <= cap) return;
             socket->setProperty("mdRejected", true);
             const QByteArray body = R"({"detail":"Request body too large"})";
             socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\n"
-                          "Connection: close\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                          "Connection: close\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
             socket->disconnectFromHost();
-            qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString()
-                                       << "request over" << cap << "bytes refused (413)";
+            qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString() << "request over" << cap
+                                       << "bytes refused (413)";
         });
         addPendingConnection(socket);
     }
 
-private:
+  private:
     qint64 m_hardCap;
 };
 
-QByteArray reasonPhrase(int status)
-{
+QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
-QByteArray methodName(QHttpServerRequest::Method m)
-{
+QByteArray methodName(QHttpServerRequest::Method m) {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
     }
 }
 
-bool parseId(const QString &segment, qint64 *out)
-{
-    if (segment.isEmpty() || segment.size() > 18)
-        return false;
+bool parseId(const QString &segment, qint64 *out) {
+    if (segment.isEmpty() || segment.size() > 18) return false;
     for (QChar ch : segment)
-        if (!ch.isDigit() || ch.unicode() > 127)
-            return false;
+        if (!ch.isDigit() || ch.unicode() > 127) return false;
     *out = segment.toLongLong();
     return true;
 }
@@ -109,10 +123,8 @@ bool parseId(const QString &segment, qint64 *out)
 } // namespace
 
 PagingServer::PagingServer(ServerOptions options, QObject *parent)
-    : QAbstractHttpServer(parent), m_options(std::move(options)), m_store(std::make_unique<Store>())
-{
-    if (!m_options.clock)
-        m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    : QAbstractHttpServer(parent), m_options(std::move(options)), m_store(std::make_unique<Store>()) {
+    if (!m_options.clock) m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_pinPool = new QThreadPool(this);
     m_pinPool->setMaxThreadCount(2);
     addBoardRoutes();
@@ -120,58 +132,50 @@ PagingServer::PagingServer(ServerOptions options, QObject *parent)
     addAdminRoutes();
 }
 
-PagingServer::~PagingServer()
-{
+PagingServer::~PagingServer() {
     m_pinPool->waitForDone(); // their answers are queued to us; let them finish first
-    if (m_hub)
-        m_hub->closeAll();
+    if (m_hub) m_hub->closeAll();
 }
 
-qint64 PagingServer::now() const { return m_options.clock(); }
+qint64 PagingServer::now() const {
+    return m_options.clock();
+}
 
-QString PagingServer::adminTokenPath() const
-{
+QString PagingServer::adminTokenPath() const {
     return QDir(m_options.dataDir).filePath(QStringLiteral("admin-token"));
 }
 
-bool PagingServer::loadOrCreateAdminToken(QString *error)
-{
+bool PagingServer::loadOrCreateAdminToken(QString *error) {
     QFile existing(adminTokenPath());
     if (existing.open(QIODevice::ReadOnly)) {
         m_adminToken = QString::fromLatin1(existing.readAll()).trimmed();
-        if (m_adminToken.size() >= 32)
-            return true;
+        if (m_adminToken.size() >= 32) return true;
     }
     m_adminToken = randomToken(32);
     QSaveFile file(adminTokenPath());
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(m_adminToken.toLatin1() + '\n');
     if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
         return false;
     }
     QFile::setPermissions(adminTokenPath(), QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 
-bool PagingServer::start(const QHostAddress &address, quint16 port, QString *error)
-{
+bool PagingServer::start(const QHostAddress &address, quint16 port, QString *error) {
     if (!QDir().mkpath(m_options.dataDir)) {
-        if (error)
-            *error = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
+        if (error) *error = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
         return false;
     }
     QFile::setPermissions(m_options.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_store->open(QDir(m_options.dataDir).filePath(QStringLiteral("mendora.sqlite")), error))
         return false;
-    if (!loadOrCreateAdminToken(error))
-        return false;
+    if (!loadOrCreateAdminToken(error)) return false;
     try {
         if (m_options.demo && m_store->isEmpty()) {
             seedDemoPractice(*m_store, m_options.pinIterations, now());
@@ -184,20 +188,21 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
     }
     m_bridge = new Bridge(*m_store, m_options.demo, m_options.clock, this);
     m_bridge->setProbeTimeout(m_options.bridgeTestTimeout);
-    if (m_options.demo)
-        m_bridge->seedDemo(demoOperatoryMap());
+    if (m_options.demo) m_bridge->seedDemo(demoOperatoryMap());
     m_hub = new LiveHub(*this);
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())
-            if (auto socket = nextPendingWebSocketConnection())
-                m_hub->accept(std::move(socket));
+            if (auto socket = nextPendingWebSocketConnection()) m_hub->accept(std::move(socket));
     });
     restoreSnoozes();
 
     auto *tcp = new GuardedTcpServer(m_options.maxBodyBytes + 16 * 1024, this);
     if (!tcp->listen(address, port)) {
         if (error)
-            *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(tcp->errorString());
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(address.toString())
+                         .arg(port)
+                         .arg(tcp->errorString());
         delete tcp;
         return false;
     }
@@ -206,40 +211,37 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
     return true;
 }
 
-QByteArray PagingServer::Request::header(const char *name) const { return raw->value(QByteArray(name)); }
+QByteArray PagingServer::Request::header(const char *name) const {
+    return raw->value(QByteArray(name));
+}
 
-void PagingServer::route(const char *method, const char *path, Handler handler)
-{
-    m_routes.push_back(Route{QByteArray(method), QString::fromLatin1(path).split(QLatin1Char('/'), Qt::SkipEmptyParts),
+void PagingServer::route(const char *method, const char *path, Handler handler) {
+    m_routes.push_back(Route{QByteArray(method),
+                             QString::fromLatin1(path).split(QLatin1Char('/'), Qt::SkipEmptyParts),
                              std::move(handler)});
 }
 
-void PagingServer::sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close, const QByteArray &allow)
-{
+void PagingServer::sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close,
+                             const QByteArray &allow) {
     const QByteArray body = reply.body.is_null() ? QByteArray("{}") : dumpBytes(reply.body);
     QByteArray out;
     out.reserve(body.size() + 160);
     out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Cache-Control: no-store\r\n";
-    if (!allow.isEmpty())
-        out += "Allow: " + allow + "\r\n";
+    if (!allow.isEmpty()) out += "Allow: " + allow + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!head)
-        out += body;
+    if (!head) out += body;
     socket->write(out);
-    if (close)
-        socket->disconnectFromHost();
+    if (close) socket->disconnectFromHost();
 }
 
-bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
+bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
     QElapsedTimer timer;
     timer.start();
     socket->setProperty("mdPending", 0);
-    if (socket->property("mdRejected").toBool())
-        return true; // already answered 413 and closing
+    if (socket->property("mdRejected").toBool()) return true; // already answered 413 and closing
 
     const QString path = request.url().path();
     const QByteArray upgrade = request.value("upgrade");
@@ -254,8 +256,7 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
 
     QByteArray method = methodName(request.method());
     const bool head = method == "HEAD";
-    if (head)
-        method = "GET";
+    if (head) method = "GET";
     const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
 
     Request req;
@@ -270,13 +271,13 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     QByteArray allow;
     try {
         if (req.body.size() > m_options.maxBodyBytes)
-            throw HttpError(413, QStringLiteral("Request body too large (limit %1 bytes)").arg(m_options.maxBodyBytes));
+            throw HttpError(
+                413, QStringLiteral("Request body too large (limit %1 bytes)").arg(m_options.maxBodyBytes));
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const Route *match = nullptr;
         QList<QByteArray> allowed;
         for (const Route &r : m_routes) {
-            if (r.pattern.size() != parts.size())
-                continue;
+            if (r.pattern.size() != parts.size()) continue;
             std::vector<qint64> ids;
             bool ok = true;
             for (qsizetype i = 0; i < parts.size() && ok; ++i) {
@@ -288,11 +289,9 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
                     ok = r.pattern[i] == parts[i];
                 }
             }
-            if (!ok)
-                continue;
+            if (!ok) continue;
             if (r.method != method) {
-                if (!allowed.contains(r.method))
-                    allowed.append(r.method);
+                if (!allowed.contains(r.method)) allowed.append(r.method);
                 continue;
             }
             match = &r;
@@ -302,7 +301,8 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         if (!match) {
             if (!allowed.isEmpty()) {
                 allow = allowed.join(", ");
-                throw HttpError(405, QStringLiteral("Method %1 is not allowed here").arg(QString::fromLatin1(methodName(request.method()))));
+                throw HttpError(405, QStringLiteral("Method %1 is not allowed here")
+                                         .arg(QString::fromLatin1(methodName(request.method()))));
             }
             throw HttpError(404, QStringLiteral("No such route: %1").arg(path.left(200)));
         }
@@ -317,71 +317,62 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     }
 
     if (reply.deferred) {
-        qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << method << path << "(answer pending)";
+        qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << method << path
+                                   << "(answer pending)";
         return true;
     }
     sendReply(socket, reply, head, close, allow);
     qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << methodName(request.method())
-                               << path << "->" << reply.status << QStringLiteral("(%1 ms)").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+                               << path << "->" << reply.status
+                               << QStringLiteral("(%1 ms)").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
     return true;
 }
 
 void PagingServer::finishDeferred(QPointer<QTcpSocket> socket, const QByteArray &method, const QString &path,
-                                  qint64 startedMs, const Reply &reply)
-{
+                                  qint64 startedMs, const Reply &reply) {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
         qCInfo(lcServer).noquote() << "HTTP" << method << path << "client left before the answer";
         return;
     }
     sendReply(socket, reply, false, false);
-    qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString() << method << path << "->" << reply.status
-                               << QStringLiteral("(%1 ms)").arg(QDateTime::currentMSecsSinceEpoch() - startedMs);
+    qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString() << method << path << "->"
+                               << reply.status
+                               << QStringLiteral("(%1 ms)").arg(QDateTime::currentMSecsSinceEpoch() -
+                                                                startedMs);
 }
 
-void PagingServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
+void PagingServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
     qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << request.url().path()
                                << "upgrade refused -> 404";
     sendReply(socket, Reply{404, Json{{"detail", "No WebSocket here; use /ws"}}}, false, true);
 }
 
-void PagingServer::requireAdmin(const Request &req) const
-{
+void PagingServer::requireAdmin(const Request &req) const {
     QByteArray given = req.header("x-md-admin");
     const QByteArray auth = req.header("authorization");
-    if (given.isEmpty() && auth.startsWith("Bearer "))
-        given = auth.mid(7).trimmed();
-    if (given.isEmpty())
-        throw HttpError(401, QStringLiteral("Admin token required (header X-MD-Admin)"));
+    if (given.isEmpty() && auth.startsWith("Bearer ")) given = auth.mid(7).trimmed();
+    if (given.isEmpty()) throw HttpError(401, QStringLiteral("Admin token required (header X-MD-Admin)"));
     if (!constantTimeEquals(tokenDigest(QString::fromLatin1(given)), tokenDigest(m_adminToken)))
         throw HttpError(403, QStringLiteral("Wrong admin token"));
 }
 
-User PagingServer::requireSession(const Request &req) const
-{
+User PagingServer::requireSession(const Request &req) const {
     const QString token = QString::fromLatin1(req.header("x-md-session")).trimmed();
-    if (token.isEmpty())
-        throw HttpError(401, QStringLiteral("Sign in first (no session token)"));
+    if (token.isEmpty()) throw HttpError(401, QStringLiteral("Sign in first (no session token)"));
     const auto user = userForToken(token);
-    if (!user)
-        throw HttpError(401, QStringLiteral("Session expired or unknown; sign in again"));
+    if (!user) throw HttpError(401, QStringLiteral("Session expired or unknown; sign in again"));
     return *user;
 }
 
-std::optional<User> PagingServer::userForToken(const QString &token) const
-{
-    if (token.isEmpty() || token.size() > 256)
-        return std::nullopt;
+std::optional<User> PagingServer::userForToken(const QString &token) const {
+    if (token.isEmpty() || token.size() > 256) return std::nullopt;
     const auto userId = m_store->sessionUser(tokenDigest(token), now());
-    if (!userId)
-        return std::nullopt;
+    if (!userId) return std::nullopt;
     return m_store->user(*userId);
 }
 
-int PagingServer::queryLimit(const Request &req, int fallback, int maximum) const
-{
-    if (!req.query.hasQueryItem(QStringLiteral("limit")))
-        return fallback;
+int PagingServer::queryLimit(const Request &req, int fallback, int maximum) const {
+    if (!req.query.hasQueryItem(QStringLiteral("limit"))) return fallback;
     bool ok = false;
     const int limit = req.query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
     if (!ok || limit < 1 || limit > maximum)
@@ -389,16 +380,13 @@ int PagingServer::queryLimit(const Request &req, int fallback, int maximum) cons
     return limit;
 }
 
-Room PagingServer::roomOr404(qint64 id) const
-{
+Room PagingServer::roomOr404(qint64 id) const {
     const Room *room = m_store->room(id);
-    if (!room)
-        throw HttpError(404, QStringLiteral("Unknown room %1").arg(id));
+    if (!room) throw HttpError(404, QStringLiteral("Unknown room %1").arg(id));
     return *room;
 }
 
-Json PagingServer::roomJson(const Room &room)
-{
+Json PagingServer::roomJson(const Room &room) {
     return Json{{"id", room.id},
                 {"name", str(room.name)},
                 {"description", str(room.description)},
@@ -408,24 +396,21 @@ Json PagingServer::roomJson(const Room &room)
                 {"sticky_note", str(room.stickyNote)}};
 }
 
-Json PagingServer::buttonTypeJson(const ButtonType &type)
-{
+Json PagingServer::buttonTypeJson(const ButtonType &type) {
     return Json{{"id", type.id},
                 {"label", str(type.label)},
                 {"color", str(type.color)},
                 {"icon", type.icon.isEmpty() ? Json(nullptr) : Json(str(type.icon))}};
 }
 
-Json PagingServer::buttonTypesJson() const
-{
+Json PagingServer::buttonTypesJson() const {
     Json list = Json::array();
     for (const ButtonType &t : m_store->buttonTypes())
         list.push_back(buttonTypeJson(t));
     return list;
 }
 
-Json PagingServer::pageJson(const Page &page)
-{
+Json PagingServer::pageJson(const Page &page) {
     Json response = nullptr;
     if (page.acknowledgedAt)
         response = std::round(double(*page.acknowledgedAt - page.createdAt) / 100.0) / 10.0;
@@ -443,8 +428,7 @@ Json PagingServer::pageJson(const Page &page)
                 {"broadcast", page.broadcast}};
 }
 
-Json PagingServer::chatJson(const ChatMessage &msg)
-{
+Json PagingServer::chatJson(const ChatMessage &msg) {
     return Json{{"id", msg.id},
                 {"user_id", msg.userId},
                 {"user_name", str(msg.userName)},
@@ -454,16 +438,14 @@ Json PagingServer::chatJson(const ChatMessage &msg)
                 {"created_at", str(isoTime(msg.createdAt))}};
 }
 
-Json PagingServer::initEvent() const
-{
+Json PagingServer::initEvent() const {
     Json rooms = Json::array();
     for (const Room &r : m_store->rooms())
         rooms.push_back(roomJson(r));
     Json active = Json::array();
     for (const Page &p : m_store->activePages()) {
         const Room *room = m_store->room(p.roomId);
-        if (!room)
-            continue; // the room left the board
+        if (!room) continue; // the room left the board
         active.push_back(Json{{"page_id", p.id},
                               {"room_id", p.roomId},
                               {"room", str(room->name)},
@@ -479,8 +461,7 @@ Json PagingServer::initEvent() const
                 {"server_time", str(isoTime(now()))}};
 }
 
-std::vector<Json> PagingServer::snoozeEvents() const
-{
+std::vector<Json> PagingServer::snoozeEvents() const {
     std::vector<Json> out;
     for (const Room &r : m_store->rooms())
         if (r.snoozeUntil && m_snoozeTimers.contains(r.id))
@@ -491,8 +472,7 @@ std::vector<Json> PagingServer::snoozeEvents() const
     return out;
 }
 
-ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64 recipientUserId)
-{
+ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64 recipientUserId) {
     ChatMessage msg;
     msg.userId = from.id;
     msg.userName = from.username;
@@ -513,8 +493,7 @@ ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64
     return msg;
 }
 
-void PagingServer::startSnoozeTimer(qint64 roomId, qint64 remainingMs)
-{
+void PagingServer::startSnoozeTimer(qint64 roomId, qint64 remainingMs) {
     QTimer *timer = m_snoozeTimers.value(roomId);
     if (!timer) {
         timer = new QTimer(this);
@@ -531,15 +510,13 @@ void PagingServer::startSnoozeTimer(qint64 roomId, qint64 remainingMs)
     timer->start(int(std::clamp<qint64>(remainingMs, 0, std::numeric_limits<int>::max())));
 }
 
-void PagingServer::clearSnooze(qint64 roomId, bool announce)
-{
+void PagingServer::clearSnooze(qint64 roomId, bool announce) {
     if (QTimer *timer = m_snoozeTimers.take(roomId)) {
         timer->stop();
         timer->deleteLater();
     }
     const Room *room = m_store->room(roomId);
-    if (!room || !room->snoozeUntil)
-        return;
+    if (!room || !room->snoozeUntil) return;
     Room updated = *room;
     updated.snoozeUntil.reset();
     m_store->saveRoom(updated);
@@ -549,13 +526,11 @@ void PagingServer::clearSnooze(qint64 roomId, bool announce)
     }
 }
 
-void PagingServer::restoreSnoozes()
-{
+void PagingServer::restoreSnoozes() {
     const qint64 t = now();
     const double scale = double(m_options.snoozeMinute.count()) / 60000.0;
     for (const Room &r : m_store->rooms()) {
-        if (!r.snoozeUntil)
-            continue;
+        if (!r.snoozeUntil) continue;
         if (*r.snoozeUntil <= t) {
             Room updated = r;
             updated.snoozeUntil.reset();

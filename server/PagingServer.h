@@ -29,10 +29,9 @@ namespace mendora::server {
 
 class LiveHub;
 
-class PagingServer : public QAbstractHttpServer
-{
+class PagingServer : public QAbstractHttpServer {
     Q_OBJECT
-public:
+  public:
     explicit PagingServer(ServerOptions options, QObject *parent = nullptr);
     ~PagingServer() override;
 
@@ -64,13 +63,12 @@ public:
     [[nodiscard]] static Json chatJson(const ChatMessage &msg);
     [[nodiscard]] Json buttonTypesJson() const;
 
-protected:
+  protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
-private:
-    struct Request
-    {
+  private:
+    struct Request {
         QByteArray method;
         QString path;
         QUrlQuery query;
@@ -80,16 +78,14 @@ private:
         std::vector<qint64> ids; // the {id} parts of the path, in order
         [[nodiscard]] QByteArray header(const char *name) const;
     };
-    struct Reply
-    {
+    struct Reply {
         int status = 200;
         Json body;
         bool deferred = false; // the handler answers later through sendReply
         static Reply later() { return Reply{200, nullptr, true}; }
     };
     using Handler = std::function<Reply(Request &)>;
-    struct Route
-    {
+    struct Route {
         QByteArray method;
         QStringList pattern;
         Handler handler;
@@ -99,7 +95,8 @@ private:
     void addBoardRoutes();
     void addChatRoutes();
     void addAdminRoutes();
-    void sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close, const QByteArray &allow = {});
+    void sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close,
+                   const QByteArray &allow = {});
     void finishDeferred(QPointer<QTcpSocket> socket, const QByteArray &method, const QString &path,
                         qint64 startedMs, const Reply &reply);
     bool loadOrCreateAdminToken(QString *error);
@@ -122,8 +119,7 @@ private:
     LiveHub *m_hub = nullptr;
     std::vector<Route> m_routes;
     QHash<qint64, QTimer *> m_snoozeTimers;
-    struct LoginFailures
-    {
+    struct LoginFailures {
         int count = 0;
         qint64 since = 0;
         qint64 lockedUntil = 0;

@@ -12,39 +12,34 @@ namespace mendora::server {
 namespace {
 constexpr int kMaxName = 40;
 
-QString checkedName(const QString &raw, const char *key, int maximum = kMaxName)
-{
+QString checkedName(const QString &raw, const char *key, int maximum = kMaxName) {
     const QString name = raw.trimmed();
     if (name.isEmpty() || name.size() > maximum)
         throw HttpError(400, QStringLiteral("\"%1\" needs 1 to %2 characters").arg(key).arg(maximum));
     return name;
 }
 
-QString checkedPin(const QString &pin)
-{
+QString checkedPin(const QString &pin) {
     static const QRegularExpression re(QStringLiteral("^[0-9]{4,12}$"));
-    if (!re.match(pin).hasMatch())
-        throw HttpError(400, QStringLiteral("\"pin\" must be 4 to 12 digits"));
+    if (!re.match(pin).hasMatch()) throw HttpError(400, QStringLiteral("\"pin\" must be 4 to 12 digits"));
     return pin;
 }
 
-QString checkedUsername(const QString &raw)
-{
+QString checkedUsername(const QString &raw) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._-]{1,40}$"));
     const QString name = raw.trimmed();
     if (!re.match(name).hasMatch())
-        throw HttpError(400, QStringLiteral("\"username\" needs 1 to 40 letters, digits, dots, dashes or underscores"));
+        throw HttpError(
+            400, QStringLiteral("\"username\" needs 1 to 40 letters, digits, dots, dashes or underscores"));
     return name;
 }
 
-Json userAdminJson(const User &u)
-{
+Json userAdminJson(const User &u) {
     return Json{{"id", u.id}, {"username", str(u.username)}, {"display_name", str(u.displayName)}};
 }
 } // namespace
 
-void PagingServer::addAdminRoutes()
-{
+void PagingServer::addAdminRoutes() {
     // Rooms: each change goes out as CONFIG_UPDATE so every board follows at once.
     route("POST", "/admin/rooms", [this](Request &req) {
         requireAdmin(req);
@@ -61,10 +56,8 @@ void PagingServer::addAdminRoutes()
         requireAdmin(req);
         Room room = roomOr404(req.ids[0]);
         const Json body = parseObject(req.body);
-        if (const auto name = optString(body, "name"))
-            room.name = checkedName(*name, "name");
-        if (const auto color = optString(body, "color"))
-            room.color = reqColor(*color, "color");
+        if (const auto name = optString(body, "name")) room.name = checkedName(*name, "name");
+        if (const auto color = optString(body, "color")) room.color = reqColor(*color, "color");
         if (const auto description = optString(body, "description"))
             room.description = description->trimmed().left(200);
         m_store->saveRoom(room);
@@ -83,7 +76,8 @@ void PagingServer::addAdminRoutes()
 
     // Alert types: CONFIG_UPDATE carries the whole new list.
     auto announceTypes = [this] {
-        m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "button_types"}, {"button_types", buttonTypesJson()}});
+        m_hub->broadcast(
+            Json{{"event", "CONFIG_UPDATE"}, {"type", "button_types"}, {"button_types", buttonTypesJson()}});
     };
 
     route("POST", "/admin/button_types", [this, announceTypes](Request &req) {
@@ -100,16 +94,12 @@ void PagingServer::addAdminRoutes()
     route("PUT", "/admin/button_types/{id}", [this, announceTypes](Request &req) {
         requireAdmin(req);
         const ButtonType *found = m_store->buttonType(req.ids[0]);
-        if (!found)
-            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
+        if (!found) throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
         ButtonType type = *found;
         const Json body = parseObject(req.body);
-        if (const auto label = optString(body, "label"))
-            type.label = checkedName(*label, "label");
-        if (const auto color = optString(body, "color"))
-            type.color = reqColor(*color, "color");
-        if (const auto icon = optString(body, "icon"))
-            type.icon = icon->trimmed().left(60);
+        if (const auto label = optString(body, "label")) type.label = checkedName(*label, "label");
+        if (const auto color = optString(body, "color")) type.color = reqColor(*color, "color");
+        if (const auto icon = optString(body, "icon")) type.icon = icon->trimmed().left(60);
         m_store->saveButtonType(type);
         announceTypes();
         return Reply{200, buttonTypeJson(type)};
@@ -137,7 +127,8 @@ void PagingServer::addAdminRoutes()
         requireAdmin(req);
         const Json body = parseObject(req.body);
         const QString username = checkedUsername(reqString(body, "username"));
-        const QString display = checkedName(optString(body, "display_name").value_or(username), "display_name", 60);
+        const QString display =
+            checkedName(optString(body, "display_name").value_or(username), "display_name", 60);
         const QString pin = checkedPin(reqString(body, "pin"));
         if (m_store->userByName(username))
             throw HttpError(409, QStringLiteral("User name %1 is taken").arg(username));
@@ -148,8 +139,7 @@ void PagingServer::addAdminRoutes()
     route("PUT", "/admin/users/{id}", [this](Request &req) {
         requireAdmin(req);
         auto user = m_store->user(req.ids[0]);
-        if (!user)
-            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        if (!user) throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
         const Json body = parseObject(req.body);
         if (const auto name = optString(body, "display_name"))
             user->displayName = checkedName(*name, "display_name", 60);
@@ -188,7 +178,8 @@ void PagingServer::addAdminRoutes()
         const QString clientUrl = optString(body, "client_url").value_or(QString()).trimmed();
         if (!clientUrl.isEmpty()) {
             const QUrl url(clientUrl, QUrl::StrictMode);
-            if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+            if (!url.isValid() ||
+                (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
                 throw HttpError(400, QStringLiteral("\"client_url\" must be an http or https address"));
         }
         m_hub->broadcast(Json{{"event", "UPDATE_AVAILABLE"},

@@ -6,15 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QThreadPool>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 namespace mendora::server {
 
 namespace {
-const QStringList kStatuses = {QStringLiteral("available"),        QStringLiteral("patient_waiting"),
-                               QStringLiteral("patient_seated"),   QStringLiteral("ready_for_doctor"),
-                               QStringLiteral("doctor_exam"),      QStringLiteral("checkout")};
+const QStringList kStatuses = {QStringLiteral("available"),      QStringLiteral("patient_waiting"),
+                               QStringLiteral("patient_seated"), QStringLiteral("ready_for_doctor"),
+                               QStringLiteral("doctor_exam"),    QStringLiteral("checkout")};
 constexpr int kMaxNote = 1000;
 constexpr int kMaxDisplayName = 60;
 constexpr int kLoginFailuresAllowed = 5;
@@ -24,8 +24,7 @@ constexpr qint64 kHistoryDays = 90;
 } // namespace
 
 void PagingServer::finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool pinMatched,
-                               qint64 startedMs)
-{
+                               qint64 startedMs) {
     Reply reply;
     try {
         const QString key = username.toLower();
@@ -36,10 +35,8 @@ void PagingServer::finishLogin(QPointer<QTcpSocket> socket, const QString &usern
             reply = Reply{429, Json{{"detail", "Too many wrong PINs; try again later"}}};
         } else if (!user) {
             LoginFailures &failures = m_loginFailures[key];
-            if (t - failures.since > kLoginFailureWindowMs)
-                failures = LoginFailures{0, t, 0};
-            if (++failures.count >= kLoginFailuresAllowed)
-                failures.lockedUntil = t + kLoginLockMs;
+            if (t - failures.since > kLoginFailureWindowMs) failures = LoginFailures{0, t, 0};
+            if (++failures.count >= kLoginFailuresAllowed) failures.lockedUntil = t + kLoginLockMs;
             reply = Reply{401, Json{{"detail", "Wrong name or PIN"}}};
         } else {
             m_loginFailures.remove(key);
@@ -58,8 +55,7 @@ void PagingServer::finishLogin(QPointer<QTcpSocket> socket, const QString &usern
     finishDeferred(socket, "POST", QStringLiteral("/users/login"), startedMs, reply);
 }
 
-void PagingServer::addBoardRoutes()
-{
+void PagingServer::addBoardRoutes() {
     route("GET", "/", [this](Request &) {
         return Reply{200, Json{{"name", "mendora-server"},
                                {"version", str(QCoreApplication::applicationVersion())},
@@ -77,7 +73,8 @@ void PagingServer::addBoardRoutes()
     route("GET", "/users/list", [this](Request &) {
         Json list = Json::array();
         for (const User &u : m_store->users())
-            list.push_back(Json{{"id", u.id}, {"user_name", str(u.username)}, {"display_name", str(u.displayName)}});
+            list.push_back(
+                Json{{"id", u.id}, {"user_name", str(u.username)}, {"display_name", str(u.displayName)}});
         return Reply{200, list};
     });
 
@@ -96,36 +93,40 @@ void PagingServer::addBoardRoutes()
                                      .arg((failures.lockedUntil - t + 999) / 1000));
         // An unknown name costs the same hashing as a known one, so timing does not tell them apart.
         const auto user = m_store->userByName(username);
-        const PinHash stored = user ? user->pin
-                                    : PinHash{QByteArray("mendora-unknown-user"), QByteArray(32, '\0'),
-                                              m_options.pinIterations};
+        const PinHash stored =
+            user ? user->pin
+                 : PinHash{QByteArray("mendora-unknown-user"), QByteArray(32, '\0'), m_options.pinIterations};
         const bool known = user.has_value();
         QPointer<QTcpSocket> socket(req.socket);
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         m_pinPool->start([this, socket, username, pin, stored, known, started] {
             const bool matched = verifyPin(pin, stored) && known;
-            QMetaObject::invokeMethod(this, [this, socket, username, matched, started] {
-                finishLogin(socket, username, matched, started);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket, username, matched, started] {
+                    finishLogin(socket, username, matched, started);
+                },
+                Qt::QueuedConnection);
         });
         return Reply::later();
     });
 
     route("PUT", "/users/{id}", [this](Request &req) {
         auto user = m_store->user(req.ids[0]);
-        if (!user)
-            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        if (!user) throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
         // The profile screen sends no token; when one is sent it must belong to this user.
         if (!req.header("x-md-session").isEmpty() && requireSession(req).id != user->id)
             throw HttpError(403, QStringLiteral("You can only rename yourself"));
         const Json body = parseObject(req.body);
         const QString name = reqString(body, "display_name").trimmed();
         if (name.isEmpty() || name.size() > kMaxDisplayName)
-            throw HttpError(400, QStringLiteral("\"display_name\" needs 1 to %1 characters").arg(kMaxDisplayName));
+            throw HttpError(400,
+                            QStringLiteral("\"display_name\" needs 1 to %1 characters").arg(kMaxDisplayName));
         user->displayName = name;
         m_store->saveUser(*user);
         m_hub->renameUser(user->id, name);
-        return Reply{200, Json{{"id", user->id}, {"user_name", str(user->username)}, {"display_name", str(name)}}};
+        return Reply{200,
+                     Json{{"id", user->id}, {"user_name", str(user->username)}, {"display_name", str(name)}}};
     });
 
     route("POST", "/pages", [this](Request &req) {
@@ -134,8 +135,7 @@ void PagingServer::addBoardRoutes()
         const qint64 typeId = reqInt(body, "button_type_id");
         const Room room = roomOr404(roomId);
         const ButtonType *type = m_store->buttonType(typeId);
-        if (!type)
-            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
+        if (!type) throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
         Page page;
         page.roomId = room.id;
         page.roomName = room.name;
@@ -145,8 +145,7 @@ void PagingServer::addBoardRoutes()
         page.color = type->color;
         page.createdAt = now();
         m_store->addPage(page);
-        if (room.snoozeUntil)
-            clearSnooze(room.id, true); // a new page is not covered by the old snooze
+        if (room.snoozeUntil) clearSnooze(room.id, true); // a new page is not covered by the old snooze
         m_hub->broadcast(Json{{"event", "PAGE"},
                               {"page_id", page.id},
                               {"room_id", page.roomId},
@@ -168,8 +167,7 @@ void PagingServer::addBoardRoutes()
 
     route("POST", "/pages/{id}/acknowledge", [this](Request &req) {
         const auto page = m_store->page(req.ids[0]);
-        if (!page)
-            throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
+        if (!page) throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
         if (page->acknowledgedAt) // someone else cleared it first; nothing to undo on this client
             return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"already_acknowledged", true}}};
         const qint64 at = now();
@@ -185,8 +183,9 @@ void PagingServer::addBoardRoutes()
                                   {"room_id", p.roomId},
                                   {"room", str(p.roomName)},
                                   {"acknowledged_at", str(isoTime(at))}});
-        if (const Room *room = m_store->room(page->roomId); room && room->snoozeUntil
-            && m_store->openPagesUpTo(room->id, std::numeric_limits<qint64>::max()).isEmpty())
+        if (const Room *room = m_store->room(page->roomId);
+            room && room->snoozeUntil &&
+            m_store->openPagesUpTo(room->id, std::numeric_limits<qint64>::max()).isEmpty())
             clearSnooze(room->id, true);
         return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"acknowledged_at", str(isoTime(at))}}};
     });
@@ -195,8 +194,7 @@ void PagingServer::addBoardRoutes()
         const Json body = parseObject(req.body);
         const qint64 typeId = reqInt(body, "button_type_id");
         const ButtonType *type = m_store->buttonType(typeId);
-        if (!type)
-            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
+        if (!type) throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
         const ButtonType t = *type;
         const qint64 at = now();
         QList<Page> pages;
@@ -241,7 +239,8 @@ void PagingServer::addBoardRoutes()
                               {"room", str(room.name)},
                               {"minutes", minutes},
                               {"snooze_until", str(isoTime(*room.snoozeUntil))}});
-        return Reply{200, Json{{"ok", true}, {"room_id", room.id}, {"snooze_until", str(isoTime(*room.snoozeUntil))}}};
+        return Reply{
+            200, Json{{"ok", true}, {"room_id", room.id}, {"snooze_until", str(isoTime(*room.snoozeUntil))}}};
     });
 
     route("PUT", "/rooms/{id}/status", [this](Request &req) {
@@ -249,9 +248,10 @@ void PagingServer::addBoardRoutes()
         const Json body = parseObject(req.body);
         const QString status = reqString(body, "status");
         if (!kStatuses.contains(status))
-            throw HttpError(400, QStringLiteral("Unknown status; use one of: %1").arg(kStatuses.join(QStringLiteral(", "))));
-        if (room.status != status || !room.statusSince)
-            room.statusSince = now();
+            throw HttpError(
+                400,
+                QStringLiteral("Unknown status; use one of: %1").arg(kStatuses.join(QStringLiteral(", "))));
+        if (room.status != status || !room.statusSince) room.statusSince = now();
         room.status = status;
         m_store->saveRoom(room);
         m_hub->broadcast(Json{{"event", "ROOM_STATUS"},
@@ -272,7 +272,8 @@ void PagingServer::addBoardRoutes()
             throw HttpError(400, QStringLiteral("A note holds at most %1 characters").arg(kMaxNote));
         room.stickyNote = note;
         m_store->saveRoom(room);
-        m_hub->broadcast(Json{{"event", "STICKY_NOTE"}, {"room_id", room.id}, {"room", str(room.name)}, {"note", str(note)}});
+        m_hub->broadcast(Json{
+            {"event", "STICKY_NOTE"}, {"room_id", room.id}, {"room", str(room.name)}, {"note", str(note)}});
         return Reply{200, roomJson(room)};
     });
 
@@ -304,9 +305,11 @@ void PagingServer::addBoardRoutes()
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         const QByteArray method = req.method;
         const QString path = req.path;
-        m_bridge->test(settings, this, [this, socket, started, method, path](bool ok, const QString &message) {
-            finishDeferred(socket, method, path, started, Reply{200, Json{{"ok", ok}, {"message", str(message)}}});
-        });
+        m_bridge->test(settings, this,
+                       [this, socket, started, method, path](bool ok, const QString &message) {
+                           finishDeferred(socket, method, path, started,
+                                          Reply{200, Json{{"ok", ok}, {"message", str(message)}}});
+                       });
         return Reply::later();
     });
 }

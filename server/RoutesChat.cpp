@@ -9,8 +9,7 @@ namespace {
 constexpr int kMaxChat = 2000;
 }
 
-void PagingServer::addChatRoutes()
-{
+void PagingServer::addChatRoutes() {
     route("GET", "/chat/history", [this](Request &req) {
         const User me = requireSession(req);
         const int limit = queryLimit(req, 200, 1000);
@@ -28,7 +27,8 @@ void PagingServer::addChatRoutes()
             throw HttpError(400, QStringLiteral("A message needs 1 to %1 characters").arg(kMaxChat));
         const qint64 recipient = optInt(body, "recipient_user_id").value_or(0);
         if (recipient < 0)
-            throw HttpError(400, QStringLiteral("\"recipient_user_id\" must be a user id, or 0 for everyone"));
+            throw HttpError(400,
+                            QStringLiteral("\"recipient_user_id\" must be a user id, or 0 for everyone"));
         if (recipient > 0 && !m_store->user(recipient))
             throw HttpError(404, QStringLiteral("Unknown user %1").arg(recipient));
         const ChatMessage msg = postChat(me, message, recipient);

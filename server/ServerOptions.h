@@ -9,19 +9,18 @@
 namespace mendora::server {
 
 /// @brief Everything a PagingServer is started with. The durations are here so tests can shrink them.
-struct ServerOptions
-{
-    QString dataDir;  // the SQLite file and the admin token live here
+struct ServerOptions {
+    QString dataDir;   // the SQLite file and the admin token live here
     bool demo = false; // seed the demo practice into an empty store, and simulate the bridge database
     std::chrono::milliseconds pingInterval{std::chrono::seconds(25)};
     std::chrono::milliseconds snoozeMinute{std::chrono::minutes(1)}; // length of one snooze minute
     std::chrono::milliseconds bridgeTestTimeout{std::chrono::seconds(4)};
     std::chrono::milliseconds sessionLifetime{std::chrono::hours(24 * 30)};
-    int pinIterations = 100000;       // PBKDF2 rounds for newly set PINs
-    qint64 maxBodyBytes = 64 * 1024;  // larger request bodies are refused with 413
+    int pinIterations = 100000;      // PBKDF2 rounds for newly set PINs
+    qint64 maxBodyBytes = 64 * 1024; // larger request bodies are refused with 413
     int maxWsMessageBytes = 64 * 1024;
-    int wsFramesPerSecond = 200; // frames beyond this in one second are dropped
-    std::function<qint64()> clock;   // ms since the epoch; empty: the system clock
+    int wsFramesPerSecond = 200;   // frames beyond this in one second are dropped
+    std::function<qint64()> clock; // ms since the epoch; empty: the system clock
 };
 
 } // namespace mendora::server

@@ -38,49 +38,42 @@ const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
 };
 
-[[noreturn]] void fail(const QSqlQuery &q)
-{
+[[noreturn]] void fail(const QSqlQuery &q) {
     const QSqlError err = q.lastError();
-    if (err.nativeErrorCode() == QLatin1String("2067") || err.nativeErrorCode() == QLatin1String("1555")
-        || err.databaseText().contains(QLatin1String("UNIQUE")))
+    if (err.nativeErrorCode() == QLatin1String("2067") || err.nativeErrorCode() == QLatin1String("1555") ||
+        err.databaseText().contains(QLatin1String("UNIQUE")))
         throw Conflict(err.databaseText().toStdString());
     throw std::runtime_error(("database: " + err.text()).toStdString());
 }
 
-void run(QSqlQuery &q)
-{
-    if (!q.exec())
-        fail(q);
+void run(QSqlQuery &q) {
+    if (!q.exec()) fail(q);
 }
 
-QSqlQuery prepared(const QSqlDatabase &db, const char *sql)
-{
+QSqlQuery prepared(const QSqlDatabase &db, const char *sql) {
     QSqlQuery q(db);
-    if (!q.prepare(QString::fromLatin1(sql)))
-        fail(q);
+    if (!q.prepare(QString::fromLatin1(sql))) fail(q);
     return q;
 }
 
 // A null QString binds as SQL NULL; texts are stored as texts, empty ones included.
-QVariant text(const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
+QVariant text(const QString &s) {
+    return QVariant(s.isNull() ? QStringLiteral("") : s);
+}
 
-QVariant optValue(const std::optional<qint64> &v)
-{
+QVariant optValue(const std::optional<qint64> &v) {
     return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-std::optional<qint64> optFrom(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
+std::optional<qint64> optFrom(const QVariant &v) {
+    if (v.isNull()) return std::nullopt;
     return v.toLongLong();
 }
 
 const char *const kPageColumns = "id, room_id, room_name, room_color, button_type_id, label, color,"
                                  " created_at, acknowledged_at, broadcast";
 
-Page pageFrom(const QSqlQuery &q)
-{
+Page pageFrom(const QSqlQuery &q) {
     Page p;
     p.id = q.value(0).toLongLong();
     p.roomId = q.value(1).toLongLong();
@@ -95,8 +88,7 @@ Page pageFrom(const QSqlQuery &q)
     return p;
 }
 
-User userFrom(const QSqlQuery &q)
-{
+User userFrom(const QSqlQuery &q) {
     User u;
     u.id = q.value(0).toLongLong();
     u.username = q.value(1).toString();
@@ -107,8 +99,7 @@ User userFrom(const QSqlQuery &q)
     return u;
 }
 
-ChatMessage chatFrom(const QSqlQuery &q)
-{
+ChatMessage chatFrom(const QSqlQuery &q) {
     ChatMessage m;
     m.id = q.value(0).toLongLong();
     m.userId = q.value(1).toLongLong();
@@ -126,25 +117,23 @@ const char *const kUserColumns = "id, username, display_name, pin_salt, pin_hash
 
 Store::Store() : m_connection(QStringLiteral("mendora-server-") + QUuid::createUuid().toString()) {}
 
-Store::~Store()
-{
+Store::~Store() {
     {
         QSqlDatabase d = QSqlDatabase::database(m_connection, false);
-        if (d.isOpen())
-            d.close();
+        if (d.isOpen()) d.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QSqlDatabase Store::db() const { return QSqlDatabase::database(m_connection, false); }
+QSqlDatabase Store::db() const {
+    return QSqlDatabase::database(m_connection, false);
+}
 
-bool Store::open(const QString &filePath, QString *error)
-{
+bool Store::open(const QString &filePath, QString *error) {
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     d.setDatabaseName(filePath);
     if (!d.open()) {
-        if (error)
-            *error = d.lastError().text();
+        if (error) *error = d.lastError().text();
         return false;
     }
     // The file holds PIN hashes and the bridge password: readable by the owner only.
@@ -153,37 +142,30 @@ bool Store::open(const QString &filePath, QString *error)
         QSqlQuery q(d);
         // WAL with NORMAL sync: a committed page survives a crash or restart of the process, and
         // commits cost no fsync each, which keeps paging fast on an ordinary front-desk PC.
-        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                                   "PRAGMA busy_timeout=5000"}) {
-            if (!q.exec(QString::fromLatin1(pragma)))
-                fail(q);
+        for (const char *pragma :
+             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA busy_timeout=5000"}) {
+            if (!q.exec(QString::fromLatin1(pragma))) fail(q);
         }
         for (const char *sql : kSchema) {
-            if (!q.exec(QString::fromLatin1(sql)))
-                fail(q);
+            if (!q.exec(QString::fromLatin1(sql))) fail(q);
         }
         loadBoard();
     } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
+        if (error) *error = QString::fromUtf8(e.what());
         return false;
     }
     return true;
 }
 
-bool Store::isEmpty() const
-{
+bool Store::isEmpty() const {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !q.next())
-        fail(q);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !q.next()) fail(q);
     return m_rooms.isEmpty() && m_types.isEmpty() && q.value(0).toLongLong() == 0;
 }
 
-void Store::transaction(const std::function<void()> &fn)
-{
+void Store::transaction(const std::function<void()> &fn) {
     QSqlDatabase d = db();
-    if (!d.transaction())
-        throw std::runtime_error("database: cannot begin a transaction");
+    if (!d.transaction()) throw std::runtime_error("database: cannot begin a transaction");
     const QList<Room> rooms = m_rooms;
     const QList<ButtonType> types = m_types;
     try {
@@ -202,8 +184,7 @@ void Store::transaction(const std::function<void()> &fn)
     }
 }
 
-void Store::loadBoard()
-{
+void Store::loadBoard() {
     m_rooms.clear();
     m_types.clear();
     QSqlQuery q(db());
@@ -237,16 +218,13 @@ void Store::loadBoard()
     }
 }
 
-const Room *Store::room(qint64 id) const
-{
+const Room *Store::room(qint64 id) const {
     for (const Room &r : m_rooms)
-        if (r.id == id)
-            return &r;
+        if (r.id == id) return &r;
     return nullptr;
 }
 
-Room Store::addRoom(const QString &name, const QString &color, const QString &description)
-{
+Room Store::addRoom(const QString &name, const QString &color, const QString &description) {
     Room r;
     r.name = name;
     r.color = color;
@@ -264,8 +242,7 @@ Room Store::addRoom(const QString &name, const QString &color, const QString &de
     return r;
 }
 
-void Store::saveRoom(const Room &room)
-{
+void Store::saveRoom(const Room &room) {
     QSqlQuery q = prepared(db(), "UPDATE rooms SET name = ?, description = ?, color = ?, status = ?,"
                                  " status_since = ?, sticky_note = ?, snooze_until = ? WHERE id = ?");
     q.addBindValue(text(room.name));
@@ -278,28 +255,23 @@ void Store::saveRoom(const Room &room)
     q.addBindValue(room.id);
     run(q);
     for (Room &r : m_rooms)
-        if (r.id == room.id)
-            r = room;
+        if (r.id == room.id) r = room;
 }
 
-void Store::deleteRoom(qint64 id)
-{
+void Store::deleteRoom(qint64 id) {
     QSqlQuery q = prepared(db(), "DELETE FROM rooms WHERE id = ?");
     q.addBindValue(id);
     run(q);
     m_rooms.removeIf([id](const Room &r) { return r.id == id; });
 }
 
-const ButtonType *Store::buttonType(qint64 id) const
-{
+const ButtonType *Store::buttonType(qint64 id) const {
     for (const ButtonType &t : m_types)
-        if (t.id == id)
-            return &t;
+        if (t.id == id) return &t;
     return nullptr;
 }
 
-ButtonType Store::addButtonType(const QString &label, const QString &color, const QString &icon)
-{
+ButtonType Store::addButtonType(const QString &label, const QString &color, const QString &icon) {
     ButtonType t;
     t.label = label;
     t.color = color;
@@ -316,8 +288,7 @@ ButtonType Store::addButtonType(const QString &label, const QString &color, cons
     return t;
 }
 
-void Store::saveButtonType(const ButtonType &type)
-{
+void Store::saveButtonType(const ButtonType &type) {
     QSqlQuery q = prepared(db(), "UPDATE button_types SET label = ?, color = ?, icon = ? WHERE id = ?");
     q.addBindValue(text(type.label));
     q.addBindValue(text(type.color));
@@ -325,56 +296,48 @@ void Store::saveButtonType(const ButtonType &type)
     q.addBindValue(type.id);
     run(q);
     for (ButtonType &t : m_types)
-        if (t.id == type.id)
-            t = type;
+        if (t.id == type.id) t = type;
 }
 
-void Store::deleteButtonType(qint64 id)
-{
+void Store::deleteButtonType(qint64 id) {
     QSqlQuery q = prepared(db(), "DELETE FROM button_types WHERE id = ?");
     q.addBindValue(id);
     run(q);
     m_types.removeIf([id](const ButtonType &t) { return t.id == id; });
 }
 
-QList<User> Store::users() const
-{
+QList<User> Store::users() const {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT %1 FROM users ORDER BY id").arg(QLatin1String(kUserColumns))))
-        fail(q);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM users ORDER BY id").arg(QLatin1String(kUserColumns)))) fail(q);
     QList<User> out;
     while (q.next())
         out.append(userFrom(q));
     return out;
 }
 
-std::optional<User> Store::user(qint64 id) const
-{
+std::optional<User> Store::user(qint64 id) const {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(QLatin1String(kUserColumns)));
     q.addBindValue(id);
     run(q);
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return userFrom(q);
 }
 
-std::optional<User> Store::userByName(const QString &username) const
-{
+std::optional<User> Store::userByName(const QString &username) const {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM users WHERE username = ? COLLATE NOCASE")
                   .arg(QLatin1String(kUserColumns)));
     q.addBindValue(text(username));
     run(q);
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return userFrom(q);
 }
 
-User Store::addUser(const QString &username, const QString &displayName, const PinHash &pin)
-{
-    QSqlQuery q = prepared(db(), "INSERT INTO users(username, display_name, pin_salt, pin_hash, pin_iterations)"
-                                 " VALUES(?, ?, ?, ?, ?)");
+User Store::addUser(const QString &username, const QString &displayName, const PinHash &pin) {
+    QSqlQuery q =
+        prepared(db(), "INSERT INTO users(username, display_name, pin_salt, pin_hash, pin_iterations)"
+                       " VALUES(?, ?, ?, ?, ?)");
     q.addBindValue(text(username));
     q.addBindValue(text(displayName));
     q.addBindValue(pin.salt);
@@ -389,8 +352,7 @@ User Store::addUser(const QString &username, const QString &displayName, const P
     return u;
 }
 
-void Store::saveUser(const User &user)
-{
+void Store::saveUser(const User &user) {
     QSqlQuery q = prepared(db(), "UPDATE users SET username = ?, display_name = ?, pin_salt = ?,"
                                  " pin_hash = ?, pin_iterations = ? WHERE id = ?");
     q.addBindValue(text(user.username));
@@ -402,23 +364,20 @@ void Store::saveUser(const User &user)
     run(q);
 }
 
-void Store::endSessions(qint64 userId)
-{
+void Store::endSessions(qint64 userId) {
     QSqlQuery q = prepared(db(), "DELETE FROM sessions WHERE user_id = ?");
     q.addBindValue(userId);
     run(q);
 }
 
-void Store::deleteUser(qint64 id)
-{
+void Store::deleteUser(qint64 id) {
     endSessions(id);
     QSqlQuery d = prepared(db(), "DELETE FROM users WHERE id = ?");
     d.addBindValue(id);
     run(d);
 }
 
-void Store::addSession(const QByteArray &digest, qint64 userId, qint64 now, qint64 expiresAt)
-{
+void Store::addSession(const QByteArray &digest, qint64 userId, qint64 now, qint64 expiresAt) {
     QSqlQuery purge = prepared(db(), "DELETE FROM sessions WHERE expires_at <= ?");
     purge.addBindValue(now);
     run(purge);
@@ -431,20 +390,17 @@ void Store::addSession(const QByteArray &digest, qint64 userId, qint64 now, qint
     run(q);
 }
 
-std::optional<qint64> Store::sessionUser(const QByteArray &digest, qint64 now) const
-{
+std::optional<qint64> Store::sessionUser(const QByteArray &digest, qint64 now) const {
     QSqlQuery q = prepared(db(), "SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
                                  " WHERE s.token_digest = ? AND s.expires_at > ?");
     q.addBindValue(digest);
     q.addBindValue(now);
     run(q);
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return q.value(0).toLongLong();
 }
 
-qint64 Store::addPage(Page &page)
-{
+qint64 Store::addPage(Page &page) {
     QSqlQuery q = prepared(db(), "INSERT INTO pages(room_id, room_name, room_color, button_type_id, label,"
                                  " color, created_at, acknowledged_at, broadcast)"
                                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -462,19 +418,16 @@ qint64 Store::addPage(Page &page)
     return page.id;
 }
 
-std::optional<Page> Store::page(qint64 id) const
-{
+std::optional<Page> Store::page(qint64 id) const {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE id = ?").arg(QLatin1String(kPageColumns)));
     q.addBindValue(id);
     run(q);
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return pageFrom(q);
 }
 
-QList<Page> Store::openPagesUpTo(qint64 roomId, qint64 pageId) const
-{
+QList<Page> Store::openPagesUpTo(qint64 roomId, qint64 pageId) const {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE room_id = ? AND id <= ?"
                              " AND acknowledged_at IS NULL ORDER BY id")
@@ -488,16 +441,15 @@ QList<Page> Store::openPagesUpTo(qint64 roomId, qint64 pageId) const
     return out;
 }
 
-void Store::acknowledge(qint64 pageId, qint64 at)
-{
-    QSqlQuery q = prepared(db(), "UPDATE pages SET acknowledged_at = ? WHERE id = ? AND acknowledged_at IS NULL");
+void Store::acknowledge(qint64 pageId, qint64 at) {
+    QSqlQuery q =
+        prepared(db(), "UPDATE pages SET acknowledged_at = ? WHERE id = ? AND acknowledged_at IS NULL");
     q.addBindValue(at);
     q.addBindValue(pageId);
     run(q);
 }
 
-QList<Page> Store::activePages() const
-{
+QList<Page> Store::activePages() const {
     QSqlQuery q(db());
     if (!q.exec(QStringLiteral("SELECT %1 FROM pages WHERE id IN (SELECT MAX(id) FROM pages"
                                " WHERE acknowledged_at IS NULL GROUP BY room_id) ORDER BY id")
@@ -509,8 +461,7 @@ QList<Page> Store::activePages() const
     return out;
 }
 
-QList<Page> Store::recentPages(int limit, qint64 since) const
-{
+QList<Page> Store::recentPages(int limit, qint64 since) const {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE created_at >= ? ORDER BY created_at DESC, id DESC"
                              " LIMIT ?")
@@ -524,8 +475,7 @@ QList<Page> Store::recentPages(int limit, qint64 since) const
     return out;
 }
 
-QList<Page> Store::pagesSince(qint64 since) const
-{
+QList<Page> Store::pagesSince(qint64 since) const {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE created_at >= ? ORDER BY created_at, id")
                   .arg(QLatin1String(kPageColumns)));
@@ -537,8 +487,7 @@ QList<Page> Store::pagesSince(qint64 since) const
     return out;
 }
 
-qint64 Store::addChat(ChatMessage &msg)
-{
+qint64 Store::addChat(ChatMessage &msg) {
     QSqlQuery q = prepared(db(), "INSERT INTO chat(user_id, user_name, display_name, message,"
                                  " recipient_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)");
     q.addBindValue(msg.userId);
@@ -552,8 +501,7 @@ qint64 Store::addChat(ChatMessage &msg)
     return msg.id;
 }
 
-QList<ChatMessage> Store::chatFor(qint64 userId, int limit) const
-{
+QList<ChatMessage> Store::chatFor(qint64 userId, int limit) const {
     QSqlQuery q = prepared(db(), "SELECT id, user_id, user_name, display_name, message, recipient_user_id,"
                                  " created_at FROM chat WHERE recipient_user_id = 0 OR user_id = ?"
                                  " OR recipient_user_id = ? ORDER BY id DESC LIMIT ?");
@@ -568,18 +516,15 @@ QList<ChatMessage> Store::chatFor(qint64 userId, int limit) const
     return out;
 }
 
-std::optional<QString> Store::setting(const QString &key) const
-{
+std::optional<QString> Store::setting(const QString &key) const {
     QSqlQuery q = prepared(db(), "SELECT value FROM settings WHERE key = ?");
     q.addBindValue(text(key));
     run(q);
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return q.value(0).toString();
 }
 
-void Store::setSetting(const QString &key, const QString &value)
-{
+void Store::setSetting(const QString &key, const QString &value) {
     QSqlQuery q = prepared(db(), "INSERT INTO settings(key, value) VALUES(?, ?)"
                                  " ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     q.addBindValue(text(key));

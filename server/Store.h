@@ -14,8 +14,7 @@
 
 namespace mendora::server {
 
-struct Room
-{
+struct Room {
     qint64 id = 0;
     QString name;
     QString description;
@@ -27,8 +26,7 @@ struct Room
     std::optional<qint64> snoozeUntil;
 };
 
-struct ButtonType
-{
+struct ButtonType {
     qint64 id = 0;
     QString label;
     QString color;
@@ -36,16 +34,14 @@ struct ButtonType
     int position = 0;
 };
 
-struct User
-{
+struct User {
     qint64 id = 0;
     QString username;
     QString displayName;
     PinHash pin;
 };
 
-struct Page
-{
+struct Page {
     qint64 id = 0;
     qint64 roomId = 0;
     QString roomName;
@@ -58,8 +54,7 @@ struct Page
     bool broadcast = false;
 };
 
-struct ChatMessage
-{
+struct ChatMessage {
     qint64 id = 0;
     qint64 userId = 0;
     QString userName;
@@ -70,15 +65,13 @@ struct ChatMessage
 };
 
 /// @brief Thrown when a write would break a uniqueness rule (a second room of the same name).
-class Conflict : public std::runtime_error
-{
-public:
+class Conflict : public std::runtime_error {
+  public:
     using std::runtime_error::runtime_error;
 };
 
-class Store
-{
-public:
+class Store {
+  public:
     Store();
     ~Store();
     Store(const Store &) = delete;
@@ -137,7 +130,7 @@ public:
     [[nodiscard]] std::optional<QString> setting(const QString &key) const;
     void setSetting(const QString &key, const QString &value);
 
-private:
+  private:
     void loadBoard();
     QSqlDatabase db() const;
 

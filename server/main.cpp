@@ -24,17 +24,14 @@ namespace {
 #ifdef Q_OS_UNIX
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
-{
+void onSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
 // Ctrl+C and service stops end the event loop, so the store is closed cleanly.
-void quitOnSignals(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
+void quitOnSignals(QCoreApplication &app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
         char byte;
@@ -47,30 +44,24 @@ void quitOnSignals(QCoreApplication &app)
 }
 #endif
 
-bool parseListen(const QString &text, QHostAddress *address, quint16 *port)
-{
+bool parseListen(const QString &text, QHostAddress *address, quint16 *port) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
+    if (colon <= 0) return false;
     QString host = text.left(colon);
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint p = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || p > 65535)
-        return false;
-    if (host == QLatin1String("localhost"))
-        host = QStringLiteral("127.0.0.1");
-    if (!address->setAddress(host))
-        return false;
+    if (!ok || p > 65535) return false;
+    if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
+    if (!address->setAddress(host)) return false;
     *port = quint16(p);
     return true;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Mendora"));
     QCoreApplication::setApplicationName(QStringLiteral("mendora-server"));
@@ -91,12 +82,13 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Folder for the database and the admin token (default: %1).")
                                       .arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
                                   QStringLiteral("DIR"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("On first start, fill the empty database with a demo practice "
-                                                 "(rooms, alert types, staff with PINs, two weeks of pages)."));
-    const QCommandLineOption ping(QStringLiteral("ping-seconds"),
-                                  QStringLiteral("Seconds between keep-alive PINGs to clients, 1 to 60 (default 25)."),
-                                  QStringLiteral("N"), QStringLiteral("25"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("On first start, fill the empty database with a demo practice "
+                                               "(rooms, alert types, staff with PINs, two weeks of pages)."));
+    const QCommandLineOption ping(
+        QStringLiteral("ping-seconds"),
+        QStringLiteral("Seconds between keep-alive PINGs to clients, 1 to 60 (default 25)."),
+        QStringLiteral("N"), QStringLiteral("25"));
     parser.addOptions({listen, data, demo, ping});
     parser.process(app);
 
@@ -137,10 +129,12 @@ int main(int argc, char *argv[])
     qCInfo(lcServer).noquote() << "admin token:" << redacted(server.adminToken()) << "(full token in"
                                << server.adminTokenPath() + QStringLiteral(")");
     if (options.demo) {
-        qCInfo(lcServer).noquote() << (server.seededDemo() ? "demo practice created; staff and PINs:"
-                                                           : "demo staff and their PINs (unless changed since):");
+        qCInfo(lcServer).noquote() << (server.seededDemo()
+                                           ? "demo practice created; staff and PINs:"
+                                           : "demo staff and their PINs (unless changed since):");
         for (const DemoStaff &s : demoStaff())
-            qCInfo(lcServer).noquote() << QStringLiteral("  %1  %2  PIN %3").arg(s.username, -10).arg(s.displayName, -24).arg(s.pin);
+            qCInfo(lcServer).noquote()
+                << QStringLiteral("  %1  %2  PIN %3").arg(s.username, -10).arg(s.displayName, -24).arg(s.pin);
     }
     return app.exec();
 }

@@ -24,40 +24,33 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
+        if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
 }
 
-struct Client
-{
+struct Client {
     std::unique_ptr<QWebSocket> socket;
     bool hasInit = false;
-    qint64 lastPage = -1;   // id of the newest PAGE frame
+    qint64 lastPage = -1;    // id of the newest PAGE frame
     qint64 lastPageAtNs = 0; // when it arrived
     qint64 pages = 0;
 };
 
-qint64 pageIdOf(const QString &text)
-{
-    if (!text.contains(QLatin1String("\"PAGE\"")))
-        return -1;
+qint64 pageIdOf(const QString &text) {
+    if (!text.contains(QLatin1String("\"PAGE\""))) return -1;
     const QByteArray bytes = text.toUtf8();
     const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!json.is_object() || json.value("event", std::string()) != "PAGE")
-        return -1;
+    if (!json.is_object() || json.value("event", std::string()) != "PAGE") return -1;
     return json.value("page_id", qint64(-1));
 }
 
-double percentile(std::vector<double> v, double p)
-{
+double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const size_t rank = size_t(std::ceil(p * double(v.size())));
     return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
@@ -65,8 +58,7 @@ double percentile(std::vector<double> v, double p)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const int samples = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
     const int throughputPages = argc > 2 ? std::max(100, atoi(argv[2])) : 5000;
@@ -85,7 +77,8 @@ int main(int argc, char *argv[])
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral(MENDORA_SERVER_BIN),
                  {QStringLiteral("--demo"), QStringLiteral("--data"), data.path(), QStringLiteral("--listen"),
-                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--ping-seconds"), QStringLiteral("60")});
+                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--ping-seconds"),
+                  QStringLiteral("60")});
     if (!server.waitForStarted(10000)) {
         std::fprintf(stderr, "cannot start %s\n", MENDORA_SERVER_BIN);
         return 1;
@@ -93,15 +86,16 @@ int main(int argc, char *argv[])
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     QNetworkAccessManager nam;
     bool up = false;
-    waitUntil([&] {
-        if (up)
-            return true;
-        QNetworkReply *r = nam.get(QNetworkRequest(QUrl(base + QStringLiteral("/rooms"))));
-        waitUntil([r] { return r->isFinished(); }, 2000);
-        up = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-        r->deleteLater();
-        return up;
-    }, 20000);
+    waitUntil(
+        [&] {
+            if (up) return true;
+            QNetworkReply *r = nam.get(QNetworkRequest(QUrl(base + QStringLiteral("/rooms"))));
+            waitUntil([r] { return r->isFinished(); }, 2000);
+            up = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            r->deleteLater();
+            return up;
+        },
+        20000);
     if (!up) {
         std::fprintf(stderr, "server did not answer\n");
         return 1;
@@ -115,29 +109,32 @@ int main(int argc, char *argv[])
             auto c = std::make_unique<Client>();
             c->socket = std::make_unique<QWebSocket>();
             Client *raw = c.get();
-            QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, [raw, &clock](const QString &text) {
-                if (!raw->hasInit) {
-                    raw->hasInit = text.contains(QLatin1String("\"INIT\""));
-                    return;
-                }
-                const qint64 id = pageIdOf(text);
-                if (id < 0)
-                    return;
-                ++raw->pages;
-                raw->lastPage = id;
-                raw->lastPageAtNs = clock.nsecsElapsed();
-            });
+            QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived,
+                             [raw, &clock](const QString &text) {
+                                 if (!raw->hasInit) {
+                                     raw->hasInit = text.contains(QLatin1String("\"INIT\""));
+                                     return;
+                                 }
+                                 const qint64 id = pageIdOf(text);
+                                 if (id < 0) return;
+                                 ++raw->pages;
+                                 raw->lastPage = id;
+                                 raw->lastPageAtNs = clock.nsecsElapsed();
+                             });
             raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
             clients.push_back(std::move(c));
         }
-        return waitUntil([&] {
-            return std::all_of(clients.begin(), clients.end(), [](const auto &c) { return c->hasInit; });
-        }, 30000);
+        return waitUntil(
+            [&] {
+                return std::all_of(clients.begin(), clients.end(), [](const auto &c) { return c->hasInit; });
+            },
+            30000);
     };
     auto postPage = [&](int room) {
         QNetworkRequest request(QUrl(base + QStringLiteral("/pages")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        return nam.post(request, QByteArray(R"({"room_id":)") + QByteArray::number(room) + R"(,"button_type_id":1})");
+        return nam.post(request,
+                        QByteArray(R"({"room_id":)") + QByteArray::number(room) + R"(,"button_type_id":1})");
     };
 
     // 1. Latency with 100 clients, one page at a time.
@@ -159,9 +156,12 @@ int main(int argc, char *argv[])
         }
         // The server fans out before it answers, so frames can be here before the reply: one page
         // is in flight at a time, so each client's newest PAGE frame is this one once it has the id.
-        const bool reached = waitUntil([&] {
-            return std::all_of(clients.begin(), clients.end(), [id](const auto &c) { return c->lastPage == id; });
-        }, 10000);
+        const bool reached = waitUntil(
+            [&] {
+                return std::all_of(clients.begin(), clients.end(),
+                                   [id](const auto &c) { return c->lastPage == id; });
+            },
+            10000);
         if (!reached) {
             std::fprintf(stderr, "page %lld did not reach every client\n", static_cast<long long>(id));
             return 1;
@@ -169,13 +169,12 @@ int main(int argc, char *argv[])
         qint64 last = 0;
         for (auto &c : clients)
             last = std::max(last, c->lastPageAtNs);
-        if (i >= 20)
-            latencies.push_back(double(last - started) / 1e6);
+        if (i >= 20) latencies.push_back(double(last - started) / 1e6);
     }
     const double p50 = percentile(latencies, 0.50);
     const double p99 = percentile(latencies, 0.99);
-    std::printf("fan-out, 100 clients, %d pages: p50 %.2f ms, p99 %.2f ms (target p99 < 10 ms: %s)\n", samples, p50,
-                p99, p99 < 10 ? "met" : "MISSED");
+    std::printf("fan-out, 100 clients, %d pages: p50 %.2f ms, p99 %.2f ms (target p99 < 10 ms: %s)\n",
+                samples, p50, p99, p99 < 10 ? "met" : "MISSED");
 
     // 2. Throughput with 20 clients.
     clients.resize(20);
@@ -198,11 +197,13 @@ int main(int argc, char *argv[])
         }
     };
     pump();
-    const bool all = waitUntil([&] {
-        return answered == throughputPages && std::all_of(clients.begin(), clients.end(), [&](const auto &c) {
-                   return c->pages >= throughputPages;
-               });
-    }, 120000);
+    const bool all = waitUntil(
+        [&] {
+            return answered == throughputPages &&
+                   std::all_of(clients.begin(), clients.end(),
+                               [&](const auto &c) { return c->pages >= throughputPages; });
+        },
+        120000);
     const double seconds = double(clock.nsecsElapsed() - started) / 1e9;
     const double rate = throughputPages / seconds;
     std::printf("sustained, 20 clients: %d pages in %.2f s = %.0f pages/s, each reaching all 20 clients "

@@ -10,23 +10,20 @@ using namespace mendora::server;
 using namespace mendora::server::test;
 
 namespace {
-qint64 at(int month, int day, int hour, int minute)
-{
+qint64 at(int month, int day, int hour, int minute) {
     return QDateTime(QDate(2025, month, day), QTime(hour, minute)).toMSecsSinceEpoch();
 }
 const qint64 kNow = at(3, 12, 15, 30);
 } // namespace
 
-class AnalyticsTest : public QObject
-{
+class AnalyticsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<ServerHarness> h;
     qint64 op1 = 0, op2 = 0, lab = 0, doctor = 0, checkout = 0;
 
-    void addPage(qint64 roomId, qint64 typeId, qint64 raised, std::optional<int> ackAfterSeconds)
-    {
+    void addPage(qint64 roomId, qint64 typeId, qint64 raised, std::optional<int> ackAfterSeconds) {
         Store &store = h->server().store();
         const Room *room = store.room(roomId);
         const ButtonType *type = store.buttonType(typeId);
@@ -39,14 +36,12 @@ private:
         p.label = type->label;
         p.color = type->color;
         p.createdAt = raised;
-        if (ackAfterSeconds)
-            p.acknowledgedAt = raised + qint64(*ackAfterSeconds) * 1000;
+        if (ackAfterSeconds) p.acknowledgedAt = raised + qint64(*ackAfterSeconds) * 1000;
         store.addPage(p);
     }
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         h = std::make_unique<ServerHarness>([](ServerOptions &o) { o.clock = [] { return kNow; }; });
         op1 = h->addRoom(QStringLiteral("Op 1"), QStringLiteral("#111111"));
         op2 = h->addRoom(QStringLiteral("Op 2"), QStringLiteral("#222222"));
@@ -57,8 +52,7 @@ private Q_SLOTS:
     }
     void cleanup() { h.reset(); }
 
-    void emptyPracticeGivesEmptyFigures()
-    {
+    void emptyPracticeGivesEmptyFigures() {
         const HttpResult r = h->get(QStringLiteral("/analytics/summary"));
         QCOMPARE(r.status, 200);
         JCOMPARE(r.json["today"], 0);
@@ -73,24 +67,24 @@ private Q_SLOTS:
         JCOMPARE(r.json["pages_per_room"][2], (Json{{"name", "Lab"}, {"count", 0}, {"color", "#333333"}}));
     }
 
-    void figuresFromStoredPages()
-    {
-        addPage(op1, doctor, at(3, 12, 9, 10), 60);    // today
-        addPage(op1, doctor, at(3, 12, 9, 40), 120);   // today
-        addPage(op2, checkout, at(3, 12, 9, 50), {});  // today, still open
-        addPage(op2, doctor, at(3, 11, 14, 5), 300);   // Tuesday
-        addPage(op2, doctor, at(3, 10, 14, 20), 200);  // Monday
-        addPage(op2, checkout, at(3, 10, 9, 5), 250);  // Monday
-        addPage(op1, checkout, at(3, 9, 11, 0), 30);   // Sunday: last week
-        addPage(op1, doctor, at(2, 27, 10, 0), 90);    // first day of the 14-day trend
-        addPage(op2, doctor, at(2, 15, 10, 0), {});    // in the 30 days, before the trend, open
-        addPage(lab, doctor, at(1, 20, 10, 0), 10);    // older than 30 days: counted nowhere
+    void figuresFromStoredPages() {
+        addPage(op1, doctor, at(3, 12, 9, 10), 60);   // today
+        addPage(op1, doctor, at(3, 12, 9, 40), 120);  // today
+        addPage(op2, checkout, at(3, 12, 9, 50), {}); // today, still open
+        addPage(op2, doctor, at(3, 11, 14, 5), 300);  // Tuesday
+        addPage(op2, doctor, at(3, 10, 14, 20), 200); // Monday
+        addPage(op2, checkout, at(3, 10, 9, 5), 250); // Monday
+        addPage(op1, checkout, at(3, 9, 11, 0), 30);  // Sunday: last week
+        addPage(op1, doctor, at(2, 27, 10, 0), 90);   // first day of the 14-day trend
+        addPage(op2, doctor, at(2, 15, 10, 0), {});   // in the 30 days, before the trend, open
+        addPage(lab, doctor, at(1, 20, 10, 0), 10);   // older than 30 days: counted nowhere
 
         const HttpResult r = h->get(QStringLiteral("/analytics/summary"));
         QCOMPARE(r.status, 200);
         const Json &s = r.json;
-        const std::vector<std::string> members = {"today", "this_week", "peak_hour", "avg_response_seconds", "insights",
-                                                  "bottlenecks", "pages_per_room", "by_hour", "daily_trend", "by_type"};
+        const std::vector<std::string> members = {
+            "today",       "this_week",      "peak_hour", "avg_response_seconds", "insights",
+            "bottlenecks", "pages_per_room", "by_hour",   "daily_trend",          "by_type"};
         size_t i = 0;
         for (const auto &[key, value] : s.items())
             JCOMPARE(key, members[i++]);
@@ -98,41 +92,49 @@ private Q_SLOTS:
         JCOMPARE(s["today"], 3);
         JCOMPARE(s["this_week"], 6);
         JCOMPARE(s["peak_hour"], (Json{{"hour", 9}, {"count", 4}}));
-        JCOMPARE(s["avg_response_seconds"], (Json::array({Json{{"name", "Op 1"}, {"avg_seconds", 75.0}, {"total", 4}},
-                                                          Json{{"name", "Op 2"}, {"avg_seconds", 250.0}, {"total", 3}}})));
-        JCOMPARE(s["bottlenecks"], (Json::array({Json{{"name", "Op 2"}, {"avg_seconds", 250.0}, {"total", 3}}})));
-        JCOMPARE(s["pages_per_room"], (Json::array({Json{{"name", "Op 1"}, {"count", 4}, {"color", "#111111"}},
-                                                    Json{{"name", "Op 2"}, {"count", 5}, {"color", "#222222"}},
-                                                    Json{{"name", "Lab"}, {"count", 0}, {"color", "#333333"}}})));
+        JCOMPARE(s["avg_response_seconds"],
+                 (Json::array({Json{{"name", "Op 1"}, {"avg_seconds", 75.0}, {"total", 4}},
+                               Json{{"name", "Op 2"}, {"avg_seconds", 250.0}, {"total", 3}}})));
+        JCOMPARE(s["bottlenecks"],
+                 (Json::array({Json{{"name", "Op 2"}, {"avg_seconds", 250.0}, {"total", 3}}})));
+        JCOMPARE(s["pages_per_room"],
+                 (Json::array({Json{{"name", "Op 1"}, {"count", 4}, {"color", "#111111"}},
+                               Json{{"name", "Op 2"}, {"count", 5}, {"color", "#222222"}},
+                               Json{{"name", "Lab"}, {"count", 0}, {"color", "#333333"}}})));
         Json hours = Json::array();
         for (int hr = 0; hr < 24; ++hr)
-            hours.push_back(Json{{"hour", hr}, {"count", hr == 9 ? 4 : hr == 14 || hr == 10 ? 2 : hr == 11 ? 1 : 0}});
+            hours.push_back(Json{{"hour", hr},
+                                 {"count", hr == 9                ? 4
+                                           : hr == 14 || hr == 10 ? 2
+                                           : hr == 11             ? 1
+                                                                  : 0}});
         JCOMPARE(s["by_hour"], hours);
 
         Json trend = Json::array();
-        const std::map<std::string, int> counts = {{"2025-02-27", 1}, {"2025-03-09", 1}, {"2025-03-10", 2},
-                                                   {"2025-03-11", 1}, {"2025-03-12", 3}};
+        const std::map<std::string, int> counts = {
+            {"2025-02-27", 1}, {"2025-03-09", 1}, {"2025-03-10", 2}, {"2025-03-11", 1}, {"2025-03-12", 3}};
         for (QDate d(2025, 2, 27); d <= QDate(2025, 3, 12); d = d.addDays(1)) {
             const std::string day = str(d.toString(Qt::ISODate));
             trend.push_back(Json{{"day", day}, {"count", counts.count(day) ? counts.at(day) : 0}});
         }
         JCOMPARE(s["daily_trend"], trend);
 
-        JCOMPARE(s["by_type"], (Json::array({Json{{"label", "Doctor"}, {"count", 6}, {"color", "#AA0000"}},
-                                             Json{{"label", "Checkout"}, {"count", 3}, {"color", "#00AA00"}}})));
+        JCOMPARE(s["by_type"],
+                 (Json::array({Json{{"label", "Doctor"}, {"count", 6}, {"color", "#AA0000"}},
+                               Json{{"label", "Checkout"}, {"count", 3}, {"color", "#00AA00"}}})));
 
         JCOMPARE(s["insights"], (Json::array({
-            "Busiest hour is 9 AM–10 AM: 4 of 9 pages in the last 30 days (44%).",
-            "Op 2 pages the most: 5 in the last 30 days (56% of all pages).",
-            "\"Doctor\" is the most common alert: 6 pages (67%).",
-            "Fastest response: Op 1 (avg 1.3 min). Slowest: Op 2 (avg 4.2 min).",
-            "Today is busier than usual: 3 pages so far against about 0.4 a day over the previous 13 days.",
-            "2 pages are waiting more than 10 minutes without being cleared.",
-        })));
+                                    "Busiest hour is 9 AM–10 AM: 4 of 9 pages in the last 30 days (44%).",
+                                    "Op 2 pages the most: 5 in the last 30 days (56% of all pages).",
+                                    "\"Doctor\" is the most common alert: 6 pages (67%).",
+                                    "Fastest response: Op 1 (avg 1.3 min). Slowest: Op 2 (avg 4.2 min).",
+                                    "Today is busier than usual: 3 pages so far against about 0.4 a day over "
+                                    "the previous 13 days.",
+                                    "2 pages are waiting more than 10 minutes without being cleared.",
+                                })));
     }
 
-    void historyAnswersStoredPagesWithResponseTimes()
-    {
+    void historyAnswersStoredPagesWithResponseTimes() {
         addPage(op2, doctor, at(3, 12, 9, 10), 75);
         addPage(op1, checkout, at(3, 12, 11, 0), {});
         const HttpResult r = h->get(QStringLiteral("/pages?limit=500"));
@@ -146,7 +148,8 @@ private Q_SLOTS:
         JCOMPARE(r.json[1]["color"], "#AA0000");
         JCOMPARE(r.json[1]["acknowledged"], true);
         JCOMPARE(r.json[1]["response_seconds"], 75.0);
-        const QDateTime created = QDateTime::fromString(qstr(r.json[1]["created_at"].get<std::string>()), Qt::ISODateWithMs);
+        const QDateTime created =
+            QDateTime::fromString(qstr(r.json[1]["created_at"].get<std::string>()), Qt::ISODateWithMs);
         QCOMPARE(created.toMSecsSinceEpoch(), at(3, 12, 9, 10));
     }
 };

@@ -11,23 +11,20 @@ using namespace mendora::server;
 using namespace mendora::server::test;
 
 namespace {
-bool isIso(const Json &v)
-{
+bool isIso(const Json &v) {
     return v.is_string() && QDateTime::fromString(qstr(v.get<std::string>()), Qt::ISODateWithMs).isValid();
 }
 } // namespace
 
-class ContractTest : public QObject
-{
+class ContractTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<ServerHarness> h;
     qint64 op1 = 0, op2 = 0, doctor = 0, checkout = 0, alice = 0, bob = 0;
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         h = std::make_unique<ServerHarness>();
         op1 = h->addRoom(QStringLiteral("Op 1"), QStringLiteral("#1565c0"));
         op2 = h->addRoom(QStringLiteral("Op 2"), QStringLiteral("#2E7D32"));
@@ -39,14 +36,14 @@ private Q_SLOTS:
     }
     void cleanup() { h.reset(); }
 
-    void roomsListsTheBoardInOrder()
-    {
+    void roomsListsTheBoardInOrder() {
         const HttpResult r = h->get(QStringLiteral("/rooms"));
         QCOMPARE(r.status, 200);
         QVERIFY(r.json.is_array());
         QCOMPARE(r.json.size(), size_t(2));
         const Json &room = r.json[0];
-        const std::vector<std::string> keys = {"id", "name", "description", "color", "status", "status_since", "sticky_note"};
+        const std::vector<std::string> keys = {"id",     "name",         "description", "color",
+                                               "status", "status_since", "sticky_note"};
         size_t i = 0;
         for (const auto &[key, value] : room.items())
             JCOMPARE(key, keys[i++]);
@@ -58,8 +55,7 @@ private Q_SLOTS:
         JCOMPARE(r.json[1]["name"], Json("Op 2"));
     }
 
-    void usersListHasIdsNamesAndNoSecrets()
-    {
+    void usersListHasIdsNamesAndNoSecrets() {
         const HttpResult r = h->get(QStringLiteral("/users/list"));
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json.size(), size_t(2));
@@ -67,10 +63,10 @@ private Q_SLOTS:
         QVERIFY(!r.body.contains("pin"));
     }
 
-    void loginAnswersASessionToken()
-    {
-        const HttpResult r = h->post(QStringLiteral("/users/login"),
-                                     Json{{"username", "alice"}, {"pin", "1234"}, {"display_name", "ignored"}});
+    void loginAnswersASessionToken() {
+        const HttpResult r =
+            h->post(QStringLiteral("/users/login"),
+                    Json{{"username", "alice"}, {"pin", "1234"}, {"display_name", "ignored"}});
         QCOMPARE(r.status, 200);
         JCOMPARE(r.json["id"], Json(alice));
         JCOMPARE(r.json["username"], Json("alice"));
@@ -80,19 +76,19 @@ private Q_SLOTS:
         QVERIFY(token != h->login(QStringLiteral("alice"), QStringLiteral("1234"))); // fresh every time
     }
 
-    void loginRefusals_data()
-    {
+    void loginRefusals_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("wrong pin") << QByteArray(R"({"username":"alice","pin":"9999","display_name":"A"})") << 401;
-        QTest::newRow("unknown user") << QByteArray(R"({"username":"zed","pin":"1234","display_name":"Z"})") << 401;
+        QTest::newRow("wrong pin") << QByteArray(R"({"username":"alice","pin":"9999","display_name":"A"})")
+                                   << 401;
+        QTest::newRow("unknown user")
+            << QByteArray(R"({"username":"zed","pin":"1234","display_name":"Z"})") << 401;
         QTest::newRow("pin as number") << QByteArray(R"({"username":"alice","pin":1234})") << 400;
         QTest::newRow("no pin") << QByteArray(R"({"username":"alice"})") << 400;
         QTest::newRow("not json") << QByteArray("username=alice&pin=1234") << 400;
         QTest::newRow("list") << QByteArray(R"(["alice","1234"])") << 400;
     }
-    void loginRefusals()
-    {
+    void loginRefusals() {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         const HttpResult r = h->send("POST", QStringLiteral("/users/login"), body);
@@ -101,17 +97,19 @@ private Q_SLOTS:
         QVERIFY(!r.json.contains("token"));
     }
 
-    void repeatedWrongPinsLockTheNameForAWhile()
-    {
+    void repeatedWrongPinsLockTheNameForAWhile() {
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(h->send("POST", QStringLiteral("/users/login"), R"({"username":"bob","pin":"0000"})").status, 401);
-        QCOMPARE(h->send("POST", QStringLiteral("/users/login"), R"({"username":"bob","pin":"5678"})").status, 429);
+            QCOMPARE(
+                h->send("POST", QStringLiteral("/users/login"), R"({"username":"bob","pin":"0000"})").status,
+                401);
+        QCOMPARE(h->send("POST", QStringLiteral("/users/login"), R"({"username":"bob","pin":"5678"})").status,
+                 429);
         QVERIFY(!h->login(QStringLiteral("alice"), QStringLiteral("1234")).isEmpty()); // others unaffected
     }
 
-    void pageIsStoredAndAnswered()
-    {
-        const HttpResult r = h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}});
+    void pageIsStoredAndAnswered() {
+        const HttpResult r =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}});
         QCOMPARE(r.status, 200);
         QVERIFY(r.json["page_id"].is_number_integer());
         JCOMPARE(r.json["room"], Json("Op 2"));
@@ -121,8 +119,7 @@ private Q_SLOTS:
         JCOMPARE(r.json["acknowledged"], Json(false));
     }
 
-    void pageRefusals_data()
-    {
+    void pageRefusals_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::newRow("empty") << QByteArray() << 400;
@@ -132,12 +129,12 @@ private Q_SLOTS:
         QTest::newRow("room id fraction") << QByteArray(R"({"room_id":1.5,"button_type_id":1})") << 400;
         QTest::newRow("room id bool") << QByteArray(R"({"room_id":true,"button_type_id":1})") << 400;
         QTest::newRow("type missing") << QByteArray(R"({"room_id":1})") << 400;
-        QTest::newRow("huge id") << QByteArray(R"({"room_id":99999999999999999999999,"button_type_id":1})") << 400;
+        QTest::newRow("huge id") << QByteArray(R"({"room_id":99999999999999999999999,"button_type_id":1})")
+                                 << 400;
         QTest::newRow("unknown room") << QByteArray(R"({"room_id":999,"button_type_id":1})") << 404;
         QTest::newRow("unknown type") << QByteArray(R"({"room_id":1,"button_type_id":999})") << 404;
     }
-    void pageRefusals()
-    {
+    void pageRefusals() {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         const HttpResult r = h->send("POST", QStringLiteral("/pages"), body);
@@ -146,10 +143,11 @@ private Q_SLOTS:
         QCOMPARE(h->get(QStringLiteral("/pages")).json.size(), size_t(0)); // nothing stored
     }
 
-    void historyIsNewestFirstAndHonoursTheLimit()
-    {
+    void historyIsNewestFirstAndHonoursTheLimit() {
         for (qint64 room : {op1, op2, op1})
-            JCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", checkout}}).status, 200);
+            JCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", checkout}})
+                         .status,
+                     200);
         const HttpResult all = h->get(QStringLiteral("/pages?limit=500"));
         QCOMPARE(all.status, 200);
         QCOMPARE(all.json.size(), size_t(3));
@@ -165,12 +163,15 @@ private Q_SLOTS:
         QCOMPARE(h->get(QStringLiteral("/pages?limit=0")).status, 400);
     }
 
-    void acknowledgeMarksThePageAndIsIdempotent()
-    {
-        const qint64 id = h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).json["page_id"].get<qint64>();
+    void acknowledgeMarksThePageAndIsIdempotent() {
+        const qint64 id =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
         const HttpResult first = h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(id));
         QCOMPARE(first.status, 200);
-        QCOMPARE(h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(id)).status, 200); // a colleague was faster
+        QCOMPARE(h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(id)).status,
+                 200); // a colleague was faster
         const Json page = h->get(QStringLiteral("/pages")).json[0];
         JCOMPARE(page["acknowledged"], Json(true));
         QVERIFY(isIso(page["acknowledged_at"]));
@@ -178,9 +179,9 @@ private Q_SLOTS:
         QCOMPARE(h->send("POST", QStringLiteral("/pages/abc/acknowledge")).status, 404);
     }
 
-    void broadcastPagesEveryRoom()
-    {
-        const HttpResult r = h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", checkout}});
+    void broadcastPagesEveryRoom() {
+        const HttpResult r =
+            h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", checkout}});
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json["pages"].size(), size_t(2));
         QCOMPARE(h->get(QStringLiteral("/pages")).json.size(), size_t(2));
@@ -188,25 +189,32 @@ private Q_SLOTS:
         JCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", "1"}}).status, 400);
     }
 
-    void roomActions_data()
-    {
+    void roomActions_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("snooze") << QByteArray("POST") << "/rooms/1/snooze" << QByteArray(R"({"minutes":5})") << 200;
-        QTest::newRow("snooze minutes text") << QByteArray("POST") << "/rooms/1/snooze" << QByteArray(R"({"minutes":"5"})") << 400;
-        QTest::newRow("snooze zero") << QByteArray("POST") << "/rooms/1/snooze" << QByteArray(R"({"minutes":0})") << 400;
-        QTest::newRow("snooze unknown room") << QByteArray("POST") << "/rooms/77/snooze" << QByteArray(R"({"minutes":5})") << 404;
-        QTest::newRow("status") << QByteArray("PUT") << "/rooms/1/status" << QByteArray(R"({"status":"ready_for_doctor"})") << 200;
-        QTest::newRow("status wrong case") << QByteArray("PUT") << "/rooms/1/status" << QByteArray(R"({"status":"Patient_Waiting"})") << 400;
-        QTest::newRow("status number") << QByteArray("PUT") << "/rooms/1/status" << QByteArray(R"({"status":3})") << 400;
-        QTest::newRow("status unknown room") << QByteArray("PUT") << "/rooms/77/status" << QByteArray(R"({"status":"checkout"})") << 404;
+        QTest::newRow("snooze") << QByteArray("POST") << "/rooms/1/snooze" << QByteArray(R"({"minutes":5})")
+                                << 200;
+        QTest::newRow("snooze minutes text")
+            << QByteArray("POST") << "/rooms/1/snooze" << QByteArray(R"({"minutes":"5"})") << 400;
+        QTest::newRow("snooze zero") << QByteArray("POST") << "/rooms/1/snooze"
+                                     << QByteArray(R"({"minutes":0})") << 400;
+        QTest::newRow("snooze unknown room")
+            << QByteArray("POST") << "/rooms/77/snooze" << QByteArray(R"({"minutes":5})") << 404;
+        QTest::newRow("status") << QByteArray("PUT") << "/rooms/1/status"
+                                << QByteArray(R"({"status":"ready_for_doctor"})") << 200;
+        QTest::newRow("status wrong case")
+            << QByteArray("PUT") << "/rooms/1/status" << QByteArray(R"({"status":"Patient_Waiting"})") << 400;
+        QTest::newRow("status number")
+            << QByteArray("PUT") << "/rooms/1/status" << QByteArray(R"({"status":3})") << 400;
+        QTest::newRow("status unknown room")
+            << QByteArray("PUT") << "/rooms/77/status" << QByteArray(R"({"status":"checkout"})") << 404;
         QTest::newRow("note without query") << QByteArray("PUT") << "/rooms/1/note" << QByteArray() << 400;
-        QTest::newRow("note unknown room") << QByteArray("PUT") << "/rooms/77/note?note=x" << QByteArray() << 404;
+        QTest::newRow("note unknown room")
+            << QByteArray("PUT") << "/rooms/77/note?note=x" << QByteArray() << 404;
     }
-    void roomActions()
-    {
+    void roomActions() {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
@@ -221,25 +229,23 @@ private Q_SLOTS:
         }
     }
 
-    void statusChangeIsStoredWithItsTime()
-    {
-        const HttpResult r = h->put(QStringLiteral("/rooms/%1/status").arg(op2), Json{{"status", "patient_seated"}});
+    void statusChangeIsStoredWithItsTime() {
+        const HttpResult r =
+            h->put(QStringLiteral("/rooms/%1/status").arg(op2), Json{{"status", "patient_seated"}});
         QCOMPARE(r.status, 200);
         const Json room = h->get(QStringLiteral("/rooms")).json[1];
         JCOMPARE(room["status"], Json("patient_seated"));
         QVERIFY(isIso(room["status_since"]));
     }
 
-    void noteTravelsInTheQueryExactly_data()
-    {
+    void noteTravelsInTheQueryExactly_data() {
         QTest::addColumn<QString>("note");
         QTest::newRow("plain") << QStringLiteral("Pt running late");
         QTest::newRow("reserved characters") << QStringLiteral("A&B #2? x=1+2 100%");
         QTest::newRow("line break and unicode") << QStringLiteral("Line one\nLinie zwei – ü ✓");
         QTest::newRow("empty") << QString();
     }
-    void noteTravelsInTheQueryExactly()
-    {
+    void noteTravelsInTheQueryExactly() {
         QFETCH(QString, note);
         QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=x").arg(op1)).status, 200);
         const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(note, "!~*'()"));
@@ -248,21 +254,30 @@ private Q_SLOTS:
         JCOMPARE(h->get(QStringLiteral("/rooms")).json[0]["sticky_note"], Json(str(note)));
     }
 
-    void chatNeedsAValidSession()
-    {
+    void chatNeedsAValidSession() {
         QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200")).status, 401);
-        QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200"), {{"X-MD-Session", "not-a-token"}}).status, 401);
+        QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200"), {{"X-MD-Session", "not-a-token"}}).status,
+                 401);
         JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "hi"}}).status, 401);
-        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "hi"}}, {{"X-MD-Session", "bad"}}).status, 401);
+        JCOMPARE(
+            h->post(QStringLiteral("/chat/send"), Json{{"message", "hi"}}, {{"X-MD-Session", "bad"}}).status,
+            401);
 
         const QByteArray token = h->login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1();
         const Headers auth{{"X-MD-Session", token}};
         JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "   "}}, auth).status, 400);
         JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", 5}}, auth).status, 400);
-        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "x"}, {"recipient_user_id", 999}}, auth).status, 404);
-        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "x"}, {"recipient_user_id", "2"}}, auth).status, 400);
+        JCOMPARE(
+            h->post(QStringLiteral("/chat/send"), Json{{"message", "x"}, {"recipient_user_id", 999}}, auth)
+                .status,
+            404);
+        JCOMPARE(
+            h->post(QStringLiteral("/chat/send"), Json{{"message", "x"}, {"recipient_user_id", "2"}}, auth)
+                .status,
+            400);
 
-        const HttpResult sent = h->post(QStringLiteral("/chat/send"), Json{{"message", " Morning all "}}, auth);
+        const HttpResult sent =
+            h->post(QStringLiteral("/chat/send"), Json{{"message", " Morning all "}}, auth);
         QCOMPARE(sent.status, 200);
         const HttpResult history = h->get(QStringLiteral("/chat/history?limit=200"), auth);
         QCOMPARE(history.status, 200);
@@ -277,15 +292,23 @@ private Q_SLOTS:
         QVERIFY(isIso(m["created_at"]));
     }
 
-    void chatHistoryShowsOnlyWhatTheUserMayRead()
-    {
-        const qint64 carol = h->addUser(QStringLiteral("carol"), QStringLiteral("Carol"), QStringLiteral("1111"));
-        const Headers a{{"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
+    void chatHistoryShowsOnlyWhatTheUserMayRead() {
+        const qint64 carol =
+            h->addUser(QStringLiteral("carol"), QStringLiteral("Carol"), QStringLiteral("1111"));
+        const Headers a{
+            {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
         const Headers b{{"X-MD-Session", h->login(QStringLiteral("bob"), QStringLiteral("5678")).toLatin1()}};
-        const Headers c{{"X-MD-Session", h->login(QStringLiteral("carol"), QStringLiteral("1111")).toLatin1()}};
+        const Headers c{
+            {"X-MD-Session", h->login(QStringLiteral("carol"), QStringLiteral("1111")).toLatin1()}};
         JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "to all"}}, a).status, 200);
-        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "a to b"}, {"recipient_user_id", bob}}, a).status, 200);
-        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "c to a"}, {"recipient_user_id", alice}}, c).status, 200);
+        JCOMPARE(
+            h->post(QStringLiteral("/chat/send"), Json{{"message", "a to b"}, {"recipient_user_id", bob}}, a)
+                .status,
+            200);
+        JCOMPARE(h->post(QStringLiteral("/chat/send"),
+                         Json{{"message", "c to a"}, {"recipient_user_id", alice}}, c)
+                     .status,
+                 200);
         auto texts = [&](const Headers &who) {
             QStringList out;
             for (const Json &m : h->get(QStringLiteral("/chat/history?limit=200"), who).json)
@@ -299,34 +322,38 @@ private Q_SLOTS:
         QCOMPARE(h->get(QStringLiteral("/chat/history?limit=1"), a).json.size(), size_t(1));
     }
 
-    void profileRenameChangesTheStaffList()
-    {
-        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "  Bob the Hygienist "}}).status, 200);
+    void profileRenameChangesTheStaffList() {
+        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "  Bob the Hygienist "}})
+                     .status,
+                 200);
         JCOMPARE(h->get(QStringLiteral("/users/list")).json[1]["display_name"], Json("Bob the Hygienist"));
         JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", ""}}).status, 400);
         JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", 7}}).status, 400);
         JCOMPARE(h->put(QStringLiteral("/users/999"), Json{{"display_name", "X"}}).status, 404);
-        const Headers asAlice{{"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
-        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "Hijack"}}, asAlice).status, 403);
+        const Headers asAlice{
+            {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
+        JCOMPARE(
+            h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "Hijack"}}, asAlice).status,
+            403);
         JCOMPARE(h->get(QStringLiteral("/users/list")).json[1]["display_name"], Json("Bob the Hygienist"));
     }
 
-    void analyticsSummaryHasEveryMember()
-    {
-        JCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status, 200);
+    void analyticsSummaryHasEveryMember() {
+        JCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status,
+                 200);
         const HttpResult r = h->get(QStringLiteral("/analytics/summary"));
         QCOMPARE(r.status, 200);
         QVERIFY(r.json["today"].is_number_integer());
         QVERIFY(r.json["this_week"].is_number_integer());
         QVERIFY(r.json["peak_hour"].is_object());
-        for (const char *key : {"avg_response_seconds", "insights", "bottlenecks", "pages_per_room", "by_hour", "daily_trend", "by_type"})
+        for (const char *key : {"avg_response_seconds", "insights", "bottlenecks", "pages_per_room",
+                                "by_hour", "daily_trend", "by_type"})
             QVERIFY2(r.json[key].is_array(), key);
         QCOMPARE(r.json["by_hour"].size(), size_t(24));
         QCOMPARE(r.json["daily_trend"].size(), size_t(14));
     }
 
-    void bridgeStatusAndConfiguration()
-    {
+    void bridgeStatusAndConfiguration() {
         HttpResult status = h->get(QStringLiteral("/od_bridge/status"));
         QCOMPARE(status.status, 200);
         JCOMPARE(status.json["configured"], Json(false));
@@ -340,9 +367,15 @@ private Q_SLOTS:
         QVERIFY(status.json["auto_clear_on_complete"].is_boolean());
         QVERIFY(status.json["operatory_map"].is_object());
 
-        const Json config{{"host", "127.0.0.1"}, {"port", 1}, {"user", "root"}, {"password", " s3cret "},
-                          {"database", "opendental"}, {"poll_interval", 5}, {"show_provider", false},
-                          {"auto_alert_on_seated", true}, {"auto_clear_on_complete", true},
+        const Json config{{"host", "127.0.0.1"},
+                          {"port", 1},
+                          {"user", "root"},
+                          {"password", " s3cret "},
+                          {"database", "opendental"},
+                          {"poll_interval", 5},
+                          {"show_provider", false},
+                          {"auto_alert_on_seated", true},
+                          {"auto_clear_on_complete", true},
                           {"operatory_map", {{"3", "Op 1"}, {"7", "Op 2"}}}};
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), config).status, 200);
         status = h->get(QStringLiteral("/od_bridge/status"));
@@ -351,7 +384,8 @@ private Q_SLOTS:
         JCOMPARE(status.json["show_provider"], Json(false));
         JCOMPARE(status.json["auto_alert_on_seated"], Json(true));
         JCOMPARE(status.json["operatory_map"], (Json{{"3", "Op 1"}, {"7", "Op 2"}}));
-        QVERIFY2(!status.body.contains("s3cret") && !status.json.contains("password"), "password never answered");
+        QVERIFY2(!status.body.contains("s3cret") && !status.json.contains("password"),
+                 "password never answered");
 
         Json bad = config;
         bad["port"] = "3306";
@@ -366,13 +400,19 @@ private Q_SLOTS:
         QVERIFY(today.json["appointments"].is_array());
     }
 
-    void bridgeTestTriesTheDatabasePort()
-    {
+    void bridgeTestTriesTheDatabasePort() {
         QTcpServer database;
         QVERIFY(database.listen(QHostAddress::LocalHost, 0));
-        Json config{{"host", "127.0.0.1"}, {"port", database.serverPort()}, {"user", "root"}, {"password", ""},
-                    {"database", "opendental"}, {"poll_interval", 5}, {"show_provider", true},
-                    {"auto_alert_on_seated", false}, {"auto_clear_on_complete", true}, {"operatory_map", Json::object()}};
+        Json config{{"host", "127.0.0.1"},
+                    {"port", database.serverPort()},
+                    {"user", "root"},
+                    {"password", ""},
+                    {"database", "opendental"},
+                    {"poll_interval", 5},
+                    {"show_provider", true},
+                    {"auto_alert_on_seated", false},
+                    {"auto_clear_on_complete", true},
+                    {"operatory_map", Json::object()}};
         HttpResult r = h->post(QStringLiteral("/od_bridge/test"), config);
         QCOMPARE(r.status, 200);
         JCOMPARE(r.json["ok"], Json(true));
@@ -389,11 +429,11 @@ private Q_SLOTS:
         r = h->send("POST", QStringLiteral("/od_bridge/test"), "{nope");
         QCOMPARE(r.status, 400);
         JCOMPARE(r.json["ok"], Json(false));
-        JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["configured"], Json(false)); // test stores nothing
+        JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["configured"],
+                 Json(false)); // test stores nothing
     }
 
-    void unknownRoutesAndMethods_data()
-    {
+    void unknownRoutesAndMethods_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
@@ -405,8 +445,7 @@ private Q_SLOTS:
         QTest::newRow("patch pages") << QByteArray("PATCH") << "/pages" << 405;
         QTest::newRow("admin without token") << QByteArray("GET") << "/admin/users" << 401;
     }
-    void unknownRoutesAndMethods()
-    {
+    void unknownRoutesAndMethods() {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(int, status);
@@ -415,8 +454,7 @@ private Q_SLOTS:
         QVERIFY(r.hasDetail());
     }
 
-    void oversizedBodyIsRefused()
-    {
+    void oversizedBodyIsRefused() {
         const QByteArray big = "{\"message\":\"" + QByteArray(100 * 1024, 'a') + "\"}";
         const HttpResult r = h->send("POST", QStringLiteral("/pages"), big);
         QCOMPARE(r.status, 413);
@@ -424,8 +462,7 @@ private Q_SLOTS:
         QCOMPARE(h->get(QStringLiteral("/rooms")).status, 200);
     }
 
-    void adminNeedsTheAdminToken()
-    {
+    void adminNeedsTheAdminToken() {
         const Json room{{"name", "Lab"}, {"color", "#5D4037"}};
         QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room).status, 401);
         QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room, {{"X-MD-Admin", "guess"}}).status, 403);
@@ -434,27 +471,32 @@ private Q_SLOTS:
                                       {{"Authorization", "Bearer " + h->server().adminToken().toLatin1()}});
         QCOMPARE(ok.status, 201);
         QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room, h->admin()).status, 409); // names are unique
-        JCOMPARE(h->post(QStringLiteral("/admin/rooms"), Json{{"name", "X"}, {"color", "blue"}}, h->admin()).status, 400);
-        JCOMPARE(h->post(QStringLiteral("/admin/users"), Json{{"username", "x"}, {"pin", "12"}}, h->admin()).status, 400);
+        JCOMPARE(h->post(QStringLiteral("/admin/rooms"), Json{{"name", "X"}, {"color", "blue"}}, h->admin())
+                     .status,
+                 400);
+        JCOMPARE(h->post(QStringLiteral("/admin/users"), Json{{"username", "x"}, {"pin", "12"}}, h->admin())
+                     .status,
+                 400);
         QCOMPARE(h->send("DELETE", QStringLiteral("/admin/rooms/%1").arg(op2), {}, h->admin()).status, 200);
         QCOMPARE(h->get(QStringLiteral("/rooms")).json.size(), size_t(2)); // Op 1 and Lab
     }
 
-    void adminPinChangeEndsOldSessions()
-    {
-        const Headers old{{"X-MD-Session", h->login(QStringLiteral("bob"), QStringLiteral("5678")).toLatin1()}};
+    void adminPinChangeEndsOldSessions() {
+        const Headers old{
+            {"X-MD-Session", h->login(QStringLiteral("bob"), QStringLiteral("5678")).toLatin1()}};
         QCOMPARE(h->get(QStringLiteral("/chat/history"), old).status, 200);
-        JCOMPARE(h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"pin", "8765"}}, h->admin()).status, 200);
+        JCOMPARE(h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"pin", "8765"}}, h->admin()).status,
+                 200);
         QCOMPARE(h->get(QStringLiteral("/chat/history"), old).status, 401);
         QVERIFY(h->login(QStringLiteral("bob"), QStringLiteral("5678")).isEmpty());
         QVERIFY(!h->login(QStringLiteral("bob"), QStringLiteral("8765")).isEmpty());
     }
 
-    void adminTokenFileIsOwnerOnly()
-    {
+    void adminTokenFileIsOwnerOnly() {
         QFile file(h->server().adminTokenPath());
         QVERIFY(file.exists());
-        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(file.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLatin1(file.readAll()).trimmed(), h->server().adminToken());

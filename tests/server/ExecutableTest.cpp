@@ -9,21 +9,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class ExecutableTest : public QObject
-{
+class ExecutableTest : public QObject {
     Q_OBJECT
 
-private:
-    static quint16 freePort()
-    {
+  private:
+    static quint16 freePort() {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         return probe.serverPort();
     }
 
-private Q_SLOTS:
-    void helpListsTheOptions()
-    {
+  private Q_SLOTS:
+    void helpListsTheOptions() {
         QProcess p;
         p.start(QStringLiteral(MENDORA_SERVER_BIN), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(10000));
@@ -33,27 +30,29 @@ private Q_SLOTS:
             QVERIFY2(out.contains(option), option);
     }
 
-    void badOptionsAreRefused_data()
-    {
+    void badOptionsAreRefused_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("ping too slow for the clients") << QStringList{QStringLiteral("--ping-seconds"), QStringLiteral("70")};
-        QTest::newRow("ping not a number") << QStringList{QStringLiteral("--ping-seconds"), QStringLiteral("soon")};
-        QTest::newRow("listen without port") << QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0")};
-        QTest::newRow("listen bad host") << QStringList{QStringLiteral("--listen"), QStringLiteral("no host:80")};
+        QTest::newRow("ping too slow for the clients")
+            << QStringList{QStringLiteral("--ping-seconds"), QStringLiteral("70")};
+        QTest::newRow("ping not a number")
+            << QStringList{QStringLiteral("--ping-seconds"), QStringLiteral("soon")};
+        QTest::newRow("listen without port")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0")};
+        QTest::newRow("listen bad host")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("no host:80")};
     }
-    void badOptionsAreRefused()
-    {
+    void badOptionsAreRefused() {
         QFETCH(QStringList, args);
         QTemporaryDir data;
         QProcess p;
-        p.start(QStringLiteral(MENDORA_SERVER_BIN), args + QStringList{QStringLiteral("--data"), data.path()});
+        p.start(QStringLiteral(MENDORA_SERVER_BIN),
+                args + QStringList{QStringLiteral("--data"), data.path()});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 2);
         QVERIFY(!p.readAllStandardError().isEmpty());
     }
 
-    void demoStartAnswersAndStopsCleanly()
-    {
+    void demoStartAnswersAndStopsCleanly() {
         QTemporaryDir data;
         const quint16 port = freePort();
         QProcess p;
@@ -64,7 +63,8 @@ private Q_SLOTS:
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("PIN 5555"), 20000);
         QVERIFY(log.contains(QStringLiteral("listening on 127.0.0.1:%1").arg(port).toLatin1()));
-        for (const char *line : {"drpatel", "PIN 1111", "drlee", "PIN 2222", "maria", "PIN 3333", "tom", "PIN 4444", "frontdesk"})
+        for (const char *line : {"drpatel", "PIN 1111", "drlee", "PIN 2222", "maria", "PIN 3333", "tom",
+                                 "PIN 4444", "frontdesk"})
             QVERIFY2(log.contains(line), line);
 
         QFile tokenFile(QDir(data.path()).filePath(QStringLiteral("admin-token")));
@@ -74,12 +74,14 @@ private Q_SLOTS:
         QVERIFY2(!log.contains(token), "the admin token is never logged in full");
 
         QNetworkAccessManager nam;
-        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
+        QNetworkReply *reply =
+            nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
         QSignalSpy finished(reply, &QNetworkReply::finished);
         QVERIFY(finished.wait(10000));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(reply->readAll().contains("\"X-Ray\""));
-        QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("GET /rooms -> 200"), 5000); // one line per request
+        QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("GET /rooms -> 200"),
+                                 5000); // one line per request
 
         p.terminate();
         QVERIFY(p.waitForFinished(10000));

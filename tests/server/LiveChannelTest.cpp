@@ -11,50 +11,48 @@ using namespace mendora::server;
 using namespace mendora::server::test;
 
 namespace {
-std::string eventOf(const Json &frame) { return frame.is_object() ? frame.value("event", std::string()) : std::string(); }
+std::string eventOf(const Json &frame) {
+    return frame.is_object() ? frame.value("event", std::string()) : std::string();
 }
+} // namespace
 
-class LiveChannelTest : public QObject
-{
+class LiveChannelTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<ServerHarness> h;
     qint64 op1 = 0, op2 = 0, doctor = 0, alice = 0, bob = 0, carol = 0;
 
-    std::unique_ptr<WsClient> connectClient()
-    {
+    std::unique_ptr<WsClient> connectClient() {
         auto c = std::make_unique<WsClient>();
-        if (!c->open(h->wsUrl()))
-            return nullptr;
-        if (!c->next("INIT"))
-            return nullptr;
+        if (!c->open(h->wsUrl())) return nullptr;
+        if (!c->next("INIT")) return nullptr;
         return c;
     }
-    std::unique_ptr<WsClient> registered(const QString &device, const QString &user, const QString &pin)
-    {
+    std::unique_ptr<WsClient> registered(const QString &device, const QString &user, const QString &pin) {
         auto c = connectClient();
-        if (!c)
-            return nullptr;
-        Json reg{{"event", "REGISTER"}, {"device_id", str(device)}, {"device_name", "PC-" + str(device)}, {"room_name", ""}};
-        if (!user.isEmpty())
-            reg["token"] = str(h->login(user, pin));
+        if (!c) return nullptr;
+        Json reg{{"event", "REGISTER"},
+                 {"device_id", str(device)},
+                 {"device_name", "PC-" + str(device)},
+                 {"room_name", ""}};
+        if (!user.isEmpty()) reg["token"] = str(h->login(user, pin));
         c->sendJson(reg);
         // Our own DEVICES_UPDATE listing this device tells us the server has taken the registration.
-        const bool seen = QTest::qWaitFor([&] {
-            for (const Json &f : c->frames())
-                if (eventOf(f) == "DEVICES_UPDATE")
-                    for (const Json &d : f["devices"])
-                        if (d["device_id"] == str(device))
-                            return true;
-            return false;
-        }, 5000);
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                for (const Json &f : c->frames())
+                    if (eventOf(f) == "DEVICES_UPDATE")
+                        for (const Json &d : f["devices"])
+                            if (d["device_id"] == str(device)) return true;
+                return false;
+            },
+            5000);
         return seen ? std::move(c) : nullptr;
     }
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         h = std::make_unique<ServerHarness>([](ServerOptions &o) {
             o.pingInterval = std::chrono::milliseconds(40);
             o.snoozeMinute = std::chrono::milliseconds(30);
@@ -69,9 +67,11 @@ private Q_SLOTS:
     }
     void cleanup() { h.reset(); }
 
-    void initComesFirstWithTheWholeBoard()
-    {
-        const qint64 page = h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}}).json["page_id"].get<qint64>();
+    void initComesFirstWithTheWholeBoard() {
+        const qint64 page =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
         WsClient c;
         QVERIFY(c.open(h->wsUrl()));
         QTRY_VERIFY(!c.frames().empty());
@@ -81,18 +81,19 @@ private Q_SLOTS:
         JCOMPARE(first["rooms"][1]["name"], "Op 2");
         QVERIFY(first["rooms"][1]["status"].is_string());
         QCOMPARE(first["button_types"].size(), size_t(1));
-        JCOMPARE(first["button_types"][0], (Json{{"id", doctor}, {"label", "Doctor Needed"}, {"color", "#C62828"}, {"icon", nullptr}}));
+        JCOMPARE(first["button_types"][0],
+                 (Json{{"id", doctor}, {"label", "Doctor Needed"}, {"color", "#C62828"}, {"icon", nullptr}}));
         QCOMPARE(first["active_pages"].size(), size_t(1));
         const Json &active = first["active_pages"][0];
         JCOMPARE(active["page_id"], page);
         JCOMPARE(active["room"], "Op 2");
         JCOMPARE(active["type"], "Doctor Needed");
         JCOMPARE(active["color"], "#C62828");
-        QVERIFY(QDateTime::fromString(qstr(active["timestamp"].get<std::string>()), Qt::ISODateWithMs).isValid());
+        QVERIFY(
+            QDateTime::fromString(qstr(active["timestamp"].get<std::string>()), Qt::ISODateWithMs).isValid());
     }
 
-    void pingsKeepTheLinkAlive()
-    {
+    void pingsKeepTheLinkAlive() {
         auto c = connectClient();
         QVERIFY(c);
         QVERIFY(c->next("PING"));
@@ -102,13 +103,15 @@ private Q_SLOTS:
         QVERIFY(c->isOpen());
     }
 
-    void everyActionReachesEveryClient()
-    {
+    void everyActionReachesEveryClient() {
         auto a = connectClient();
         auto b = connectClient();
         QVERIFY(a && b);
 
-        const qint64 page = h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).json["page_id"].get<qint64>();
+        const qint64 page =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
         for (WsClient *c : {a.get(), b.get()}) {
             const auto ev = c->next("PAGE");
             QVERIFY(ev);
@@ -120,9 +123,11 @@ private Q_SLOTS:
         }
 
         QCOMPARE(h->put(QStringLiteral("/rooms/%1/note?note=Bring%20x-rays").arg(op1), Json()).status, 200);
-        QCOMPARE(h->put(QStringLiteral("/rooms/%1/status").arg(op1), Json{{"status", "doctor_exam"}}).status, 200);
+        QCOMPARE(h->put(QStringLiteral("/rooms/%1/status").arg(op1), Json{{"status", "doctor_exam"}}).status,
+                 200);
         QCOMPARE(h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(page)).status, 200);
-        QCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", doctor}}).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", doctor}}).status,
+                 200);
         for (WsClient *c : {a.get(), b.get()}) {
             const auto note = c->next("STICKY_NOTE");
             QVERIFY(note);
@@ -148,32 +153,35 @@ private Q_SLOTS:
         }
     }
 
-    void snoozeRunsOutWithSnoozeClear()
-    {
+    void snoozeRunsOutWithSnoozeClear() {
         auto a = connectClient();
         auto b = connectClient();
         QVERIFY(a && b);
-        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}}).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}}).status,
+                 200);
         QCOMPARE(h->post(QStringLiteral("/rooms/%1/snooze").arg(op2), Json{{"minutes", 2}}).status, 200);
         for (WsClient *c : {a.get(), b.get()}) {
             const auto snooze = c->next("SNOOZE");
             QVERIFY(snooze);
             JCOMPARE((*snooze)["room_id"], op2);
-            const QDateTime until = QDateTime::fromString(qstr((*snooze)["snooze_until"].get<std::string>()), Qt::ISODateWithMs);
+            const QDateTime until =
+                QDateTime::fromString(qstr((*snooze)["snooze_until"].get<std::string>()), Qt::ISODateWithMs);
             QVERIFY(until.isValid());
             QVERIFY(until > QDateTime::currentDateTime().addSecs(100)); // two real minutes from now
-            const auto clear = c->next("SNOOZE_CLEAR"); // 2 × 30 ms in this test
+            const auto clear = c->next("SNOOZE_CLEAR");                 // 2 × 30 ms in this test
             QVERIFY(clear);
             JCOMPARE((*clear)["room_id"], op2);
         }
     }
 
-    void acknowledgingASnoozedPageClearsTheSnooze()
-    {
+    void acknowledgingASnoozedPageClearsTheSnooze() {
         auto a = connectClient();
         QVERIFY(a);
         h->server().hub().setPingInterval(std::chrono::seconds(30));
-        const qint64 page = h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).json["page_id"].get<qint64>();
+        const qint64 page =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
         QCOMPARE(h->post(QStringLiteral("/rooms/%1/snooze").arg(op1), Json{{"minutes", 240}}).status, 200);
         QVERIFY(a->next("SNOOZE"));
         QCOMPARE(h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(page)).status, 200);
@@ -183,25 +191,29 @@ private Q_SLOTS:
         JCOMPARE((*clear)["room_id"], op1);
     }
 
-    void registrationIsTrustedOnlyWithAValidToken()
-    {
+    void registrationIsTrustedOnlyWithAValidToken() {
         auto watcher = connectClient();
         QVERIFY(watcher);
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         QVERIFY(a);
         auto liar = connectClient();
         QVERIFY(liar);
-        liar->sendJson(Json{{"event", "REGISTER"}, {"device_id", "dev-liar"}, {"device_name", "X"}, {"room_name", ""},
-                            {"user_id", alice}, {"token", "forged"}});
+        liar->sendJson(Json{{"event", "REGISTER"},
+                            {"device_id", "dev-liar"},
+                            {"device_name", "X"},
+                            {"room_name", ""},
+                            {"user_id", alice},
+                            {"token", "forged"}});
         std::optional<Json> update;
         // Waits for a DEVICES_UPDATE listing n devices, passing over older ones.
         auto devicesListed = [&](size_t n) {
-            return QTest::qWaitFor([&] {
-                while ((update = watcher->next("DEVICES_UPDATE", 0)))
-                    if ((*update)["devices"].size() == n)
-                        return true;
-                return false;
-            }, 5000);
+            return QTest::qWaitFor(
+                [&] {
+                    while ((update = watcher->next("DEVICES_UPDATE", 0)))
+                        if ((*update)["devices"].size() == n) return true;
+                    return false;
+                },
+                5000);
         };
         QVERIFY(devicesListed(2));
         Json byDevice = Json::object();
@@ -215,16 +227,20 @@ private Q_SLOTS:
         QVERIFY(devicesListed(1));
     }
 
-    void privateChatReachesOnlySenderAndRecipient()
-    {
+    void privateChatReachesOnlySenderAndRecipient() {
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         auto c = registered(QStringLiteral("dev-c"), QStringLiteral("carol"), QStringLiteral("3333"));
         auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
         QVERIFY(a && b && c && anon);
-        const Headers asAlice{{"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
-        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "just for Bob"}, {"recipient_user_id", bob}}, asAlice).status, 200);
-        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "for everyone"}}, asAlice).status, 200);
+        const Headers asAlice{
+            {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
+        QCOMPARE(h->post(QStringLiteral("/chat/send"),
+                         Json{{"message", "just for Bob"}, {"recipient_user_id", bob}}, asAlice)
+                     .status,
+                 200);
+        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "for everyone"}}, asAlice).status,
+                 200);
 
         for (WsClient *who : {a.get(), b.get()}) { // the sender's own message comes back too
             const auto first = who->next("CHAT");
@@ -243,14 +259,16 @@ private Q_SLOTS:
         }
     }
 
-    void deviceMessagesCarryTheServersSender()
-    {
+    void deviceMessagesCarryTheServersSender() {
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         auto c = registered(QStringLiteral("dev-c"), QStringLiteral("carol"), QStringLiteral("3333"));
         QVERIFY(a && b && c);
-        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "  Room 2 is ready "}, {"to_device_id", "dev-b"},
-                         {"from_device_id", "dev-c"}, {"from_name", "Impostor"}});
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"},
+                         {"content", "  Room 2 is ready "},
+                         {"to_device_id", "dev-b"},
+                         {"from_device_id", "dev-c"},
+                         {"from_name", "Impostor"}});
         const auto got = b->next("CHAT_MESSAGE");
         QVERIFY(got);
         JCOMPARE((*got)["from_device_id"], "dev-a");
@@ -266,8 +284,7 @@ private Q_SLOTS:
         QVERIFY(a->next("ERROR"));
     }
 
-    void toastReplyWithoutDeviceGoesToTheStaffChat()
-    {
+    void toastReplyWithoutDeviceGoesToTheStaffChat() {
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         QVERIFY(a && b);
@@ -279,8 +296,7 @@ private Q_SLOTS:
         JCOMPARE((*chat)["recipient_user_id"], 0);
     }
 
-    void unsignedDevicesCannotSendMessages()
-    {
+    void unsignedDevicesCannotSendMessages() {
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
         QVERIFY(b && anon);
@@ -288,14 +304,14 @@ private Q_SLOTS:
         QVERIFY(anon->next("ERROR"));
         anon->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "spam"}, {"to_device_id", ""}});
         QVERIFY(anon->next("ERROR"));
-        const Headers asBob{{"X-MD-Session", h->login(QStringLiteral("bob"), QStringLiteral("2222")).toLatin1()}};
+        const Headers asBob{
+            {"X-MD-Session", h->login(QStringLiteral("bob"), QStringLiteral("2222")).toLatin1()}};
         QCOMPARE(h->get(QStringLiteral("/chat/history"), asBob).json.size(), size_t(0));
         for (const Json &f : b->frames())
             QVERIFY(eventOf(f) != "CHAT_MESSAGE" && eventOf(f) != "CHAT");
     }
 
-    void configurationChangesAreAnnounced()
-    {
+    void configurationChangesAreAnnounced() {
         auto a = connectClient();
         QVERIFY(a);
         const qint64 lab = h->addRoom(QStringLiteral("Lab"), QStringLiteral("#5D4037"));
@@ -305,7 +321,9 @@ private Q_SLOTS:
         JCOMPARE((*added)["data"]["id"], lab);
         JCOMPARE((*added)["data"]["name"], "Lab");
 
-        QCOMPARE(h->put(QStringLiteral("/admin/rooms/%1").arg(lab), Json{{"name", "Lab 2"}}, h->admin()).status, 200);
+        QCOMPARE(
+            h->put(QStringLiteral("/admin/rooms/%1").arg(lab), Json{{"name", "Lab 2"}}, h->admin()).status,
+            200);
         auto renamed = a->next("CONFIG_UPDATE");
         QVERIFY(renamed);
         JCOMPARE((*renamed)["data"]["name"], "Lab 2");
@@ -324,8 +342,12 @@ private Q_SLOTS:
         JCOMPARE((*types)["button_types"][1]["label"], "Checkout");
 
         QCOMPARE(h->post(QStringLiteral("/admin/offer-update"),
-                         Json{{"version", "7.6.0"}, {"notes", "Faster board"}, {"client_url", "https://example.com/c.exe"}},
-                         h->admin()).status, 200);
+                         Json{{"version", "7.6.0"},
+                              {"notes", "Faster board"},
+                              {"client_url", "https://example.com/c.exe"}},
+                         h->admin())
+                     .status,
+                 200);
         auto offer = a->next("UPDATE_AVAILABLE");
         QVERIFY(offer);
         JCOMPARE((*offer)["version"], "7.6.0");

@@ -7,13 +7,11 @@
 using namespace mendora::server;
 using namespace mendora::server::test;
 
-class PersistenceTest : public QObject
-{
+class PersistenceTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
-    void restartKeepsPagesChatAndBoard()
-    {
+  private Q_SLOTS:
+    void restartKeepsPagesChatAndBoard() {
         ServerHarness h;
         const qint64 op1 = h.addRoom(QStringLiteral("Op 1"));
         const qint64 op2 = h.addRoom(QStringLiteral("Op 2"));
@@ -23,18 +21,35 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
         const Headers auth{{"X-MD-Session", token}};
 
-        const qint64 cleared = h.post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).json["page_id"].get<qint64>();
-        const qint64 open = h.post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}}).json["page_id"].get<qint64>();
+        const qint64 cleared =
+            h.post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
+        const qint64 open =
+            h.post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
         QCOMPARE(h.send("POST", QStringLiteral("/pages/%1/acknowledge").arg(cleared)).status, 200);
-        QCOMPARE(h.post(QStringLiteral("/chat/send"), Json{{"message", "kept across restarts"}}, auth).status, 200);
-        QCOMPARE(h.put(QStringLiteral("/rooms/%1/status").arg(op2), Json{{"status", "patient_waiting"}}).status, 200);
-        QCOMPARE(h.send("PUT", QStringLiteral("/rooms/%1/note?note=Allergic%20to%20latex").arg(op2)).status, 200);
+        QCOMPARE(h.post(QStringLiteral("/chat/send"), Json{{"message", "kept across restarts"}}, auth).status,
+                 200);
+        QCOMPARE(
+            h.put(QStringLiteral("/rooms/%1/status").arg(op2), Json{{"status", "patient_waiting"}}).status,
+            200);
+        QCOMPARE(h.send("PUT", QStringLiteral("/rooms/%1/note?note=Allergic%20to%20latex").arg(op2)).status,
+                 200);
         QCOMPARE(h.post(QStringLiteral("/rooms/%1/snooze").arg(op2), Json{{"minutes", 240}}).status, 200);
-        QCOMPARE(h.post(QStringLiteral("/od_bridge/configure"),
-                        Json{{"host", "10.0.0.5"}, {"port", 3306}, {"user", "od"}, {"password", "pw"},
-                             {"database", "opendental"}, {"poll_interval", 5}, {"show_provider", true},
-                             {"auto_alert_on_seated", false}, {"auto_clear_on_complete", true},
-                             {"operatory_map", {{"1", "Op 1"}}}}).status, 200);
+        QCOMPARE(h.post(QStringLiteral("/od_bridge/configure"), Json{{"host", "10.0.0.5"},
+                                                                     {"port", 3306},
+                                                                     {"user", "od"},
+                                                                     {"password", "pw"},
+                                                                     {"database", "opendental"},
+                                                                     {"poll_interval", 5},
+                                                                     {"show_provider", true},
+                                                                     {"auto_alert_on_seated", false},
+                                                                     {"auto_clear_on_complete", true},
+                                                                     {"operatory_map", {{"1", "Op 1"}}}})
+                     .status,
+                 200);
 
         const Json roomsBefore = h.get(QStringLiteral("/rooms")).json;
         const Json pagesBefore = h.get(QStringLiteral("/pages")).json;
@@ -68,8 +83,7 @@ private Q_SLOTS:
         JCOMPARE((*snooze)["room_id"], op2);
     }
 
-    void demoPracticeIsSeededOnceOnly()
-    {
+    void demoPracticeIsSeededOnceOnly() {
         ServerHarness h([](ServerOptions &o) { o.demo = true; });
         const HttpResult rooms = h.get(QStringLiteral("/rooms"));
         QCOMPARE(rooms.json.size(), size_t(8));

@@ -17,29 +17,30 @@ namespace {
 
 enum class Kind { Int, Text, Bool, Object };
 
-struct Endpoint
-{
+struct Endpoint {
     QByteArray method;
     QString path;
-    Json valid;                                  // a body the route accepts
+    Json valid; // a body the route accepts
     std::vector<std::pair<std::string, Kind>> fields;
     bool admin = false;
     bool session = false;
 };
 
-std::vector<Json> wrongValuesFor(Kind kind)
-{
+std::vector<Json> wrongValuesFor(Kind kind) {
     switch (kind) {
-    case Kind::Int: return {"1", 1.5, true, Json::array(), Json::object(), 1e300};
-    case Kind::Text: return {1, 2.5, false, Json::array({"x"}), Json::object()};
-    case Kind::Bool: return {1, "true", Json::array(), Json::object()};
-    case Kind::Object: return {"3:Op 1", 3, Json::array({"Op 1"}), true, Json{{"3", 5}}};
+    case Kind::Int:
+        return {"1", 1.5, true, Json::array(), Json::object(), 1e300};
+    case Kind::Text:
+        return {1, 2.5, false, Json::array({"x"}), Json::object()};
+    case Kind::Bool:
+        return {1, "true", Json::array(), Json::object()};
+    case Kind::Object:
+        return {"3:Op 1", 3, Json::array({"Op 1"}), true, Json{{"3", 5}}};
     }
     return {};
 }
 
-QByteArray randomGarbage(std::mt19937 &rng)
-{
+QByteArray randomGarbage(std::mt19937 &rng) {
     static const char alphabet[] = "{}[]\":,.0123456789abcdefnulltrue \\\x01\xff\xc3";
     const int length = 1 + int(rng() % 80);
     QByteArray out;
@@ -51,17 +52,15 @@ QByteArray randomGarbage(std::mt19937 &rng)
 
 } // namespace
 
-class RobustnessTest : public QObject
-{
+class RobustnessTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<ServerHarness> h;
     QByteArray token;
     qint64 aliceId = 0;
 
-    Json snapshot()
-    {
+    Json snapshot() {
         return Json{{"rooms", h->get(QStringLiteral("/rooms")).json},
                     {"types", h->get(QStringLiteral("/admin/users"), h->admin()).json},
                     {"users", h->get(QStringLiteral("/users/list")).json},
@@ -70,17 +69,14 @@ private:
                     {"bridge", h->get(QStringLiteral("/od_bridge/status")).json}};
     }
 
-    bool stillAnswers()
-    {
-        if (h->get(QStringLiteral("/rooms")).status != 200)
-            return false;
+    bool stillAnswers() {
+        if (h->get(QStringLiteral("/rooms")).status != 200) return false;
         WsClient fresh;
         return fresh.open(h->wsUrl()) && fresh.next("INIT").has_value();
     }
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         h = std::make_unique<ServerHarness>();
         QVERIFY(h->addRoom(QStringLiteral("Op 1")) == 1);
         QVERIFY(h->addType(QStringLiteral("Doctor Needed")) == 1);
@@ -90,25 +86,58 @@ private Q_SLOTS:
     }
     void cleanup() { h.reset(); }
 
-    void malformedBodiesAreRefusedAndChangeNothing()
-    {
+    void malformedBodiesAreRefusedAndChangeNothing() {
         const std::vector<Endpoint> endpoints = {
-            {"POST", "/pages", Json{{"room_id", 1}, {"button_type_id", 1}}, {{"room_id", Kind::Int}, {"button_type_id", Kind::Int}}},
+            {"POST",
+             "/pages",
+             Json{{"room_id", 1}, {"button_type_id", 1}},
+             {{"room_id", Kind::Int}, {"button_type_id", Kind::Int}}},
             {"POST", "/pages/broadcast-all", Json{{"button_type_id", 1}}, {{"button_type_id", Kind::Int}}},
-            {"POST", "/users/login", Json{{"username", "alice"}, {"pin", "1111"}}, {{"username", Kind::Text}, {"pin", Kind::Text}}},
+            {"POST",
+             "/users/login",
+             Json{{"username", "alice"}, {"pin", "1111"}},
+             {{"username", Kind::Text}, {"pin", Kind::Text}}},
             {"PUT", "/rooms/1/status", Json{{"status", "checkout"}}, {{"status", Kind::Text}}},
             {"POST", "/rooms/1/snooze", Json{{"minutes", 5}}, {{"minutes", Kind::Int}}},
-            {"POST", "/chat/send", Json{{"message", "hi"}, {"recipient_user_id", 1}}, {{"message", Kind::Text}, {"recipient_user_id", Kind::Int}}, false, true},
+            {"POST",
+             "/chat/send",
+             Json{{"message", "hi"}, {"recipient_user_id", 1}},
+             {{"message", Kind::Text}, {"recipient_user_id", Kind::Int}},
+             false,
+             true},
             {"PUT", "/users/1", Json{{"display_name", "Al"}}, {{"display_name", Kind::Text}}},
-            {"POST", "/od_bridge/configure",
-             Json{{"host", "h"}, {"port", 3306}, {"user", "u"}, {"password", "p"}, {"database", "d"}, {"poll_interval", 5},
-                  {"show_provider", true}, {"auto_alert_on_seated", false}, {"auto_clear_on_complete", true},
+            {"POST",
+             "/od_bridge/configure",
+             Json{{"host", "h"},
+                  {"port", 3306},
+                  {"user", "u"},
+                  {"password", "p"},
+                  {"database", "d"},
+                  {"poll_interval", 5},
+                  {"show_provider", true},
+                  {"auto_alert_on_seated", false},
+                  {"auto_clear_on_complete", true},
                   {"operatory_map", Json::object()}},
-             {{"host", Kind::Text}, {"port", Kind::Int}, {"user", Kind::Text}, {"password", Kind::Text}, {"database", Kind::Text},
-              {"poll_interval", Kind::Int}, {"show_provider", Kind::Bool}, {"auto_alert_on_seated", Kind::Bool},
-              {"auto_clear_on_complete", Kind::Bool}, {"operatory_map", Kind::Object}}},
-            {"POST", "/admin/rooms", Json{{"name", "Lab"}, {"color", "#123456"}}, {{"name", Kind::Text}, {"color", Kind::Text}}, true},
-            {"POST", "/admin/users", Json{{"username", "zed"}, {"pin", "1234"}}, {{"username", Kind::Text}, {"pin", Kind::Text}}, true},
+             {{"host", Kind::Text},
+              {"port", Kind::Int},
+              {"user", Kind::Text},
+              {"password", Kind::Text},
+              {"database", Kind::Text},
+              {"poll_interval", Kind::Int},
+              {"show_provider", Kind::Bool},
+              {"auto_alert_on_seated", Kind::Bool},
+              {"auto_clear_on_complete", Kind::Bool},
+              {"operatory_map", Kind::Object}}},
+            {"POST",
+             "/admin/rooms",
+             Json{{"name", "Lab"}, {"color", "#123456"}},
+             {{"name", Kind::Text}, {"color", Kind::Text}},
+             true},
+            {"POST",
+             "/admin/users",
+             Json{{"username", "zed"}, {"pin", "1234"}},
+             {{"username", Kind::Text}, {"pin", Kind::Text}},
+             true},
         };
 
         const Json before = snapshot();
@@ -116,12 +145,19 @@ private Q_SLOTS:
         int sent = 0;
         for (const Endpoint &e : endpoints) {
             Headers headers;
-            if (e.admin)
-                headers = h->admin();
-            if (e.session)
-                headers.append({"X-MD-Session", token});
-            std::vector<QByteArray> bodies = {"{", "}", "[]", "null", "42", "\"text\"", "{\"a\":}", "{'a':1}",
-                                              "{\"a\":1,}", "\xff\xfe{}", QByteArray("{\"a\":\"\0\"}", 10),
+            if (e.admin) headers = h->admin();
+            if (e.session) headers.append({"X-MD-Session", token});
+            std::vector<QByteArray> bodies = {"{",
+                                              "}",
+                                              "[]",
+                                              "null",
+                                              "42",
+                                              "\"text\"",
+                                              "{\"a\":}",
+                                              "{'a':1}",
+                                              "{\"a\":1,}",
+                                              "\xff\xfe{}",
+                                              QByteArray("{\"a\":\"\0\"}", 10),
                                               QByteArray(30000, '[') + QByteArray(30000, ']')};
             for (const auto &[key, kind] : e.fields)
                 for (const Json &wrong : wrongValuesFor(kind)) {
@@ -135,8 +171,10 @@ private Q_SLOTS:
                 const HttpResult r = h->send(e.method, e.path, body, headers);
                 ++sent;
                 QVERIFY2(r.status >= 400 && r.status < 500,
-                         qPrintable(QStringLiteral("%1 %2 %3 -> %4").arg(QString::fromLatin1(e.method), e.path,
-                                                                          QString::fromLatin1(body.left(80))).arg(r.status)));
+                         qPrintable(QStringLiteral("%1 %2 %3 -> %4")
+                                        .arg(QString::fromLatin1(e.method), e.path,
+                                             QString::fromLatin1(body.left(80)))
+                                        .arg(r.status)));
                 QVERIFY2(r.hasDetail(), r.body.constData());
             }
         }
@@ -145,30 +183,29 @@ private Q_SLOTS:
         QVERIFY(stillAnswers());
     }
 
-    void oversizedBodiesAreCapped_data()
-    {
+    void oversizedBodiesAreCapped_data() {
         QTest::addColumn<int>("size");
         QTest::newRow("just over the cap") << 70 * 1024;
         QTest::newRow("well over the cap") << 200 * 1024;
         QTest::newRow("huge") << 8 * 1024 * 1024;
     }
-    void oversizedBodiesAreCapped()
-    {
+    void oversizedBodiesAreCapped() {
         QFETCH(int, size);
-        const QByteArray body = "{\"room_id\":1,\"button_type_id\":1,\"pad\":\"" + QByteArray(size, 'x') + "\"}";
+        const QByteArray body =
+            "{\"room_id\":1,\"button_type_id\":1,\"pad\":\"" + QByteArray(size, 'x') + "\"}";
         const HttpResult r = h->send("POST", QStringLiteral("/pages"), body);
         // Either the answer arrives (413 with a detail) or the server closes on the sender mid-upload.
-        QVERIFY2(r.status == 413 || (r.status == 0 && r.error != QNetworkReply::NoError), qPrintable(QString::number(r.status)));
-        if (r.status == 413)
-            QVERIFY(r.hasDetail());
+        QVERIFY2(r.status == 413 || (r.status == 0 && r.error != QNetworkReply::NoError),
+                 qPrintable(QString::number(r.status)));
+        if (r.status == 413) QVERIFY(r.hasDetail());
         QCOMPARE(h->get(QStringLiteral("/pages")).json.size(), size_t(0));
         QVERIFY(stillAnswers());
     }
 
-    void halfSentRequestsAndGarbageDoNotHurt()
-    {
+    void halfSentRequestsAndGarbageDoNotHurt() {
         const QList<QByteArray> partials = {
-            "POST /pages HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"room_id\":",
+            "POST /pages HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
+            "1000\r\n\r\n{\"room_id\":",
             "POST /pages HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999999\r\n\r\nabc",
             "GET /rooms HTTP/1.1\r\nHost: x\r\n",
             "GET /ro",
@@ -193,22 +230,29 @@ private Q_SLOTS:
         QCOMPARE(h->get(QStringLiteral("/pages")).json.size(), size_t(0));
     }
 
-    void malformedAndFloodingFramesDoNotHurt()
-    {
+    void malformedAndFloodingFramesDoNotHurt() {
         const Json before = snapshot();
         WsClient bad;
         QVERIFY(bad.open(h->wsUrl()));
         QVERIFY(bad.next("INIT"));
         std::mt19937 rng(11);
         const std::vector<QString> fixed = {
-            QStringLiteral("not json"), QStringLiteral("[]"), QStringLiteral("42"), QStringLiteral("null"),
-            QStringLiteral("{\"event\":5}"), QStringLiteral("{\"event\":null}"), QStringLiteral("{\"event\":[\"PING\"]}"),
-            QStringLiteral("{\"event\":\"NOPE\"}"), QStringLiteral("{\"event\":\"REGISTER\",\"device_id\":7,\"token\":[]}"),
+            QStringLiteral("not json"),
+            QStringLiteral("[]"),
+            QStringLiteral("42"),
+            QStringLiteral("null"),
+            QStringLiteral("{\"event\":5}"),
+            QStringLiteral("{\"event\":null}"),
+            QStringLiteral("{\"event\":[\"PING\"]}"),
+            QStringLiteral("{\"event\":\"NOPE\"}"),
+            QStringLiteral("{\"event\":\"REGISTER\",\"device_id\":7,\"token\":[]}"),
             QStringLiteral("{\"event\":\"REGISTER\",\"token\":{\"a\":1}}"),
             QStringLiteral("{\"event\":\"CHAT_MESSAGE\",\"content\":5,\"to_device_id\":\"x\"}"),
             QStringLiteral("{\"event\":\"CHAT_MESSAGE\",\"content\":\"hi\",\"to_device_id\":[1]}"),
-            QStringLiteral("{\"event\":\"CHAT_MESSAGE\"}"), QStringLiteral("{\"event\":\"PAGE\",\"room_id\":1}"),
-            QStringLiteral("{\"event\":\"PONG\",\"device_id\":{}}"), QStringLiteral("{\"event\":\"INIT\"}"),
+            QStringLiteral("{\"event\":\"CHAT_MESSAGE\"}"),
+            QStringLiteral("{\"event\":\"PAGE\",\"room_id\":1}"),
+            QStringLiteral("{\"event\":\"PONG\",\"device_id\":{}}"),
+            QStringLiteral("{\"event\":\"INIT\"}"),
         };
         int frames = 0;
         for (int round = 0; round < 10; ++round) {
@@ -235,7 +279,8 @@ private Q_SLOTS:
 
         WsClient huge; // one message over the size cap
         QVERIFY(huge.open(h->wsUrl()));
-        huge.sendRaw(QStringLiteral("{\"event\":\"REGISTER\",\"device_id\":\"%1\"}").arg(QString(200 * 1024, QLatin1Char('d'))));
+        huge.sendRaw(QStringLiteral("{\"event\":\"REGISTER\",\"device_id\":\"%1\"}")
+                         .arg(QString(200 * 1024, QLatin1Char('d'))));
         QTRY_VERIFY_WITH_TIMEOUT(!huge.isOpen(), 5000);
 
         QVERIFY(stillAnswers());

@@ -7,10 +7,8 @@
 namespace mendora::server::test {
 
 namespace {
-struct QuietLog
-{
-    QuietLog()
-    {
+struct QuietLog {
+    QuietLog() {
         // One line per request is right for a running server and noise in a test run.
         if (qEnvironmentVariableIsEmpty("MENDORA_SERVER_LOG"))
             QLoggingCategory::setFilterRules(QStringLiteral("mendora.server.info=false"));
@@ -18,42 +16,41 @@ struct QuietLog
 };
 } // namespace
 
-ServerHarness::ServerHarness(Tweak tweak) : m_tweak(std::move(tweak))
-{
+ServerHarness::ServerHarness(Tweak tweak) : m_tweak(std::move(tweak)) {
     static QuietLog quiet;
     startServer();
 }
 
 ServerHarness::~ServerHarness() = default;
 
-void ServerHarness::startServer()
-{
+void ServerHarness::startServer() {
     ServerOptions options;
     options.dataDir = m_dir.path();
     options.pinIterations = 1000; // hashing strength is not under test; speed is welcome
     options.pingInterval = std::chrono::seconds(30);
-    if (m_tweak)
-        m_tweak(options);
+    if (m_tweak) m_tweak(options);
     m_server = std::make_unique<PagingServer>(options);
     QString error;
     if (!m_server->start(QHostAddress::LocalHost, 0, &error))
         qFatal("server did not start: %s", qPrintable(error));
 }
 
-void ServerHarness::restart()
-{
+void ServerHarness::restart() {
     m_server.reset();
     m_nam.clearConnectionCache();
     startServer();
 }
 
-QString ServerHarness::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()); }
+QString ServerHarness::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+}
 
-QUrl ServerHarness::wsUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_server->port())); }
+QUrl ServerHarness::wsUrl() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_server->port()));
+}
 
 HttpResult ServerHarness::send(const QByteArray &method, const QString &path, const QByteArray &body,
-                               const Headers &headers)
-{
+                               const Headers &headers) {
     QNetworkRequest request(QUrl(base() + path));
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
@@ -61,8 +58,7 @@ HttpResult ServerHarness::send(const QByteArray &method, const QString &path, co
         request.setRawHeader(k, v);
     QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(10000);
+    if (!reply->isFinished()) finished.wait(10000);
     HttpResult r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.error = reply->error();
@@ -72,52 +68,50 @@ HttpResult ServerHarness::send(const QByteArray &method, const QString &path, co
     return r;
 }
 
-HttpResult ServerHarness::post(const QString &path, const Json &body, const Headers &headers)
-{
+HttpResult ServerHarness::post(const QString &path, const Json &body, const Headers &headers) {
     return send("POST", path, dumpBytes(body), headers);
 }
 
-HttpResult ServerHarness::put(const QString &path, const Json &body, const Headers &headers)
-{
+HttpResult ServerHarness::put(const QString &path, const Json &body, const Headers &headers) {
     return send("PUT", path, dumpBytes(body), headers);
 }
 
-Headers ServerHarness::admin() const { return {{"X-MD-Admin", m_server->adminToken().toLatin1()}}; }
-
-qint64 ServerHarness::addRoom(const QString &name, const QString &color)
-{
-    const HttpResult r = post(QStringLiteral("/admin/rooms"), Json{{"name", str(name)}, {"color", str(color)}}, admin());
-    return r.status == 201 ? r.json["id"].get<qint64>() : -1;
+Headers ServerHarness::admin() const {
+    return {{"X-MD-Admin", m_server->adminToken().toLatin1()}};
 }
 
-qint64 ServerHarness::addType(const QString &label, const QString &color)
-{
+qint64 ServerHarness::addRoom(const QString &name, const QString &color) {
     const HttpResult r =
-        post(QStringLiteral("/admin/button_types"), Json{{"label", str(label)}, {"color", str(color)}}, admin());
+        post(QStringLiteral("/admin/rooms"), Json{{"name", str(name)}, {"color", str(color)}}, admin());
     return r.status == 201 ? r.json["id"].get<qint64>() : -1;
 }
 
-qint64 ServerHarness::addUser(const QString &username, const QString &displayName, const QString &pin)
-{
-    const HttpResult r = post(QStringLiteral("/admin/users"),
-                              Json{{"username", str(username)}, {"display_name", str(displayName)}, {"pin", str(pin)}},
-                              admin());
+qint64 ServerHarness::addType(const QString &label, const QString &color) {
+    const HttpResult r = post(QStringLiteral("/admin/button_types"),
+                              Json{{"label", str(label)}, {"color", str(color)}}, admin());
     return r.status == 201 ? r.json["id"].get<qint64>() : -1;
 }
 
-QString ServerHarness::login(const QString &username, const QString &pin)
-{
-    const HttpResult r = post(QStringLiteral("/users/login"),
-                              Json{{"username", str(username)}, {"pin", str(pin)}, {"display_name", str(username)}});
-    if (r.status != 200 || !r.json.is_object() || !r.json["token"].is_string())
-        return {};
+qint64 ServerHarness::addUser(const QString &username, const QString &displayName, const QString &pin) {
+    const HttpResult r = post(
+        QStringLiteral("/admin/users"),
+        Json{{"username", str(username)}, {"display_name", str(displayName)}, {"pin", str(pin)}}, admin());
+    return r.status == 201 ? r.json["id"].get<qint64>() : -1;
+}
+
+QString ServerHarness::login(const QString &username, const QString &pin) {
+    const HttpResult r =
+        post(QStringLiteral("/users/login"),
+             Json{{"username", str(username)}, {"pin", str(pin)}, {"display_name", str(username)}});
+    if (r.status != 200 || !r.json.is_object() || !r.json["token"].is_string()) return {};
     return qstr(r.json["token"].get<std::string>());
 }
 
-WsClient::~WsClient() { m_socket.abort(); }
+WsClient::~WsClient() {
+    m_socket.abort();
+}
 
-bool WsClient::open(const QUrl &url)
-{
+bool WsClient::open(const QUrl &url) {
     connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         const QByteArray bytes = text.toUtf8();
         m_frames.push_back(Json::parse(bytes.begin(), bytes.end(), nullptr, false));
@@ -127,12 +121,15 @@ bool WsClient::open(const QUrl &url)
     return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
 }
 
-void WsClient::sendJson(const Json &frame) { m_socket.sendTextMessage(dumpText(frame)); }
+void WsClient::sendJson(const Json &frame) {
+    m_socket.sendTextMessage(dumpText(frame));
+}
 
-void WsClient::sendRaw(const QString &text) { m_socket.sendTextMessage(text); }
+void WsClient::sendRaw(const QString &text) {
+    m_socket.sendTextMessage(text);
+}
 
-std::optional<Json> WsClient::next(const char *event, int timeoutMs)
-{
+std::optional<Json> WsClient::next(const char *event, int timeoutMs) {
     std::optional<Json> found;
     auto look = [&] {
         for (size_t i = 0; i < m_frames.size(); ++i) {
@@ -145,11 +142,12 @@ std::optional<Json> WsClient::next(const char *event, int timeoutMs)
         }
         return false;
     };
-    if (!look())
-        static_cast<void>(QTest::qWaitFor(look, timeoutMs));
+    if (!look()) static_cast<void>(QTest::qWaitFor(look, timeoutMs));
     return found;
 }
 
-void WsClient::close() { m_socket.close(); }
+void WsClient::close() {
+    m_socket.close();
+}
 
 } // namespace mendora::server::test

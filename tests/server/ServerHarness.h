@@ -15,35 +15,32 @@
 #include <vector>
 
 /// Compares two JSON values (any JSON-convertible operands) and shows both texts on failure.
-#define JCOMPARE(actual, expected)                                                                          \
-    do {                                                                                                    \
-        const ::mendora::server::Json jActual_ = (actual);                                                  \
-        const ::mendora::server::Json jExpected_ = (expected);                                              \
-        QVERIFY2(jActual_ == jExpected_, qPrintable(QStringLiteral("%1\n   expected %2")                   \
-                                                        .arg(::mendora::server::dumpText(jActual_),         \
-                                                             ::mendora::server::dumpText(jExpected_))));    \
+#define JCOMPARE(actual, expected)                                                                           \
+    do {                                                                                                     \
+        const ::mendora::server::Json jActual_ = (actual);                                                   \
+        const ::mendora::server::Json jExpected_ = (expected);                                               \
+        QVERIFY2(jActual_ == jExpected_, qPrintable(QStringLiteral("%1\n   expected %2")                     \
+                                                        .arg(::mendora::server::dumpText(jActual_),          \
+                                                             ::mendora::server::dumpText(jExpected_))));     \
     } while (false)
 
 namespace mendora::server::test {
 
-struct HttpResult
-{
+struct HttpResult {
     int status = 0; // 0: no HTTP answer (transport error)
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray body;
     Json json; // discarded when the body is not JSON
-    [[nodiscard]] bool hasDetail() const
-    {
-        return json.is_object() && json.contains("detail") && json["detail"].is_string()
-               && !json["detail"].get<std::string>().empty();
+    [[nodiscard]] bool hasDetail() const {
+        return json.is_object() && json.contains("detail") && json["detail"].is_string() &&
+               !json["detail"].get<std::string>().empty();
     }
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-class ServerHarness
-{
-public:
+class ServerHarness {
+  public:
     using Tweak = std::function<void(ServerOptions &)>;
     explicit ServerHarness(Tweak tweak = {});
     ~ServerHarness();
@@ -57,7 +54,9 @@ public:
 
     HttpResult send(const QByteArray &method, const QString &path, const QByteArray &body = {},
                     const Headers &headers = {});
-    HttpResult get(const QString &path, const Headers &headers = {}) { return send("GET", path, {}, headers); }
+    HttpResult get(const QString &path, const Headers &headers = {}) {
+        return send("GET", path, {}, headers);
+    }
     HttpResult post(const QString &path, const Json &body, const Headers &headers = {});
     HttpResult put(const QString &path, const Json &body, const Headers &headers = {});
     Headers admin() const;
@@ -69,7 +68,7 @@ public:
     /// @brief Signs in and returns the session token ("" on failure).
     QString login(const QString &username, const QString &pin);
 
-private:
+  private:
     void startServer();
     Tweak m_tweak;
     QTemporaryDir m_dir;
@@ -77,10 +76,9 @@ private:
     QNetworkAccessManager m_nam;
 };
 
-class WsClient : public QObject
-{
+class WsClient : public QObject {
     Q_OBJECT
-public:
+  public:
     WsClient() = default;
     ~WsClient() override;
     bool open(const QUrl &url);
@@ -94,7 +92,7 @@ public:
     void close();
     QWebSocket &socket() { return m_socket; }
 
-private:
+  private:
     QWebSocket m_socket;
     std::vector<Json> m_frames;
     std::vector<bool> m_taken;
