@@ -1,0 +1,136 @@
+#include "TestEnv.h"
+// JSON texts holding a "#" are plain string literals: moc misreads raw strings that contain one.
+#include "net/WireReaders.h"
+
+class WireReadersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void colorRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<quint32>("argb");
+        QTest::newRow("#RRGGBB is opaque") << "#1565C0" << true << 0xFF1565C0u;
+        QTest::newRow("lower-case digits") << "#ff5252" << true << 0xFFFF5252u;
+        QTest::newRow("#AARRGGBB keeps its alpha") << "#801565C0" << true << 0x801565C0u;
+        QTest::newRow("no # is transparent") << "1565C0" << true << 0x001565C0u;
+        QTest::newRow("# only replaced once") << "#15#5C0" << false << 0u;
+        QTest::newRow("not hex") << "#GG65C0" << false << 0u;
+        QTest::newRow("a colour name") << "blue" << false << 0u;
+        QTest::newRow("empty") << "" << false << 0u;
+        QTest::newRow("just #") << "#" << true << 0x000000FFu;
+        QTest::newRow("blank inside") << "#15 5C0" << false << 0u;
+        QTest::newRow("too long for 64 bits") << "#0123456789ABCDEF" << false << 0u;
+    }
+    void colorRule() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(quint32, argb);
+        const auto color = colorFromWire(text);
+        QCOMPARE(color.has_value(), reads);
+        if (reads)
+            QCOMPARE(color->rgba(), argb);
+    }
+
+    void mInt_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("integer") << QByteArray(R"({"v":42})") << qint64(42);
+        QTest::newRow("negative integer") << QByteArray(R"({"v":-7})") << qint64(-7);
+        QTest::newRow("integer text") << QByteArray(R"({"v":"42"})") << qint64(42);
+        QTest::newRow("fraction truncates") << QByteArray(R"({"v":42.9})") << qint64(42);
+        QTest::newRow("negative fraction towards zero") << QByteArray(R"({"v":-42.9})") << qint64(-42);
+        QTest::newRow("true") << QByteArray(R"({"v":true})") << qint64(-1);
+        QTest::newRow("other text") << QByteArray(R"({"v":"x"})") << qint64(-1);
+        QTest::newRow("fraction text") << QByteArray(R"({"v":"42.5"})") << qint64(-1);
+        QTest::newRow("null") << QByteArray(R"({"v":null})") << qint64(-1);
+        QTest::newRow("absent") << QByteArray(R"({})") << qint64(-1);
+        QTest::newRow("list") << QByteArray(R"({"v":[1]})") << qint64(-1);
+        QTest::newRow("not an object") << QByteArray(R"([42])") << qint64(-1);
+    }
+    void mInt() {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, expected);
+        QCOMPARE(_mInt(Json::parse(json.toStdString()), "v"), expected);
+    }
+
+    void mStr() {
+        const Json map = Json::parse(R"({"text":"Op 1","num":5,"nul":null,"utf":"Zahnärztin"})");
+        QCOMPARE(_mStr(map, "text"), QStringLiteral("Op 1"));
+        QCOMPARE(_mStr(map, "num"), QString());
+        QCOMPARE(_mStr(map, "num", QStringLiteral("fallback")), QStringLiteral("fallback"));
+        QCOMPARE(_mStr(map, "nul", QStringLiteral("f")), QStringLiteral("f"));
+        QCOMPARE(_mStr(map, "missing"), QString());
+        QCOMPARE(_mStr(map, "utf"), QStringLiteral("Zahnärztin"));
+    }
+
+    void mColor_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<quint32>("argb");
+        QTest::newRow("hex colour") << QByteArray("{\"color\":\"#2E7D32\"}") << 0xFF2E7D32u;
+        QTest::newRow("empty text is alert red") << QByteArray(R"({"color":""})") << 0xFFFF5252u;
+        QTest::newRow("not hex after #") << QByteArray("{\"color\":\"#zzzzzz\"}") << 0xFFFF5252u;
+        QTest::newRow("absent") << QByteArray(R"({})") << 0xFFFF5252u;
+        QTest::newRow("not a text") << QByteArray(R"({"color":123})") << 0xFFFF5252u;
+    }
+    void mColor() {
+        QFETCH(QByteArray, json);
+        QFETCH(quint32, argb);
+        QCOMPARE(_mColor(Json::parse(json.toStdString())).rgba(), argb);
+    }
+
+    void strictIntegersRefuseFractions_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("integer") << QByteArray(R"({"id":42})") << true;
+        QTest::newRow("42.0") << QByteArray(R"({"id":42.0})") << false;
+        QTest::newRow("42.5") << QByteArray(R"({"id":42.5})") << false;
+        QTest::newRow("text") << QByteArray(R"({"id":"42"})") << false;
+        QTest::newRow("too big") << QByteArray(R"({"id":18446744073709551615})") << false;
+    }
+    void strictIntegersRefuseFractions() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, reads);
+        bool ok = true;
+        try {
+            QCOMPARE(Strict::requiredInt(Json::parse(json.toStdString()), "id"), 42);
+        } catch (const WireError &) {
+            ok = false;
+        }
+        QCOMPARE(ok, reads);
+    }
+
+    void dateTimes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<QString>("utc"); // expected instant in UTC, for texts with an offset
+        QTest::newRow("utc") << "2025-03-03T14:05:09Z" << true << "2025-03-03T14:05:09Z";
+        QTest::newRow("offset") << "2025-03-03T14:05:09+02:00" << true << "2025-03-03T12:05:09Z";
+        QTest::newRow("microseconds") << "2025-03-03T14:05:09.123456Z" << true << "2025-03-03T14:05:09Z";
+        QTest::newRow("space separator, local") << "2025-03-03 14:05:09" << true << "";
+        QTest::newRow("no time") << "yesterday" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void dateTimes() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(QString, utc);
+        const auto parsed = dateTimeFromWire(text);
+        QCOMPARE(parsed.has_value(), reads);
+        if (!reads)
+            return;
+        QCOMPARE(parsed->timeSpec(), Qt::LocalTime);
+        if (!utc.isEmpty())
+            QCOMPARE(parsed->toUTC().toString(Qt::ISODate), utc);
+        else
+            QCOMPARE(parsed->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text);
+    }
+
+    void bodiesThatAreNotJsonAreWireErrors() {
+        QVERIFY_THROWS_EXCEPTION(WireError, parseJsonBody("<html>"));
+        QVERIFY_THROWS_EXCEPTION(WireError, parseJsonBody(""));
+        QCOMPARE(parseJsonBody("[1,2]").size(), 2u);
+    }
+};
+
+MENDORA_TEST_MAIN(WireReadersTest)
+#include "WireReadersTest.moc"
