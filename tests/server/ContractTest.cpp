@@ -3,6 +3,8 @@
 #include "ServerHarness.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrl>
@@ -490,6 +492,30 @@ class ContractTest : public QObject {
         QCOMPARE(h->get(QStringLiteral("/chat/history"), old).status, 401);
         QVERIFY(h->login(QStringLiteral("bob"), QStringLiteral("5678")).isEmpty());
         QVERIFY(!h->login(QStringLiteral("bob"), QStringLiteral("8765")).isEmpty());
+    }
+
+    void secretsAreStoredOnlyHashed() {
+        QVERIFY(h->addUser(QStringLiteral("dana"), QStringLiteral("Dana"), QStringLiteral("1234")) >
+                0); // alice's PIN
+        const QString token = h->login(QStringLiteral("dana"), QStringLiteral("1234"));
+        QVERIFY(!token.isEmpty());
+        const auto a = h->server().store().userByName(QStringLiteral("alice"));
+        const auto d = h->server().store().userByName(QStringLiteral("dana"));
+        QVERIFY(a && d);
+        QCOMPARE(a->pin.hash.size(), 32);
+        QVERIFY(a->pin.salt != d->pin.salt); // same PIN, different salt, different hash
+        QVERIFY(a->pin.hash != d->pin.hash);
+        QVERIFY(a->pin.iterations >= 1000);
+        QVERIFY(verifyPin(QStringLiteral("1234"), a->pin));
+        QVERIFY(!verifyPin(QStringLiteral("1235"), a->pin));
+
+        QFile db(QDir(h->dataDir()).filePath(QStringLiteral("mendora.sqlite")));
+        QFile wal(db.fileName() + QStringLiteral("-wal"));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QByteArray bytes = db.readAll();
+        if (wal.open(QIODevice::ReadOnly)) bytes += wal.readAll();
+        QVERIFY2(!bytes.contains(token.toLatin1()), "session tokens are stored as digests only");
+        QCOMPARE(db.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
 
     void adminTokenFileIsOwnerOnly() {
