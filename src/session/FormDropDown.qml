@@ -14,6 +14,7 @@ ComboBox {
     implicitHeight: 52
     font.pixelSize: 15
     displayText: currentIndex >= 0 ? currentText : hint
+    opacity: enabled ? 1.0 : 0.6
     Accessible.name: hint
 
     background: Rectangle {

@@ -1,0 +1,46 @@
+#include "TestEnv.h"
+#include "services/SecretStore.h"
+
+#include <QDirIterator>
+
+namespace {
+/// Files under the test's home and data folders whose bytes contain the text.
+QStringList filesContaining(const QByteArray &needle) {
+    QStringList hits;
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        QDirIterator it(qEnvironmentVariable(var), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+                hits << file.fileName();
+        }
+    }
+    return hits;
+}
+} // namespace
+
+// The real credential store of the test session: gnome-keyring on a private bus.
+class SecretStoreTest : public QObject {
+    Q_OBJECT
+    const QString key = QStringLiteral("md_session_token");
+
+private Q_SLOTS:
+    void roundTripThroughTheKeychain() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("needs the session bus and keyring that scripts/test starts");
+        const QString secret = QStringLiteral("tok-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        SecretStore writer;
+        QCoro::waitFor(writer.write(key, secret));
+        QVERIFY(!writer.holdsInMemory(key));
+
+        SecretStore reader; // a fresh store has nothing in memory: the value comes from the keychain
+        QCOMPARE(QCoro::waitFor(reader.read(key)), secret);
+        QVERIFY(filesContaining(secret.toUtf8()).isEmpty());
+
+        QCoro::waitFor(reader.remove(key));
+        QCOMPARE(QCoro::waitFor(SecretStore().read(key)), QString());
+    }
+};
+
+MENDORA_TEST_MAIN(SecretStoreTest)
+#include "SecretStoreTest.moc"
