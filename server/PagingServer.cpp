@@ -366,7 +366,7 @@ User PagingServer::requireSession(const Request &req) const {
 
 std::optional<User> PagingServer::userForToken(const QString &token) const {
     if (token.isEmpty() || token.size() > 256) return std::nullopt;
-    const auto userId = m_store->sessionUser(tokenDigest(token), now());
+    const auto userId = m_store->sessionUser(tokenDigest(token), now(), m_options.sessionLifetime.count());
     if (!userId) return std::nullopt;
     return m_store->user(*userId);
 }

@@ -390,14 +390,23 @@ void Store::addSession(const QByteArray &digest, qint64 userId, qint64 now, qint
     run(q);
 }
 
-std::optional<qint64> Store::sessionUser(const QByteArray &digest, qint64 now) const {
-    QSqlQuery q = prepared(db(), "SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
-                                 " WHERE s.token_digest = ? AND s.expires_at > ?");
+std::optional<qint64> Store::sessionUser(const QByteArray &digest, qint64 now, qint64 lifetime) {
+    QSqlQuery q =
+        prepared(db(), "SELECT s.user_id, s.expires_at FROM sessions s JOIN users u ON u.id = s.user_id"
+                       " WHERE s.token_digest = ? AND s.expires_at > ?");
     q.addBindValue(digest);
     q.addBindValue(now);
     run(q);
     if (!q.next()) return std::nullopt;
-    return q.value(0).toLongLong();
+    const qint64 userId = q.value(0).toLongLong();
+    // A session in use stays open: past half its lifetime, it is renewed for a full one.
+    if (q.value(1).toLongLong() - now < lifetime / 2) {
+        QSqlQuery renew = prepared(db(), "UPDATE sessions SET expires_at = ? WHERE token_digest = ?");
+        renew.addBindValue(now + lifetime);
+        renew.addBindValue(digest);
+        run(renew);
+    }
+    return userId;
 }
 
 qint64 Store::addPage(Page &page) {

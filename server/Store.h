@@ -107,7 +107,8 @@ class Store {
 
     // Sessions, by token digest.
     void addSession(const QByteArray &digest, qint64 userId, qint64 now, qint64 expiresAt);
-    [[nodiscard]] std::optional<qint64> sessionUser(const QByteArray &digest, qint64 now) const;
+    /// @brief The user of a live session; renews the session when it has run past half its lifetime.
+    [[nodiscard]] std::optional<qint64> sessionUser(const QByteArray &digest, qint64 now, qint64 lifetime);
     void endSessions(qint64 userId);
 
     // Pages.

@@ -2,7 +2,10 @@
 
 #include "ServerHarness.h"
 
+#include <QDateTime>
 #include <QTest>
+
+#include <memory>
 
 using namespace mendora::server;
 using namespace mendora::server::test;
@@ -81,6 +84,27 @@ class PersistenceTest : public QObject {
         const auto snooze = client.next("SNOOZE"); // the running snooze is still running
         QVERIFY(snooze);
         JCOMPARE((*snooze)["room_id"], op2);
+    }
+
+    void sessionsLastWhileUsedAndExpireOtherwise() {
+        const qint64 day = 24 * 3600 * 1000LL;
+        auto clock = std::make_shared<qint64>(QDateTime(QDate(2025, 3, 1), QTime(8, 0)).toMSecsSinceEpoch());
+        ServerHarness h([clock](ServerOptions &o) {
+            o.clock = [clock] { return *clock; };
+            o.sessionLifetime = std::chrono::hours(24 * 30);
+        });
+        QVERIFY(h.addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1111")) > 0);
+        const Headers used{
+            {"X-MD-Session", h.login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
+        const Headers idle{
+            {"X-MD-Session", h.login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
+        *clock += 20 * day;
+        QCOMPARE(h.get(QStringLiteral("/chat/history"), used).status, 200); // renewed for 30 more days
+        *clock += 25 * day;
+        QCOMPARE(h.get(QStringLiteral("/chat/history"), used).status, 200);
+        QCOMPARE(h.get(QStringLiteral("/chat/history"), idle).status, 401); // 45 days without use
+        *clock += 31 * day;
+        QCOMPARE(h.get(QStringLiteral("/chat/history"), used).status, 401);
     }
 
     void demoPracticeIsSeededOnceOnly() {
