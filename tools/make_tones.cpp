@@ -17,7 +17,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 using Buffer = std::vector<double>;
 
-Buffer silence(double seconds) { return Buffer(static_cast<size_t>(seconds * kRate), 0.0); }
+Buffer silence(double seconds) {
+    return Buffer(static_cast<size_t>(seconds * kRate), 0.0);
+}
 
 // A struck bell: a partial series with a fast attack and an exponential decay; upper partials die
 // away faster, which is what makes it sound like a bell rather than an organ.
@@ -72,7 +74,9 @@ bool writeWav(const std::string &path, const Buffer &b) {
     std::ofstream f(path, std::ios::binary);
     if (!f)
         return false;
-    auto u32 = [&f](uint32_t v) { f.put(char(v & 0xff)).put(char(v >> 8 & 0xff)).put(char(v >> 16 & 0xff)).put(char(v >> 24)); };
+    auto u32 = [&f](uint32_t v) {
+        f.put(char(v & 0xff)).put(char(v >> 8 & 0xff)).put(char(v >> 16 & 0xff)).put(char(v >> 24));
+    };
     auto u16 = [&f](uint16_t v) { f.put(char(v & 0xff)).put(char(v >> 8)); };
     const uint32_t dataBytes = static_cast<uint32_t>(b.size() * 2);
     f.write("RIFF", 4);

@@ -24,7 +24,7 @@ QElapsedTimer clock_;
 
 /// Wraps a player and stamps the moment each start call is made and each end is reported.
 class StampingPlayer final : public AlertPlayer {
-public:
+  public:
     explicit StampingPlayer(AlertPlayer *inner) : m_inner(inner) {
         if (m_inner) {
             connect(m_inner, &AlertPlayer::finished, this, &StampingPlayer::end);
@@ -61,9 +61,9 @@ public:
     int starts = 0;
     bool endPending = false;
     std::vector<qint64> callTimes; // how long the start call itself took
-    std::vector<qint64> gaps; // end report -> the next start call, for every tone that followed another
+    std::vector<qint64> gaps;      // end report -> the next start call, for every tone that followed another
 
-private:
+  private:
     AlertPlayer *m_inner;
 };
 
@@ -85,7 +85,8 @@ void instantPlayer(int rounds) {
     StampingPlayer *player = owned.get();
     AudioService audio(std::move(owned), environment(docs));
     QCoro::waitFor(audio.init());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // log lines cost nothing here
+    qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &) {}); // log lines cost nothing here
     std::vector<qint64> start;
     for (int i = 0; i < rounds; ++i) {
         const qint64 t0 = clock_.nsecsElapsed();
@@ -116,7 +117,7 @@ void qtMultimedia(int rounds) {
     std::vector<qint64> start;
     for (int i = 0; i < rounds; ++i) {
         const qint64 t0 = clock_.nsecsElapsed();
-        audio.playAlert(QStringLiteral("Visitor"));  // ping, 0.9 s
+        audio.playAlert(QStringLiteral("Visitor")); // ping, 0.9 s
         start.push_back(player->startedAt - t0);
         audio.playAlert(QStringLiteral("Lab Call")); // queued behind it
         QElapsedTimer limit;

@@ -8,7 +8,7 @@
 /// is Qt Multimedia, tests use a deterministic one.
 class AlertPlayer : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     /// 0.0 to 1.0; applies to the tone playing now and to later ones.
@@ -19,7 +19,7 @@ public:
     /// Stops the tone playing now; neither `finished` nor `failed` follows for it.
     virtual void stop() = 0;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// The tone that `play` started played to its end.
     void finished();
     /// The tone that `play` started broke off with an error.

@@ -9,14 +9,16 @@ QMediaPlayer &QtAlertPlayer::player() {
     m_output->setVolume(static_cast<float>(m_volume));
     m_player = std::make_unique<QMediaPlayer>();
     m_player->setAudioOutput(m_output.get());
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia && m_active) {
-            m_active = false;
-            Q_EMIT finished();
-        } else if (status == QMediaPlayer::InvalidMedia) {
-            fail(m_player->errorString().isEmpty() ? QStringLiteral("invalid media") : m_player->errorString());
-        }
-    });
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia && m_active) {
+                    m_active = false;
+                    Q_EMIT finished();
+                } else if (status == QMediaPlayer::InvalidMedia) {
+                    fail(m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                           : m_player->errorString());
+                }
+            });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &error) { fail(error); });
     return *m_player;

@@ -25,11 +25,19 @@ QtSpeechEngine::QtSpeechEngine(QObject *parent) : SpeechEngine(parent) {
             [this](QTextToSpeech::ErrorReason, const QString &error) { finish(false, error); });
 }
 
-QString QtSpeechEngine::engineName() const { return m_tts->engine(); }
+QString QtSpeechEngine::engineName() const {
+    return m_tts->engine();
+}
 
-void QtSpeechEngine::setLanguage(const QLocale &locale) { m_tts->setLocale(locale); }
-void QtSpeechEngine::setRate(double rate) { m_tts->setRate(rate); }
-void QtSpeechEngine::setVolume(double volume) { m_tts->setVolume(volume); }
+void QtSpeechEngine::setLanguage(const QLocale &locale) {
+    m_tts->setLocale(locale);
+}
+void QtSpeechEngine::setRate(double rate) {
+    m_tts->setRate(rate);
+}
+void QtSpeechEngine::setVolume(double volume) {
+    m_tts->setVolume(volume);
+}
 
 void QtSpeechEngine::say(const QString &text) {
     if (m_tts->state() == QTextToSpeech::Error) {

@@ -8,7 +8,7 @@ class QTextToSpeech;
 /// else the platform's default engine (SAPI/WinRT on Windows).
 class QtSpeechEngine final : public SpeechEngine {
     Q_OBJECT
-public:
+  public:
     explicit QtSpeechEngine(QObject *parent = nullptr);
 
     void setLanguage(const QLocale &locale) override;
@@ -19,7 +19,7 @@ public:
 
     [[nodiscard]] QString engineName() const;
 
-private:
+  private:
     void finish(bool ok, const QString &error);
 
     QTextToSpeech *m_tts = nullptr;

@@ -7,7 +7,7 @@
 /// tests use a deterministic one.
 class SpeechEngine : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     virtual void setLanguage(const QLocale &locale) = 0;
@@ -19,7 +19,7 @@ public:
     /// Drops the text being spoken (`done` follows).
     virtual void stop() = 0;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// The text of the last `say` has been spoken to its end (`ok`) or could not be spoken.
     void done(bool ok, const QString &error);
 };

@@ -22,7 +22,9 @@ const QString kMellow = QStringLiteral("sounds/chime_mellow.wav");
 const QHash<QString, _AlertProfile> &table() {
     static const QHash<QString, _AlertProfile> profiles{
         {QStringLiteral("emergency"),
-         {QStringLiteral("sounds/alarm_rapid.wav"), AlertPriority::urgent, {0, 100, 80, 100, 80, 100, 80, 600}}},
+         {QStringLiteral("sounds/alarm_rapid.wav"),
+          AlertPriority::urgent,
+          {0, 100, 80, 100, 80, 100, 80, 600}}},
         {QStringLiteral("doctor needed"), {kHigh, AlertPriority::urgent, {0, 200, 100, 200, 100, 400}}},
         {QStringLiteral("doctor exam"), {kHigh, AlertPriority::urgent, {0, 200, 100, 200, 100, 400}}},
         {QStringLiteral("hygienist needed"), {kMellow, AlertPriority::normal, {0, 300, 200, 300}}},
@@ -35,19 +37,26 @@ const QHash<QString, _AlertProfile> &table() {
 const _AlertProfile kFallback{QStringLiteral("sounds/ping.wav"), AlertPriority::low, {0, 150}};
 } // namespace
 
-QString normaliseKey(const QString &alertTypeName) { return alertTypeName.trimmed().toLower(); }
+QString normaliseKey(const QString &alertTypeName) {
+    return alertTypeName.trimmed().toLower();
+}
 
 const _AlertProfile &profileFor(const QString &key) {
     const auto it = table().constFind(key);
     return it == table().cend() ? kFallback : *it;
 }
 
-QString roleFor(const QString &key) { return table().contains(key) ? key : defaultRole; }
+QString roleFor(const QString &key) {
+    return table().contains(key) ? key : defaultRole;
+}
 
 const QStringList &roleIds() {
-    static const QStringList ids{QStringLiteral("emergency"),        QStringLiteral("doctor needed"),
-                                 QStringLiteral("doctor exam"),      QStringLiteral("hygienist needed"),
-                                 QStringLiteral("assistant needed"), QStringLiteral("nitrous needed"),
+    static const QStringList ids{QStringLiteral("emergency"),
+                                 QStringLiteral("doctor needed"),
+                                 QStringLiteral("doctor exam"),
+                                 QStringLiteral("hygienist needed"),
+                                 QStringLiteral("assistant needed"),
+                                 QStringLiteral("nitrous needed"),
                                  defaultRole};
     return ids;
 }
@@ -58,5 +67,7 @@ const QStringList &toneIds() {
     return ids;
 }
 
-QString assetOfTone(const QString &toneId) { return QStringLiteral("sounds/%1.wav").arg(toneId); }
+QString assetOfTone(const QString &toneId) {
+    return QStringLiteral("sounds/%1.wav").arg(toneId);
+}
 } // namespace AlertTones

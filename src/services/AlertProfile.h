@@ -12,7 +12,7 @@ enum class AlertPriority { urgent, normal, low };
 
 /// @brief The tone, queue priority and vibration rhythm of one alert type.
 struct _AlertProfile {
-    QString asset;                  // built-in asset path, e.g. "sounds/chime_high.wav"
+    QString asset; // built-in asset path, e.g. "sounds/chime_high.wav"
     AlertPriority priority = AlertPriority::low;
     std::vector<int> hapticPattern; // ms, alternating pause and vibration, starting with a pause
 };

@@ -11,8 +11,9 @@ int _QueuedAlert::compareTo(const _QueuedAlert &other) const {
 }
 
 void AlertQueue::push(_QueuedAlert entry) {
-    const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), entry,
-                                     [](const _QueuedAlert &a, const _QueuedAlert &b) { return a.compareTo(b) < 0; });
+    const auto at =
+        std::upper_bound(m_entries.begin(), m_entries.end(), entry,
+                         [](const _QueuedAlert &a, const _QueuedAlert &b) { return a.compareTo(b) < 0; });
     m_entries.insert(at, std::move(entry));
 }
 

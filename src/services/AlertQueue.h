@@ -10,7 +10,7 @@
 /// @brief One waiting tone.
 struct _QueuedAlert {
     _AlertProfile profile;
-    QDateTime queuedAt; // local time at which playAlert accepted it
+    QDateTime queuedAt;   // local time at which playAlert accepted it
     uint64_t arrival = 0; // position in the order of acceptance
 
     /// Negative when this entry plays before `other`: higher priority first, then earlier arrival.
@@ -21,7 +21,7 @@ struct _QueuedAlert {
 
 /// @brief The tones waiting to play, kept in play order.
 class AlertQueue {
-public:
+  public:
     void push(_QueuedAlert entry);
     /// Removes and returns the entry that plays next.
     std::optional<_QueuedAlert> takeFirst();
@@ -30,6 +30,6 @@ public:
     [[nodiscard]] int size() const { return static_cast<int>(m_entries.size()); }
     [[nodiscard]] const std::vector<_QueuedAlert> &entries() const { return m_entries; }
 
-private:
+  private:
     std::vector<_QueuedAlert> m_entries; // sorted; a handful at most, so a sorted insert is cheapest
 };

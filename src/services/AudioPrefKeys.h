@@ -14,5 +14,7 @@ inline const QString quietStartMin = QStringLiteral("quiet_start_min");
 inline const QString quietEndHour = QStringLiteral("quiet_end_hour");
 inline const QString quietEndMin = QStringLiteral("quiet_end_min");
 /// "chime_role_{role id}", e.g. "chime_role_doctor needed".
-inline QString chimeRole(const QString &roleId) { return QStringLiteral("chime_role_") + roleId; }
+inline QString chimeRole(const QString &roleId) {
+    return QStringLiteral("chime_role_") + roleId;
+}
 } // namespace AudioPrefKeys

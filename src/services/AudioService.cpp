@@ -14,7 +14,9 @@
 #include <QStandardPaths>
 
 namespace {
-void logLine(const QString &line) { qDebug().noquote() << line; }
+void logLine(const QString &line) {
+    qDebug().noquote() << line;
+}
 } // namespace
 
 AudioService::Environment AudioService::Environment::system() {
@@ -126,7 +128,8 @@ void AudioService::playAlertThenSpeak(const QString &name, Callback speak) {
         return;
     }
     if (isSilenced(AlertTones::normaliseKey(name))) {
-        logLine(QStringLiteral("AudioService: quiet hours, not played key=\"%1\"").arg(AlertTones::normaliseKey(name)));
+        logLine(QStringLiteral("AudioService: quiet hours, not played key=\"%1\"")
+                    .arg(AlertTones::normaliseKey(name)));
         return; // neither the tone nor its announcement
     }
     if (speak)

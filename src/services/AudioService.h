@@ -23,13 +23,13 @@ class AudioService : public QObject {
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool soundEnabled READ soundEnabled WRITE setSoundEnabled NOTIFY soundEnabledChanged)
     Q_PROPERTY(bool hapticsEnabled READ hapticsEnabled WRITE setHapticsEnabled NOTIFY hapticsEnabledChanged)
-public:
+  public:
     using Callback = std::function<void()>;
 
     /// What the service asks of its surroundings; tests put a manual clock and a scratch folder here.
     struct Environment {
-        std::function<QDateTime()> now;            // local time: queue stamps and quiet hours
-        std::function<QString()> documentsFolder;  // the user's documents folder; empty when unknown
+        std::function<QDateTime()> now;           // local time: queue stamps and quiet hours
+        std::function<QString()> documentsFolder; // the user's documents folder; empty when unknown
         static Environment system();
     };
 
@@ -79,12 +79,12 @@ public:
     /// True when quiet hours hold this (normalised) alert type's tone and announcement back now.
     [[nodiscard]] bool isSilenced(const QString &key) const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void volumeChanged();
     void soundEnabledChanged();
     void hapticsEnabledChanged();
 
-private:
+  private:
     void _playNext();
     void _onToneEnded();
     void _onToneFailed(const QString &error);
@@ -103,5 +103,5 @@ private:
     uint64_t m_arrivals = 0;
     QuietHours m_quietHours;
     QHash<QString, QString> m_roleTones; // role id -> tone id, only valid tone ids
-    QTimer m_toneLimit; // a tone that never reports its end must not hold the queue
+    QTimer m_toneLimit;                  // a tone that never reports its end must not hold the queue
 };

@@ -36,7 +36,9 @@ void Speech::setEngine(std::unique_ptr<SpeechEngine> engine) {
     connect(m_engine.get(), &SpeechEngine::done, this, &Speech::_onDone);
 }
 
-double Speech::qtRate(double rate) { return qBound(-1.0, rate * 2.0 - 1.0, 1.0); }
+double Speech::qtRate(double rate) {
+    return qBound(-1.0, rate * 2.0 - 1.0, 1.0);
+}
 
 QCoro::Task<> Speech::_initTts() {
     SpeechEngine &engine = _tts();
@@ -47,7 +49,9 @@ QCoro::Task<> Speech::_initTts() {
     co_return;
 }
 
-void Speech::reloadSettings() { ttsEnabled = Preferences::instance().getBool(AudioPrefKeys::ttsEnabled, true); }
+void Speech::reloadSettings() {
+    ttsEnabled = Preferences::instance().getBool(AudioPrefKeys::ttsEnabled, true);
+}
 
 QCoro::Task<> Speech::_speakPage(const QString &room, const QString &alertType) {
     if (!ttsEnabled)
@@ -87,7 +91,9 @@ void Speech::_onDone(bool ok, const QString &error) {
     Q_EMIT spoken(text, ok);
 }
 
-QCoro::Task<> _initTts() { return Speech::instance()._initTts(); }
+QCoro::Task<> _initTts() {
+    return Speech::instance()._initTts();
+}
 
 QCoro::Task<> _speakPage(const QString &room, const QString &alertType) {
     return Speech::instance()._speakPage(room, alertType);

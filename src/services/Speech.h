@@ -13,7 +13,7 @@ class SpeechEngine;
 /// own would cut a sentence off when the next one arrives.
 class Speech : public QObject {
     Q_OBJECT
-public:
+  public:
     static Speech &instance();
 
     /// The engine, created at first use (Qt TextToSpeech unless one was installed before).
@@ -36,11 +36,11 @@ public:
     /// The rate as the product states it (0 to 1, 0.5 normal) on Qt's scale (-1 to 1, 0 normal).
     [[nodiscard]] static double qtRate(double rate);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// One text was spoken to its end, failed, or was given up after the speech limit.
     void spoken(const QString &text, bool ok);
 
-private:
+  private:
     Speech();
     void _sayNext();
     void _onDone(bool ok, const QString &error);

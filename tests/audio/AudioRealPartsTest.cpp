@@ -1,10 +1,10 @@
 // The real parts: tones through Qt Multimedia (GStreamer into the session's audio sink) and speech
 // through Qt TextToSpeech (Flite). scripts/test starts a PulseAudio null sink for them.
 #include "TestEnv.h"
-#include "services/AudioService.h"
-#include "services/Speech.h"
 #include "platform/QtAlertPlayer.h"
 #include "platform/QtSpeechEngine.h"
+#include "services/AudioService.h"
+#include "services/Speech.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -23,7 +23,7 @@ class AudioRealPartsTest : public QObject {
                   "is PULSE_SERVER set?)");
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         qInfo() << "audio outputs:" << QMediaDevices::audioOutputs().size()
                 << "default:" << QMediaDevices::defaultAudioOutput().description();
@@ -83,7 +83,8 @@ private Q_SLOTS:
         QtAlertPlayer player;
         QSignalSpy finished(&player, &AlertPlayer::finished);
         QSignalSpy failed(&player, &AlertPlayer::failed);
-        const auto error = player.play(QUrl::fromLocalFile(QStringLiteral("/nonexistent/custom_sounds/ping.wav")));
+        const auto error =
+            player.play(QUrl::fromLocalFile(QStringLiteral("/nonexistent/custom_sounds/ping.wav")));
         if (!error)
             QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kGenerous);
         QCOMPARE(finished.count(), 0);
@@ -92,8 +93,8 @@ private Q_SLOTS:
     void aPageSoundsThroughTheServiceAndIsThenAnnounced() {
         requireAudioDevice();
         QTemporaryDir documents;
-        AudioService audio(std::make_unique<QtAlertPlayer>(),
-                           {[] { return QDateTime::currentDateTime(); }, [&documents] { return documents.path(); }});
+        AudioService audio(std::make_unique<QtAlertPlayer>(), {[] { return QDateTime::currentDateTime(); },
+                                                               [&documents] { return documents.path(); }});
         QCoro::waitFor(audio.init());
         int announced = 0;
         audio.playAlertThenSpeak(QStringLiteral("Hygienist Needed"), [&announced] { ++announced; });
@@ -118,7 +119,8 @@ private Q_SLOTS:
         engine.say(QStringLiteral("Doctor Needed, Op 2"));
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kGenerous);
         QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
-        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed()))); // it took speaking time
+        QVERIFY2(clock.elapsed() >= 500,
+                 qPrintable(QString::number(clock.elapsed()))); // it took speaking time
     }
 
     void twoAnnouncementsAreBothSpokenInOrder() {

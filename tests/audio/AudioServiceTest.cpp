@@ -1,11 +1,11 @@
 // The alert queue, spoken announcements, settings, custom tones, quiet hours and role tones, driven
 // with a deterministic player and speech engine and a manual clock.
+#include "services/AudioService.h"
 #include "FakeAudio.h"
 #include "TestEnv.h"
 #include "app/Spawn.h"
 #include "app/Timings.h"
 #include "services/AudioPrefKeys.h"
-#include "services/AudioService.h"
 #include "services/Preferences.h"
 #include "services/Speech.h"
 
@@ -24,10 +24,10 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 }
 
 QStringList audioKeys() {
-    QStringList keys{AudioPrefKeys::alertVolume,     AudioPrefKeys::soundEnabled,   AudioPrefKeys::hapticsEnabled,
-                     AudioPrefKeys::ttsEnabled,      AudioPrefKeys::quietHoursEnabled,
-                     AudioPrefKeys::quietStartHour,  AudioPrefKeys::quietStartMin,  AudioPrefKeys::quietEndHour,
-                     AudioPrefKeys::quietEndMin};
+    QStringList keys{
+        AudioPrefKeys::alertVolume,   AudioPrefKeys::soundEnabled,      AudioPrefKeys::hapticsEnabled,
+        AudioPrefKeys::ttsEnabled,    AudioPrefKeys::quietHoursEnabled, AudioPrefKeys::quietStartHour,
+        AudioPrefKeys::quietStartMin, AudioPrefKeys::quietEndHour,      AudioPrefKeys::quietEndMin};
     for (const QString &role : AlertTones::roleIds())
         keys << AudioPrefKeys::chimeRole(role);
     return keys;
@@ -75,7 +75,7 @@ class AudioServiceTest : public QObject {
         audio->reloadSettings();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         capturedLog = &log;
         previousHandler = qInstallMessageHandler(captureMessage);
@@ -132,14 +132,17 @@ private Q_SLOTS:
             << QStringList{"chime_high.wav", "alarm_rapid.wav", "ping.wav", "ping.wav"} << 0;
         QTest::newRow("urgent jumps the queue")
             << QStringList{"Front Desk", "Visitor", "Nitrous Needed", "Doctor Exam", "Hygienist Needed"}
-            << QStringList{"ping.wav", "chime_high.wav", "chime_mellow.wav", "chime_high.wav", "ping.wav"} << 1;
+            << QStringList{"ping.wav", "chime_high.wav", "chime_mellow.wav", "chime_high.wav", "ping.wav"}
+            << 1;
     }
     void playOrder() {
         QFETCH(QStringList, alerts);
         QFETCH(QStringList, expected);
         QFETCH(int, stops);
-        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("hygienist needed")), QStringLiteral("chime_high"));
-        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("assistant needed")), QStringLiteral("alarm_rapid"));
+        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("hygienist needed")),
+                        QStringLiteral("chime_high"));
+        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("assistant needed")),
+                        QStringLiteral("alarm_rapid"));
         audio->reloadSettings();
         for (const QString &alert : alerts)
             audio->playAlert(alert);
@@ -231,8 +234,9 @@ private Q_SLOTS:
         if (stored.isValid())
             prefs.setBool(AudioPrefKeys::ttsEnabled, stored.toBool());
         QCoro::waitFor(_initTts());
-        audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"),
-                                  [] { spawn(_speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed"))); });
+        audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"), [] {
+            spawn(_speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed")));
+        });
         QCOMPARE(player->started, QStringList{"chime_high.wav"}); // the tone plays either way
         player->endTone();
         QCOMPARE(engine->said, said);
@@ -254,13 +258,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("logLine");
         QTest::addColumn<QString>("file");
-        const QString doctor = R"(AudioService: playAlert key="doctor needed" asset="sounds/chime_high.wav" priority=AlertPriority.urgent)";
+        const QString doctor =
+            R"(AudioService: playAlert key="doctor needed" asset="sounds/chime_high.wav" priority=AlertPriority.urgent)";
         QTest::newRow("as shown") << "Doctor Needed" << doctor << "chime_high.wav";
         QTest::newRow("blanks around") << "  Doctor Needed " << doctor << "chime_high.wav";
         QTest::newRow("capitals") << "DOCTOR NEEDED" << doctor << "chime_high.wav";
         QTest::newRow("tabs and newline") << "\tdoctor needed\n" << doctor << "chime_high.wav";
         QTest::newRow("emergency")
-            << "Emergency" << R"(AudioService: playAlert key="emergency" asset="sounds/alarm_rapid.wav" priority=AlertPriority.urgent)"
+            << "Emergency"
+            << R"(AudioService: playAlert key="emergency" asset="sounds/alarm_rapid.wav" priority=AlertPriority.urgent)"
             << "alarm_rapid.wav";
         QTest::newRow("nitrous")
             << "Nitrous Needed"
@@ -271,7 +277,8 @@ private Q_SLOTS:
             << R"(AudioService: playAlert key="sterilisation ready" asset="sounds/ping.wav" priority=AlertPriority.low)"
             << "ping.wav";
         QTest::newRow("inner blanks are kept")
-            << "Doctor  Needed" << R"(AudioService: playAlert key="doctor  needed" asset="sounds/ping.wav" priority=AlertPriority.low)"
+            << "Doctor  Needed"
+            << R"(AudioService: playAlert key="doctor  needed" asset="sounds/ping.wav" priority=AlertPriority.low)"
             << "ping.wav";
     }
     void keyNormalisation() {
@@ -281,13 +288,22 @@ private Q_SLOTS:
         audio->playAlert(name);
         QCOMPARE(player->started, QStringList{file});
         QCOMPARE(log.value(0), logLine);
-        QCOMPARE(log.value(1), QStringLiteral("AudioService: playing source=qrc:/sounds/%1 volume=0.8").arg(file));
+        QCOMPARE(log.value(1),
+                 QStringLiteral("AudioService: playing source=qrc:/sounds/%1 volume=0.8").arg(file));
     }
 
     void profileTable() {
-        struct Row { const char *key; const char *asset; AlertPriority priority; std::vector<int> haptic; };
+        struct Row {
+            const char *key;
+            const char *asset;
+            AlertPriority priority;
+            std::vector<int> haptic;
+        };
         const Row rows[] = {
-            {"emergency", "sounds/alarm_rapid.wav", AlertPriority::urgent, {0, 100, 80, 100, 80, 100, 80, 600}},
+            {"emergency",
+             "sounds/alarm_rapid.wav",
+             AlertPriority::urgent,
+             {0, 100, 80, 100, 80, 100, 80, 600}},
             {"doctor needed", "sounds/chime_high.wav", AlertPriority::urgent, {0, 200, 100, 200, 100, 400}},
             {"doctor exam", "sounds/chime_high.wav", AlertPriority::urgent, {0, 200, 100, 200, 100, 400}},
             {"hygienist needed", "sounds/chime_mellow.wav", AlertPriority::normal, {0, 300, 200, 300}},
@@ -336,8 +352,8 @@ private Q_SLOTS:
         audio.reset();
         auto fake = std::make_unique<FakeAlertPlayer>();
         player = fake.get();
-        audio = std::make_unique<AudioService>(std::move(fake),
-                                               AudioService::Environment{[this] { return now; }, [] { return QString(); }});
+        audio = std::make_unique<AudioService>(
+            std::move(fake), AudioService::Environment{[this] { return now; }, [] { return QString(); }});
         QCoro::waitFor(audio->init());
         QVERIFY(audio->customSoundsDir().isEmpty());
         audio->playAlert(QStringLiteral("Visitor"));
@@ -407,11 +423,15 @@ private Q_SLOTS:
         QTest::newRow("before") << true << noon << one << QTime(11, 59) << "Front Desk" << true;
         QTest::newRow("switched off") << false << noon << one << QTime(12, 30) << "Doctor Needed" << true;
         QTest::newRow("emergency inside") << true << noon << one << QTime(12, 30) << "  EMERGENCY " << true;
-        QTest::newRow("over midnight, late") << true << late << early << QTime(23, 45) << "Nitrous Needed" << false;
-        QTest::newRow("over midnight, early") << true << late << early << QTime(2, 0) << "Front Desk" << false;
-        QTest::newRow("over midnight, midnight") << true << late << early << QTime(0, 0) << "Front Desk" << false;
+        QTest::newRow("over midnight, late")
+            << true << late << early << QTime(23, 45) << "Nitrous Needed" << false;
+        QTest::newRow("over midnight, early")
+            << true << late << early << QTime(2, 0) << "Front Desk" << false;
+        QTest::newRow("over midnight, midnight")
+            << true << late << early << QTime(0, 0) << "Front Desk" << false;
         QTest::newRow("over midnight, day") << true << late << early << QTime(12, 0) << "Doctor Exam" << true;
-        QTest::newRow("over midnight, emergency") << true << late << early << QTime(3, 0) << "Emergency" << true;
+        QTest::newRow("over midnight, emergency")
+            << true << late << early << QTime(3, 0) << "Emergency" << true;
         QTest::newRow("equal ends: empty window") << true << noon << noon << noon << "Doctor Needed" << true;
     }
     void quietHours() {
@@ -466,14 +486,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("priority");
-        QTest::newRow("doctor on ping") << "doctor needed" << "ping" << "Doctor Needed" << "ping.wav" << int(AlertPriority::urgent);
-        QTest::newRow("emergency on chime") << "emergency" << "chime_high" << "Emergency" << "chime_high.wav" << int(AlertPriority::urgent);
-        QTest::newRow("nitrous on alarm") << "nitrous needed" << "alarm_rapid" << " nitrous NEEDED" << "alarm_rapid.wav" << int(AlertPriority::normal);
-        QTest::newRow("default covers unknown types") << "default" << "chime_mellow" << "Lab Call" << "chime_mellow.wav" << int(AlertPriority::low);
-        QTest::newRow("other role untouched") << "doctor exam" << "ping" << "Doctor Needed" << "chime_high.wav" << int(AlertPriority::urgent);
-        QTest::newRow("unknown tone id: the table's") << "doctor needed" << "siren" << "Doctor Needed" << "chime_high.wav" << int(AlertPriority::urgent);
-        QTest::newRow("a path is no tone id") << "default" << "../../etc/passwd" << "Lab Call" << "ping.wav" << int(AlertPriority::low);
-        QTest::newRow("tone id in capitals") << "doctor needed" << "PING" << "Doctor Needed" << "chime_high.wav" << int(AlertPriority::urgent);
+        QTest::newRow("doctor on ping") << "doctor needed"
+                                        << "ping"
+                                        << "Doctor Needed"
+                                        << "ping.wav" << int(AlertPriority::urgent);
+        QTest::newRow("emergency on chime") << "emergency"
+                                            << "chime_high"
+                                            << "Emergency"
+                                            << "chime_high.wav" << int(AlertPriority::urgent);
+        QTest::newRow("nitrous on alarm") << "nitrous needed"
+                                          << "alarm_rapid"
+                                          << " nitrous NEEDED"
+                                          << "alarm_rapid.wav" << int(AlertPriority::normal);
+        QTest::newRow("default covers unknown types") << "default"
+                                                      << "chime_mellow"
+                                                      << "Lab Call"
+                                                      << "chime_mellow.wav" << int(AlertPriority::low);
+        QTest::newRow("other role untouched") << "doctor exam"
+                                              << "ping"
+                                              << "Doctor Needed"
+                                              << "chime_high.wav" << int(AlertPriority::urgent);
+        QTest::newRow("unknown tone id: the table's") << "doctor needed"
+                                                      << "siren"
+                                                      << "Doctor Needed"
+                                                      << "chime_high.wav" << int(AlertPriority::urgent);
+        QTest::newRow("a path is no tone id") << "default"
+                                              << "../../etc/passwd"
+                                              << "Lab Call"
+                                              << "ping.wav" << int(AlertPriority::low);
+        QTest::newRow("tone id in capitals") << "doctor needed"
+                                             << "PING"
+                                             << "Doctor Needed"
+                                             << "chime_high.wav" << int(AlertPriority::urgent);
     }
     void roleTones() {
         QFETCH(QString, role);
@@ -490,7 +534,8 @@ private Q_SLOTS:
     }
 
     void aCustomFileReplacesARoleTone() {
-        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("doctor needed")), QStringLiteral("alarm_rapid"));
+        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("doctor needed")),
+                        QStringLiteral("alarm_rapid"));
         audio->reloadSettings();
         const QString custom = audio->customSoundsDir() + QStringLiteral("/alarm_rapid.wav");
         QFile f(custom);
@@ -539,8 +584,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expectedSound");
         QTest::addColumn<bool>("expectedHaptics");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << QVariant() << 0.8 << true << true;
-        QTest::newRow("stored") << QVariant(0.35) << QVariant(false) << QVariant(false) << 0.35 << false << false;
-        QTest::newRow("volume out of range") << QVariant(4.0) << QVariant(true) << QVariant() << 1.0 << true << true;
+        QTest::newRow("stored") << QVariant(0.35) << QVariant(false) << QVariant(false) << 0.35 << false
+                                << false;
+        QTest::newRow("volume out of range")
+            << QVariant(4.0) << QVariant(true) << QVariant() << 1.0 << true << true;
     }
     void initReadsTheStoredSettings() {
         QFETCH(QVariant, volume);

@@ -4,16 +4,16 @@
 #include "platform/SpeechEngine.h"
 
 #include <QSet>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 
 /// @brief A player that starts at once and ends a tone only when the test says so.
 class FakeAlertPlayer final : public AlertPlayer {
     Q_OBJECT
-public:
-    QStringList started;          // file names of the sources started, in order
-    QList<double> startVolumes;   // the volume in force at each start
-    QSet<QString> refuse;         // file names whose start fails
+  public:
+    QStringList started;        // file names of the sources started, in order
+    QList<double> startVolumes; // the volume in force at each start
+    QSet<QString> refuse;       // file names whose start fails
     int stops = 0;
     double currentVolume = -1;
     bool playing = false;
@@ -55,7 +55,7 @@ public:
 /// @brief A speech engine that finishes a text only when the test says so.
 class FakeSpeechEngine final : public SpeechEngine {
     Q_OBJECT
-public:
+  public:
     QStringList said;
     QLocale language;
     double rate = 99, volume = 99;
