@@ -18,6 +18,7 @@ int main(int argc, char *argv[]) {
     if (!window)
         return 1;
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [] { qDebug() << "first frame"; }, Qt::SingleShotConnection);
+        window, &QQuickWindow::frameSwapped, window, [] { qDebug() << "first frame"; },
+        Qt::SingleShotConnection);
     return app.exec();
 }

@@ -50,7 +50,8 @@ int main(int argc, char *argv[]) {
     timeToFirstFrame(QStringLiteral(MENDORA_CLIENT_BINARY), QStringLiteral("Mendora: first frame"));
     for (int i = 0; i < runs; ++i) { // interleaved, so machine noise hits both alike
         minimal << timeToFirstFrame(QStringLiteral(MINIMAL_QUICK_BINARY), QStringLiteral("first frame"));
-        client << timeToFirstFrame(QStringLiteral(MENDORA_CLIENT_BINARY), QStringLiteral("Mendora: first frame"));
+        client << timeToFirstFrame(QStringLiteral(MENDORA_CLIENT_BINARY),
+                                   QStringLiteral("Mendora: first frame"));
     }
     const double c = median(client), m = median(minimal);
     std::printf("start-up to first frame, median of %d runs (offscreen, software renderer)\n", runs);

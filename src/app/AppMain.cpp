@@ -37,7 +37,8 @@ QQuickWindow *createMainWindow(QQmlApplicationEngine &engine) {
 
 void loadEmbeddedFonts() {
     // The monospace face is only needed by the failure screen, which loads it itself.
-    for (const char *file : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MaterialIcons-Regular.ttf"}) {
+    for (const char *file :
+         {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MaterialIcons-Regular.ttf"}) {
         if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1").arg(QLatin1String(file))) < 0)
             qWarning() << "Mendora: font missing from resources:" << file;
     }
@@ -91,7 +92,8 @@ QCoro::Task<> _appMain(AppContext context) {
     // 3. Single-instance gate.
     if (!context.singleInstance->_acquireSingleInstance()) {
         qDebug() << "Mendora: another copy is running; it was asked to show its window";
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;
     }
     QObject::connect(context.singleInstance, &SingleInstance::raiseRequested, &WindowService::instance(),

@@ -24,7 +24,9 @@ QString typeName() {
 }
 } // namespace
 
-void FailureReport::setHandler(Handler h) { handler() = std::move(h); }
+void FailureReport::setHandler(Handler h) {
+    handler() = std::move(h);
+}
 
 QString FailureReport::describe(std::exception_ptr error) {
     try {

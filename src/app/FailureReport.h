@@ -12,7 +12,7 @@ struct FailureInfo {
 
 /// @brief The one place an error that nobody caught ends up (start-up, coroutines, slots).
 class FailureReport {
-public:
+  public:
     using Handler = std::function<void(const FailureInfo &)>;
 
     /// Installed once by the application; without one the failure goes to stderr.

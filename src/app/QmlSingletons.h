@@ -13,7 +13,7 @@ struct ThemeServiceForeign {
     QML_FOREIGN(ThemeService)
     QML_NAMED_ELEMENT(ThemeService)
     QML_SINGLETON
-public:
+  public:
     static ThemeService *create(QQmlEngine *, QJSEngine *) {
         ThemeService *s = &ThemeService::instance();
         QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);
@@ -26,7 +26,7 @@ struct WindowServiceForeign {
     QML_FOREIGN(WindowService)
     QML_NAMED_ELEMENT(WindowService)
     QML_SINGLETON
-public:
+  public:
     static WindowService *create(QQmlEngine *, QJSEngine *) {
         WindowService *s = &WindowService::instance();
         QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);

@@ -5,12 +5,12 @@
 /// @brief Every duration of the product in one place, at its real value.
 /// Tests shorten them (Timings::current() is writable) instead of sleeping through real time.
 struct Timings {
-    std::chrono::milliseconds probeDeadline{5000};      // server address probe, total
-    std::chrono::milliseconds signInDeadline{8000};     // staff list, rooms and sign-in, each
-    std::chrono::milliseconds themeAnimation{200};      // palette change across the app
+    std::chrono::milliseconds probeDeadline{5000};       // server address probe, total
+    std::chrono::milliseconds signInDeadline{8000};      // staff list, rooms and sign-in, each
+    std::chrono::milliseconds themeAnimation{200};       // palette change across the app
     std::chrono::milliseconds singleInstanceReply{2000}; // second copy waiting for the first
-    std::chrono::milliseconds alertToneLimit{30000};    // a tone not ended by then is stopped, the queue goes on
-    std::chrono::milliseconds speechLimit{20000};       // likewise for one spoken announcement
+    std::chrono::milliseconds alertToneLimit{30000}; // a tone not ended by then is stopped, the queue goes on
+    std::chrono::milliseconds speechLimit{20000};    // likewise for one spoken announcement
 
     static Timings &current();
 };

@@ -38,4 +38,6 @@ void BoardState::setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer) {
     m_snoozeTimers[pageId] = std::move(timer);
 }
 
-void BoardState::cancelSnoozeTimer(qint64 pageId) { m_snoozeTimers.erase(pageId); }
+void BoardState::cancelSnoozeTimer(qint64 pageId) {
+    m_snoozeTimers.erase(pageId);
+}

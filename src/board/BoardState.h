@@ -13,7 +13,7 @@
 
 /// @brief The dashboard's picture of the practice while it is open.
 class BoardState {
-public:
+  public:
     static constexpr int kAlertLogLimit = 200;
 
     QList<Room> rooms;
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] bool hasSnoozeTimer(qint64 pageId) const { return m_snoozeTimers.count(pageId) > 0; }
     void cancelAllSnoozeTimers() { m_snoozeTimers.clear(); }
 
-private:
+  private:
     QList<std::pair<qint64, PageAlertPtr>> m_active;
     QList<PageAlertPtr> m_log;
     std::map<qint64, std::unique_ptr<QTimer>> m_snoozeTimers;

@@ -9,7 +9,8 @@ Room Room::fromJson(const Json &json) {
     room.name = Strict::requiredText(json, "name");
     room.description = Strict::optionalText(json, "description").value_or(QString());
     room.color = Strict::optionalText(json, "color").value_or(QStringLiteral("#1565C0"));
-    room.status = RoomStatuses::fromString(Strict::optionalText(json, "status").value_or(QStringLiteral("available")));
+    room.status =
+        RoomStatuses::fromString(Strict::optionalText(json, "status").value_or(QStringLiteral("available")));
     if (const auto since = Strict::optionalText(json, "status_since"))
         room.statusSince = dateTimeFromWire(*since);
     room.stickyNote = Strict::optionalText(json, "sticky_note").value_or(QString());
@@ -34,7 +35,9 @@ Room Room::copyWith(const QString &newNote, std::optional<RoomStatus> newStatus,
     return copy;
 }
 
-QColor Room::cardColor() const { return colorFromWire(color).value_or(AppTheme::info()); }
+QColor Room::cardColor() const {
+    return colorFromWire(color).value_or(AppTheme::info());
+}
 
 QColor Room::statusColor() const {
     return status == RoomStatus::available ? cardColor() : RoomStatuses::fixedColor(status);

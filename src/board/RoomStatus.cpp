@@ -16,7 +16,9 @@ constexpr std::array<Row, 6> kTable{{
     {RoomStatus::doctorExam, "doctor_exam", "Doctor Exam", 0xFFC62828},
     {RoomStatus::checkout, "checkout", "Checkout", 0xFF7B1FA2},
 }};
-const Row &row(RoomStatus status) { return kTable[static_cast<size_t>(status)]; }
+const Row &row(RoomStatus status) {
+    return kTable[static_cast<size_t>(status)];
+}
 } // namespace
 
 RoomStatus fromString(const QString &text) {
@@ -26,8 +28,12 @@ RoomStatus fromString(const QString &text) {
     return RoomStatus::available;
 }
 
-QString wireText(RoomStatus status) { return QString::fromLatin1(row(status).wire); }
-QString label(RoomStatus status) { return QString::fromLatin1(row(status).label); }
+QString wireText(RoomStatus status) {
+    return QString::fromLatin1(row(status).wire);
+}
+QString label(RoomStatus status) {
+    return QString::fromLatin1(row(status).label);
+}
 QColor fixedColor(RoomStatus status) {
     return status == RoomStatus::available ? QColor() : QColor::fromRgba(row(status).color);
 }

@@ -8,9 +8,9 @@
 enum class RoomStatus { available, patientWaiting, patientSeated, readyForDoctor, doctorExam, checkout };
 
 namespace RoomStatuses {
-inline constexpr std::array<RoomStatus, 6> all{RoomStatus::available,      RoomStatus::patientWaiting,
-                                               RoomStatus::patientSeated,  RoomStatus::readyForDoctor,
-                                               RoomStatus::doctorExam,     RoomStatus::checkout};
+inline constexpr std::array<RoomStatus, 6> all{RoomStatus::available,     RoomStatus::patientWaiting,
+                                               RoomStatus::patientSeated, RoomStatus::readyForDoctor,
+                                               RoomStatus::doctorExam,    RoomStatus::checkout};
 /// Exact, case-sensitive match on the wire text; anything else is available.
 RoomStatus fromString(const QString &text);
 QString wireText(RoomStatus status);

@@ -55,10 +55,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     }
     if (request.maxBody > 0) {
         const qint64 cap = request.maxBody;
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64) {
-            if (received > cap)
-                reply->abort();
-        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, cap](qint64 received, qint64) {
+                             if (received > cap)
+                                 reply->abort();
+                         });
     }
 
     co_await qCoro(reply).waitForFinished();

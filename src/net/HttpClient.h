@@ -12,9 +12,9 @@ class QNetworkAccessManager;
 
 /// @brief One answer: a status code when the server answered, else the transport's error text.
 struct HttpResponse {
-    int status = 0;   // 0 when no answer arrived
-    QByteArray body;  // capped at the request's body limit
-    QString error;    // set only when no answer arrived
+    int status = 0;  // 0 when no answer arrived
+    QByteArray body; // capped at the request's body limit
+    QString error;   // set only when no answer arrived
     [[nodiscard]] bool answered() const { return status > 0; }
 };
 
@@ -32,7 +32,7 @@ struct HttpRequest {
 /// @brief The process's HTTP client: one QNetworkAccessManager, total deadlines (not inactivity
 /// time-outs), bounded bodies.
 class HttpClient {
-public:
+  public:
     static HttpClient &instance();
 
     /// Pass a named request (std::move it in): GCC 12 miscompiles a braced temporary handed to a
@@ -43,7 +43,7 @@ public:
     /// The text reported when a deadline ends a request.
     static QString deadlineText(std::chrono::milliseconds deadline);
 
-private:
+  private:
     HttpClient();
     QNetworkAccessManager *m_nam;
 };

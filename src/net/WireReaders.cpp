@@ -11,7 +11,9 @@ Json parseJsonBody(const QByteArray &body) {
     }
 }
 
-QString jsonText(const Json &value) { return QString::fromStdString(value.get_ref<const std::string &>()); }
+QString jsonText(const Json &value) {
+    return QString::fromStdString(value.get_ref<const std::string &>());
+}
 
 namespace {
 int hexValue(QChar c) {

@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 /// @brief A record that cannot be read: a required key missing or a key of the wrong JSON type.
 /// The caller drops the whole answer or event that held it.
 class WireError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -50,13 +50,16 @@ HWND _hwnd = nullptr;
 
 void _initWinApi() {
     if (HMODULE user32 = LoadLibraryW(L"user32.dll"))
-        foregroundWindow = reinterpret_cast<GetForegroundWindowFn>(GetProcAddress(user32, "GetForegroundWindow"));
+        foregroundWindow =
+            reinterpret_cast<GetForegroundWindowFn>(GetProcAddress(user32, "GetForegroundWindow"));
     if (HMODULE dwmapi = LoadLibraryW(L"dwmapi.dll"))
         setWindowAttribute =
             reinterpret_cast<DwmSetWindowAttributeFn>(GetProcAddress(dwmapi, "DwmSetWindowAttribute"));
 }
 
-bool hasForegroundWindowFunction() { return foregroundWindow != nullptr; }
+bool hasForegroundWindowFunction() {
+    return foregroundWindow != nullptr;
+}
 
 void captureForegroundWindow() {
     if (foregroundWindow)
@@ -75,7 +78,9 @@ void _applyTitleBarTheme() {
 }
 #else
 void _initWinApi() {}
-bool hasForegroundWindowFunction() { return false; }
+bool hasForegroundWindowFunction() {
+    return false;
+}
 void captureForegroundWindow() {}
 void _applyTitleBarTheme() {}
 #endif

@@ -2,8 +2,8 @@
 
 #include "app/Timings.h"
 
-#include <QDebug>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -50,7 +50,8 @@ bool SingleInstance::_acquireSingleInstance() {
         auto getLastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(kernel32, "GetLastError"));
         auto findWindow = reinterpret_cast<FindWindowWFn>(GetProcAddress(user32, "FindWindowW"));
         auto showWindow = reinterpret_cast<ShowWindowFn>(GetProcAddress(user32, "ShowWindow"));
-        auto setForeground = reinterpret_cast<SetForegroundWindowFn>(GetProcAddress(user32, "SetForegroundWindow"));
+        auto setForeground =
+            reinterpret_cast<SetForegroundWindowFn>(GetProcAddress(user32, "SetForegroundWindow"));
         if (!createMutex || !getLastError || !findWindow || !showWindow || !setForeground)
             return true;
         const std::wstring name = QString::fromLatin1(kMutexName).toStdWString();

@@ -12,7 +12,7 @@ class QLockFile;
 /// this; elsewhere a per-user lock file and local socket.
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -22,11 +22,11 @@ public:
     static inline const char *kMutexName = "Mendora-Client-SingleInstance-Mutex";
     static inline const char *kWindowTitle = "Mendora";
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// Another copy was started: bring the main window back and to the front.
     void raiseRequested();
 
-private:
+  private:
     bool acquireLocal();
     void signalFirstCopy(const QString &socketPath);
 

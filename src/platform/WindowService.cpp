@@ -50,7 +50,8 @@ QCoro::Task<> WindowService::wsEnsureInitialized() {
     co_return;
 }
 
-QCoro::Task<> WindowService::wsWaitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> onReady) {
+QCoro::Task<> WindowService::wsWaitUntilReadyToShow(WindowOptions options,
+                                                    std::function<QCoro::Task<>()> onReady) {
     QQuickWindow *w = m_window;
     m_minimumSize = options.minimumSize;
     w->setTitle(options.title);
@@ -213,7 +214,9 @@ void WindowService::addListener(WindowListener *listener) {
         m_listeners.append(listener);
 }
 
-void WindowService::removeListener(WindowListener *listener) { m_listeners.removeAll(listener); }
+void WindowService::removeListener(WindowListener *listener) {
+    m_listeners.removeAll(listener);
+}
 
 void WindowService::restoreAndRaise() {
     if (!m_window)
@@ -232,7 +235,9 @@ void WindowService::notify(WindowEvent event) {
 }
 
 // exit() rather than quit(): quit() is ignored until the main loop has started.
-void WindowService::quitApplication() { QCoreApplication::exit(0); }
+void WindowService::quitApplication() {
+    QCoreApplication::exit(0);
+}
 
 bool WindowService::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_window)

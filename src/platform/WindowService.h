@@ -24,12 +24,22 @@ struct WindowOptions {
 };
 
 enum class WindowEvent {
-    Blur, Focus, Maximize, Unmaximize, Minimize, Restore, Resize, Resized, Move, Moved, Close
+    Blur,
+    Focus,
+    Maximize,
+    Unmaximize,
+    Minimize,
+    Restore,
+    Resize,
+    Resized,
+    Move,
+    Moved,
+    Close
 };
 
 /// @brief Receives the main window's events; the dashboard registers one while it is open.
 class WindowListener {
-public:
+  public:
     virtual ~WindowListener() = default;
     virtual void onWindowEvent(WindowEvent event) = 0;
 };
@@ -41,7 +51,7 @@ class WindowService : public QObject {
     /// True when the application draws its own caption bar.
     Q_PROPERTY(bool showCustomTitleBar READ showCustomTitleBar NOTIFY showCustomTitleBarChanged)
 
-public:
+  public:
     static WindowService &instance();
 
     /// Builds the main window when asked to initialise; set once by the application.
@@ -83,13 +93,13 @@ public:
     /// Brings a hidden or minimised window back at its former place and to the front.
     void restoreAndRaise();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void showCustomTitleBarChanged();
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     WindowService();
     void attach(QQuickWindow *window);
     void notify(WindowEvent event);

@@ -5,10 +5,13 @@ Preferences &Preferences::instance() {
     return prefs;
 }
 
-Preferences::Preferences() : m_settings(QSettings::NativeFormat, QSettings::UserScope,
-                                        QStringLiteral("Mendora"), QStringLiteral("Mendora")) {}
+Preferences::Preferences()
+    : m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Mendora"),
+                 QStringLiteral("Mendora")) {}
 
-bool Preferences::contains(const QString &key) const { return m_settings.contains(key); }
+bool Preferences::contains(const QString &key) const {
+    return m_settings.contains(key);
+}
 
 std::optional<QString> Preferences::string(const QString &key) const {
     const QVariant v = m_settings.value(key);
@@ -48,9 +51,21 @@ bool Preferences::getBool(const QString &key, bool fallback) const {
     return fallback;
 }
 
-void Preferences::setString(const QString &key, const QString &value) { m_settings.setValue(key, value); }
-void Preferences::setInt(const QString &key, qint64 value) { m_settings.setValue(key, value); }
-void Preferences::setDouble(const QString &key, double value) { m_settings.setValue(key, value); }
-void Preferences::setBool(const QString &key, bool value) { m_settings.setValue(key, value); }
-void Preferences::remove(const QString &key) { m_settings.remove(key); }
-void Preferences::sync() { m_settings.sync(); }
+void Preferences::setString(const QString &key, const QString &value) {
+    m_settings.setValue(key, value);
+}
+void Preferences::setInt(const QString &key, qint64 value) {
+    m_settings.setValue(key, value);
+}
+void Preferences::setDouble(const QString &key, double value) {
+    m_settings.setValue(key, value);
+}
+void Preferences::setBool(const QString &key, bool value) {
+    m_settings.setValue(key, value);
+}
+void Preferences::remove(const QString &key) {
+    m_settings.remove(key);
+}
+void Preferences::sync() {
+    m_settings.sync();
+}

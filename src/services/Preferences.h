@@ -7,7 +7,7 @@
 /// @brief The persistent key-value preferences store (QSettings in the platform's native format).
 /// Typed reads never fail: a missing key or a value of another type gives the caller's default.
 class Preferences {
-public:
+  public:
     static Preferences &instance();
 
     [[nodiscard]] bool contains(const QString &key) const;
@@ -26,7 +26,7 @@ public:
     /// Writes pending changes to disk now (QSettings otherwise does it lazily).
     void sync();
 
-private:
+  private:
     Preferences();
     QSettings m_settings;
 };

@@ -7,7 +7,8 @@
 
 namespace {
 // Runs a started job to its end or to the deadline; returns its error, or OtherError on time-out.
-QCoro::Task<QKeychain::Error> finish(QKeychain::Job *job, std::chrono::milliseconds deadline, QString *errorText) {
+QCoro::Task<QKeychain::Error> finish(QKeychain::Job *job, std::chrono::milliseconds deadline,
+                                     QString *errorText) {
     QPointer<QKeychain::Job> guard(job);
     job->setAutoDelete(false);
     job->start();
@@ -74,5 +75,6 @@ QCoro::Task<> SecretStore::remove(QString key) {
     QString errorText;
     const QKeychain::Error error = co_await finish(job, m_deadline, &errorText);
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        qDebug().noquote() << "SecretStore: cannot remove" << key << "from the credential store:" << errorText;
+        qDebug().noquote() << "SecretStore: cannot remove" << key
+                           << "from the credential store:" << errorText;
 }

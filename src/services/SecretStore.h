@@ -9,7 +9,7 @@
 /// Manager, the Secret Service (gnome-keyring, KWallet) on Linux. Never in the preferences file and
 /// never logged. When no credential store answers, a secret is kept in memory for this run only.
 class SecretStore {
-public:
+  public:
     static inline const QString kService = QStringLiteral("Mendora");
 
     static SecretStore &instance();
@@ -23,7 +23,7 @@ public:
     /// True when a secret of this run lives only in memory because no credential store answered.
     [[nodiscard]] bool holdsInMemory(const QString &key) const { return m_memory.contains(key); }
 
-private:
+  private:
     std::chrono::milliseconds m_deadline;
     QHash<QString, QString> m_memory;
 };

@@ -7,4 +7,6 @@ QString normalizeServerAddress(const QString &typed) {
     return address;
 }
 
-QCoro::Task<std::optional<QString>> _discoverMendora() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> _discoverMendora() {
+    co_return std::nullopt;
+}

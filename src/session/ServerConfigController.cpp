@@ -32,7 +32,9 @@ void ServerConfigController::setError(const QString &error) {
     Q_EMIT errorChanged();
 }
 
-void ServerConfigController::start() { spawn(_loadSaved()); }
+void ServerConfigController::start() {
+    spawn(_loadSaved());
+}
 
 void ServerConfigController::connectToServer() {
     if (!m_connecting)
@@ -92,7 +94,8 @@ QCoro::Task<> ServerConfigController::_autoDiscover() {
         if (!self)
             co_return;
         if (!found) {
-            setError(QStringLiteral("No Mendora server found on this network.\nEnter the server address manually."));
+            setError(QStringLiteral(
+                "No Mendora server found on this network.\nEnter the server address manually."));
         } else {
             setAddress(*found);
             co_await _connect();

@@ -16,7 +16,7 @@ class ServerConfigController : public QObject {
     Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
-public:
+  public:
     using DiscoverHook = std::function<QCoro::Task<std::optional<QString>>()>;
 
     explicit ServerConfigController(QObject *parent = nullptr);
@@ -40,14 +40,14 @@ public:
     QCoro::Task<> _connect();
     QCoro::Task<> _autoDiscover();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void addressChanged();
     void connectingChanged();
     void errorChanged();
     /// The probe succeeded: replace this screen with sign-in for this base address.
     void serverReady(const QString &serverUrl);
 
-private:
+  private:
     void setConnecting(bool on);
     void setError(const QString &error);
 

@@ -12,7 +12,7 @@ class SessionInfo : public QObject {
     Q_PROPERTY(qint64 userId READ userId CONSTANT)
     Q_PROPERTY(qint64 roomId READ roomId CONSTANT)
     Q_PROPERTY(QString roomName READ roomName CONSTANT)
-public:
+  public:
     explicit SessionInfo(QObject *parent = nullptr);
     [[nodiscard]] QString username() const { return m_username; }
     [[nodiscard]] QString displayName() const { return m_displayName; }
@@ -20,7 +20,7 @@ public:
     [[nodiscard]] qint64 roomId() const { return m_roomId; }
     [[nodiscard]] QString roomName() const { return m_roomName; }
 
-private:
+  private:
     QString m_username, m_displayName, m_roomName;
     qint64 m_userId = -1, m_roomId = -1;
 };

@@ -31,7 +31,8 @@ void SignInController::setServerUrl(const QString &url) {
 QVariantList SignInController::users() const {
     QVariantList out;
     for (const SignInUser &u : m_users)
-        out << QVariantMap{{QStringLiteral("username"), u.username}, {QStringLiteral("label"), u.shownName()}};
+        out << QVariantMap{{QStringLiteral("username"), u.username},
+                           {QStringLiteral("label"), u.shownName()}};
     return out;
 }
 
@@ -74,14 +75,18 @@ void SignInController::setState(bool loading, bool signingIn, const QString &err
     Q_EMIT stateChanged();
 }
 
-void SignInController::start() { spawn(_load()); }
+void SignInController::start() {
+    spawn(_load());
+}
 
 void SignInController::signIn() {
     if (!m_signingIn && !m_loading)
         spawn(_signIn());
 }
 
-void SignInController::exitApp() { QCoreApplication::exit(0); }
+void SignInController::exitApp() {
+    QCoreApplication::exit(0);
+}
 
 QCoro::Task<> SignInController::_load() {
     QPointer<SignInController> self(this);

@@ -23,7 +23,7 @@ class SignInController : public QObject {
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
 
-public:
+  public:
     explicit SignInController(QObject *parent = nullptr);
 
     [[nodiscard]] QString serverUrl() const { return m_serverUrl; }
@@ -54,7 +54,7 @@ public:
     QCoro::Task<> _load();
     QCoro::Task<> _signIn();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void serverUrlChanged();
     void listsChanged();
     void selectionChanged();
@@ -63,7 +63,7 @@ Q_SIGNALS:
     /// Signed in: replace this screen with the dashboard for this server.
     void signedIn(const QString &serverUrl);
 
-private:
+  private:
     void setState(bool loading, bool signingIn, const QString &error);
 
     QString m_serverUrl;

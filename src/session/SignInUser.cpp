@@ -8,7 +8,8 @@ SignInUser SignInUser::fromJson(const Json &json) {
     Strict::optionalInt(json, "id"); // checked, not kept
     SignInUser user;
     user.username = userName.value_or(plainUsername.value_or(QString()));
-    user.displayName = displayName.value_or(userName.value_or(plainUsername.value_or(QStringLiteral("Staff"))));
+    user.displayName =
+        displayName.value_or(userName.value_or(plainUsername.value_or(QStringLiteral("Staff"))));
     return user;
 }
 

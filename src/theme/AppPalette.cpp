@@ -7,7 +7,9 @@ double linear(double channel) {
     return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-QColor argb(QRgb value) { return QColor::fromRgba(value); }
+QColor argb(QRgb value) {
+    return QColor::fromRgba(value);
+}
 } // namespace
 
 double relativeLuminance(const QColor &color) {
@@ -29,9 +31,10 @@ const QList<AppPalette> &AppPalette::all() {
         {QStringLiteral("light_modern"), QStringLiteral("Light Modern"), QStringLiteral("light_mode"),
          argb(0xFFF5F5F5), argb(0xFFFFFFFF), argb(0xFFEEEEEE), argb(0xFF1A1A1A), argb(0xFF555555),
          argb(0xFF444444), argb(0xFF2E7D32), argb(0xFFC62828), argb(0xFFE65100), argb(0xFF1565C0)},
-        {QStringLiteral("solarized_light"), QStringLiteral("Solarized Light"), QStringLiteral("brightness_high"),
-         argb(0xFFFDF6E3), argb(0xFFEEE8D5), argb(0xFFE8E1C9), argb(0xFF657B83), argb(0xFF93A1A1),
-         argb(0xFF586E75), argb(0xFF859900), argb(0xFFDC322F), argb(0xFFCB4B16), argb(0xFF268BD2)},
+        {QStringLiteral("solarized_light"), QStringLiteral("Solarized Light"),
+         QStringLiteral("brightness_high"), argb(0xFFFDF6E3), argb(0xFFEEE8D5), argb(0xFFE8E1C9),
+         argb(0xFF657B83), argb(0xFF93A1A1), argb(0xFF586E75), argb(0xFF859900), argb(0xFFDC322F),
+         argb(0xFFCB4B16), argb(0xFF268BD2)},
     };
     return palettes;
 }
@@ -43,4 +46,6 @@ const AppPalette *AppPalette::byId(const QString &id) {
     return nullptr;
 }
 
-const AppPalette &AppPalette::defaultPalette() { return all().front(); }
+const AppPalette &AppPalette::defaultPalette() {
+    return all().front();
+}

@@ -14,7 +14,7 @@ class GlowCircle : public QQuickPaintedItem {
     Q_PROPERTY(qreal blurRadius READ blurRadius WRITE setBlurRadius NOTIFY changed)
     Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY changed)
 
-public:
+  public:
     explicit GlowCircle(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
 
@@ -27,10 +27,10 @@ public:
     qreal spread() const { return m_spread; }
     void setSpread(qreal v);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed();
 
-private:
+  private:
     QColor m_color{Qt::white};
     qreal m_circleRadius = 60;
     qreal m_blurRadius = 30;

@@ -15,7 +15,7 @@ class GradientText : public QQuickPaintedItem {
     Q_PROPERTY(bool bold READ bold WRITE setBold NOTIFY changed)
     Q_PROPERTY(qreal letterSpacing READ letterSpacing WRITE setLetterSpacing NOTIFY changed)
 
-public:
+  public:
     explicit GradientText(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
 
@@ -32,10 +32,10 @@ public:
     qreal letterSpacing() const { return m_letterSpacing; }
     void setLetterSpacing(qreal v);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed();
 
-private:
+  private:
     QFont font() const;
     void relayout();
 

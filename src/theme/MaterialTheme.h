@@ -33,7 +33,7 @@ struct MaterialTheme {
     Q_PROPERTY(QColor sliderInactiveTrack MEMBER sliderInactiveTrack CONSTANT)
     Q_PROPERTY(QColor sliderThumb MEMBER sliderThumb CONSTANT)
     Q_PROPERTY(QColor sliderOverlay MEMBER sliderOverlay CONSTANT)
-public:
+  public:
     bool dark = true;
     QColor scaffoldBackground;
     QColor cardColor;

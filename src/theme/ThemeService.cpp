@@ -10,7 +10,8 @@ ThemeService &ThemeService::instance() {
 }
 
 void ThemeService::load() {
-    const QString stored = Preferences::instance().getString(PrefKeys::theme, AppPalette::defaultPalette().id);
+    const QString stored =
+        Preferences::instance().getString(PrefKeys::theme, AppPalette::defaultPalette().id);
     const AppPalette *palette = AppPalette::byId(stored);
     // An unknown stored id falls back without rewriting the setting; the user's next pick replaces it.
     m_current = palette ? palette : &AppPalette::defaultPalette();

@@ -26,7 +26,7 @@ class ThemeService : public QObject {
     Q_PROPERTY(MaterialTheme material READ material NOTIFY paletteChanged)
     Q_PROPERTY(QVariantList palettes READ palettes CONSTANT)
 
-public:
+  public:
     static ThemeService &instance();
 
     [[nodiscard]] const AppPalette &current() const { return *m_current; }
@@ -55,25 +55,47 @@ public:
     /// Every palette with the colours its picker tile previews.
     [[nodiscard]] QVariantList palettes() const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void paletteChanged();
 
-private:
+  private:
     ThemeService() = default;
     const AppPalette *m_current = &AppPalette::defaultPalette();
 };
 
 /// @brief The current palette's colours for C++ code (QML uses the AppTheme singleton).
 namespace AppTheme {
-inline const AppPalette &_p() { return ThemeService::instance().current(); }
-inline QColor bg() { return _p().bg; }
-inline QColor surface() { return _p().surface; }
-inline QColor card() { return _p().card; }
-inline QColor silver() { return _p().silver; }
-inline QColor silverDim() { return _p().silverDim; }
-inline QColor success() { return _p().success; }
-inline QColor danger() { return _p().danger; }
-inline QColor warning() { return _p().warning; }
-inline QColor info() { return _p().info; }
-inline MaterialTheme toMaterialTheme() { return ::toMaterialTheme(_p()); }
+inline const AppPalette &_p() {
+    return ThemeService::instance().current();
+}
+inline QColor bg() {
+    return _p().bg;
+}
+inline QColor surface() {
+    return _p().surface;
+}
+inline QColor card() {
+    return _p().card;
+}
+inline QColor silver() {
+    return _p().silver;
+}
+inline QColor silverDim() {
+    return _p().silverDim;
+}
+inline QColor success() {
+    return _p().success;
+}
+inline QColor danger() {
+    return _p().danger;
+}
+inline QColor warning() {
+    return _p().warning;
+}
+inline QColor info() {
+    return _p().info;
+}
+inline MaterialTheme toMaterialTheme() {
+    return ::toMaterialTheme(_p());
+}
 } // namespace AppTheme

@@ -12,7 +12,9 @@
 using namespace std::chrono_literals;
 
 // Not static: the stack trace names exported functions, and this one must show up in it.
-[[noreturn]] void failInsideThePager() { throw std::runtime_error("pager socket vanished"); }
+[[noreturn]] void failInsideThePager() {
+    throw std::runtime_error("pager socket vanished");
+}
 
 QCoro::Task<> failingLater() {
     QTimer timer;
@@ -35,7 +37,7 @@ class FailureScreenTest : public QObject {
     QQmlApplicationEngine engine;
     SingleInstance gate;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         prepareEngine(engine);
         AppContext context{&engine, &gate};
@@ -72,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(heading->property("color").value<QColor>(), QColor::fromRgba(0xFFFF5252));
         QCOMPARE(heading->property("font").value<QFont>().pixelSize(), 20);
         QVERIFY(heading->property("font").value<QFont>().bold());
-        QCOMPARE(error->property("text").toString(), QStringLiteral("std::runtime_error: pager socket vanished"));
+        QCOMPARE(error->property("text").toString(),
+                 QStringLiteral("std::runtime_error: pager socket vanished"));
         QCOMPARE(qRound(error->property("color").value<QColor>().alphaF() * 100), 70);
         const QString trace = stack->property("text").toString();
         QVERIFY2(trace.contains(QStringLiteral("failInsideThePager")), qPrintable(trace));
@@ -91,7 +94,8 @@ private Q_SLOTS:
         QVERIFY(first);
         FailureReport::report({QStringLiteral("second error"), QString()});
         QCOMPARE(failureWindow(), first);
-        QCOMPARE(first->property("errorText").toString(), QStringLiteral("std::runtime_error: pager socket vanished"));
+        QCOMPARE(first->property("errorText").toString(),
+                 QStringLiteral("std::runtime_error: pager socket vanished"));
     }
 };
 

@@ -25,7 +25,7 @@ class RaiseOnSecondCopyTest : public QObject {
         return second.exitCode();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         prepareEngine(engine);
         AppContext context{&engine, &gate};

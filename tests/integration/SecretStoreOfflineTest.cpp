@@ -5,7 +5,9 @@
 
 namespace {
 QStringList captured;
-void capture(QtMsgType, const QMessageLogContext &, const QString &message) { captured << message; }
+void capture(QtMsgType, const QMessageLogContext &, const QString &message) {
+    captured << message;
+}
 
 /// Files under the test's home and data folders whose bytes contain the text.
 QStringList filesContaining(const QByteArray &needle) {
@@ -27,7 +29,7 @@ class SecretStoreOfflineTest : public QObject {
     Q_OBJECT
     const QString key = QStringLiteral("md_session_token");
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void withoutASecretServiceTheTokenStaysInMemory() {
         QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains(QStringLiteral("nonexistent")));
         captured.clear();

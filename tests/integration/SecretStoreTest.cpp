@@ -1,5 +1,5 @@
-#include "TestEnv.h"
 #include "services/SecretStore.h"
+#include "TestEnv.h"
 
 #include <QDirIterator>
 
@@ -24,7 +24,7 @@ class SecretStoreTest : public QObject {
     Q_OBJECT
     const QString key = QStringLiteral("md_session_token");
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void roundTripThroughTheKeychain() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("needs the session bus and keyring that scripts/test starts");

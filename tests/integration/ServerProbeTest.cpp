@@ -5,20 +5,23 @@
 #include "session/ServerAddress.h"
 #include "session/ServerConfigController.h"
 
-
 using namespace std::chrono_literals;
 
 namespace {
-QCoro::Task<std::optional<QString>> noAddress() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> noAddress() {
+    co_return std::nullopt;
+}
 } // namespace
 
 class ServerProbeTest : public QObject {
     Q_OBJECT
     Preferences &prefs = Preferences::instance();
 
-    QString storedUrl() const { return prefs.getString(QStringLiteral("server_url"), QStringLiteral("<none>")); }
+    QString storedUrl() const {
+        return prefs.getString(QStringLiteral("server_url"), QStringLiteral("<none>"));
+    }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         clearPreferences();
         Timings::current().probeDeadline = 300ms;
@@ -52,15 +55,15 @@ private Q_SLOTS:
     }
 
     void probeOutcomes_data() {
-        QTest::addColumn<int>("status");       // what the fake answers; 0 = never
-        QTest::addColumn<QString>("typed");    // {base} is replaced by the fake's address
+        QTest::addColumn<int>("status");    // what the fake answers; 0 = never
+        QTest::addColumn<QString>("typed"); // {base} is replaced by the fake's address
         QTest::addColumn<bool>("succeeds");
-        QTest::addColumn<QString>("error");    // exact, or a prefix ending in "…"
+        QTest::addColumn<QString>("error"); // exact, or a prefix ending in "…"
         QTest::newRow("200, blanks and slash stripped") << 200 << "  {base}/ " << true << "";
         QTest::newRow("404") << 404 << "{base}" << false << "Server returned 404";
         QTest::newRow("500") << 500 << "{base}" << false << "Server returned 500";
-        QTest::newRow("never answers") << 0 << "{base}"
-                                       << false << "Cannot reach server: Timed out: no answer within 0.3 seconds";
+        QTest::newRow("never answers")
+            << 0 << "{base}" << false << "Cannot reach server: Timed out: no answer within 0.3 seconds";
         QTest::newRow("two slashes keep one") << 200 << "{base}//" << true << "";
         QTest::newRow("no scheme") << 200 << "{hostport}" << false << "Cannot reach server: …";
         QTest::newRow("not an address") << 200 << "::::" << false << "Cannot reach server: …";
@@ -160,12 +163,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hook"); // none | throws | address
         QTest::addColumn<QString>("error");
         QTest::newRow("built-in hook finds nothing")
-            << "builtin" << "No Mendora server found on this network.\nEnter the server address manually.";
-        QTest::newRow("hook fails") << "throws"
-                                    << "No Mendora server found on this network.\nEnter the server address manually.";
-        QTest::newRow("hook finds the fake") << "address" << "";
-        QTest::newRow("probe of found address breaks") << "breaks"
-                                                        << "Auto-discovery failed.\nEnter the server address manually.";
+            << "builtin"
+            << "No Mendora server found on this network.\nEnter the server address manually.";
+        QTest::newRow("hook fails")
+            << "throws"
+            << "No Mendora server found on this network.\nEnter the server address manually.";
+        QTest::newRow("hook finds the fake") << "address"
+                                             << "";
+        QTest::newRow("probe of found address breaks")
+            << "breaks"
+            << "Auto-discovery failed.\nEnter the server address manually.";
     }
     void autoDiscover() {
         QFETCH(QString, hook);
@@ -203,9 +210,7 @@ private Q_SLOTS:
         }
     }
 
-    void builtInDiscoveryHookFindsNothing() {
-        QCOMPARE(QCoro::waitFor(_discoverMendora()), std::nullopt);
-    }
+    void builtInDiscoveryHookFindsNothing() { QCOMPARE(QCoro::waitFor(_discoverMendora()), std::nullopt); }
 };
 
 MENDORA_TEST_MAIN(ServerProbeTest)

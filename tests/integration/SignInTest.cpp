@@ -16,7 +16,8 @@ const QByteArray kStaff = R"([
   {"id":4},
   {"id":null,"user_name":null,"username":"carol","display_name":null}
 ])";
-const QByteArray kRooms = R"([{"id":11,"name":"Op 1"},{"id":12,"name":"Op 2"},{"id":13,"name":"Front Desk"}])";
+const QByteArray kRooms =
+    R"([{"id":11,"name":"Op 1"},{"id":12,"name":"Op 2"},{"id":13,"name":"Front Desk"}])";
 } // namespace
 
 class SignInTest : public QObject {
@@ -31,7 +32,9 @@ class SignInTest : public QObject {
         controller->start();
         QTRY_VERIFY(!controller->loading());
     }
-    QString token() { return QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token"))); }
+    QString token() {
+        return QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token")));
+    }
     void signInAs(int user, const QString &pin, int room) {
         controller->selectUser(user);
         controller->setPin(pin);
@@ -39,7 +42,7 @@ class SignInTest : public QObject {
         controller->signIn();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         clearPreferences();
         for (const char *key : {"md_username", "md_display_name", "md_user_id", "md_room_id", "md_room_name"})
@@ -63,7 +66,8 @@ private Q_SLOTS:
             names << u.username;
             shown << u.shownName();
         }
-        // The entry without any name is dropped; "username" alone is enough; an empty display name shows the user name.
+        // The entry without any name is dropped; "username" alone is enough; an empty display name shows the
+        // user name.
         QCOMPARE(names, (QStringList{"drsmith", "anna", "bob", "carol"}));
         QCOMPARE(shown, (QStringList{"Dr. Smith", "anna", "bob", "carol"}));
         QCOMPARE(controller->userList().at(1).displayName, QStringLiteral("anna"));
@@ -106,19 +110,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("users");
         QTest::addColumn<int>("rooms");
         QTest::addColumn<QString>("error");
-        QTest::newRow("staff list refused: empty, no message") << 403 << QByteArray("{}") << 200 << kRooms << 0 << 3 << "";
+        QTest::newRow("staff list refused: empty, no message")
+            << 403 << QByteArray("{}") << 200 << kRooms << 0 << 3 << "";
         QTest::newRow("rooms refused: empty") << 200 << kStaff << 500 << QByteArray("oops") << 4 << 0 << "";
-        QTest::newRow("staff list not a list") << 200 << QByteArray(R"({"users":[]})") << 200 << kRooms << 0 << 0
-                                               << "Cannot reach server.";
-        QTest::newRow("staff name of wrong type") << 200 << QByteArray(R"([{"user_name":5}])") << 200 << kRooms << 0
-                                                  << 0 << "Cannot reach server.";
-        QTest::newRow("staff id text") << 200 << QByteArray(R"([{"id":"1","username":"x"}])") << 200 << kRooms << 0
-                                       << 0 << "Cannot reach server.";
-        QTest::newRow("a room with a numeric name") << 200 << kStaff << 200 << QByteArray(R"([{"id":1,"name":5}])")
-                                                    << 0 << 0 << "Cannot reach server.";
-        QTest::newRow("rooms not JSON") << 200 << kStaff << 200 << QByteArray("<html>") << 0 << 0
-                                        << "Cannot reach server.";
-        QTest::newRow("rooms never answer") << 200 << kStaff << 0 << QByteArray() << 0 << 0 << "Cannot reach server.";
+        QTest::newRow("staff list not a list")
+            << 200 << QByteArray(R"({"users":[]})") << 200 << kRooms << 0 << 0 << "Cannot reach server.";
+        QTest::newRow("staff name of wrong type")
+            << 200 << QByteArray(R"([{"user_name":5}])") << 200 << kRooms << 0 << 0 << "Cannot reach server.";
+        QTest::newRow("staff id text") << 200 << QByteArray(R"([{"id":"1","username":"x"}])") << 200 << kRooms
+                                       << 0 << 0 << "Cannot reach server.";
+        QTest::newRow("a room with a numeric name")
+            << 200 << kStaff << 200 << QByteArray(R"([{"id":1,"name":5}])") << 0 << 0
+            << "Cannot reach server.";
+        QTest::newRow("rooms not JSON")
+            << 200 << kStaff << 200 << QByteArray("<html>") << 0 << 0 << "Cannot reach server.";
+        QTest::newRow("rooms never answer")
+            << 200 << kStaff << 0 << QByteArray() << 0 << 0 << "Cannot reach server.";
     }
     void loadingOutcomes() {
         QFETCH(int, usersStatus);
@@ -175,7 +182,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!controller->signingIn());
         const auto posts = server->requestsTo("POST /users/login");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts[0].body, QByteArray(R"({"username":"drsmith","pin":"1234","display_name":"Dr. Smith"})"));
+        QCOMPARE(posts[0].body,
+                 QByteArray(R"({"username":"drsmith","pin":"1234","display_name":"Dr. Smith"})"));
         QCOMPARE(posts[0].headers.value("content-type"), QByteArray("application/json"));
     }
 
@@ -191,7 +199,8 @@ private Q_SLOTS:
         QTest::newRow("id null") << 200 << QByteArray(R"({"id":null})") << "Server returned an invalid user.";
         QTest::newRow("no id") << 200 << QByteArray(R"({"token":"t"})") << "Server returned an invalid user.";
         QTest::newRow("id text") << 200 << QByteArray(R"({"id":"7"})") << "Cannot reach server.";
-        QTest::newRow("token of wrong type") << 200 << QByteArray(R"({"id":7,"token":5})") << "Cannot reach server.";
+        QTest::newRow("token of wrong type")
+            << 200 << QByteArray(R"({"id":7,"token":5})") << "Cannot reach server.";
         QTest::newRow("answer is a list") << 200 << QByteArray("[]") << "Cannot reach server.";
         QTest::newRow("answer not JSON") << 200 << QByteArray("welcome") << "Cannot reach server.";
         QTest::newRow("no answer in time") << 0 << QByteArray() << "Cannot reach server.";

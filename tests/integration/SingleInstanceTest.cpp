@@ -33,7 +33,7 @@ struct Client {
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void secondCopyRaisesTheFirstAndExits() {
         Client first;
         first.start();

@@ -23,7 +23,7 @@ class StartupTest : public QObject {
     WindowService &ws = WindowService::instance();
     QQuickWindow *window = nullptr;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         clearPreferences();
         prepareEngine(engine);
@@ -44,7 +44,6 @@ private Q_SLOTS:
         QVERIFY(ws.preventClose());
         const QRect area = window->screen()->availableGeometry();
         QVERIFY((window->geometry().center() - area.center()).manhattanLength() <= 2); // rounding
-
     }
 
     void homeScreenIsTheServerAddressScreen() {
@@ -109,7 +108,8 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         wait(ws.wsSetSize(QSize(1100, 700)));
         wait(ws.wsCenter());
-        QVERIFY((window->geometry().center() - window->screen()->availableGeometry().center()).manhattanLength() <= 2);
+        QVERIFY((window->geometry().center() - window->screen()->availableGeometry().center())
+                    .manhattanLength() <= 2);
     }
 
     void windowEventsReachListeners() {

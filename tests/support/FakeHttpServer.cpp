@@ -28,7 +28,8 @@ void FakeHttpServer::serve(QTcpSocket *socket) {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffer.size() < headEnd + 4 + length)
@@ -38,8 +39,8 @@ void FakeHttpServer::serve(QTcpSocket *socket) {
 
     m_requests << request;
     Q_EMIT requestReceived(requestLine);
-    const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                                 : request.target.indexOf('?'));
+    const QByteArray path = request.target.left(
+        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     const auto [status, body] = m_routes.value(request.method + ' ' + path, m_default);
     if (status == 0)
         return; // silence: keep the connection open, answer nothing
@@ -49,7 +50,9 @@ void FakeHttpServer::serve(QTcpSocket *socket) {
     socket->disconnectFromHost();
 }
 
-void FakeHttpServer::answerWith(int status, QByteArray body) { m_default = {status, std::move(body)}; }
+void FakeHttpServer::answerWith(int status, QByteArray body) {
+    m_default = {status, std::move(body)};
+}
 
 void FakeHttpServer::route(const QByteArray &methodAndPath, int status, QByteArray body) {
     m_routes.insert(methodAndPath, {status, std::move(body)});

@@ -9,10 +9,10 @@
 /// any status or body per route, or silence (the connection is accepted and never answered).
 class FakeHttpServer : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Request {
         QByteArray method;
-        QByteArray target; // path and query
+        QByteArray target;                     // path and query
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };
@@ -30,10 +30,10 @@ public:
     /// The requests to "METHOD /path".
     [[nodiscard]] QList<Request> requestsTo(const QByteArray &methodAndPath) const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void requestReceived(const QByteArray &requestLine);
 
-private:
+  private:
     void serve(class QTcpSocket *socket);
 
     QTcpServer m_server;

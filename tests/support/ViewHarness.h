@@ -7,7 +7,7 @@
 
 /// @brief Loads views into real windows (offscreen), pokes them and saves what they show.
 class ViewHarness {
-public:
+  public:
     ViewHarness();
 
     /// Builds a window from QML text (an ApplicationWindow that imports Mendora), shows it and waits
@@ -35,6 +35,6 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     QQmlApplicationEngine m_engine;
 };

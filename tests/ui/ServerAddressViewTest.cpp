@@ -40,7 +40,7 @@ class ServerAddressViewTest : public QObject {
         QTRY_VERIFY(item("serverConfigScreen"));
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         clearPreferences();
         ThemeService::instance().load();
@@ -91,8 +91,9 @@ private Q_SLOTS:
         openScreen();
         ViewHarness::click(item("autoDiscoverButton"));
         QTRY_VERIFY(errorShown());
-        QCOMPARE(errorText(),
-                 QStringLiteral("No Mendora server found on this network.\nEnter the server address manually."));
+        QCOMPARE(
+            errorText(),
+            QStringLiteral("No Mendora server found on this network.\nEnter the server address manually."));
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_not_found"));
     }
 

@@ -34,14 +34,15 @@ class SignInViewTest : public QObject {
         QTRY_VERIFY(item("userDropDown") && item("userDropDown")->isVisible());
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         clearPreferences();
         ThemeService::instance().load();
         Timings::current().signInDeadline = 2000ms;
         server = std::make_unique<FakeHttpServer>();
-        server->route("GET /users/list", 200,
-                      R"([{"id":1,"user_name":"drsmith","display_name":"Dr. Smith"},{"id":2,"username":"anna"}])");
+        server->route(
+            "GET /users/list", 200,
+            R"([{"id":1,"user_name":"drsmith","display_name":"Dr. Smith"},{"id":2,"username":"anna"}])");
         server->route("GET /rooms", 200, R"([{"id":11,"name":"Op 1"},{"id":12,"name":"Front Desk"}])");
     }
     void cleanupTestCase() { delete window; }
@@ -66,7 +67,8 @@ private Q_SLOTS:
         openScreen();
         QCOMPARE(item("userDropDown")->property("count").toInt(), 2);
         QCOMPARE(item("roomDropDown")->property("count").toInt(), 2);
-        QCOMPARE(item("userDropDown")->property("displayText").toString(), QStringLiteral("Select your name"));
+        QCOMPARE(item("userDropDown")->property("displayText").toString(),
+                 QStringLiteral("Select your name"));
         QVERIFY(!item("errorRow")->isVisible());
         ViewHarness::click(item("signInButton"));
         QTRY_VERIFY(item("errorRow")->isVisible());
@@ -75,7 +77,8 @@ private Q_SLOTS:
     }
 
     void typingThePinAndEnterSignsIn() {
-        server->route("POST /users/login", 200, R"({"id":5,"username":"anna","display_name":"Anna K","token":"t-1"})");
+        server->route("POST /users/login", 200,
+                      R"({"id":5,"username":"anna","display_name":"Anna K","token":"t-1"})");
         Preferences::instance().setString(QStringLiteral("md_username"), QStringLiteral("anna"));
         Preferences::instance().setInt(QStringLiteral("md_room_id"), 12);
         openScreen();

@@ -33,7 +33,9 @@ ApplicationWindow {
 }
 )";
 
-QColor colorOf(QQuickItem *item) { return item->property("color").value<QColor>(); }
+QColor colorOf(QQuickItem *item) {
+    return item->property("color").value<QColor>();
+}
 } // namespace
 
 class ThemeViewTest : public QObject {
@@ -55,7 +57,7 @@ class ThemeViewTest : public QObject {
         return out;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         clearPreferences();
         themes.load();
@@ -83,7 +85,8 @@ private Q_SLOTS:
             ViewHarness::click(chip());
         QCOMPARE(changes.count(), 4);
         QCOMPARE(themes.themeId(), QStringLiteral("dark_modern"));
-        QCOMPARE(Preferences::instance().getString(QStringLiteral("md_theme")), QStringLiteral("dark_modern"));
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("md_theme")),
+                 QStringLiteral("dark_modern"));
     }
 
     void keyboardCyclesToo() {
@@ -96,7 +99,8 @@ private Q_SLOTS:
 
     void longPressOpensThePickerWithPreviewTiles() {
         themes.setThemeById(QStringLiteral("dark_modern"));
-        const QPoint centre = chip()->mapToScene(QPointF(chip()->width() / 2, chip()->height() / 2)).toPoint();
+        const QPoint centre =
+            chip()->mapToScene(QPointF(chip()->width() / 2, chip()->height() / 2)).toPoint();
         QTest::mousePress(window, Qt::LeftButton, {}, centre);
         QTRY_COMPARE(tiles().size(), 4); // the sheet opened while the button is still down
         QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
@@ -106,7 +110,8 @@ private Q_SLOTS:
         QQuickItem *light = t.value(QStringLiteral("Light Modern"));
         QQuickItem *current = t.value(QStringLiteral("Dark Modern"));
         QVERIFY(light && current);
-        QTRY_COMPARE(colorOf(light), QColor::fromRgba(0xFFF5F5F5)); // its own bg while a dark palette is current
+        QTRY_COMPARE(colorOf(light),
+                     QColor::fromRgba(0xFFF5F5F5)); // its own bg while a dark palette is current
         QVERIFY(current->property("current").toBool());
         QCOMPARE(current->property("border").value<QObject *>()->property("width").toInt(), 2);
         QTRY_COMPARE(colorOf(current).alpha(), qRound(0.15 * 255));
@@ -133,7 +138,8 @@ private Q_SLOTS:
         ViewHarness::click(dark);
         QCOMPARE(themes.themeId(), QStringLiteral("solarized_dark"));
         QTRY_COMPARE(tiles().size(), 0);
-        QCOMPARE(Preferences::instance().getString(QStringLiteral("md_theme")), QStringLiteral("solarized_dark"));
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("md_theme")),
+                 QStringLiteral("solarized_dark"));
     }
 };
 

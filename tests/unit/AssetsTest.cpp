@@ -6,7 +6,7 @@
 
 class AssetsTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void logoIsASquareImage() {
         QImageReader reader(QStringLiteral(":/assets/md_logo.png"));
         const QImage logo = reader.read();
@@ -49,7 +49,8 @@ private Q_SLOTS:
     }
     void embeddedFontsAreRegistered() {
         QFETCH(QString, family);
-        QVERIFY2(QFontDatabase::families().contains(family), qPrintable(QFontDatabase::families().join(u',')));
+        QVERIFY2(QFontDatabase::families().contains(family),
+                 qPrintable(QFontDatabase::families().join(u',')));
     }
 
     void iconNamesBecomeGlyphs() {
@@ -57,8 +58,8 @@ private Q_SLOTS:
         QFont icons(QStringLiteral("Material Icons"));
         icons.setPixelSize(24);
         const QFontMetrics metrics(icons);
-        for (const char *name : {"dark_mode", "wb_sunny", "light_mode", "brightness_high", "palette", "check_circle",
-                                 "dns", "radar", "wifi", "warning_amber"})
+        for (const char *name : {"dark_mode", "wb_sunny", "light_mode", "brightness_high", "palette",
+                                 "check_circle", "dns", "radar", "wifi", "warning_amber"})
             QVERIFY2(metrics.horizontalAdvance(QString::fromLatin1(name)) <= 30, name);
     }
 };

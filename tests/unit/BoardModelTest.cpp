@@ -4,12 +4,14 @@
 #include "theme/ThemeService.h"
 
 namespace {
-Json json(const char *text) { return Json::parse(text); }
+Json json(const char *text) {
+    return Json::parse(text);
+}
 } // namespace
 
 class BoardModelTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         clearPreferences();
         ThemeService::instance().load(); // dark_modern: info is 0xFF1565C0
@@ -19,30 +21,36 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("room");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<QString>("expect"); // "field=value" checks, ';'-separated
-        QTest::newRow("full") << QByteArray("{\"id\":3,\"name\":\"Op 3\",\"description\":\"Hygiene\",\"color\":\"#2E7D32\", \"status\":\"patient_seated\",\"status_since\":\"2025-03-03T14:05:09Z\",\"sticky_note\":\"Latex allergy\"}")
-                              << true << "status=Patient Seated;card=ff2e7d32;statusColor=ff1565c0;note=Latex allergy";
+        QTest::newRow("full")
+            << QByteArray("{\"id\":3,\"name\":\"Op 3\",\"description\":\"Hygiene\",\"color\":\"#2E7D32\", "
+                          "\"status\":\"patient_seated\",\"status_since\":\"2025-03-03T14:05:09Z\",\"sticky_"
+                          "note\":\"Latex allergy\"}")
+            << true << "status=Patient Seated;card=ff2e7d32;statusColor=ff1565c0;note=Latex allergy";
         QTest::newRow("missing colour is blue") << QByteArray(R"({"id":1,"name":"Op 1"})") << true
                                                 << "card=ff1565c0;status=Available;since=none;note=";
         QTest::newRow("colour name falls back to info")
-            << QByteArray(R"({"id":1,"name":"Op 1","color":"blue"})") << true << "card=ff1565c0;colorText=blue";
+            << QByteArray(R"({"id":1,"name":"Op 1","color":"blue"})") << true
+            << "card=ff1565c0;colorText=blue";
         QTest::newRow("status in other case is available")
-            << QByteArray(R"({"id":1,"name":"Op 1","status":"Patient_Waiting"})") << true << "status=Available";
+            << QByteArray(R"({"id":1,"name":"Op 1","status":"Patient_Waiting"})") << true
+            << "status=Available";
         QTest::newRow("nulls give defaults")
             << QByteArray(R"({"id":1,"name":"Op 1","description":null,"color":null,"status":null,
                               "status_since":null,"sticky_note":null})")
             << true << "status=Available;card=ff1565c0;since=none;note=";
         QTest::newRow("unparsable status_since is none")
             << QByteArray(R"({"id":1,"name":"Op 1","status_since":"soon"})") << true << "since=none";
-        QTest::newRow("numeric status_since fails") << QByteArray(R"({"id":1,"name":"Op 1","status_since":17})")
-                                                    << false << "";
+        QTest::newRow("numeric status_since fails")
+            << QByteArray(R"({"id":1,"name":"Op 1","status_since":17})") << false << "";
         QTest::newRow("numeric name fails") << QByteArray(R"({"id":1,"name":7})") << false << "";
         QTest::newRow("text id fails") << QByteArray(R"({"id":"1","name":"Op 1"})") << false << "";
         QTest::newRow("fraction id fails") << QByteArray(R"({"id":1.0,"name":"Op 1"})") << false << "";
         QTest::newRow("missing name fails") << QByteArray(R"({"id":1})") << false << "";
-        QTest::newRow("numeric note fails") << QByteArray(R"({"id":1,"name":"Op 1","sticky_note":5})") << false << "";
+        QTest::newRow("numeric note fails")
+            << QByteArray(R"({"id":1,"name":"Op 1","sticky_note":5})") << false << "";
         QTest::newRow("not an object") << QByteArray(R"("Op 1")") << false << "";
-        QTest::newRow("other keys ignored") << QByteArray(R"({"id":1,"name":"Op 1","floor":2})") << true
-                                            << "status=Available";
+        QTest::newRow("other keys ignored")
+            << QByteArray(R"({"id":1,"name":"Op 1","floor":2})") << true << "status=Available";
     }
     void roomReading() {
         QFETCH(QByteArray, room);
@@ -132,18 +140,21 @@ private Q_SLOTS:
     void buttonTypes_data() {
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<bool>("reads");
-        QTest::newRow("plain") << QByteArray("{\"id\":1,\"label\":\"Doctor Needed\",\"color\":\"#C62828\"}") << true;
-        QTest::newRow("icon text") << QByteArray("{\"id\":1,\"label\":\"Doctor\",\"color\":\"#C62828\",\"icon\":\"medical\"}")
-                                   << true;
-        QTest::newRow("icon null") << QByteArray("{\"id\":1,\"label\":\"Doctor\",\"color\":\"#C62828\",\"icon\":null}")
-                                   << true;
-        QTest::newRow("icon number") << QByteArray("{\"id\":1,\"label\":\"Doctor\",\"color\":\"#C62828\",\"icon\":3}")
-                                     << false;
+        QTest::newRow("plain") << QByteArray("{\"id\":1,\"label\":\"Doctor Needed\",\"color\":\"#C62828\"}")
+                               << true;
+        QTest::newRow("icon text")
+            << QByteArray("{\"id\":1,\"label\":\"Doctor\",\"color\":\"#C62828\",\"icon\":\"medical\"}")
+            << true;
+        QTest::newRow("icon null")
+            << QByteArray("{\"id\":1,\"label\":\"Doctor\",\"color\":\"#C62828\",\"icon\":null}") << true;
+        QTest::newRow("icon number")
+            << QByteArray("{\"id\":1,\"label\":\"Doctor\",\"color\":\"#C62828\",\"icon\":3}") << false;
         QTest::newRow("colour not hex") << QByteArray(R"({"id":1,"label":"Doctor","color":"red"})") << false;
         QTest::newRow("colour missing") << QByteArray(R"({"id":1,"label":"Doctor"})") << false;
         QTest::newRow("colour null") << QByteArray(R"({"id":1,"label":"Doctor","color":null})") << false;
         QTest::newRow("label number") << QByteArray("{\"id\":1,\"label\":5,\"color\":\"#C62828\"}") << false;
-        QTest::newRow("id text") << QByteArray("{\"id\":\"1\",\"label\":\"Doctor\",\"color\":\"#C62828\"}") << false;
+        QTest::newRow("id text") << QByteArray("{\"id\":\"1\",\"label\":\"Doctor\",\"color\":\"#C62828\"}")
+                                 << false;
     }
     void buttonTypes() {
         QFETCH(QByteArray, type);
@@ -174,7 +185,8 @@ private Q_SLOTS:
     void activePagesAreSharedWithTheLog() {
         BoardState board;
         auto first = std::make_shared<PageAlert>(PageAlert{7, "Op 1", "Doctor Needed", Qt::red, {}, false});
-        auto other = std::make_shared<PageAlert>(PageAlert{8, "Op 2", "Hygienist Needed", Qt::blue, {}, false});
+        auto other =
+            std::make_shared<PageAlert>(PageAlert{8, "Op 2", "Hygienist Needed", Qt::blue, {}, false});
         board.setActivePage(1, first);
         board.setActivePage(2, other);
         board.logAlert(first);

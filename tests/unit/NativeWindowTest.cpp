@@ -1,9 +1,9 @@
-#include "TestEnv.h"
 #include "platform/NativeWindow.h"
+#include "TestEnv.h"
 
 class NativeWindowTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void detectWin10_data() {
         QTest::addColumn<QString>("versionText");
         QTest::addColumn<bool>("win10");

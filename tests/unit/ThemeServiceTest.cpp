@@ -1,6 +1,6 @@
+#include "theme/ThemeService.h"
 #include "TestEnv.h"
 #include "services/Preferences.h"
-#include "theme/ThemeService.h"
 
 class ThemeServiceTest : public QObject {
     Q_OBJECT
@@ -13,7 +13,7 @@ class ThemeServiceTest : public QObject {
         themes.load();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void cyclingFollowsListOrderAndWraps() {
         startFrom(QStringLiteral("dark_modern"));
         const QStringList expected{QStringLiteral("solarized_dark"), QStringLiteral("light_modern"),

@@ -4,7 +4,7 @@
 
 class WireReadersTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void colorRule_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");
