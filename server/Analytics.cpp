@@ -34,7 +34,8 @@ QString hourText(int h) {
 }
 
 QString durationText(double seconds) {
-    if (seconds < 60) return QStringLiteral("%1 s").arg(qRound(seconds));
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(qRound(seconds));
     return QStringLiteral("%1 min").arg(seconds / 60.0, 0, 'f', 1);
 }
 
@@ -87,10 +88,13 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
         typeStats[t.id] = TypeStats{t.label, t.color, 0, order++};
 
     for (const Page &p : pages) {
-        if (p.createdAt < windowStart || p.createdAt > now) continue;
+        if (p.createdAt < windowStart || p.createdAt > now)
+            continue;
         ++windowCount;
-        if (p.createdAt >= todayStart) ++todayCount;
-        if (p.createdAt >= weekStart) ++weekCount;
+        if (p.createdAt >= todayStart)
+            ++todayCount;
+        if (p.createdAt >= weekStart)
+            ++weekCount;
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(p.createdAt);
         ++byHour[at.time().hour()];
         ++byDay[at.date()];
@@ -116,9 +120,11 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
 
     std::vector<const RoomStats *> roomOrder;
     for (const auto &[id, rs] : roomStats)
-        if (rs.order < 1000000 || rs.count > 0) roomOrder.push_back(&rs);
+        if (rs.order < 1000000 || rs.count > 0)
+            roomOrder.push_back(&rs);
     std::stable_sort(roomOrder.begin(), roomOrder.end(), [](const RoomStats *a, const RoomStats *b) {
-        if (a->order != b->order) return a->order < b->order;
+        if (a->order != b->order)
+            return a->order < b->order;
         return a->name < b->name;
     });
 
@@ -128,7 +134,8 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
 
     int peak = -1;
     for (int h = 0; h < 24; ++h)
-        if (byHour[h] > 0 && (peak < 0 || byHour[h] > byHour[peak])) peak = h;
+        if (byHour[h] > 0 && (peak < 0 || byHour[h] > byHour[peak]))
+            peak = h;
     if (peak >= 0)
         summary["peak_hour"] = Json{{"hour", peak}, {"count", byHour[peak]}};
     else
@@ -138,14 +145,17 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
     Json bottlenecks = Json::array();
     std::vector<std::pair<double, const RoomStats *>> judged; // rooms with enough acknowledged pages
     for (const RoomStats *rs : roomOrder) {
-        if (rs->acked == 0) continue;
+        if (rs->acked == 0)
+            continue;
         const double mean = rs->responseSum / double(rs->acked);
         avg.push_back(Json{{"name", str(rs->name)}, {"avg_seconds", round1(mean)}, {"total", rs->acked}});
-        if (rs->acked >= rules.bottleneckMinAcked) judged.emplace_back(mean, rs);
+        if (rs->acked >= rules.bottleneckMinAcked)
+            judged.emplace_back(mean, rs);
     }
     std::vector<std::pair<double, const RoomStats *>> slow;
     for (const auto &j : judged)
-        if (j.first > rules.bottleneckAvgSeconds) slow.push_back(j);
+        if (j.first > rules.bottleneckAvgSeconds)
+            slow.push_back(j);
     std::stable_sort(slow.begin(), slow.end(), [](auto &a, auto &b) { return a.first > b.first; });
     for (const auto &[mean, rs] : slow)
         bottlenecks.push_back(
@@ -168,7 +178,8 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
                     .arg(percent(byHour[peak], windowCount))));
         const RoomStats *top = nullptr;
         for (const RoomStats *rs : roomOrder)
-            if (rs->count > 0 && (!top || rs->count > top->count)) top = rs;
+            if (rs->count > 0 && (!top || rs->count > top->count))
+                top = rs;
         if (top)
             insights.push_back(
                 str(QStringLiteral("%1 pages the most: %2 in the last %3 days (%4% of all pages).")
@@ -240,9 +251,11 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
 
     std::vector<const TypeStats *> typeOrder;
     for (const auto &[id, ts] : typeStats)
-        if (ts.order < 1000000 || ts.count > 0) typeOrder.push_back(&ts);
+        if (ts.order < 1000000 || ts.count > 0)
+            typeOrder.push_back(&ts);
     std::stable_sort(typeOrder.begin(), typeOrder.end(), [](const TypeStats *a, const TypeStats *b) {
-        if (a->count != b->count) return a->count > b->count;
+        if (a->count != b->count)
+            return a->count > b->count;
         return a->order < b->order;
     });
     Json byType = Json::array();

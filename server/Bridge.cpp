@@ -18,7 +18,8 @@ const QString kDemoHost = QStringLiteral("demo");
 BridgeSettings BridgeSettings::fromBody(const Json &body) {
     BridgeSettings s;
     s.host = optString(body, "host").value_or(QString()).trimmed();
-    if (s.host.size() > 253) throw HttpError(400, QStringLiteral("\"host\" is too long"));
+    if (s.host.size() > 253)
+        throw HttpError(400, QStringLiteral("\"host\" is too long"));
     if (const auto port = optInt(body, "port")) {
         if (*port < 1 || *port > 65535)
             throw HttpError(400, QStringLiteral("\"port\" must be between 1 and 65535"));
@@ -36,20 +37,23 @@ BridgeSettings BridgeSettings::fromBody(const Json &body) {
     s.autoAlertOnSeated = optBool(body, "auto_alert_on_seated").value_or(s.autoAlertOnSeated);
     s.autoClearOnComplete = optBool(body, "auto_clear_on_complete").value_or(s.autoClearOnComplete);
     if (const auto it = body.find("operatory_map"); it != body.end() && !it->is_null()) {
-        if (!it->is_object()) throw HttpError(400, QStringLiteral("\"operatory_map\" must be an object"));
+        if (!it->is_object())
+            throw HttpError(400, QStringLiteral("\"operatory_map\" must be an object"));
         for (const auto &[key, value] : it->items()) {
             if (!value.is_string())
                 throw HttpError(400, QStringLiteral("\"operatory_map\" values must be room names"));
             const QString op = qstr(key).trimmed();
             const QString room = qstr(value.get<std::string>()).trimmed();
-            if (op.isEmpty() || room.isEmpty()) continue;
+            if (op.isEmpty() || room.isEmpty())
+                continue;
             bool replaced = false;
             for (auto &entry : s.operatoryMap)
                 if (entry.first == op) {
                     entry.second = room;
                     replaced = true;
                 }
-            if (!replaced) s.operatoryMap.emplace_back(op, room);
+            if (!replaced)
+                s.operatoryMap.emplace_back(op, room);
         }
     }
     return s;
@@ -91,7 +95,8 @@ Bridge::Bridge(Store &store, bool demo, std::function<qint64()> clock, QObject *
             m_configured = !m_settings.host.isEmpty();
         }
     }
-    if (m_configured) QTimer::singleShot(0, this, &Bridge::probe);
+    if (m_configured)
+        QTimer::singleShot(0, this, &Bridge::probe);
 }
 
 bool Bridge::simulated() const {
@@ -112,7 +117,8 @@ void Bridge::configure(const BridgeSettings &settings) {
 }
 
 void Bridge::seedDemo(const std::vector<std::pair<QString, QString>> &operatoryMap) {
-    if (m_configured) return;
+    if (m_configured)
+        return;
     BridgeSettings s;
     s.host = kDemoHost;
     s.operatoryMap = operatoryMap;
@@ -120,7 +126,8 @@ void Bridge::seedDemo(const std::vector<std::pair<QString, QString>> &operatoryM
 }
 
 void Bridge::probe() {
-    if (!m_configured) return;
+    if (!m_configured)
+        return;
     m_pollTimer->start(std::chrono::seconds(std::max(30, m_settings.pollInterval)));
     if (simulated()) {
         m_reachable = true;
@@ -129,7 +136,8 @@ void Bridge::probe() {
     }
     const int generation = ++m_probeGeneration;
     test(m_settings, this, [this, generation](bool ok, const QString &message) {
-        if (generation != m_probeGeneration) return; // settings changed meanwhile
+        if (generation != m_probeGeneration)
+            return; // settings changed meanwhile
         m_reachable = ok;
         m_error = ok ? QStringLiteral("MySQL answers at %1:%2, but this server version does not read the "
                                       "Open Dental schedule yet.")
@@ -225,11 +233,13 @@ void Bridge::test(const BridgeSettings &settings, QObject *context,
     const QString where = QStringLiteral("%1:%2").arg(settings.host).arg(settings.port);
     QPointer<QObject> guard(context);
     auto finish = [socket, finished, guard, done](bool ok, const QString &message) {
-        if (*finished) return;
+        if (*finished)
+            return;
         *finished = true;
         socket->abort();
         socket->deleteLater();
-        if (guard) done(ok, message);
+        if (guard)
+            done(ok, message);
     };
     connect(socket, &QTcpSocket::connected, socket, [finish, where] {
         finish(true, QStringLiteral("Reached the database server at %1.").arg(where));

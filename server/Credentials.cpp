@@ -26,7 +26,8 @@ PinHash hashPin(const QString &pin, int iterations) {
 }
 
 bool verifyPin(const QString &pin, const PinHash &stored) {
-    if (stored.iterations <= 0 || stored.salt.isEmpty() || stored.hash.isEmpty()) return false;
+    if (stored.iterations <= 0 || stored.salt.isEmpty() || stored.hash.isEmpty())
+        return false;
     const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(
         QCryptographicHash::Sha256, pin.toUtf8(), stored.salt, stored.iterations, stored.hash.size());
     return constantTimeEquals(derived, stored.hash);
@@ -41,7 +42,8 @@ QByteArray tokenDigest(const QString &token) {
 }
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     unsigned char diff = 0;
     for (qsizetype i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);

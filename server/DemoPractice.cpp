@@ -67,7 +67,8 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
         const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
         for (int back = 14; back >= 1; --back) {
             const QDate day = today.addDays(-back);
-            if (day.dayOfWeek() == 7) continue; // closed on Sundays
+            if (day.dayOfWeek() == 7)
+                continue; // closed on Sundays
             const int count = day.dayOfWeek() == 6 ? 8 : 18 + int(rng() % 12);
             for (int i = 0; i < count; ++i) {
                 const int minuteOfDay = 8 * 60 + int(rng() % (9 * 60));

@@ -12,7 +12,8 @@ QString isoTime(qint64 msecsSinceEpoch) {
 }
 
 Json isoOrNull(const std::optional<qint64> &msecsSinceEpoch) {
-    if (!msecsSinceEpoch) return nullptr;
+    if (!msecsSinceEpoch)
+        return nullptr;
     return str(isoTime(*msecsSinceEpoch));
 }
 
@@ -27,58 +28,70 @@ QString dumpText(const Json &value) {
 
 Json parseObject(const QByteArray &body, bool allowEmpty) {
     if (body.trimmed().isEmpty()) {
-        if (allowEmpty) return Json::object();
+        if (allowEmpty)
+            return Json::object();
         throw HttpError(400, QStringLiteral("A JSON object body is required"));
     }
     Json value = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (value.is_discarded()) throw HttpError(400, QStringLiteral("Body is not valid JSON"));
-    if (!value.is_object()) throw HttpError(400, QStringLiteral("Body must be a JSON object"));
+    if (value.is_discarded())
+        throw HttpError(400, QStringLiteral("Body is not valid JSON"));
+    if (!value.is_object())
+        throw HttpError(400, QStringLiteral("Body must be a JSON object"));
     return value;
 }
 
 namespace {
 const Json *member(const Json &obj, const char *key) {
     const auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return nullptr;
+    if (it == obj.end() || it->is_null())
+        return nullptr;
     return &*it;
 }
 } // namespace
 
 std::optional<qint64> optInt(const Json &obj, const char *key) {
     const Json *v = member(obj, key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     if (v->is_number_unsigned()) {
         if (v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
             throw HttpError(400, QStringLiteral("\"%1\" is out of range").arg(key));
         return qint64(v->get<std::uint64_t>());
     }
-    if (!v->is_number_integer()) throw HttpError(400, QStringLiteral("\"%1\" must be an integer").arg(key));
+    if (!v->is_number_integer())
+        throw HttpError(400, QStringLiteral("\"%1\" must be an integer").arg(key));
     return v->get<qint64>();
 }
 
 qint64 reqInt(const Json &obj, const char *key) {
     const auto v = optInt(obj, key);
-    if (!v) throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
+    if (!v)
+        throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
     return *v;
 }
 
 std::optional<QString> optString(const Json &obj, const char *key) {
     const Json *v = member(obj, key);
-    if (!v) return std::nullopt;
-    if (!v->is_string()) throw HttpError(400, QStringLiteral("\"%1\" must be a text").arg(key));
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        throw HttpError(400, QStringLiteral("\"%1\" must be a text").arg(key));
     return qstr(v->get<std::string>());
 }
 
 QString reqString(const Json &obj, const char *key) {
     const auto v = optString(obj, key);
-    if (!v) throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
+    if (!v)
+        throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
     return *v;
 }
 
 std::optional<bool> optBool(const Json &obj, const char *key) {
     const Json *v = member(obj, key);
-    if (!v) return std::nullopt;
-    if (!v->is_boolean()) throw HttpError(400, QStringLiteral("\"%1\" must be true or false").arg(key));
+    if (!v)
+        return std::nullopt;
+    if (!v->is_boolean())
+        throw HttpError(400, QStringLiteral("\"%1\" must be true or false").arg(key));
     return v->get<bool>();
 }
 

@@ -47,7 +47,8 @@ void LiveHub::setPingInterval(std::chrono::milliseconds interval) {
 }
 
 void LiveHub::accept(std::unique_ptr<QWebSocket> socket) {
-    if (socket->state() != QAbstractSocket::ConnectedState) return; // gone during the handshake
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return; // gone during the handshake
     auto conn = std::make_unique<Connection>();
     Connection *c = conn.get();
     c->serial = m_nextSerial++;
@@ -79,7 +80,8 @@ void LiveHub::accept(std::unique_ptr<QWebSocket> socket) {
 }
 
 void LiveHub::sendTo(Connection *conn, const QString &text) {
-    if (conn->closing) return;
+    if (conn->closing)
+        return;
     if (conn->socket->bytesToWrite() > kMaxQueuedBytes) {
         qCWarning(lcServer).noquote() << "WS" << conn->peer << "is not reading; dropping the connection";
         conn->closing = true;
@@ -99,16 +101,19 @@ void LiveHub::broadcast(const Json &event) {
 void LiveHub::sendToUsers(const Json &event, qint64 userA, qint64 userB) {
     const QString text = dumpText(event);
     for (const auto &conn : m_connections)
-        if (conn->userId > 0 && (conn->userId == userA || conn->userId == userB)) sendTo(conn.get(), text);
+        if (conn->userId > 0 && (conn->userId == userA || conn->userId == userB))
+            sendTo(conn.get(), text);
 }
 
 void LiveHub::renameUser(qint64 userId, const QString &displayName) {
     for (const auto &conn : m_connections)
-        if (conn->userId == userId) conn->displayName = displayName;
+        if (conn->userId == userId)
+            conn->displayName = displayName;
 }
 
 void LiveHub::ping() {
-    if (m_connections.empty()) return;
+    if (m_connections.empty())
+        return;
     broadcast(Json{{"event", "PING"}, {"ts", str(isoTime(m_server.now()))}});
 }
 
@@ -159,7 +164,8 @@ void LiveHub::handleText(Connection *conn, const QString &text) {
 namespace {
 QString textField(const Json &frame, const char *key) {
     const auto it = frame.find(key);
-    if (it == frame.end() || !it->is_string()) return {};
+    if (it == frame.end() || !it->is_string())
+        return {};
     return qstr(it->get<std::string>()).trimmed().left(kMaxTextField);
 }
 } // namespace
@@ -167,7 +173,8 @@ QString textField(const Json &frame, const char *key) {
 void LiveHub::onRegister(Connection *conn, const Json &frame) {
     conn->registered = true;
     conn->deviceId = textField(frame, "device_id");
-    if (conn->deviceId.isEmpty()) conn->deviceId = QStringLiteral("unknown");
+    if (conn->deviceId.isEmpty())
+        conn->deviceId = QStringLiteral("unknown");
     conn->deviceName = textField(frame, "device_name");
     conn->userId = 0;
     conn->userName.clear();
@@ -205,7 +212,8 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
     }
     if (to.isEmpty()) {
         // A reply to a staff-chat toast names no device: it goes to the staff chat, to everyone.
-        if (const auto user = m_server.store().user(conn->userId)) m_server.postChat(*user, content, 0);
+        if (const auto user = m_server.store().user(conn->userId))
+            m_server.postChat(*user, content, 0);
         return;
     }
     const Json out{{"event", "CHAT_MESSAGE"},
@@ -222,20 +230,23 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
             sendTo(other.get(), text);
             ++delivered;
         }
-    if (delivered == 0) sendError(conn, QStringLiteral("That device is not connected."));
+    if (delivered == 0)
+        sendError(conn, QStringLiteral("That device is not connected."));
 }
 
 void LiveHub::onClosed(Connection *conn) {
     const auto it = std::find_if(m_connections.begin(), m_connections.end(),
                                  [conn](const auto &c) { return c.get() == conn; });
-    if (it == m_connections.end()) return;
+    if (it == m_connections.end())
+        return;
     const bool wasRegistered = conn->registered;
     qCInfo(lcServer).noquote() << "WS" << conn->peer << "closed";
     std::unique_ptr<Connection> owned = std::move(*it);
     m_connections.erase(it);
     owned->socket->disconnect(this);
     owned->socket.release()->deleteLater(); // we may be inside one of its signals
-    if (wasRegistered) announceDevices();
+    if (wasRegistered)
+        announceDevices();
 }
 
 Json LiveHub::devices() const {
@@ -243,7 +254,8 @@ Json LiveHub::devices() const {
     QStringList seen;
     for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) { // newest first
         const Connection &c = **it;
-        if (!c.registered || seen.contains(c.deviceId)) continue;
+        if (!c.registered || seen.contains(c.deviceId))
+            continue;
         seen.append(c.deviceId);
         list.push_back(Json{{"device_id", str(c.deviceId)},
                             {"device_name", str(c.deviceName)},

@@ -36,10 +36,12 @@ class GuardedTcpServer : public QTcpServer {
         }
         const qint64 cap = m_hardCap;
         connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
-            if (socket->property("mdRejected").toBool()) return;
+            if (socket->property("mdRejected").toBool())
+                return;
             const qint64 pending = socket->property("mdPending").toLongLong() + socket->bytesAvailable();
             socket->setProperty("mdPending", pending);
-            if (pending <= cap) return;
+            if (pending <= cap)
+                return;
             socket->setProperty("mdRejected", true);
             const QByteArray body = R"({"detail":"Request body too large"})";
             socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\n"
@@ -113,9 +115,11 @@ QByteArray methodName(QHttpServerRequest::Method m) {
 }
 
 bool parseId(const QString &segment, qint64 *out) {
-    if (segment.isEmpty() || segment.size() > 18) return false;
+    if (segment.isEmpty() || segment.size() > 18)
+        return false;
     for (QChar ch : segment)
-        if (!ch.isDigit() || ch.unicode() > 127) return false;
+        if (!ch.isDigit() || ch.unicode() > 127)
+            return false;
     *out = segment.toLongLong();
     return true;
 }
@@ -124,7 +128,8 @@ bool parseId(const QString &segment, qint64 *out) {
 
 PagingServer::PagingServer(ServerOptions options, QObject *parent)
     : QAbstractHttpServer(parent), m_options(std::move(options)), m_store(std::make_unique<Store>()) {
-    if (!m_options.clock) m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    if (!m_options.clock)
+        m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_pinPool = new QThreadPool(this);
     m_pinPool->setMaxThreadCount(2);
     addBoardRoutes();
@@ -134,7 +139,8 @@ PagingServer::PagingServer(ServerOptions options, QObject *parent)
 
 PagingServer::~PagingServer() {
     m_pinPool->waitForDone(); // their answers are queued to us; let them finish first
-    if (m_hub) m_hub->closeAll();
+    if (m_hub)
+        m_hub->closeAll();
 }
 
 qint64 PagingServer::now() const {
@@ -149,18 +155,21 @@ bool PagingServer::loadOrCreateAdminToken(QString *error) {
     QFile existing(adminTokenPath());
     if (existing.open(QIODevice::ReadOnly)) {
         m_adminToken = QString::fromLatin1(existing.readAll()).trimmed();
-        if (m_adminToken.size() >= 32) return true;
+        if (m_adminToken.size() >= 32)
+            return true;
     }
     m_adminToken = randomToken(32);
     QSaveFile file(adminTokenPath());
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(m_adminToken.toLatin1() + '\n');
     if (!file.commit()) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(adminTokenPath(), file.errorString());
         return false;
     }
     QFile::setPermissions(adminTokenPath(), QFile::ReadOwner | QFile::WriteOwner);
@@ -169,13 +178,15 @@ bool PagingServer::loadOrCreateAdminToken(QString *error) {
 
 bool PagingServer::start(const QHostAddress &address, quint16 port, QString *error) {
     if (!QDir().mkpath(m_options.dataDir)) {
-        if (error) *error = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
+        if (error)
+            *error = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
         return false;
     }
     QFile::setPermissions(m_options.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_store->open(QDir(m_options.dataDir).filePath(QStringLiteral("mendora.sqlite")), error))
         return false;
-    if (!loadOrCreateAdminToken(error)) return false;
+    if (!loadOrCreateAdminToken(error))
+        return false;
     try {
         if (m_options.demo && m_store->isEmpty()) {
             seedDemoPractice(*m_store, m_options.pinIterations, now());
@@ -188,11 +199,13 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
     }
     m_bridge = new Bridge(*m_store, m_options.demo, m_options.clock, this);
     m_bridge->setProbeTimeout(m_options.bridgeTestTimeout);
-    if (m_options.demo) m_bridge->seedDemo(demoOperatoryMap());
+    if (m_options.demo)
+        m_bridge->seedDemo(demoOperatoryMap());
     m_hub = new LiveHub(*this);
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())
-            if (auto socket = nextPendingWebSocketConnection()) m_hub->accept(std::move(socket));
+            if (auto socket = nextPendingWebSocketConnection())
+                m_hub->accept(std::move(socket));
     });
     restoreSnoozes();
 
@@ -229,19 +242,23 @@ void PagingServer::sendReply(QTcpSocket *socket, const Reply &reply, bool head, 
     out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Cache-Control: no-store\r\n";
-    if (!allow.isEmpty()) out += "Allow: " + allow + "\r\n";
+    if (!allow.isEmpty())
+        out += "Allow: " + allow + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!head) out += body;
+    if (!head)
+        out += body;
     socket->write(out);
-    if (close) socket->disconnectFromHost();
+    if (close)
+        socket->disconnectFromHost();
 }
 
 bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
     QElapsedTimer timer;
     timer.start();
     socket->setProperty("mdPending", 0);
-    if (socket->property("mdRejected").toBool()) return true; // already answered 413 and closing
+    if (socket->property("mdRejected").toBool())
+        return true; // already answered 413 and closing
 
     const QString path = request.url().path();
     const QByteArray upgrade = request.value("upgrade");
@@ -256,7 +273,8 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
 
     QByteArray method = methodName(request.method());
     const bool head = method == "HEAD";
-    if (head) method = "GET";
+    if (head)
+        method = "GET";
     const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
 
     Request req;
@@ -277,7 +295,8 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         const Route *match = nullptr;
         QList<QByteArray> allowed;
         for (const Route &r : m_routes) {
-            if (r.pattern.size() != parts.size()) continue;
+            if (r.pattern.size() != parts.size())
+                continue;
             std::vector<qint64> ids;
             bool ok = true;
             for (qsizetype i = 0; i < parts.size() && ok; ++i) {
@@ -289,9 +308,11 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
                     ok = r.pattern[i] == parts[i];
                 }
             }
-            if (!ok) continue;
+            if (!ok)
+                continue;
             if (r.method != method) {
-                if (!allowed.contains(r.method)) allowed.append(r.method);
+                if (!allowed.contains(r.method))
+                    allowed.append(r.method);
                 continue;
             }
             match = &r;
@@ -350,29 +371,36 @@ void PagingServer::missingHandler(const QHttpServerRequest &request, QTcpSocket 
 void PagingServer::requireAdmin(const Request &req) const {
     QByteArray given = req.header("x-md-admin");
     const QByteArray auth = req.header("authorization");
-    if (given.isEmpty() && auth.startsWith("Bearer ")) given = auth.mid(7).trimmed();
-    if (given.isEmpty()) throw HttpError(401, QStringLiteral("Admin token required (header X-MD-Admin)"));
+    if (given.isEmpty() && auth.startsWith("Bearer "))
+        given = auth.mid(7).trimmed();
+    if (given.isEmpty())
+        throw HttpError(401, QStringLiteral("Admin token required (header X-MD-Admin)"));
     if (!constantTimeEquals(tokenDigest(QString::fromLatin1(given)), tokenDigest(m_adminToken)))
         throw HttpError(403, QStringLiteral("Wrong admin token"));
 }
 
 User PagingServer::requireSession(const Request &req) const {
     const QString token = QString::fromLatin1(req.header("x-md-session")).trimmed();
-    if (token.isEmpty()) throw HttpError(401, QStringLiteral("Sign in first (no session token)"));
+    if (token.isEmpty())
+        throw HttpError(401, QStringLiteral("Sign in first (no session token)"));
     const auto user = userForToken(token);
-    if (!user) throw HttpError(401, QStringLiteral("Session expired or unknown; sign in again"));
+    if (!user)
+        throw HttpError(401, QStringLiteral("Session expired or unknown; sign in again"));
     return *user;
 }
 
 std::optional<User> PagingServer::userForToken(const QString &token) const {
-    if (token.isEmpty() || token.size() > 256) return std::nullopt;
+    if (token.isEmpty() || token.size() > 256)
+        return std::nullopt;
     const auto userId = m_store->sessionUser(tokenDigest(token), now(), m_options.sessionLifetime.count());
-    if (!userId) return std::nullopt;
+    if (!userId)
+        return std::nullopt;
     return m_store->user(*userId);
 }
 
 int PagingServer::queryLimit(const Request &req, int fallback, int maximum) const {
-    if (!req.query.hasQueryItem(QStringLiteral("limit"))) return fallback;
+    if (!req.query.hasQueryItem(QStringLiteral("limit")))
+        return fallback;
     bool ok = false;
     const int limit = req.query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
     if (!ok || limit < 1 || limit > maximum)
@@ -382,7 +410,8 @@ int PagingServer::queryLimit(const Request &req, int fallback, int maximum) cons
 
 Room PagingServer::roomOr404(qint64 id) const {
     const Room *room = m_store->room(id);
-    if (!room) throw HttpError(404, QStringLiteral("Unknown room %1").arg(id));
+    if (!room)
+        throw HttpError(404, QStringLiteral("Unknown room %1").arg(id));
     return *room;
 }
 
@@ -445,7 +474,8 @@ Json PagingServer::initEvent() const {
     Json active = Json::array();
     for (const Page &p : m_store->activePages()) {
         const Room *room = m_store->room(p.roomId);
-        if (!room) continue; // the room left the board
+        if (!room)
+            continue; // the room left the board
         active.push_back(Json{{"page_id", p.id},
                               {"room_id", p.roomId},
                               {"room", str(room->name)},
@@ -516,7 +546,8 @@ void PagingServer::clearSnooze(qint64 roomId, bool announce) {
         timer->deleteLater();
     }
     const Room *room = m_store->room(roomId);
-    if (!room || !room->snoozeUntil) return;
+    if (!room || !room->snoozeUntil)
+        return;
     Room updated = *room;
     updated.snoozeUntil.reset();
     m_store->saveRoom(updated);
@@ -530,7 +561,8 @@ void PagingServer::restoreSnoozes() {
     const qint64 t = now();
     const double scale = double(m_options.snoozeMinute.count()) / 60000.0;
     for (const Room &r : m_store->rooms()) {
-        if (!r.snoozeUntil) continue;
+        if (!r.snoozeUntil)
+            continue;
         if (*r.snoozeUntil <= t) {
             Room updated = r;
             updated.snoozeUntil.reset();

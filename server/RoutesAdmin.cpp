@@ -21,7 +21,8 @@ QString checkedName(const QString &raw, const char *key, int maximum = kMaxName)
 
 QString checkedPin(const QString &pin) {
     static const QRegularExpression re(QStringLiteral("^[0-9]{4,12}$"));
-    if (!re.match(pin).hasMatch()) throw HttpError(400, QStringLiteral("\"pin\" must be 4 to 12 digits"));
+    if (!re.match(pin).hasMatch())
+        throw HttpError(400, QStringLiteral("\"pin\" must be 4 to 12 digits"));
     return pin;
 }
 
@@ -56,8 +57,10 @@ void PagingServer::addAdminRoutes() {
         requireAdmin(req);
         Room room = roomOr404(req.ids[0]);
         const Json body = parseObject(req.body);
-        if (const auto name = optString(body, "name")) room.name = checkedName(*name, "name");
-        if (const auto color = optString(body, "color")) room.color = reqColor(*color, "color");
+        if (const auto name = optString(body, "name"))
+            room.name = checkedName(*name, "name");
+        if (const auto color = optString(body, "color"))
+            room.color = reqColor(*color, "color");
         if (const auto description = optString(body, "description"))
             room.description = description->trimmed().left(200);
         m_store->saveRoom(room);
@@ -94,12 +97,16 @@ void PagingServer::addAdminRoutes() {
     route("PUT", "/admin/button_types/{id}", [this, announceTypes](Request &req) {
         requireAdmin(req);
         const ButtonType *found = m_store->buttonType(req.ids[0]);
-        if (!found) throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
+        if (!found)
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
         ButtonType type = *found;
         const Json body = parseObject(req.body);
-        if (const auto label = optString(body, "label")) type.label = checkedName(*label, "label");
-        if (const auto color = optString(body, "color")) type.color = reqColor(*color, "color");
-        if (const auto icon = optString(body, "icon")) type.icon = icon->trimmed().left(60);
+        if (const auto label = optString(body, "label"))
+            type.label = checkedName(*label, "label");
+        if (const auto color = optString(body, "color"))
+            type.color = reqColor(*color, "color");
+        if (const auto icon = optString(body, "icon"))
+            type.icon = icon->trimmed().left(60);
         m_store->saveButtonType(type);
         announceTypes();
         return Reply{200, buttonTypeJson(type)};
@@ -139,7 +146,8 @@ void PagingServer::addAdminRoutes() {
     route("PUT", "/admin/users/{id}", [this](Request &req) {
         requireAdmin(req);
         auto user = m_store->user(req.ids[0]);
-        if (!user) throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        if (!user)
+            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
         const Json body = parseObject(req.body);
         if (const auto name = optString(body, "display_name"))
             user->displayName = checkedName(*name, "display_name", 60);

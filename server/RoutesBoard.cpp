@@ -35,8 +35,10 @@ void PagingServer::finishLogin(QPointer<QTcpSocket> socket, const QString &usern
             reply = Reply{429, Json{{"detail", "Too many wrong PINs; try again later"}}};
         } else if (!user) {
             LoginFailures &failures = m_loginFailures[key];
-            if (t - failures.since > kLoginFailureWindowMs) failures = LoginFailures{0, t, 0};
-            if (++failures.count >= kLoginFailuresAllowed) failures.lockedUntil = t + kLoginLockMs;
+            if (t - failures.since > kLoginFailureWindowMs)
+                failures = LoginFailures{0, t, 0};
+            if (++failures.count >= kLoginFailuresAllowed)
+                failures.lockedUntil = t + kLoginLockMs;
             reply = Reply{401, Json{{"detail", "Wrong name or PIN"}}};
         } else {
             m_loginFailures.remove(key);
@@ -113,7 +115,8 @@ void PagingServer::addBoardRoutes() {
 
     route("PUT", "/users/{id}", [this](Request &req) {
         auto user = m_store->user(req.ids[0]);
-        if (!user) throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        if (!user)
+            throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
         // The profile screen sends no token; when one is sent it must belong to this user.
         if (!req.header("x-md-session").isEmpty() && requireSession(req).id != user->id)
             throw HttpError(403, QStringLiteral("You can only rename yourself"));
@@ -135,7 +138,8 @@ void PagingServer::addBoardRoutes() {
         const qint64 typeId = reqInt(body, "button_type_id");
         const Room room = roomOr404(roomId);
         const ButtonType *type = m_store->buttonType(typeId);
-        if (!type) throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
+        if (!type)
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
         Page page;
         page.roomId = room.id;
         page.roomName = room.name;
@@ -145,7 +149,8 @@ void PagingServer::addBoardRoutes() {
         page.color = type->color;
         page.createdAt = now();
         m_store->addPage(page);
-        if (room.snoozeUntil) clearSnooze(room.id, true); // a new page is not covered by the old snooze
+        if (room.snoozeUntil)
+            clearSnooze(room.id, true); // a new page is not covered by the old snooze
         m_hub->broadcast(Json{{"event", "PAGE"},
                               {"page_id", page.id},
                               {"room_id", page.roomId},
@@ -167,7 +172,8 @@ void PagingServer::addBoardRoutes() {
 
     route("POST", "/pages/{id}/acknowledge", [this](Request &req) {
         const auto page = m_store->page(req.ids[0]);
-        if (!page) throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
+        if (!page)
+            throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
         if (page->acknowledgedAt) // someone else cleared it first; nothing to undo on this client
             return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"already_acknowledged", true}}};
         const qint64 at = now();
@@ -194,7 +200,8 @@ void PagingServer::addBoardRoutes() {
         const Json body = parseObject(req.body);
         const qint64 typeId = reqInt(body, "button_type_id");
         const ButtonType *type = m_store->buttonType(typeId);
-        if (!type) throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
+        if (!type)
+            throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
         const ButtonType t = *type;
         const qint64 at = now();
         QList<Page> pages;
@@ -251,7 +258,8 @@ void PagingServer::addBoardRoutes() {
             throw HttpError(
                 400,
                 QStringLiteral("Unknown status; use one of: %1").arg(kStatuses.join(QStringLiteral(", "))));
-        if (room.status != status || !room.statusSince) room.statusSince = now();
+        if (room.status != status || !room.statusSince)
+            room.statusSince = now();
         room.status = status;
         m_store->saveRoom(room);
         m_hub->broadcast(Json{{"event", "ROOM_STATUS"},

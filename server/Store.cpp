@@ -47,12 +47,14 @@ const char *const kSchema[] = {
 }
 
 void run(QSqlQuery &q) {
-    if (!q.exec()) fail(q);
+    if (!q.exec())
+        fail(q);
 }
 
 QSqlQuery prepared(const QSqlDatabase &db, const char *sql) {
     QSqlQuery q(db);
-    if (!q.prepare(QString::fromLatin1(sql))) fail(q);
+    if (!q.prepare(QString::fromLatin1(sql)))
+        fail(q);
     return q;
 }
 
@@ -66,7 +68,8 @@ QVariant optValue(const std::optional<qint64> &v) {
 }
 
 std::optional<qint64> optFrom(const QVariant &v) {
-    if (v.isNull()) return std::nullopt;
+    if (v.isNull())
+        return std::nullopt;
     return v.toLongLong();
 }
 
@@ -120,7 +123,8 @@ Store::Store() : m_connection(QStringLiteral("mendora-server-") + QUuid::createU
 Store::~Store() {
     {
         QSqlDatabase d = QSqlDatabase::database(m_connection, false);
-        if (d.isOpen()) d.close();
+        if (d.isOpen())
+            d.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
 }
@@ -133,7 +137,8 @@ bool Store::open(const QString &filePath, QString *error) {
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     d.setDatabaseName(filePath);
     if (!d.open()) {
-        if (error) *error = d.lastError().text();
+        if (error)
+            *error = d.lastError().text();
         return false;
     }
     // The file holds PIN hashes and the bridge password: readable by the owner only.
@@ -144,14 +149,17 @@ bool Store::open(const QString &filePath, QString *error) {
         // commits cost no fsync each, which keeps paging fast on an ordinary front-desk PC.
         for (const char *pragma :
              {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA busy_timeout=5000"}) {
-            if (!q.exec(QString::fromLatin1(pragma))) fail(q);
+            if (!q.exec(QString::fromLatin1(pragma)))
+                fail(q);
         }
         for (const char *sql : kSchema) {
-            if (!q.exec(QString::fromLatin1(sql))) fail(q);
+            if (!q.exec(QString::fromLatin1(sql)))
+                fail(q);
         }
         loadBoard();
     } catch (const std::exception &e) {
-        if (error) *error = QString::fromUtf8(e.what());
+        if (error)
+            *error = QString::fromUtf8(e.what());
         return false;
     }
     return true;
@@ -159,13 +167,15 @@ bool Store::open(const QString &filePath, QString *error) {
 
 bool Store::isEmpty() const {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !q.next()) fail(q);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !q.next())
+        fail(q);
     return m_rooms.isEmpty() && m_types.isEmpty() && q.value(0).toLongLong() == 0;
 }
 
 void Store::transaction(const std::function<void()> &fn) {
     QSqlDatabase d = db();
-    if (!d.transaction()) throw std::runtime_error("database: cannot begin a transaction");
+    if (!d.transaction())
+        throw std::runtime_error("database: cannot begin a transaction");
     const QList<Room> rooms = m_rooms;
     const QList<ButtonType> types = m_types;
     try {
@@ -220,7 +230,8 @@ void Store::loadBoard() {
 
 const Room *Store::room(qint64 id) const {
     for (const Room &r : m_rooms)
-        if (r.id == id) return &r;
+        if (r.id == id)
+            return &r;
     return nullptr;
 }
 
@@ -255,7 +266,8 @@ void Store::saveRoom(const Room &room) {
     q.addBindValue(room.id);
     run(q);
     for (Room &r : m_rooms)
-        if (r.id == room.id) r = room;
+        if (r.id == room.id)
+            r = room;
 }
 
 void Store::deleteRoom(qint64 id) {
@@ -267,7 +279,8 @@ void Store::deleteRoom(qint64 id) {
 
 const ButtonType *Store::buttonType(qint64 id) const {
     for (const ButtonType &t : m_types)
-        if (t.id == id) return &t;
+        if (t.id == id)
+            return &t;
     return nullptr;
 }
 
@@ -296,7 +309,8 @@ void Store::saveButtonType(const ButtonType &type) {
     q.addBindValue(type.id);
     run(q);
     for (ButtonType &t : m_types)
-        if (t.id == type.id) t = type;
+        if (t.id == type.id)
+            t = type;
 }
 
 void Store::deleteButtonType(qint64 id) {
@@ -308,7 +322,8 @@ void Store::deleteButtonType(qint64 id) {
 
 QList<User> Store::users() const {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT %1 FROM users ORDER BY id").arg(QLatin1String(kUserColumns)))) fail(q);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM users ORDER BY id").arg(QLatin1String(kUserColumns))))
+        fail(q);
     QList<User> out;
     while (q.next())
         out.append(userFrom(q));
@@ -320,7 +335,8 @@ std::optional<User> Store::user(qint64 id) const {
     q.prepare(QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(QLatin1String(kUserColumns)));
     q.addBindValue(id);
     run(q);
-    if (!q.next()) return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
     return userFrom(q);
 }
 
@@ -330,7 +346,8 @@ std::optional<User> Store::userByName(const QString &username) const {
                   .arg(QLatin1String(kUserColumns)));
     q.addBindValue(text(username));
     run(q);
-    if (!q.next()) return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
     return userFrom(q);
 }
 
@@ -397,7 +414,8 @@ std::optional<qint64> Store::sessionUser(const QByteArray &digest, qint64 now, q
     q.addBindValue(digest);
     q.addBindValue(now);
     run(q);
-    if (!q.next()) return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
     const qint64 userId = q.value(0).toLongLong();
     // A session in use stays open: past half its lifetime, it is renewed for a full one.
     if (q.value(1).toLongLong() - now < lifetime / 2) {
@@ -432,7 +450,8 @@ std::optional<Page> Store::page(qint64 id) const {
     q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE id = ?").arg(QLatin1String(kPageColumns)));
     q.addBindValue(id);
     run(q);
-    if (!q.next()) return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
     return pageFrom(q);
 }
 
@@ -529,7 +548,8 @@ std::optional<QString> Store::setting(const QString &key) const {
     QSqlQuery q = prepared(db(), "SELECT value FROM settings WHERE key = ?");
     q.addBindValue(text(key));
     run(q);
-    if (!q.next()) return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
     return q.value(0).toString();
 }
 

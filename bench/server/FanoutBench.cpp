@@ -28,7 +28,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
+        if (timer.elapsed() > timeoutMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -43,10 +44,12 @@ struct Client {
 };
 
 qint64 pageIdOf(const QString &text) {
-    if (!text.contains(QLatin1String("\"PAGE\""))) return -1;
+    if (!text.contains(QLatin1String("\"PAGE\"")))
+        return -1;
     const QByteArray bytes = text.toUtf8();
     const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!json.is_object() || json.value("event", std::string()) != "PAGE") return -1;
+    if (!json.is_object() || json.value("event", std::string()) != "PAGE")
+        return -1;
     return json.value("page_id", qint64(-1));
 }
 
@@ -88,7 +91,8 @@ int main(int argc, char *argv[]) {
     bool up = false;
     waitUntil(
         [&] {
-            if (up) return true;
+            if (up)
+                return true;
             QNetworkReply *r = nam.get(QNetworkRequest(QUrl(base + QStringLiteral("/rooms"))));
             waitUntil([r] { return r->isFinished(); }, 2000);
             up = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
@@ -116,7 +120,8 @@ int main(int argc, char *argv[]) {
                                      return;
                                  }
                                  const qint64 id = pageIdOf(text);
-                                 if (id < 0) return;
+                                 if (id < 0)
+                                     return;
                                  ++raw->pages;
                                  raw->lastPage = id;
                                  raw->lastPageAtNs = clock.nsecsElapsed();
@@ -169,7 +174,8 @@ int main(int argc, char *argv[]) {
         qint64 last = 0;
         for (auto &c : clients)
             last = std::max(last, c->lastPageAtNs);
-        if (i >= 20) latencies.push_back(double(last - started) / 1e6);
+        if (i >= 20)
+            latencies.push_back(double(last - started) / 1e6);
     }
     const double p50 = percentile(latencies, 0.50);
     const double p99 = percentile(latencies, 0.99);

@@ -36,7 +36,8 @@ class AnalyticsTest : public QObject {
         p.label = type->label;
         p.color = type->color;
         p.createdAt = raised;
-        if (ackAfterSeconds) p.acknowledgedAt = raised + qint64(*ackAfterSeconds) * 1000;
+        if (ackAfterSeconds)
+            p.acknowledgedAt = raised + qint64(*ackAfterSeconds) * 1000;
         store.addPage(p);
     }
 

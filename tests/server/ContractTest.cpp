@@ -513,7 +513,8 @@ class ContractTest : public QObject {
         QFile wal(db.fileName() + QStringLiteral("-wal"));
         QVERIFY(db.open(QIODevice::ReadOnly));
         QByteArray bytes = db.readAll();
-        if (wal.open(QIODevice::ReadOnly)) bytes += wal.readAll();
+        if (wal.open(QIODevice::ReadOnly))
+            bytes += wal.readAll();
         QVERIFY2(!bytes.contains(token.toLatin1()), "session tokens are stored as digests only");
         QCOMPARE(db.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }

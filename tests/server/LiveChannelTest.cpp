@@ -25,18 +25,22 @@ class LiveChannelTest : public QObject {
 
     std::unique_ptr<WsClient> connectClient() {
         auto c = std::make_unique<WsClient>();
-        if (!c->open(h->wsUrl())) return nullptr;
-        if (!c->next("INIT")) return nullptr;
+        if (!c->open(h->wsUrl()))
+            return nullptr;
+        if (!c->next("INIT"))
+            return nullptr;
         return c;
     }
     std::unique_ptr<WsClient> registered(const QString &device, const QString &user, const QString &pin) {
         auto c = connectClient();
-        if (!c) return nullptr;
+        if (!c)
+            return nullptr;
         Json reg{{"event", "REGISTER"},
                  {"device_id", str(device)},
                  {"device_name", "PC-" + str(device)},
                  {"room_name", ""}};
-        if (!user.isEmpty()) reg["token"] = str(h->login(user, pin));
+        if (!user.isEmpty())
+            reg["token"] = str(h->login(user, pin));
         c->sendJson(reg);
         // Our own DEVICES_UPDATE listing this device tells us the server has taken the registration.
         const bool seen = QTest::qWaitFor(
@@ -44,7 +48,8 @@ class LiveChannelTest : public QObject {
                 for (const Json &f : c->frames())
                     if (eventOf(f) == "DEVICES_UPDATE")
                         for (const Json &d : f["devices"])
-                            if (d["device_id"] == str(device)) return true;
+                            if (d["device_id"] == str(device))
+                                return true;
                 return false;
             },
             5000);
@@ -210,7 +215,8 @@ class LiveChannelTest : public QObject {
             return QTest::qWaitFor(
                 [&] {
                     while ((update = watcher->next("DEVICES_UPDATE", 0)))
-                        if ((*update)["devices"].size() == n) return true;
+                        if ((*update)["devices"].size() == n)
+                            return true;
                     return false;
                 },
                 5000);

@@ -70,7 +70,8 @@ class RobustnessTest : public QObject {
     }
 
     bool stillAnswers() {
-        if (h->get(QStringLiteral("/rooms")).status != 200) return false;
+        if (h->get(QStringLiteral("/rooms")).status != 200)
+            return false;
         WsClient fresh;
         return fresh.open(h->wsUrl()) && fresh.next("INIT").has_value();
     }
@@ -145,8 +146,10 @@ class RobustnessTest : public QObject {
         int sent = 0;
         for (const Endpoint &e : endpoints) {
             Headers headers;
-            if (e.admin) headers = h->admin();
-            if (e.session) headers.append({"X-MD-Session", token});
+            if (e.admin)
+                headers = h->admin();
+            if (e.session)
+                headers.append({"X-MD-Session", token});
             std::vector<QByteArray> bodies = {"{",
                                               "}",
                                               "[]",
@@ -197,7 +200,8 @@ class RobustnessTest : public QObject {
         // Either the answer arrives (413 with a detail) or the server closes on the sender mid-upload.
         QVERIFY2(r.status == 413 || (r.status == 0 && r.error != QNetworkReply::NoError),
                  qPrintable(QString::number(r.status)));
-        if (r.status == 413) QVERIFY(r.hasDetail());
+        if (r.status == 413)
+            QVERIFY(r.hasDetail());
         QCOMPARE(h->get(QStringLiteral("/pages")).json.size(), size_t(0));
         QVERIFY(stillAnswers());
     }

@@ -28,7 +28,8 @@ void ServerHarness::startServer() {
     options.dataDir = m_dir.path();
     options.pinIterations = 1000; // hashing strength is not under test; speed is welcome
     options.pingInterval = std::chrono::seconds(30);
-    if (m_tweak) m_tweak(options);
+    if (m_tweak)
+        m_tweak(options);
     m_server = std::make_unique<PagingServer>(options);
     QString error;
     if (!m_server->start(QHostAddress::LocalHost, 0, &error))
@@ -58,7 +59,8 @@ HttpResult ServerHarness::send(const QByteArray &method, const QString &path, co
         request.setRawHeader(k, v);
     QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished()) finished.wait(10000);
+    if (!reply->isFinished())
+        finished.wait(10000);
     HttpResult r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.error = reply->error();
@@ -103,7 +105,8 @@ QString ServerHarness::login(const QString &username, const QString &pin) {
     const HttpResult r =
         post(QStringLiteral("/users/login"),
              Json{{"username", str(username)}, {"pin", str(pin)}, {"display_name", str(username)}});
-    if (r.status != 200 || !r.json.is_object() || !r.json["token"].is_string()) return {};
+    if (r.status != 200 || !r.json.is_object() || !r.json["token"].is_string())
+        return {};
     return qstr(r.json["token"].get<std::string>());
 }
 
@@ -142,7 +145,8 @@ std::optional<Json> WsClient::next(const char *event, int timeoutMs) {
         }
         return false;
     };
-    if (!look()) static_cast<void>(QTest::qWaitFor(look, timeoutMs));
+    if (!look())
+        static_cast<void>(QTest::qWaitFor(look, timeoutMs));
     return found;
 }
 
