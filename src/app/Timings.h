@@ -9,6 +9,11 @@ struct Timings {
     std::chrono::milliseconds signInDeadline{8000};      // staff list, rooms and sign-in, each
     std::chrono::milliseconds themeAnimation{200};       // palette change across the app
     std::chrono::milliseconds singleInstanceReply{2000}; // second copy waiting for the first
+    std::chrono::milliseconds connectTimeout{6000};      // a live-channel connect that brings no frame
+    std::chrono::milliseconds reconnectShort{2000};      // back-off after the 1st to 3rd failure
+    std::chrono::milliseconds reconnectMedium{4000};     // after the 4th to 8th
+    std::chrono::milliseconds reconnectLong{8000};       // from the 9th on, without end
+    std::chrono::seconds watchdogSilence{70};            // a live link silent longer than this is redone
     std::chrono::milliseconds alertToneLimit{30000}; // a tone not ended by then is stopped, the queue goes on
     std::chrono::milliseconds speechLimit{20000};    // likewise for one spoken announcement
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "PageAlert.h"
+#include "Room.h"
+
+#include <functional>
+
+/// @brief What the live channel asks of the rest of the dashboard: toasts, tray blink, raising the
+/// window, the alert player. Each view plugs its part in by overriding; until then these do nothing,
+/// and tests record the calls.
+class DashboardHooks {
+public:
+    virtual ~DashboardHooks() = default;
+    virtual void _showToast(const Room &room, const PageAlertPtr &page) {}
+    virtual void _showChatToast(const QString &name, const QString &text) {}
+    virtual void _notifyDockAlert() {}
+    virtual void _showWindowsToast(const QString &name, const QString &text, const QString &fromDeviceId) {}
+    virtual void _startTrayBlink() {}
+    virtual void _stopTrayBlink() {}
+    /// Show the window, then give it the focus (not awaited).
+    virtual void raiseWindow() {}
+    /// "grid", "floating" or "sidebar" (docked).
+    [[nodiscard]] virtual QString viewMode() const { return QStringLiteral("grid"); }
+    /// Queue the alert type's tone; speak() runs once the queue has run dry.
+    virtual void playAlertThenSpeak(const QString &type, std::function<void()> speak) {}
+    virtual void _speakPage(const QString &room, const QString &type) {}
+};
