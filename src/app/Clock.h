@@ -4,7 +4,7 @@
 
 /// @brief "Now", injectable: production uses the system clock, tests a manual one.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual QDateTime now() const { return QDateTime::currentDateTime(); }
     static Clock &system() {

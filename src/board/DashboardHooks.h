@@ -9,7 +9,7 @@
 /// window, the alert player. Each view plugs its part in by overriding; until then these do nothing,
 /// and tests record the calls.
 class DashboardHooks {
-public:
+  public:
     virtual ~DashboardHooks() = default;
     virtual void _showToast(const Room &room, const PageAlertPtr &page) {}
     virtual void _showChatToast(const QString &name, const QString &text) {}

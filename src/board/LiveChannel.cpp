@@ -23,7 +23,9 @@ PageAlertPtr makePage(qint64 pageId, const QString &room, const QString &type, c
     return page;
 }
 
-QDateTime timeOrNow(const QString &text, const Clock &clock) { return dateTimeFromWire(text).value_or(clock.now()); }
+QDateTime timeOrNow(const QString &text, const Clock &clock) {
+    return dateTimeFromWire(text).value_or(clock.now());
+}
 
 /// A list under key; absent or null is empty, anything else but a list is a WireError.
 const Json &optionalList(const Json &message, const char *key) {
@@ -46,9 +48,13 @@ LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hoo
     });
 }
 
-LiveChannel::~LiveChannel() { close(); }
+LiveChannel::~LiveChannel() {
+    close();
+}
 
-QString LiveChannel::_httpUrl(const QString &baseUrl) { return baseUrl; }
+QString LiveChannel::_httpUrl(const QString &baseUrl) {
+    return baseUrl;
+}
 
 QString LiveChannel::_wsUrl(const QString &baseUrl) {
     QString url = baseUrl;
@@ -57,7 +63,8 @@ QString LiveChannel::_wsUrl(const QString &baseUrl) {
     return url + QStringLiteral("/ws");
 }
 
-std::chrono::milliseconds LiveChannel::reconnectDelay(int attempts, quint64 jitterSeed, const Timings &timings) {
+std::chrono::milliseconds LiveChannel::reconnectDelay(int attempts, quint64 jitterSeed,
+                                                      const Timings &timings) {
     const std::chrono::milliseconds base = attempts <= 2   ? timings.reconnectShort
                                            : attempts <= 7 ? timings.reconnectMedium
                                                            : timings.reconnectLong;
@@ -127,7 +134,8 @@ void LiveChannel::_connect() {
         m_connectTimeout.stop();
         _scheduleReconnect();
     };
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, onEnd); // errorOccurred from 6.5 on
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            onEnd); // errorOccurred from 6.5 on
     connect(socket, &QWebSocket::disconnected, this, onEnd);
 
     m_connectTimeout.start(Timings::current().connectTimeout);
@@ -322,8 +330,9 @@ void LiveChannel::onInit(const Json &message) {
     for (const Json &element : optionalList(message, "active_pages")) {
         if (!element.is_object())
             continue;
-        PageAlertPtr page = makePage(_mInt(element, "page_id"), _mStr(element, "room"), _mStr(element, "type"),
-                                     _mColor(element), timeOrNow(_mStr(element, "timestamp"), m_clock));
+        PageAlertPtr page =
+            makePage(_mInt(element, "page_id"), _mStr(element, "room"), _mStr(element, "type"),
+                     _mColor(element), timeOrNow(_mStr(element, "timestamp"), m_clock));
         const Room &room = roomByName(m_board.rooms, page->room);
         if (!room.isNoRoom())
             m_board.setActivePage(room.id, page);
@@ -364,7 +373,8 @@ void LiveChannel::onBroadcastAll(const Json &message) {
     for (const Json &element : optionalList(message, "pages")) {
         if (!element.is_object())
             continue;
-        PageAlertPtr page = makePage(_mInt(element, "page_id"), _mStr(element, "room"), type, color, timestamp);
+        PageAlertPtr page =
+            makePage(_mInt(element, "page_id"), _mStr(element, "room"), type, color, timestamp);
         const Room &room = roomByName(m_board.rooms, page->room);
         if (!room.isNoRoom())
             m_board.setActivePage(room.id, page);
@@ -387,8 +397,8 @@ void LiveChannel::onRoomStatus(const Json &message) {
     }
     if (roomId == -1)
         return;
-    const RoomStatus status =
-        RoomStatuses::fromString(Strict::optionalText(message, "status").value_or(QStringLiteral("available")));
+    const RoomStatus status = RoomStatuses::fromString(
+        Strict::optionalText(message, "status").value_or(QStringLiteral("available")));
     const QString note = Strict::optionalText(message, "sticky_note").value_or(QString());
     std::optional<QDateTime> since;
     if (const auto text = Strict::optionalText(message, "status_since"))

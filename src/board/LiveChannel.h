@@ -20,9 +20,9 @@ class LiveChannel : public QObject {
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     Q_PROPERTY(int reconnectAttempts READ reconnectAttempts NOTIFY reconnectAttemptsChanged)
 
-public:
-    LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks, const Clock &clock = Clock::system(),
-                QObject *parent = nullptr);
+  public:
+    LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks,
+                const Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~LiveChannel() override;
 
     /// The base address unchanged.
@@ -63,7 +63,7 @@ public:
         return std::chrono::milliseconds(m_reconnectTimer.interval());
     }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void connectedChanged();
     void reconnectAttemptsChanged();
     /// One event has been applied: views redraw once per event.
@@ -74,7 +74,7 @@ Q_SIGNALS:
     /// A text frame went out (REGISTER, PONG, CHAT_MESSAGE), as its JSON text.
     void frameSent(const QByteArray &json);
 
-private:
+  private:
     void endSubscription();
     void setConnected(bool connected);
     void setAttempts(int attempts);

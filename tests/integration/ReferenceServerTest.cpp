@@ -42,7 +42,8 @@ class ReferenceServerTest : public QObject {
     std::unique_ptr<mendora::server::PagingServer> server;
     QString base;
 
-    QCoro::Task<HttpResponse> post(QString path, QByteArray body, QList<QPair<QByteArray, QByteArray>> headers = {}) {
+    QCoro::Task<HttpResponse> post(QString path, QByteArray body,
+                                   QList<QPair<QByteArray, QByteArray>> headers = {}) {
         HttpRequest request;
         request.method = "POST";
         request.url = QUrl(base + path);
@@ -75,7 +76,7 @@ class ReferenceServerTest : public QObject {
         c.signIn();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         clearPreferences();
         mendora::server::ServerOptions options;
@@ -98,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(prefs.getString(QStringLiteral("md_display_name")), QStringLiteral("Dr. Priya Patel"));
         QVERIFY(prefs.getInt(QStringLiteral("md_user_id"), -1) >= 1);
         QCOMPARE(prefs.getString(QStringLiteral("md_room_name")), QStringLiteral("Op 2"));
-        const QString token = QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token")));
+        const QString token =
+            QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token")));
         QVERIFY(token.size() >= 22); // at least 128 random bits, however encoded
         QVERIFY(!prefs.contains(QStringLiteral("md_session_token")));
     }
@@ -134,7 +136,8 @@ private Q_SLOTS:
         const qint64 op3 = a.roomId(QStringLiteral("Op 3"));
         const qint64 type = a.board.alertTypes.front().id;
         const HttpResponse paged = QCoro::waitFor(
-            post(QStringLiteral("/pages"), QByteArray::fromStdString(Json{{"room_id", op3}, {"button_type_id", type}}.dump())));
+            post(QStringLiteral("/pages"),
+                 QByteArray::fromStdString(Json{{"room_id", op3}, {"button_type_id", type}}.dump())));
         QCOMPARE(paged.status, 200);
 
         QTRY_VERIFY(a.board.activePage(op3) && b.board.activePage(op3));
