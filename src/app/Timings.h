@@ -14,6 +14,9 @@ struct Timings {
     std::chrono::milliseconds reconnectMedium{4000};     // after the 4th to 8th
     std::chrono::milliseconds reconnectLong{8000};       // from the 9th on, without end
     std::chrono::seconds watchdogSilence{70};            // a live link silent longer than this is redone
+    std::chrono::milliseconds actionDeadline{5000};      // page, acknowledge, broadcast, status, note
+    std::chrono::milliseconds snoozeLength{5 * 60 * 1000}; // a snoozed page sounds again after this
+    std::chrono::milliseconds snackDuration{4000};       // a snack message's time on screen
     std::chrono::milliseconds alertToneLimit{30000}; // a tone not ended by then is stopped, the queue goes on
     std::chrono::milliseconds speechLimit{20000};    // likewise for one spoken announcement
 

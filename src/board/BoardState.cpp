@@ -34,10 +34,33 @@ void BoardState::logAlert(PageAlertPtr page) {
         m_log.resize(kAlertLogLimit);
 }
 
+namespace {
+// A timer may be cancelled from inside its own timeout: stop it now, delete it once that is over.
+void retire(std::unique_ptr<QTimer> &timer) {
+    if (timer) {
+        timer->stop();
+        timer.release()->deleteLater();
+    }
+}
+} // namespace
+
+BoardState::~BoardState() { cancelAllSnoozeTimers(); }
+
 void BoardState::setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer) {
+    retire(m_snoozeTimers[pageId]);
     m_snoozeTimers[pageId] = std::move(timer);
 }
 
 void BoardState::cancelSnoozeTimer(qint64 pageId) {
-    m_snoozeTimers.erase(pageId);
+    const auto it = m_snoozeTimers.find(pageId);
+    if (it == m_snoozeTimers.end())
+        return;
+    retire(it->second);
+    m_snoozeTimers.erase(it);
+}
+
+void BoardState::cancelAllSnoozeTimers() {
+    for (auto &[id, timer] : m_snoozeTimers)
+        retire(timer);
+    m_snoozeTimers.clear();
 }

@@ -16,6 +16,11 @@ class BoardState {
   public:
     static constexpr int kAlertLogLimit = 200;
 
+    BoardState() = default;
+    ~BoardState();
+    BoardState(const BoardState &) = delete;
+    BoardState &operator=(const BoardState &) = delete;
+
     QList<Room> rooms;
     QList<ButtonType> alertTypes;
 
@@ -37,7 +42,7 @@ class BoardState {
     void setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer);
     void cancelSnoozeTimer(qint64 pageId);
     [[nodiscard]] bool hasSnoozeTimer(qint64 pageId) const { return m_snoozeTimers.count(pageId) > 0; }
-    void cancelAllSnoozeTimers() { m_snoozeTimers.clear(); }
+    void cancelAllSnoozeTimers();
 
   private:
     QList<std::pair<qint64, PageAlertPtr>> m_active;

@@ -12,6 +12,8 @@ class DashboardHooks {
   public:
     virtual ~DashboardHooks() = default;
     virtual void _showToast(const Room &room, const PageAlertPtr &page) {}
+    /// Hide the alert toast when it shows this page.
+    virtual void hideToastForPage(qint64 pageId) {}
     virtual void _showChatToast(const QString &name, const QString &text) {}
     virtual void _notifyDockAlert() {}
     virtual void _showWindowsToast(const QString &name, const QString &text, const QString &fromDeviceId) {}

@@ -69,16 +69,18 @@ quint16 closedPort() {
 
 class LiveChannelTest : public QObject {
     Q_OBJECT
-    BoardState board;
+    std::unique_ptr<BoardState> boardHolder = std::make_unique<BoardState>();
+    BoardState *board = boardHolder.get();
     Hooks hooks;
     ManualClock clock;
     std::unique_ptr<LiveChannel> channel;
 
     void fresh(const QString &base = QStringLiteral("http://127.0.0.1:1")) {
         channel.reset();
-        board = BoardState();
+        boardHolder = std::make_unique<BoardState>();
+        board = boardHolder.get();
         hooks = Hooks();
-        channel = std::make_unique<LiveChannel>(base, board, hooks, clock);
+        channel = std::make_unique<LiveChannel>(base, *board, hooks, clock);
     }
     void apply(const QString &frame) { channel->_onMessage(frame); }
     void init_() { apply(QString::fromLatin1(kInit)); }
@@ -189,14 +191,14 @@ class LiveChannelTest : public QObject {
         channel->_connect();
         QTRY_COMPARE(server.connectionCount(), 1);
         server.client(0)->sendTextMessage(QString::fromLatin1(kInit));
-        QTRY_COMPARE(board.rooms.size(), 3);
+        QTRY_COMPARE(board->rooms.size(), 3);
         channel->_connect(); // a new attempt; the first connection is abandoned
         QTRY_COMPARE(server.connectionCount(), 2);
-        const int before = board.alertLog().size();
+        const int before = board->alertLog().size();
         server.client(0)->sendTextMessage(page(40, QStringLiteral("Op 1")));
         server.client(1)->sendTextMessage(QStringLiteral(R"({"event":"PING"})"));
         QTRY_VERIFY(channel->connected());
-        QCOMPARE(board.alertLog().size(), before);
+        QCOMPARE(board->alertLog().size(), before);
         QVERIFY(hooks.tones.isEmpty());
     }
 
@@ -229,7 +231,7 @@ class LiveChannelTest : public QObject {
         channel->_scheduleReconnect();
         QVERIFY(!channel->isReconnectPending());
         QTest::qWait(100);
-        QVERIFY(board.rooms.isEmpty());
+        QVERIFY(board->rooms.isEmpty());
         QCOMPARE(server.connectionCount(), 1);
     }
 
@@ -252,15 +254,15 @@ class LiveChannelTest : public QObject {
     void initFillsTheBoardAndRegisters() {
         QSignalSpy sent(channel.get(), &LiveChannel::frameSent);
         Preferences::instance().setInt(QStringLiteral("md_user_id"), 7);
-        board.snoozeTimes.insert(2, clock.at);
+        board->snoozeTimes.insert(2, clock.at);
         init_();
-        QCOMPARE(board.rooms.size(), 3);
-        QCOMPARE(board.alertTypes.size(), 2);
-        QCOMPARE(board.activePages().size(), 1); // the page for an unknown room is dropped
-        QCOMPARE(board.activePage(2)->pageId, 5);
-        QVERIFY(board.alertLog().isEmpty()); // no log entry, no sound
+        QCOMPARE(board->rooms.size(), 3);
+        QCOMPARE(board->alertTypes.size(), 2);
+        QCOMPARE(board->activePages().size(), 1); // the page for an unknown room is dropped
+        QCOMPARE(board->activePage(2)->pageId, 5);
+        QVERIFY(board->alertLog().isEmpty()); // no log entry, no sound
         QVERIFY(hooks.tones.isEmpty());
-        QVERIFY(board.snoozeTimes.isEmpty());
+        QVERIFY(board->snoozeTimes.isEmpty());
         QTRY_COMPARE(sent.count(), 1);
         const Json reg = Json::parse(sent.at(0).at(0).toByteArray().toStdString());
         QStringList keys;
@@ -280,9 +282,9 @@ class LiveChannelTest : public QObject {
         apply(QStringLiteral(R"({"event":"INIT","rooms":[{"id":1,"name":"Op 1"}],
                                  "button_types":[{"id":1,"label":"Doctor","color":"red"}],
                                  "active_pages":[{"page_id":1,"room":"Op 1"}]})"));
-        QCOMPARE(board.rooms.size(), 1);
-        QVERIFY(board.alertTypes.isEmpty());
-        QVERIFY(board.activePages().isEmpty());
+        QCOMPARE(board->rooms.size(), 1);
+        QVERIFY(board->alertTypes.isEmpty());
+        QVERIFY(board->activePages().isEmpty());
         QTest::qWait(100);
         QCOMPARE(sent.count(), 0); // no REGISTER
     }
@@ -301,14 +303,14 @@ class LiveChannelTest : public QObject {
         QFETCH(bool, logged);
         init_();
         apply(page(41, room));
-        QCOMPARE(board.activePage(1) != nullptr, onBoard);
-        QCOMPARE(board.alertLog().size(), logged ? 1 : 0);
+        QCOMPARE(board->activePage(1) != nullptr, onBoard);
+        QCOMPARE(board->alertLog().size(), logged ? 1 : 0);
         QCOMPARE(hooks.tones, logged ? QStringList{"Doctor Needed"} : QStringList());
         QCOMPARE(hooks.spoken, logged ? QStringList{"Doctor Needed, " + room} : QStringList());
         QCOMPARE(hooks.toasts, onBoard ? QStringList{"Op 1:Doctor Needed"} : QStringList());
         QCOMPARE(hooks.raised, logged ? 1 : 0);
         if (logged) {
-            const PageAlertPtr p = board.alertLog().front();
+            const PageAlertPtr p = board->alertLog().front();
             QCOMPARE(p->pageId, 41);
             QCOMPARE(p->color.rgba(), 0xFFC62828u);
             QCOMPARE(p->timestamp.toUTC().toString(Qt::ISODate), QStringLiteral("2025-03-03T14:05:09Z"));
@@ -329,26 +331,26 @@ class LiveChannelTest : public QObject {
         init_();
         apply(page(50, QStringLiteral("Op 1")));
         apply(page(51, QStringLiteral("Op 1"), QStringLiteral("Emergency")));
-        QCOMPARE(board.activePage(1)->pageId, 51);
-        QCOMPARE(board.alertLog().size(), 2);
-        board.setSnoozeTimer(51, std::make_unique<QTimer>());
+        QCOMPARE(board->activePage(1)->pageId, 51);
+        QCOMPARE(board->alertLog().size(), 2);
+        board->setSnoozeTimer(51, std::make_unique<QTimer>());
         apply(QStringLiteral(R"({"event":"ACK","page_id":"51"})"));
-        QVERIFY(!board.activePage(1));
-        QVERIFY(!board.hasSnoozeTimer(51));
-        QVERIFY(board.alertLog().front()->acknowledged);
-        QVERIFY(!board.alertLog().back()->acknowledged);
+        QVERIFY(!board->activePage(1));
+        QVERIFY(!board->hasSnoozeTimer(51));
+        QVERIFY(board->alertLog().front()->acknowledged);
+        QVERIFY(!board->alertLog().back()->acknowledged);
         apply(QStringLiteral(R"({"event":"ACK","page_id":999})")); // unknown: nothing changes
-        QCOMPARE(board.alertLog().size(), 2);
-        QCOMPARE(board.activePage(2)->pageId, 5);
+        QCOMPARE(board->alertLog().size(), 2);
+        QCOMPARE(board->activePage(2)->pageId, 5);
     }
 
     void theAlertLogKeeps200() {
         init_();
         for (int i = 1; i <= 201; ++i)
             apply(page(i, QStringLiteral("Op 2")));
-        QCOMPARE(board.alertLog().size(), 200);
-        QCOMPARE(board.alertLog().front()->pageId, 201);
-        QCOMPARE(board.alertLog().back()->pageId, 2);
+        QCOMPARE(board->alertLog().size(), 200);
+        QCOMPARE(board->alertLog().front()->pageId, 201);
+        QCOMPARE(board->alertLog().back()->pageId, 2);
     }
 
     void broadcastToAll() {
@@ -356,9 +358,9 @@ class LiveChannelTest : public QObject {
         apply(QStringLiteral("{\"event\":\"BROADCAST_ALL\",\"type\":\"Emergency\",\"color\":\"#D50000\", "
                              "\"pages\":[{\"page_id\":60,\"room\":\"Op 1\"},{\"page_id\":61,\"room\":\"Op "
                              "2\"},{\"page_id\":62,\"room\":\"Gone\"},7]}"));
-        QCOMPARE(board.activePage(1)->pageId, 60);
-        QCOMPARE(board.activePage(2)->pageId, 61);
-        QCOMPARE(board.alertLog().size(), 3);
+        QCOMPARE(board->activePage(1)->pageId, 60);
+        QCOMPARE(board->activePage(2)->pageId, 61);
+        QCOMPARE(board->alertLog().size(), 3);
         QCOMPARE(hooks.tones, QStringList{"Emergency"});
         QCOMPARE(hooks.spoken, QStringList{"Emergency, all rooms"});
         QVERIFY(hooks.toasts.isEmpty());
@@ -367,38 +369,38 @@ class LiveChannelTest : public QObject {
 
     void roomStatus() {
         init_();
-        const auto since = board.rooms[0].statusSince;
+        const auto since = board->rooms[0].statusSince;
         // By name when there is no id; no sticky note clears the note; no status-since keeps the old one.
         apply(QStringLiteral(R"({"event":"ROOM_STATUS","room":"Op 1","status":"doctor_exam"})"));
-        QCOMPARE(board.rooms[0].status, RoomStatus::doctorExam);
-        QCOMPARE(board.rooms[0].stickyNote, QString());
-        QCOMPARE(board.rooms[0].statusSince, since);
+        QCOMPARE(board->rooms[0].status, RoomStatus::doctorExam);
+        QCOMPARE(board->rooms[0].stickyNote, QString());
+        QCOMPARE(board->rooms[0].statusSince, since);
         apply(QStringLiteral(R"({"event":"ROOM_STATUS","room_id":2,"status":null,"sticky_note":"Back at 3",
                                  "status_since":"2025-03-03T15:00:00Z"})"));
-        QCOMPARE(board.rooms[1].status, RoomStatus::available);
-        QCOMPARE(board.rooms[1].stickyNote, QStringLiteral("Back at 3"));
-        QCOMPARE(board.rooms[1].statusSince->toUTC().toString(Qt::ISODate),
+        QCOMPARE(board->rooms[1].status, RoomStatus::available);
+        QCOMPARE(board->rooms[1].stickyNote, QStringLiteral("Back at 3"));
+        QCOMPARE(board->rooms[1].statusSince->toUTC().toString(Qt::ISODate),
                  QStringLiteral("2025-03-03T15:00:00Z"));
         apply(QStringLiteral(
             R"({"event":"ROOM_STATUS","room":"op 1","status":"checkout"})")); // exact names only
-        QCOMPARE(board.rooms[0].status, RoomStatus::doctorExam);
+        QCOMPARE(board->rooms[0].status, RoomStatus::doctorExam);
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression("^Mendora: WS handler error for \"ROOM_STATUS\": .+"));
         apply(QStringLiteral(R"({"event":"ROOM_STATUS","room_id":"2","status":"checkout"})"));
-        QCOMPARE(board.rooms[1].status, RoomStatus::available);
+        QCOMPARE(board->rooms[1].status, RoomStatus::available);
     }
 
     void notesAndSnoozes() {
         init_();
         apply(QStringLiteral(R"({"event":"STICKY_NOTE","room_id":1,"note":"Needs X-ray"})"));
-        QCOMPARE(board.rooms[0].stickyNote, QStringLiteral("Needs X-ray"));
-        QCOMPARE(board.rooms[0].status, RoomStatus::patientSeated);
+        QCOMPARE(board->rooms[0].stickyNote, QStringLiteral("Needs X-ray"));
+        QCOMPARE(board->rooms[0].status, RoomStatus::patientSeated);
         apply(QStringLiteral(R"({"event":"SNOOZE","room_id":2,"snooze_until":"2025-03-03T14:10:00Z"})"));
-        QVERIFY(board.snoozeTimes.contains(2));
+        QVERIFY(board->snoozeTimes.contains(2));
         apply(QStringLiteral(R"({"event":"SNOOZE","room_id":3,"snooze_until":"later"})"));
-        QVERIFY(!board.snoozeTimes.contains(3));
+        QVERIFY(!board->snoozeTimes.contains(3));
         apply(QStringLiteral(R"({"event":"SNOOZE_CLEAR","room_id":"2"})"));
-        QVERIFY(board.snoozeTimes.isEmpty());
+        QVERIFY(board->snoozeTimes.isEmpty());
     }
 
     void chat_data() {
@@ -461,18 +463,18 @@ class LiveChannelTest : public QObject {
     void configUpdates() {
         init_();
         apply(QStringLiteral(R"({"event":"CONFIG_UPDATE","type":"room","data":{"id":9,"name":"Op 9"}})"));
-        QCOMPARE(board.rooms.size(), 4);
-        QCOMPARE(board.rooms.back().name, QStringLiteral("Op 9"));
+        QCOMPARE(board->rooms.size(), 4);
+        QCOMPARE(board->rooms.back().name, QStringLiteral("Op 9"));
         apply(QStringLiteral(R"({"event":"CONFIG_UPDATE","type":"room","data":{"id":1,"name":"Surgery"}})"));
-        QCOMPARE(board.rooms.front().name, QStringLiteral("Surgery")); // replaced in place
-        board.snoozeTimes.insert(2, clock.at);
+        QCOMPARE(board->rooms.front().name, QStringLiteral("Surgery")); // replaced in place
+        board->snoozeTimes.insert(2, clock.at);
         apply(QStringLiteral(R"({"event":"CONFIG_UPDATE","type":"room_deleted","room_id":2})"));
-        QCOMPARE(board.rooms.size(), 3);
-        QVERIFY(!board.activePage(2));
-        QVERIFY(board.snoozeTimes.contains(2)); // stays, as do log entries
+        QCOMPARE(board->rooms.size(), 3);
+        QVERIFY(!board->activePage(2));
+        QVERIFY(board->snoozeTimes.contains(2)); // stays, as do log entries
         apply(QStringLiteral("{\"event\":\"CONFIG_UPDATE\",\"button_types\":[{\"id\":1,\"label\":\"Lab\","
                              "\"color\":\"#000000\"}]}"));
-        QCOMPARE(board.alertTypes.size(), 1);
+        QCOMPARE(board->alertTypes.size(), 1);
     }
 
     void updateOfferIsKept() {
