@@ -42,6 +42,10 @@ class BoardState {
     void setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer);
     void cancelSnoozeTimer(qint64 pageId);
     [[nodiscard]] bool hasSnoozeTimer(qint64 pageId) const { return m_snoozeTimers.count(pageId) > 0; }
+    [[nodiscard]] const QTimer *snoozeTimer(qint64 pageId) const {
+        const auto it = m_snoozeTimers.find(pageId);
+        return it == m_snoozeTimers.end() ? nullptr : it->second.get();
+    }
     void cancelAllSnoozeTimers();
 
   private:

@@ -1,0 +1,183 @@
+#include "BoardActions.h"
+
+#include "app/Spawn.h"
+#include "app/Timings.h"
+#include "net/HttpClient.h"
+#include "theme/ThemeService.h"
+
+#include <QPointer>
+
+namespace {
+HttpRequest jsonRequest(const QByteArray &method, const QString &url, const Json &body,
+                        std::chrono::milliseconds deadline) {
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(url);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QByteArray::fromStdString(body.dump());
+    request.deadline = deadline;
+    return request;
+}
+} // namespace
+
+BoardActions::BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks, const Clock &clock,
+                           QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_board(board), m_hooks(hooks), m_clock(clock) {}
+
+QByteArray BoardActions::encodeNote(const QString &note) {
+    return QUrl::toPercentEncoding(note, "!*'()");
+}
+
+void BoardActions::snackError(const QString &text) {
+    Q_EMIT snack(text, AppTheme::danger(), int(Timings::current().snackDuration.count()));
+}
+
+void BoardActions::_sendPage(const Room &room, const ButtonType &type) {
+    spawn(sendPage(room, type));
+}
+
+QCoro::Task<> BoardActions::sendPage(Room room, ButtonType type) {
+    QPointer<BoardActions> self(this);
+    Json body = Json::object();
+    body["room_id"] = room.id;
+    body["button_type_id"] = type.id;
+    HttpRequest request =
+        jsonRequest("POST", m_baseUrl + QStringLiteral("/pages"), body, Timings::current().actionDeadline);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self)
+        co_return;
+    if (!answer.answered())
+        snackError(QStringLiteral("Couldn't send page — check your connection"));
+    else if (answer.status >= 400)
+        snackError(QStringLiteral("Page not accepted (%1) — try again").arg(answer.status));
+}
+
+void BoardActions::_acknowledge(const PageAlertPtr &page) {
+    spawn(acknowledge(page));
+}
+
+QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
+    QPointer<BoardActions> self(this);
+    const qint64 pageId = page->pageId;
+    const qint64 roomId = roomByName(m_board.rooms, page->room).id;
+
+    QList<qint64> rooms;
+    for (const auto &[id, active] : m_board.activePages())
+        if (active->pageId == pageId)
+            rooms << id;
+    for (qint64 id : rooms)
+        m_board.removeActivePage(id);
+    for (const PageAlertPtr &entry : m_board.alertLog())
+        if (entry->pageId == pageId)
+            entry->acknowledged = true;
+    m_hooks.hideToastForPage(pageId);
+    Q_EMIT boardChanged();
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(m_baseUrl + QStringLiteral("/pages/%1/acknowledge").arg(pageId));
+    request.deadline = Timings::current().actionDeadline;
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self || (answer.answered() && answer.status < 400))
+        co_return;
+
+    // Refused, failed or too slow: the page comes back as it was.
+    if (roomId != -1)
+        m_board.setActivePage(roomId, page);
+    for (const PageAlertPtr &entry : m_board.alertLog())
+        if (entry->pageId == pageId)
+            entry->acknowledged = false;
+    Q_EMIT boardChanged();
+    snackError(QStringLiteral("Couldn't clear — check connection and try again"));
+}
+
+void BoardActions::_broadcastToAll(const ButtonType &type) {
+    spawn(broadcast(type));
+}
+
+QCoro::Task<> BoardActions::broadcast(ButtonType type) {
+    QPointer<BoardActions> self(this);
+    Json body = Json::object();
+    body["button_type_id"] = type.id;
+    HttpRequest request = jsonRequest("POST", m_baseUrl + QStringLiteral("/pages/broadcast-all"), body,
+                                      Timings::current().actionDeadline);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (self && !answer.answered())
+        snackError(QStringLiteral("Broadcast failed: %1").arg(answer.error));
+}
+
+void BoardActions::_snoozeAlert(const Room &room, const PageAlertPtr &page) {
+    const qint64 roomId = room.id;
+    const qint64 pageId = page->pageId;
+    const std::chrono::milliseconds length = Timings::current().snoozeLength;
+    m_board.setActivePage(roomId, page);
+    m_board.snoozeTimes.insert(roomId, m_clock.now().addMSecs(length.count()));
+    Q_EMIT boardChanged();
+
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    connect(timer.get(), &QTimer::timeout, this, [this, roomId, pageId] { realert(roomId, pageId); });
+    timer->start(length);
+    m_board.setSnoozeTimer(pageId, std::move(timer));
+
+    spawn(snoozeRequest(roomId));
+    Q_EMIT snack(
+        QStringLiteral("%1 snoozed for %2 min — alert stays visible").arg(room.name).arg(kSnoozeMinutes),
+        QColor::fromRgba(0xFFEF6C00), 2000);
+}
+
+QCoro::Task<> BoardActions::snoozeRequest(qint64 roomId) {
+    Json body = Json::object();
+    body["minutes"] = kSnoozeMinutes;
+    // No time limit and no message: the snooze holds locally whatever the server says.
+    HttpRequest request = jsonRequest("POST", m_baseUrl + QStringLiteral("/rooms/%1/snooze").arg(roomId),
+                                      body, std::chrono::milliseconds(0));
+    co_await HttpClient::instance().send(std::move(request));
+}
+
+void BoardActions::realert(qint64 roomId, qint64 pageId) {
+    PageAlertPtr active;
+    for (const auto &[id, page] : m_board.activePages())
+        if (page->pageId == pageId)
+            active = page;
+    m_board.snoozeTimes.remove(roomId);
+    m_board.cancelSnoozeTimer(pageId);
+    Q_EMIT boardChanged();
+    if (!active)
+        return;
+    QPointer<BoardActions> self(this);
+    const QString room = active->room, type = active->type;
+    m_hooks.playAlertThenSpeak(type, [self, room, type] {
+        if (self)
+            self->m_hooks._speakPage(room, type);
+    });
+}
+
+void BoardActions::_updateRoomStatus(const Room &room, RoomStatus status) {
+    spawn(updateStatus(room, status));
+}
+
+QCoro::Task<> BoardActions::updateStatus(Room room, RoomStatus status) {
+    QPointer<BoardActions> self(this);
+    Json body = Json::object();
+    body["status"] = RoomStatuses::wireText(status).toStdString();
+    HttpRequest request = jsonRequest("PUT", m_baseUrl + QStringLiteral("/rooms/%1/status").arg(room.id),
+                                      body, Timings::current().actionDeadline);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (self && !answer.answered())
+        snackError(QStringLiteral("Failed to update status: %1").arg(answer.error));
+}
+
+void BoardActions::_saveRoomNote(const Room &room, const QString &note) {
+    spawn(saveNote(room, note));
+}
+
+QCoro::Task<> BoardActions::saveNote(Room room, QString note) {
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rooms/" + QByteArray::number(room.id) +
+                                        "/note?note=" + encodeNote(note),
+                                    QUrl::StrictMode);
+    request.deadline = Timings::current().actionDeadline;
+    co_await HttpClient::instance().send(std::move(request)); // the outcome is not shown
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "BoardState.h"
+#include "DashboardHooks.h"
+#include "app/Clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+/// @brief The dashboard's requests to the paging server: page, acknowledge, broadcast, snooze,
+/// status and note. The board changes when the server's event comes back; only acknowledge and
+/// snooze change it at once (and a failed acknowledge is undone).
+class BoardActions : public QObject {
+    Q_OBJECT
+  public:
+    BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks,
+                 const Clock &clock = Clock::system(), QObject *parent = nullptr);
+
+    void _sendPage(const Room &room, const ButtonType &type);
+    void _acknowledge(const PageAlertPtr &page);
+    void _broadcastToAll(const ButtonType &type);
+    void _snoozeAlert(const Room &room, const PageAlertPtr &page);
+    void _updateRoomStatus(const Room &room, RoomStatus status);
+    void _saveRoomNote(const Room &room, const QString &note);
+
+    /// A note as a URL query value: everything but letters, digits and - _ . ! ~ * ' ( ) is
+    /// percent-encoded from its UTF-8 bytes, so any text (an empty one too) arrives unchanged.
+    static QByteArray encodeNote(const QString &note);
+
+    static constexpr int kSnoozeMinutes = 5;
+
+  Q_SIGNALS:
+    /// One action's local change to the board: views redraw once.
+    void boardChanged();
+    /// A short message at the bottom of the dashboard.
+    void snack(const QString &text, const QColor &color, int durationMs);
+
+  private:
+    QCoro::Task<> sendPage(Room room, ButtonType type);
+    QCoro::Task<> acknowledge(PageAlertPtr page);
+    QCoro::Task<> broadcast(ButtonType type);
+    QCoro::Task<> updateStatus(Room room, RoomStatus status);
+    QCoro::Task<> saveNote(Room room, QString note);
+    QCoro::Task<> snoozeRequest(qint64 roomId);
+    void snackError(const QString &text);
+    void realert(qint64 roomId, qint64 pageId);
+
+    QString m_baseUrl;
+    BoardState &m_board;
+    DashboardHooks &m_hooks;
+    const Clock &m_clock;
+};
