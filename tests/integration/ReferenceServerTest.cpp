@@ -2,6 +2,7 @@
 #include "PagingServer.h"
 #include "TestEnv.h"
 #include "app/Timings.h"
+#include "board/BoardActions.h"
 #include "board/LiveChannel.h"
 #include "net/HttpClient.h"
 #include "services/Preferences.h"
@@ -149,6 +150,25 @@ class ReferenceServerTest : public QObject {
         QCOMPARE(QCoro::waitFor(post(QStringLiteral("/pages/%1/acknowledge").arg(pageId), "{}")).status, 200);
         QTRY_VERIFY(!a.board.activePage(op3) && !b.board.activePage(op3));
         QVERIFY(b.board.alertLog().front()->acknowledged);
+    }
+
+    void statusAndNotesRoundTrip() {
+        Client a(base, QStringLiteral("device-a")), b(base, QStringLiteral("device-b"));
+        QTRY_VERIFY(a.channel.connected() && b.channel.connected());
+        QTRY_VERIFY(!a.board.rooms.isEmpty() && !b.board.rooms.isEmpty());
+        BoardActions actions(base, a.board, a.hooks);
+        const Room lab = roomByName(a.board.rooms, QStringLiteral("Lab"));
+
+        actions._updateRoomStatus(lab, RoomStatus::readyForDoctor);
+        QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).status, RoomStatus::readyForDoctor);
+        QVERIFY(roomByName(b.board.rooms, QStringLiteral("Lab")).statusSince.has_value());
+
+        for (const QString &note : {QStringLiteral("Crown & bridge #2? ask Dr. Lee\nthen call"), QString(),
+                                    QStringLiteral("100% ready; 'quoted' (yes) ~ ok")}) {
+            actions._saveRoomNote(lab, note);
+            QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).stickyNote, note);
+            QCOMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote, note);
+        }
     }
 
     void cleanupTestCase() { server.reset(); }
