@@ -9,6 +9,7 @@ TitleBarScaffold {
 
     ScreenStack {
         id: stack
+        objectName: "screenStack"
         anchors.fill: parent
         focus: true
         initialUrl: Qt.resolvedUrl("ServerConfigScreen.qml")

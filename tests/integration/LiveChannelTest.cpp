@@ -4,6 +4,7 @@
 #include "FakeWsServer.h"
 #include "TestEnv.h"
 #include "services/Preferences.h"
+#include "services/SecretStore.h"
 
 #include <QTcpServer>
 
@@ -88,6 +89,7 @@ class LiveChannelTest : public QObject {
   private Q_SLOTS:
     void init() {
         clearPreferences();
+        QCoro::waitFor(SecretStore::instance().remove(QStringLiteral("md_session_token")));
         Timings &t = Timings::current();
         t.connectTimeout = 300ms;
         t.reconnectShort = 40ms;

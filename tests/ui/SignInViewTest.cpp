@@ -93,8 +93,7 @@ class SignInViewTest : public QObject {
         QTRY_VERIFY(!item("signInScreen")); // replaced, not stacked
         QCOMPARE(server->requestsTo("POST /users/login").value(0).body,
                  QByteArray(R"({"username":"anna","pin":"2468","display_name":"anna"})"));
-        QCOMPARE(item("signedInAs")->property("text").toString(), QStringLiteral("Anna K — Front Desk"));
-        ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_placeholder"));
+        QTRY_VERIFY(item("roomChip")->isVisible()); // the dashboard shows the room this PC stands in
     }
 
     void everythingIsDisabledWhileSigningIn() {

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora
+
+// Broadcast to ALL Rooms: one tile per alert type.
+Dialog {
+    id: dialog
+    objectName: "broadcastDialog"
+    property var alertTypes: []
+    property int roomCount
+    signal chosen(int typeId)
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: Math.min(420, parent ? parent.width - 40 : 420)
+    background: Rectangle { color: AppTheme.surface; radius: 12 }
+    header: Row {
+        padding: 20
+        bottomPadding: 0
+        spacing: 8
+        MdIcon { name: "campaign"; size: 22; color: AppTheme.danger; anchors.verticalCenter: parent.verticalCenter }
+        Label { text: "Broadcast to ALL Rooms"; color: AppTheme.silver; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+    }
+    contentItem: ColumnLayout {
+        spacing: 8
+        Label {
+            text: "Select alert type to send to all " + dialog.roomCount + " rooms simultaneously."
+            color: AppTheme.silverDim
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.bottomMargin: 6
+        }
+        Repeater {
+            model: dialog.alertTypes
+            delegate: Rectangle {
+                required property var modelData
+                Layout.fillWidth: true
+                implicitHeight: 44
+                radius: 8
+                color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
+                border.color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.5)
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    spacing: 8
+                    MdIcon { name: "campaign"; size: 16; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: modelData.label; color: modelData.color; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        dialog.close()
+                        dialog.chosen(modelData.id)
+                    }
+                }
+            }
+        }
+    }
+    footer: DialogButtonBox {
+        background: null
+        Button {
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
+        }
+    }
+}

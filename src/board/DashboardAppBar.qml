@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora
+
+// The dashboard's title bar: logo, name, version and room on the left; the active-page badge, the
+// connection indicator and the buttons to every other screen on the right.
+Rectangle {
+    id: bar
+    property DashboardController dashboard
+    signal broadcastRequested()
+    signal switchServerRequested()
+
+    implicitHeight: 56
+    color: AppTheme.surface
+    Rectangle { // the bottom edge
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: AppTheme.alpha(AppTheme.silverDim, 0.15)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        spacing: 0
+
+        Image {
+            source: "qrc:/assets/md_logo.png"
+            sourceSize: Qt.size(32, 32)
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            Accessible.ignored: true
+        }
+        Item { implicitWidth: 8 }
+        Text {
+            text: "Mendora"
+            color: AppTheme.silver
+            font.pixelSize: 17
+            font.bold: true
+            font.letterSpacing: 1.2
+        }
+        Item { implicitWidth: 8 }
+        Text {
+            text: "v7.5.0"
+            color: AppTheme.silverDim
+            font.pixelSize: 9
+            font.letterSpacing: 0.5
+        }
+        Item { implicitWidth: 10; visible: roomChip.visible }
+        Rectangle {
+            id: roomChip
+            objectName: "roomChip"
+            visible: bar.dashboard.roomName !== ""
+            radius: 20
+            color: Qt.rgba(0.984, 0.549, 0, 0.15)
+            border.color: Qt.rgba(0.984, 0.549, 0, 0.5)
+            implicitWidth: chipRow.implicitWidth + 20
+            implicitHeight: chipRow.implicitHeight + 8
+            Row {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 5
+                MdIcon { name: "meeting_room"; size: 13; color: "#FB8C00"; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: bar.dashboard.roomName
+                    color: AppTheme.silver
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+
+        Item { Layout.fillWidth: true }
+
+        Rectangle {
+            objectName: "activeBadge"
+            visible: bar.dashboard.activeCount > 0
+            radius: 20
+            color: AppTheme.danger
+            implicitWidth: badgeText.implicitWidth + 16
+            implicitHeight: badgeText.implicitHeight + 6
+            Text {
+                id: badgeText
+                objectName: "activeBadgeText"
+                anchors.centerIn: parent
+                text: bar.dashboard.activeCount + " ACTIVE"
+                color: "white"
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+        Item { implicitWidth: 12 }
+
+        Row { // the connection indicator
+            spacing: 6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: connectionLabel.text
+            Item {
+                width: 8; height: 8
+                anchors.verticalCenter: parent.verticalCenter
+                Rectangle { // soft glow while live
+                    anchors.centerIn: parent
+                    width: 14; height: 14; radius: 7
+                    color: Qt.rgba(0.4, 0.733, 0.416, 0.35)
+                    opacity: bar.dashboard.connected ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 400 } }
+                }
+                Rectangle {
+                    objectName: "connectionDot"
+                    anchors.fill: parent
+                    radius: 4
+                    color: bar.dashboard.connected ? "#66BB6A" : AppTheme.danger
+                    Behavior on color { ColorAnimation { duration: 400 } }
+                }
+            }
+            Text {
+                id: connectionLabel
+                objectName: "connectionLabel"
+                text: bar.dashboard.connected ? "Live" : "Reconnecting…"
+                color: bar.dashboard.connected ? "#66BB6A" : AppTheme.danger
+                font.pixelSize: 12
+                anchors.verticalCenter: parent.verticalCenter
+                Behavior on color { ColorAnimation { duration: 400 } }
+            }
+        }
+        Item { implicitWidth: 8 }
+
+        BarButton { tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
+        BarButton {
+            objectName: "broadcastButton"
+            tip: "Broadcast to ALL Rooms"
+            iconName: "campaign"
+            iconColor: AppTheme.danger
+            onClicked: bar.broadcastRequested()
+        }
+        BarButton { tip: "Switch Server"; iconName: "settings"; onClicked: bar.switchServerRequested() }
+        ThemeToggleButton { Layout.leftMargin: 4; Layout.rightMargin: 4 }
+        Item { implicitWidth: 4 }
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "BoardActions.h"
+#include "BoardState.h"
+#include "DashboardHooks.h"
+#include "LiveChannel.h"
+#include "RoomListModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+/// @brief The dashboard while it is open: board state, live link, actions, device id, view mode and
+/// the title bar's state. QML draws it; this owns what it shows.
+class DashboardController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectionChanged)
+    Q_PROPERTY(int reconnectAttempts READ reconnectAttempts NOTIFY connectionChanged)
+    Q_PROPERTY(QString deviceId READ deviceId NOTIFY deviceIdChanged)
+    Q_PROPERTY(QString viewMode READ viewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(QString roomName READ roomName NOTIFY roomNameChanged)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY boardChanged)
+    Q_PROPERTY(int roomCount READ roomCount NOTIFY boardChanged)
+    Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY boardChanged)
+    Q_PROPERTY(QAbstractItemModel *rooms READ rooms CONSTANT)
+
+  public:
+    static inline const QString kVersion = QStringLiteral("v7.5.0");
+
+    explicit DashboardController(QObject *parent = nullptr);
+    ~DashboardController() override;
+
+    [[nodiscard]] QString serverUrl() const { return m_serverUrl; }
+    void setServerUrl(const QString &url);
+    [[nodiscard]] bool connected() const { return m_channel && m_channel->connected(); }
+    [[nodiscard]] int reconnectAttempts() const { return m_channel ? m_channel->reconnectAttempts() : 0; }
+    [[nodiscard]] QString deviceId() const { return m_deviceId; }
+    [[nodiscard]] QString viewMode() const { return m_viewMode; }
+    [[nodiscard]] QString roomName() const { return m_roomName; }
+    /// Rooms with an active page.
+    [[nodiscard]] int activeCount() const { return int(m_board.activePages().size()); }
+    [[nodiscard]] int roomCount() const { return int(m_board.rooms.size()); }
+    [[nodiscard]] QVariantList alertTypes() const;
+    [[nodiscard]] QAbstractItemModel *rooms() const { return m_rooms.get(); }
+    [[nodiscard]] BoardState &board() { return m_board; }
+    [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
+
+    /// Opening: timers, listeners, preferences; the first connect follows the first frame.
+    Q_INVOKABLE void open();
+    /// Called once the dashboard's first frame is on screen.
+    Q_INVOKABLE void firstFrameDrawn();
+    /// Closing: every timer, the link and the snoozes stop.
+    Q_INVOKABLE void close();
+
+    Q_INVOKABLE void sendPage(int roomId, int typeId);
+    Q_INVOKABLE void acknowledgeRoom(int roomId);
+    Q_INVOKABLE void snoozeRoom(int roomId);
+    Q_INVOKABLE void setRoomStatus(int roomId, int statusIndex);
+    Q_INVOKABLE void saveNote(int roomId, const QString &note);
+    Q_INVOKABLE void broadcast(int typeId);
+    Q_INVOKABLE void retryNow();
+    /// "Change Server" in the connecting panel.
+    Q_INVOKABLE void changeServer();
+    /// The Switch Server dialog's result: a new dashboard for a new, non-empty address.
+    Q_INVOKABLE void switchServer(const QString &typed);
+    /// "Sign Out" in the Switch User dialog.
+    Q_INVOKABLE void switchUser();
+
+    QCoro::Task<> _loadPrefs();
+    void _loadMyRoom();
+
+    /// The device id, created and stored the first time it is needed.
+    static QString loadOrCreateDeviceId();
+
+  Q_SIGNALS:
+    void serverUrlChanged();
+    void connectionChanged();
+    void deviceIdChanged();
+    void viewModeChanged();
+    void roomNameChanged();
+    void boardChanged();
+    void snack(const QString &text, const QColor &color, int durationMs);
+    /// Leave for a new dashboard on this address.
+    void openDashboard(const QString &serverUrl);
+    /// Leave for sign-in on this address.
+    void openSignIn(const QString &serverUrl);
+    /// "Change Server": leave the dashboard.
+    void leave();
+
+  private:
+    QCoro::Task<> signOut();
+    Room roomById(qint64 id) const;
+
+    QString m_serverUrl;
+    BoardState m_board;
+    std::unique_ptr<DashboardHooks> m_hooks;
+    std::unique_ptr<LiveChannel> m_channel;
+    std::unique_ptr<BoardActions> m_actions;
+    std::unique_ptr<RoomListModel> m_rooms;
+    QTimer m_tick;
+    bool m_open = false;
+    QString m_deviceId;
+    QString m_viewMode = QStringLiteral("grid");
+    QString m_roomName;
+};

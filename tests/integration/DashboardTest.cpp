@@ -1,0 +1,158 @@
+#include "PagingServer.h"
+#include "TestEnv.h"
+#include "board/DashboardController.h"
+#include "services/Preferences.h"
+#include "services/SecretStore.h"
+
+#include <QAbstractItemModelTester>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+class DashboardTest : public QObject {
+    Q_OBJECT
+    Preferences &prefs = Preferences::instance();
+    QTemporaryDir data;
+    std::unique_ptr<mendora::server::PagingServer> server;
+    QString base;
+
+    std::unique_ptr<DashboardController> openDashboard(const QString &url) {
+        auto d = std::make_unique<DashboardController>();
+        d->setServerUrl(url);
+        d->open();
+        d->firstFrameDrawn();
+        return d;
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        mendora::server::ServerOptions options;
+        options.dataDir = data.path();
+        options.demo = true;
+        options.pinIterations = 1000;
+        server = std::make_unique<mendora::server::PagingServer>(options);
+        QString error;
+        QVERIFY2(server->start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+    }
+    void init() {
+        clearPreferences();
+        prefs.remove(QStringLiteral("device_id"));
+        prefs.remove(QStringLiteral("view_mode"));
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    void deviceIdIsCreatedOnceAndKept() {
+        QString first;
+        {
+            auto d = openDashboard(base);
+            QTRY_VERIFY(!d->deviceId().isEmpty());
+            first = d->deviceId();
+        }
+        static const QRegularExpression v4(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QVERIFY2(v4.match(first).hasMatch(), qPrintable(first));
+        QCOMPARE(prefs.getString(QStringLiteral("device_id")), first);
+        auto again = openDashboard(base);
+        QTRY_COMPARE(again->deviceId(), first);
+    }
+
+    void viewModeIsReadExactly_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("unset") << ""
+                               << "grid";
+        QTest::newRow("floating") << "floating"
+                                  << "floating";
+        QTest::newRow("sidebar") << "sidebar"
+                                 << "sidebar";
+        QTest::newRow("other letter case") << "Sidebar"
+                                           << "grid";
+        QTest::newRow("unknown") << "tiles"
+                                 << "grid";
+    }
+    void viewModeIsReadExactly() {
+        QFETCH(QString, stored);
+        QFETCH(QString, mode);
+        if (!stored.isEmpty())
+            prefs.setString(QStringLiteral("view_mode"), stored);
+        auto d = openDashboard(base);
+        QTRY_VERIFY(!d->deviceId().isEmpty()); // preferences loaded
+        QCOMPARE(d->viewMode(), mode);
+    }
+
+    void liveBoardThroughTheController() {
+        prefs.setString(QStringLiteral("md_room_name"), QStringLiteral("Op 2"));
+        auto d = openDashboard(base);
+        QAbstractItemModelTester tester(d->rooms(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(d->roomName(), QStringLiteral("Op 2"));
+        QTRY_VERIFY(d->connected());
+        QTRY_COMPARE(d->rooms()->rowCount(), 8);
+        QCOMPARE(d->roomCount(), 8);
+        QCOMPARE(d->alertTypes().size(), 6);
+        const QModelIndex op1 = d->rooms()->index(0, 0);
+        QCOMPARE(op1.data(RoomListModel::NameRole).toString(), QStringLiteral("Op 1"));
+        const int roomId = op1.data(RoomListModel::RoomIdRole).toInt();
+        const int typeId = d->alertTypes().front().toMap().value(QStringLiteral("id")).toInt();
+
+        d->sendPage(roomId, typeId);
+        QTRY_COMPARE(d->activeCount(), 1);
+        QVERIFY(d->rooms()->index(0, 0).data(RoomListModel::AlertingRole).toBool());
+        d->acknowledgeRoom(roomId);
+        QCOMPARE(d->activeCount(), 0); // at once, before the server's answer
+        QTest::qWait(200);
+        QCOMPARE(d->activeCount(), 0);
+    }
+
+    void switchServer_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("same address") << "{base}" << false;
+        QTest::newRow("same address with blanks") << "  {base} " << false;
+        QTest::newRow("empty") << "   " << false;
+        QTest::newRow("another address") << "http://10.0.0.9:8000" << true;
+    }
+    void switchServer() {
+        QFETCH(QString, typed);
+        QFETCH(bool, switches);
+        typed.replace(QStringLiteral("{base}"), base);
+        prefs.setString(QStringLiteral("server_url"), base);
+        auto d = openDashboard(base);
+        QSignalSpy opened(d.get(), &DashboardController::openDashboard);
+        d->switchServer(typed);
+        QCOMPARE(opened.count(), switches ? 1 : 0);
+        QCOMPARE(prefs.getString(QStringLiteral("server_url")), switches ? typed.trimmed() : base);
+    }
+
+    void switchUserClearsTheSession() {
+        for (const char *key : {"md_username", "md_display_name", "md_room_name"})
+            prefs.setString(QString::fromLatin1(key), QStringLiteral("x"));
+        prefs.setInt(QStringLiteral("md_user_id"), 3);
+        prefs.setInt(QStringLiteral("md_room_id"), 12);
+        QCoro::waitFor(
+            SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok")));
+        auto d = openDashboard(base);
+        QTRY_VERIFY(!d->deviceId().isEmpty());
+        const QString device = d->deviceId();
+        QSignalSpy signIn(d.get(), &DashboardController::openSignIn);
+        d->switchUser();
+        QTRY_COMPARE(signIn.count(), 1);
+        QCOMPARE(signIn.front().front().toString(), base);
+        for (const char *key : {"md_username", "md_display_name", "md_user_id", "md_room_id", "md_room_name"})
+            QVERIFY2(!prefs.contains(QString::fromLatin1(key)), key);
+        QCOMPARE(QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token"))), QString());
+        QCOMPARE(prefs.getString(QStringLiteral("device_id")), device); // kept for good
+    }
+
+    void closingStopsEverything() {
+        auto d = openDashboard(base);
+        QTRY_VERIFY(d->connected());
+        d->close();
+        QVERIFY(!d->channel()->isReconnectPending());
+        server->hub(); // the server is still there; the client simply stops listening
+        QTest::qWait(100);
+        QVERIFY(!d->channel()->isReconnectPending());
+    }
+};
+
+MENDORA_TEST_MAIN(DashboardTest)
+#include "DashboardTest.moc"
