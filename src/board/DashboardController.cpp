@@ -1,6 +1,7 @@
 #include "DashboardController.h"
 
 #include "app/Spawn.h"
+#include "platform/NativeWindow.h"
 #include "platform/WindowService.h"
 #include "services/AudioService.h"
 #include "services/Preferences.h"
@@ -8,6 +9,7 @@
 #include "services/Speech.h"
 #include "session/SignInController.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -34,6 +36,11 @@ struct ShellHooks : DashboardHooks {
 DashboardController::DashboardController(QObject *parent)
     : QObject(parent), m_hooks(std::make_unique<ShellHooks>()),
       m_rooms(std::make_unique<RoomListModel>(m_board)) {
+    // Back in the foreground with the link down: try again at once.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
+            m_channel->_connect();
+    });
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] {
         if (m_channel)
@@ -97,6 +104,8 @@ void DashboardController::open() {
 void DashboardController::firstFrameDrawn() {
     if (!m_open || !m_channel)
         return;
+    NativeWindow::captureForegroundWindowOnce();
+    NativeWindow::_applyTitleBarTheme();
     m_hooks->_startTrayBlink();
     m_channel->_connect();
 }

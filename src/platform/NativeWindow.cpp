@@ -66,6 +66,11 @@ void captureForegroundWindow() {
         _hwnd = foregroundWindow();
 }
 
+void captureForegroundWindowOnce() {
+    if (!_hwnd)
+        captureForegroundWindow();
+}
+
 void _applyTitleBarTheme() {
     if (!setWindowAttribute || !_hwnd)
         return;
@@ -82,6 +87,7 @@ bool hasForegroundWindowFunction() {
     return false;
 }
 void captureForegroundWindow() {}
+void captureForegroundWindowOnce() {}
 void _applyTitleBarTheme() {}
 #endif
 

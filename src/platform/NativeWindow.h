@@ -19,6 +19,8 @@ void _initWinApi();
 bool hasForegroundWindowFunction();
 /// Stores the current foreground window as the main window's handle (_hwnd).
 void captureForegroundWindow();
+/// Captures the handle only when none is known yet.
+void captureForegroundWindowOnce();
 /// Gives the native caption the application's blue with white text. No-op when unbound or no handle.
 void _applyTitleBarTheme();
 

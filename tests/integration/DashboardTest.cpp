@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 class DashboardTest : public QObject {
@@ -141,6 +142,26 @@ class DashboardTest : public QObject {
             QVERIFY2(!prefs.contains(QString::fromLatin1(key)), key);
         QCOMPARE(QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token"))), QString());
         QCOMPARE(prefs.getString(QStringLiteral("device_id")), device); // kept for good
+    }
+
+    void resumingWithTheLinkDownConnectsAtOnce() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+        auto d = openDashboard(closed);
+        QTRY_VERIFY(d->channel()->isReconnectPending());
+        const int generation = d->channel()->connectionGeneration();
+        QMetaObject::invokeMethod(qApp, "applicationStateChanged",
+                                  Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+        QCOMPARE(d->channel()->connectionGeneration(), generation + 1);
+
+        auto live = openDashboard(base);
+        QTRY_VERIFY(live->connected());
+        const int liveGeneration = live->channel()->connectionGeneration();
+        QMetaObject::invokeMethod(qApp, "applicationStateChanged",
+                                  Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+        QCOMPARE(live->channel()->connectionGeneration(), liveGeneration); // a live link is left alone
     }
 
     void closingStopsEverything() {
