@@ -36,18 +36,24 @@ class GuardedTcpServer : public QTcpServer {
         }
         const qint64 cap = m_hardCap;
         connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
-            if (socket->property("mdRejected").toBool())
+            if (socket->property("mdRejected").toBool()) {
+                // Drain what the client is still sending: closing with unread data would reset the
+                // connection and the client could lose the 413 before reading it.
+                socket->readAll();
                 return;
+            }
             const qint64 pending = socket->property("mdPending").toLongLong() + socket->bytesAvailable();
             socket->setProperty("mdPending", pending);
             if (pending <= cap)
                 return;
             socket->setProperty("mdRejected", true);
+            socket->readAll();
             const QByteArray body = R"({"detail":"Request body too large"})";
             socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\n"
                           "Connection: close\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\n\r\n" + body);
-            socket->disconnectFromHost();
+            // The client closes once it has the answer; one that keeps sending is cut off.
+            QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
             qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString() << "request over" << cap
                                        << "bytes refused (413)";
         });

@@ -1,4 +1,4 @@
-#include "PagingServer.h"
+#include "InProcessServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
 #include "services/Preferences.h"
@@ -7,13 +7,11 @@
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 class DashboardTest : public QObject {
     Q_OBJECT
     Preferences &prefs = Preferences::instance();
-    QTemporaryDir data;
-    std::unique_ptr<mendora::server::PagingServer> server;
+    std::unique_ptr<InProcessServer> server;
     QString base;
 
     std::unique_ptr<DashboardController> openDashboard(const QString &url) {
@@ -26,14 +24,9 @@ class DashboardTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        mendora::server::ServerOptions options;
-        options.dataDir = data.path();
-        options.demo = true;
-        options.pinIterations = 1000;
-        server = std::make_unique<mendora::server::PagingServer>(options);
-        QString error;
-        QVERIFY2(server->start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
-        base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
+        base = server->baseUrl();
     }
     void init() {
         clearPreferences();
@@ -169,7 +162,6 @@ class DashboardTest : public QObject {
         QTRY_VERIFY(d->connected());
         d->close();
         QVERIFY(!d->channel()->isReconnectPending());
-        server->hub(); // the server is still there; the client simply stops listening
         QTest::qWait(100);
         QVERIFY(!d->channel()->isReconnectPending());
     }

@@ -1,5 +1,5 @@
 // The client against the reference paging server, in this process on loopback.
-#include "PagingServer.h"
+#include "InProcessServer.h"
 #include "TestEnv.h"
 #include "app/Timings.h"
 #include "board/BoardActions.h"
@@ -8,8 +8,6 @@
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
 #include "session/SignInController.h"
-
-#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -39,8 +37,7 @@ struct Client {
 
 class ReferenceServerTest : public QObject {
     Q_OBJECT
-    QTemporaryDir data;
-    std::unique_ptr<mendora::server::PagingServer> server;
+    std::unique_ptr<InProcessServer> server;
     QString base;
 
     QCoro::Task<HttpResponse> post(QString path, QByteArray body,
@@ -57,7 +54,7 @@ class ReferenceServerTest : public QObject {
     HttpResponse adminGet(const QString &path) {
         HttpRequest request;
         request.url = QUrl(base + path);
-        request.headers = {{"X-MD-Admin", server->adminToken().toUtf8()}};
+        request.headers = {{"X-MD-Admin", server->server().adminToken().toUtf8()}};
         request.deadline = 5s;
         return QCoro::waitFor(HttpClient::instance().send(std::move(request)));
     }
@@ -80,14 +77,9 @@ class ReferenceServerTest : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         clearPreferences();
-        mendora::server::ServerOptions options;
-        options.dataDir = data.path();
-        options.demo = true;
-        options.pinIterations = 1000;
-        server = std::make_unique<mendora::server::PagingServer>(options);
-        QString error;
-        QVERIFY2(server->start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
-        base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
+        base = server->baseUrl();
     }
 
     void signInWithADemoUser() {

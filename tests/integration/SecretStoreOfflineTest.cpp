@@ -1,27 +1,12 @@
 #include "TestEnv.h"
 #include "services/SecretStore.h"
 
-#include <QDirIterator>
-
 namespace {
 QStringList captured;
 void capture(QtMsgType, const QMessageLogContext &, const QString &message) {
     captured << message;
 }
 
-/// Files under the test's home and data folders whose bytes contain the text.
-QStringList filesContaining(const QByteArray &needle) {
-    QStringList hits;
-    for (const char *var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        QDirIterator it(qEnvironmentVariable(var), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-                hits << file.fileName();
-        }
-    }
-    return hits;
-}
 } // namespace
 
 // A machine with no secret service: ctest points this process at a session bus that does not exist.

@@ -1,24 +1,6 @@
 #include "services/SecretStore.h"
 #include "TestEnv.h"
 
-#include <QDirIterator>
-
-namespace {
-/// Files under the test's home and data folders whose bytes contain the text.
-QStringList filesContaining(const QByteArray &needle) {
-    QStringList hits;
-    for (const char *var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        QDirIterator it(qEnvironmentVariable(var), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-                hits << file.fileName();
-        }
-    }
-    return hits;
-}
-} // namespace
-
 // The real credential store of the test session: gnome-keyring on a private bus.
 class SecretStoreTest : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "services/Preferences.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QQuickStyle>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
@@ -33,4 +34,17 @@ std::unique_ptr<QApplication> makeTestApplication(int &argc, char **argv) {
     auto app = std::make_unique<MendoraApplication>(argc, argv);
     loadEmbeddedFonts();
     return app;
+}
+
+QStringList filesContaining(const QByteArray &needle) {
+    QStringList hits;
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        QDirIterator it(qEnvironmentVariable(var), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+                hits << file.fileName();
+        }
+    }
+    return hits;
 }

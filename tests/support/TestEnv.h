@@ -9,6 +9,9 @@
 /// developer's settings or another test's. Call before the application object exists.
 void isolateTestEnvironment();
 
+/// Files under the test's own settings, cache and runtime folders whose bytes contain the text.
+QStringList filesContaining(const QByteArray &needle);
+
 /// Clears every stored preference (between test functions).
 void clearPreferences();
 

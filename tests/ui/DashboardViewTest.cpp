@@ -1,4 +1,4 @@
-#include "PagingServer.h"
+#include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
 #include "app/Timings.h"
@@ -15,8 +15,7 @@ class DashboardViewTest : public QObject {
     Q_OBJECT
     ViewHarness harness;
     QQuickWindow *window = nullptr;
-    QTemporaryDir data;
-    std::unique_ptr<mendora::server::PagingServer> server;
+    std::unique_ptr<InProcessServer> server;
 
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     DashboardController *dashboard() { return item("dashboardScreen")->findChild<DashboardController *>(); }
@@ -46,13 +45,8 @@ class DashboardViewTest : public QObject {
     void initTestCase() {
         clearPreferences();
         ThemeService::instance().load();
-        mendora::server::ServerOptions options;
-        options.dataDir = data.path();
-        options.demo = true;
-        options.pinIterations = 1000;
-        server = std::make_unique<mendora::server::PagingServer>(options);
-        QString error;
-        QVERIFY2(server->start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
     }
     void cleanupTestCase() {
         delete window;
@@ -76,7 +70,7 @@ class DashboardViewTest : public QObject {
 
     void liveBoardWithAPage() {
         Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
-        openDashboard(QStringLiteral("http://127.0.0.1:%1").arg(server->port()));
+        openDashboard(server->baseUrl());
         QTRY_COMPARE(text("connectionLabel"), QStringLiteral("Live"));
         QTRY_VERIFY(item("roomList")->isVisible());
         QVERIFY(!item("connectingPanel")->isVisible());

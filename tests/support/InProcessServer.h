@@ -1,0 +1,34 @@
+#pragma once
+
+// The reference paging server with its demo practice, in the test's own process on a free loopback
+// port. For tests that link mendora_server.
+#include "PagingServer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+class InProcessServer {
+  public:
+    /// Starts the server; check started() (QVERIFY) before use.
+    InProcessServer() {
+        mendora::server::ServerOptions options;
+        options.dataDir = m_data.path();
+        options.demo = true;
+        options.pinIterations = 1000; // the demo PINs need not be slow to check here
+        m_server = std::make_unique<mendora::server::PagingServer>(options);
+        m_started = m_server->start(QHostAddress::LocalHost, 0, &m_error);
+    }
+    [[nodiscard]] bool started() const { return m_started; }
+    [[nodiscard]] const QString &error() const { return m_error; }
+    [[nodiscard]] QString baseUrl() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+    }
+    [[nodiscard]] mendora::server::PagingServer &server() { return *m_server; }
+
+  private:
+    QTemporaryDir m_data;
+    std::unique_ptr<mendora::server::PagingServer> m_server;
+    bool m_started = false;
+    QString m_error;
+};
