@@ -13,6 +13,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
     width: Math.min(420, parent ? parent.width - 40 : 420)
     background: Rectangle { color: AppTheme.surface; radius: 12 }
     header: Row {

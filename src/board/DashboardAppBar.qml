@@ -128,7 +128,7 @@ Rectangle {
         }
         Item { implicitWidth: 8 }
 
-        BarButton { tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
+        BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton {
             objectName: "broadcastButton"
             tip: "Broadcast to ALL Rooms"

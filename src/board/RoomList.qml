@@ -130,6 +130,7 @@ ListView {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         width: Math.min(420, parent ? parent.width - 40 : 420)
         standardButtons: Dialog.Cancel | Dialog.Save
         TextArea {

@@ -14,6 +14,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
     width: Math.min(440, parent ? parent.width - 40 : 440)
     padding: 20
     background: Rectangle { color: "#1E293B"; radius: 14 }

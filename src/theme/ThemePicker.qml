@@ -12,6 +12,7 @@ Drawer {
     parent: Overlay.overlay
     width: parent ? parent.width : 400
     modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
     leftPadding: 20
     rightPadding: 20
     topPadding: 16

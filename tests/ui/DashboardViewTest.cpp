@@ -68,6 +68,48 @@ class DashboardViewTest : public QObject {
         ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_connecting"));
     }
 
+    QObject *dialog(const char *name) {
+        return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));
+    }
+
+    void switchServerDialogLeadsToANewDashboard() {
+        openDashboard(server->baseUrl());
+        QTRY_COMPARE(text("connectionLabel"), QStringLiteral("Live"));
+        ViewHarness::click(item("switchServerButton"));
+        QTRY_VERIFY(dialog("switchServerDialog")->property("opened").toBool());
+        QCOMPARE(item("switchServerField")->property("text").toString(), server->baseUrl());
+        ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_switch_server_dialog"));
+
+        // The same address changes nothing.
+        QMetaObject::invokeMethod(item("connectButton"), "clicked");
+        QTRY_VERIFY(!dialog("switchServerDialog")->property("visible").toBool());
+        QCOMPARE(item("dashboardScreen")->property("serverUrl").toString(), server->baseUrl());
+
+        // A new address: stored, and a new dashboard for it.
+        ViewHarness::click(item("switchServerButton"));
+        QTRY_VERIFY(dialog("switchServerDialog")->property("opened").toBool());
+        item("switchServerField")->setProperty("text", QStringLiteral(" http://127.0.0.1:1 "));
+        QMetaObject::invokeMethod(item("connectButton"), "clicked");
+        QTRY_COMPARE(item("dashboardScreen")->property("serverUrl").toString(),
+                     QStringLiteral("http://127.0.0.1:1"));
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")),
+                 QStringLiteral("http://127.0.0.1:1"));
+    }
+
+    void signOutReturnsToSignIn() {
+        Preferences::instance().setString(QStringLiteral("md_username"), QStringLiteral("drlee"));
+        openDashboard(server->baseUrl());
+        ViewHarness::click(item("switchServerButton"));
+        QTRY_VERIFY(dialog("switchServerDialog")->property("opened").toBool());
+        ViewHarness::click(item("signOutButton"));
+        QTRY_VERIFY(dialog("switchUserDialog")->property("opened").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_switch_user_dialog"));
+        QMetaObject::invokeMethod(item("confirmSignOut"), "clicked");
+        QTRY_VERIFY(item("signInScreen"));
+        QCOMPARE(item("signInScreen")->property("serverUrl").toString(), server->baseUrl());
+        QVERIFY(!Preferences::instance().contains(QStringLiteral("md_username")));
+    }
+
     void liveBoardWithAPage() {
         Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
         openDashboard(server->baseUrl());
@@ -83,9 +125,8 @@ class DashboardViewTest : public QObject {
         ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_live"));
 
         ViewHarness::click(item("broadcastButton"));
-        QObject *dialog = item("dashboardScreen")->findChild<QObject *>(QStringLiteral("broadcastDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool()); // open and done animating in
+        QVERIFY(dialog("broadcastDialog"));
+        QTRY_VERIFY(dialog("broadcastDialog")->property("opened").toBool()); // open and done animating in
         ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_broadcast_dialog"));
     }
 };
