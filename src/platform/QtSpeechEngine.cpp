@@ -3,7 +3,11 @@
 #include <QTextToSpeech>
 #include <QTimer>
 
-QtSpeechEngine::QtSpeechEngine(QObject *parent) : SpeechEngine(parent) {
+QtSpeechEngine::QtSpeechEngine(QObject *parent) : SpeechEngine(parent) {}
+
+QTextToSpeech &QtSpeechEngine::tts() {
+    if (m_tts)
+        return *m_tts;
 #ifdef Q_OS_LINUX
     // The embedded Flite voice needs no speech daemon and sounds the same on every PC.
     const bool flite = QTextToSpeech::availableEngines().contains(QStringLiteral("flite"));
@@ -23,23 +27,37 @@ QtSpeechEngine::QtSpeechEngine(QObject *parent) : SpeechEngine(parent) {
     });
     connect(m_tts, &QTextToSpeech::errorOccurred, this,
             [this](QTextToSpeech::ErrorReason, const QString &error) { finish(false, error); });
+    if (m_locale)
+        m_tts->setLocale(*m_locale);
+    if (m_rate)
+        m_tts->setRate(*m_rate);
+    if (m_volume)
+        m_tts->setVolume(*m_volume);
+    return *m_tts;
 }
 
-QString QtSpeechEngine::engineName() const {
-    return m_tts->engine();
+QString QtSpeechEngine::engineName() {
+    return tts().engine();
 }
 
 void QtSpeechEngine::setLanguage(const QLocale &locale) {
-    m_tts->setLocale(locale);
+    m_locale = locale;
+    if (m_tts)
+        m_tts->setLocale(locale);
 }
 void QtSpeechEngine::setRate(double rate) {
-    m_tts->setRate(rate);
+    m_rate = rate;
+    if (m_tts)
+        m_tts->setRate(rate);
 }
 void QtSpeechEngine::setVolume(double volume) {
-    m_tts->setVolume(volume);
+    m_volume = volume;
+    if (m_tts)
+        m_tts->setVolume(volume);
 }
 
 void QtSpeechEngine::say(const QString &text) {
+    tts();
     if (m_tts->state() == QTextToSpeech::Error) {
         const QString error = m_tts->errorString();
         // Answered from the event loop, as a spoken text would be.

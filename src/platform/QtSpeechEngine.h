@@ -2,6 +2,9 @@
 
 #include "SpeechEngine.h"
 
+#include <QLocale>
+#include <optional>
+
 class QTextToSpeech;
 
 /// @brief Speech through Qt TextToSpeech: the embedded Flite voice on Linux when it is installed,
@@ -17,12 +20,18 @@ class QtSpeechEngine final : public SpeechEngine {
     void say(const QString &text) override;
     void stop() override;
 
-    [[nodiscard]] QString engineName() const;
+    [[nodiscard]] QString engineName();
 
   private:
+    /// The Qt engine, built at its first use: loading the voice takes several milliseconds that
+    /// start-up need not wait for. Settings given before then are applied when it is built.
+    QTextToSpeech &tts();
     void finish(bool ok, const QString &error);
 
     QTextToSpeech *m_tts = nullptr;
+    std::optional<QLocale> m_locale;
+    std::optional<double> m_rate;
+    std::optional<double> m_volume;
     bool m_busy = false;    // a say() has not been answered with done() yet
     bool m_started = false; // the engine reported Speaking for it
 };
