@@ -77,7 +77,7 @@ class ReferenceServerTest : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         clearPreferences();
-        server = std::make_unique<InProcessServer>();
+        server = std::make_unique<InProcessServer>(std::chrono::milliseconds(60)); // a snooze minute of 60 ms
         QVERIFY2(server->started(), qPrintable(server->error()));
         base = server->baseUrl();
     }
@@ -161,6 +161,32 @@ class ReferenceServerTest : public QObject {
             QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).stickyNote, note);
             QCOMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote, note);
         }
+    }
+
+    void snoozeHoldsOnEveryBoardAndSoundsAgainWhereItWasPressed() {
+        Timings::current().snoozeLength = 300ms; // the server's 5 snooze minutes
+        Client a(base, QStringLiteral("device-a")), b(base, QStringLiteral("device-b"));
+        QTRY_VERIFY(a.channel.connected() && b.channel.connected());
+        QTRY_VERIFY(!a.board.alertTypes.isEmpty() && !b.board.rooms.isEmpty());
+        const qint64 op4 = a.roomId(QStringLiteral("Op 4"));
+        const qint64 type = a.board.alertTypes.front().id;
+        QCOMPARE(QCoro::waitFor(
+                     post(QStringLiteral("/pages"),
+                          QByteArray::fromStdString(Json{{"room_id", op4}, {"button_type_id", type}}.dump())))
+                     .status,
+                 200);
+        QTRY_VERIFY(a.board.activePage(op4) && b.board.activePage(op4));
+        a.hooks.tones.clear();
+        b.hooks.tones.clear();
+
+        BoardActions actions(base, a.board, a.hooks);
+        actions._snoozeAlert(roomByName(a.board.rooms, QStringLiteral("Op 4")), a.board.activePage(op4));
+        QVERIFY(a.board.snoozeTimes.contains(op4));      // at once where it was pressed
+        QTRY_VERIFY(b.board.snoozeTimes.contains(op4));  // by the server's SNOOZE elsewhere
+        QTRY_VERIFY(!b.board.snoozeTimes.contains(op4)); // SNOOZE_CLEAR when it runs out
+        QTRY_COMPARE(a.hooks.tones, QStringList{a.board.alertTypes.front().label}); // sounds again here...
+        QVERIFY(b.hooks.tones.isEmpty());                                           // ...and only here
+        QVERIFY(a.board.activePage(op4) && b.board.activePage(op4)); // still waiting on both boards
     }
 
     void cleanupTestCase() { server.reset(); }

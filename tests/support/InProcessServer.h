@@ -10,9 +10,10 @@
 
 class InProcessServer {
   public:
-    /// Starts the server; check started() (QVERIFY) before use.
-    InProcessServer() {
+    /// Starts the server; check started() (QVERIFY) before use. A snooze minute can be shortened.
+    explicit InProcessServer(std::chrono::milliseconds snoozeMinute = std::chrono::minutes(1)) {
         mendora::server::ServerOptions options;
+        options.snoozeMinute = snoozeMinute;
         options.dataDir = m_data.path();
         options.demo = true;
         options.pinIterations = 1000; // the demo PINs need not be slow to check here
