@@ -61,15 +61,8 @@ QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
     const qint64 pageId = page->pageId;
     const qint64 roomId = roomByName(m_board.rooms, page->room).id;
 
-    QList<qint64> rooms;
-    for (const auto &[id, active] : m_board.activePages())
-        if (active->pageId == pageId)
-            rooms << id;
-    for (qint64 id : rooms)
-        m_board.removeActivePage(id);
-    for (const PageAlertPtr &entry : m_board.alertLog())
-        if (entry->pageId == pageId)
-            entry->acknowledged = true;
+    m_board.removeActivePagesById(pageId);
+    m_board.setAcknowledged(pageId, true);
     m_hooks.hideToastForPage(pageId);
     Q_EMIT boardChanged();
 
@@ -84,9 +77,7 @@ QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
     // Refused, failed or too slow: the page comes back as it was.
     if (roomId != -1)
         m_board.setActivePage(roomId, page);
-    for (const PageAlertPtr &entry : m_board.alertLog())
-        if (entry->pageId == pageId)
-            entry->acknowledged = false;
+    m_board.setAcknowledged(pageId, false);
     Q_EMIT boardChanged();
     snackError(QStringLiteral("Couldn't clear — check connection and try again"));
 }
@@ -136,10 +127,7 @@ QCoro::Task<> BoardActions::snoozeRequest(qint64 roomId) {
 }
 
 void BoardActions::realert(qint64 roomId, qint64 pageId) {
-    PageAlertPtr active;
-    for (const auto &[id, page] : m_board.activePages())
-        if (page->pageId == pageId)
-            active = page;
+    const PageAlertPtr active = m_board.activePageById(pageId);
     m_board.snoozeTimes.remove(roomId);
     m_board.cancelSnoozeTimer(pageId);
     Q_EMIT boardChanged();

@@ -28,6 +28,23 @@ PageAlertPtr BoardState::removeActivePage(qint64 roomId) {
     return nullptr;
 }
 
+PageAlertPtr BoardState::activePageById(qint64 pageId) const {
+    for (const auto &[id, page] : m_active)
+        if (page->pageId == pageId)
+            return page;
+    return nullptr;
+}
+
+void BoardState::removeActivePagesById(qint64 pageId) {
+    m_active.removeIf([pageId](const auto &entry) { return entry.second->pageId == pageId; });
+}
+
+void BoardState::setAcknowledged(qint64 pageId, bool acknowledged) {
+    for (const PageAlertPtr &entry : m_log)
+        if (entry->pageId == pageId)
+            entry->acknowledged = acknowledged;
+}
+
 void BoardState::logAlert(PageAlertPtr page) {
     m_log.prepend(std::move(page));
     if (m_log.size() > kAlertLogLimit)
@@ -44,7 +61,9 @@ void retire(std::unique_ptr<QTimer> &timer) {
 }
 } // namespace
 
-BoardState::~BoardState() { cancelAllSnoozeTimers(); }
+BoardState::~BoardState() {
+    cancelAllSnoozeTimers();
+}
 
 void BoardState::setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer) {
     retire(m_snoozeTimers[pageId]);

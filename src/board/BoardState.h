@@ -32,10 +32,16 @@ class BoardState {
     /// Removes and returns the room's page, if any.
     PageAlertPtr removeActivePage(qint64 roomId);
     void clearActivePages() { m_active.clear(); }
+    /// The active page with this page id, if any.
+    [[nodiscard]] PageAlertPtr activePageById(qint64 pageId) const;
+    /// Takes every active page with this page id off the board.
+    void removeActivePagesById(qint64 pageId);
 
     /// The alert log, newest first, never longer than 200 entries.
     [[nodiscard]] const QList<PageAlertPtr> &alertLog() const { return m_log; }
     void logAlert(PageAlertPtr page);
+    /// Marks (or unmarks) every alert-log entry with this page id as acknowledged.
+    void setAcknowledged(qint64 pageId, bool acknowledged);
 
     QHash<qint64, QDateTime> snoozeTimes; // room id → snoozed until
     /// Re-alert timers of snoozed pages, by page id; replacing or removing one stops it.

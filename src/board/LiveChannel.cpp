@@ -410,16 +410,9 @@ void LiveChannel::onAck(const Json &message) {
     const qint64 pageId = _mInt(message, "page_id");
     if (pageId == -1)
         return;
-    QList<qint64> rooms;
-    for (const auto &[roomId, page] : m_board.activePages())
-        if (page->pageId == pageId)
-            rooms << roomId;
-    for (qint64 roomId : rooms)
-        m_board.removeActivePage(roomId);
+    m_board.removeActivePagesById(pageId);
     m_board.cancelSnoozeTimer(pageId);
-    for (const PageAlertPtr &page : m_board.alertLog())
-        if (page->pageId == pageId)
-            page->acknowledged = true;
+    m_board.setAcknowledged(pageId, true);
 }
 
 void LiveChannel::onChatMessage(const Json &message) {
