@@ -25,13 +25,6 @@ QString HttpClient::deadlineText(std::chrono::milliseconds deadline) {
     return QStringLiteral("Timed out: no answer within %1 seconds").arg(amount);
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, std::chrono::milliseconds deadline) {
-    HttpRequest request;
-    request.url = url;
-    request.deadline = deadline;
-    co_return co_await send(std::move(request));
-}
-
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     QNetworkRequest qreq(request.url);
     for (const auto &[name, value] : request.headers)

@@ -38,7 +38,6 @@ class HttpClient {
     /// Pass a named request (std::move it in): GCC 12 miscompiles a braced temporary handed to a
     /// coroutine by value, and the frame then frees the caller's strings a second time.
     QCoro::Task<HttpResponse> send(HttpRequest request);
-    QCoro::Task<HttpResponse> get(const QUrl &url, std::chrono::milliseconds deadline);
 
     /// The text reported when a deadline ends a request.
     static QString deadlineText(std::chrono::milliseconds deadline);
