@@ -159,7 +159,7 @@ class ReferenceServerTest : public QObject {
                                     QStringLiteral("100% ready; 'quoted' (yes) ~ ok")}) {
             actions._saveRoomNote(lab, note);
             QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).stickyNote, note);
-            QCOMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote, note);
+            QTRY_COMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote, note); // each client hears it on its own link
         }
     }
 
