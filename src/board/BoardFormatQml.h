@@ -1,0 +1,46 @@
+#pragma once
+
+#include "BoardFormat.h"
+#include "RoomStatus.h"
+#include "app/Clock.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+/// @brief The board's formatting rules, for the views. Times come in as milliseconds since the epoch
+/// (0 = none), "now" is the clock's.
+class BoardFormatQml : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(BoardFormat)
+    QML_SINGLETON
+
+  public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static int gridColumns(double windowWidth) { return BoardFormat::gridShape(windowWidth).columns; }
+    Q_INVOKABLE static double gridRatio(double windowWidth) { return BoardFormat::gridShape(windowWidth).ratio; }
+    Q_INVOKABLE static QString formatTimer(double seconds) { return BoardFormat::_formatTimer(qint64(seconds)); }
+    Q_INVOKABLE static QString formatCountdown(double untilMs) {
+        return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)), Clock::system().now());
+    }
+    /// True while `untilMs` lies in the future.
+    Q_INVOKABLE static bool isFuture(double untilMs) {
+        return untilMs > 0 && qint64(untilMs) > Clock::system().now().toMSecsSinceEpoch();
+    }
+    Q_INVOKABLE static int elapsedSeconds(double sinceMs) {
+        return int(BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)), Clock::system().now()));
+    }
+    Q_INVOKABLE static QString roomIcon(const QString &name) { return BoardFormat::roomIconFor(name); }
+    Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::_alertIcon(type); }
+    /// The status dialog's rows in order: index, label, colour.
+    Q_INVOKABLE static QVariantList statusOptions() {
+        QVariantList out;
+        for (int i = 0; i < int(RoomStatuses::all.size()); ++i)
+            out << QVariantMap{{QStringLiteral("index"), i},
+                               {QStringLiteral("label"), RoomStatuses::label(RoomStatuses::all[i])},
+                               {QStringLiteral("color"), BoardFormat::statusDialogColor(i)}};
+        return out;
+    }
+};
