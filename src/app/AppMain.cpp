@@ -3,6 +3,7 @@
 #include "FailureReport.h"
 #include "platform/NativeWindow.h"
 #include "platform/SingleInstance.h"
+#include "platform/TrayService.h"
 #include "platform/WindowService.h"
 #include "services/AudioService.h"
 #include "services/Speech.h"
@@ -133,6 +134,9 @@ QCoro::Task<> _appMain(AppContext context) {
 
     // 8. The close button no longer ends the program once a dashboard is there to decide.
     co_await ws.wsSetPreventClose(true);
+
+    // 9. The tray icon.
+    co_await _initTray();
 
     // 10. The alert player.
     co_await AudioService::instance().init();

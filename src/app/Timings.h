@@ -5,20 +5,24 @@
 /// @brief Every duration of the product in one place, at its real value.
 /// Tests shorten them (Timings::current() is writable) instead of sleeping through real time.
 struct Timings {
-    std::chrono::milliseconds probeDeadline{5000};       // server address probe, total
-    std::chrono::milliseconds signInDeadline{8000};      // staff list, rooms and sign-in, each
-    std::chrono::milliseconds themeAnimation{200};       // palette change across the app
-    std::chrono::milliseconds singleInstanceReply{2000}; // second copy waiting for the first
-    std::chrono::milliseconds connectTimeout{6000};      // a live-channel connect that brings no frame
-    std::chrono::milliseconds reconnectShort{2000};      // back-off after the 1st to 3rd failure
-    std::chrono::milliseconds reconnectMedium{4000};     // after the 4th to 8th
-    std::chrono::milliseconds reconnectLong{8000};       // from the 9th on, without end
-    std::chrono::seconds watchdogSilence{70};            // a live link silent longer than this is redone
-    std::chrono::milliseconds actionDeadline{5000};      // page, acknowledge, broadcast, status, note
+    std::chrono::milliseconds probeDeadline{5000};         // server address probe, total
+    std::chrono::milliseconds signInDeadline{8000};        // staff list, rooms and sign-in, each
+    std::chrono::milliseconds themeAnimation{200};         // palette change across the app
+    std::chrono::milliseconds singleInstanceReply{2000};   // second copy waiting for the first
+    std::chrono::milliseconds connectTimeout{6000};        // a live-channel connect that brings no frame
+    std::chrono::milliseconds reconnectShort{2000};        // back-off after the 1st to 3rd failure
+    std::chrono::milliseconds reconnectMedium{4000};       // after the 4th to 8th
+    std::chrono::milliseconds reconnectLong{8000};         // from the 9th on, without end
+    std::chrono::seconds watchdogSilence{70};              // a live link silent longer than this is redone
+    std::chrono::milliseconds actionDeadline{5000};        // page, acknowledge, broadcast, status, note
     std::chrono::milliseconds snoozeLength{5 * 60 * 1000}; // a snoozed page sounds again after this
-    std::chrono::milliseconds snackDuration{4000};       // a snack message's time on screen
+    std::chrono::milliseconds snackDuration{4000};         // a snack message's time on screen
     std::chrono::milliseconds alertToneLimit{30000}; // a tone not ended by then is stopped, the queue goes on
     std::chrono::milliseconds speechLimit{20000};    // likewise for one spoken announcement
+    std::chrono::milliseconds alertToast{10000};     // an alert toast's time on screen
+    std::chrono::milliseconds chatToast{6000};       // a chat toast's time on screen
+    std::chrono::milliseconds trayBlink{700};        // one phase of the tray icon's blink
+    std::chrono::milliseconds windowModeDelay{800};  // the stored view mode's window, after opening
 
     static Timings &current();
 };

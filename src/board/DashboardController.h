@@ -1,10 +1,14 @@
 #pragma once
 
+#include "AlertLogModel.h"
+#include "AlertToasts.h"
 #include "BoardActions.h"
 #include "BoardState.h"
 #include "DashboardHooks.h"
 #include "LiveChannel.h"
 #include "RoomListModel.h"
+#include "platform/TrayService.h"
+#include "platform/WindowService.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,7 +19,7 @@
 
 /// @brief The dashboard while it is open: board state, live link, actions, device id, view mode and
 /// the title bar's state. QML draws it; this owns what it shows.
-class DashboardController : public QObject {
+class DashboardController : public QObject, public WindowListener, public TrayListener {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
@@ -28,6 +32,11 @@ class DashboardController : public QObject {
     Q_PROPERTY(int roomCount READ roomCount NOTIFY boardChanged)
     Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY boardChanged)
     Q_PROPERTY(QAbstractItemModel *rooms READ rooms CONSTANT)
+    Q_PROPERTY(AlertLogModel *alertLog READ alertLog CONSTANT)
+    Q_PROPERTY(AlertToasts *toasts READ toasts CONSTANT)
+    /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
+    Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
+    Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
 
   public:
     static inline const QString kVersion = QStringLiteral("v7.5.0");
@@ -47,6 +56,12 @@ class DashboardController : public QObject {
     [[nodiscard]] int roomCount() const { return int(m_board.rooms.size()); }
     [[nodiscard]] QVariantList alertTypes() const;
     [[nodiscard]] QAbstractItemModel *rooms() const { return m_rooms.get(); }
+    [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
+    [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
+    [[nodiscard]] QString tickerText() const;
+    [[nodiscard]] QColor tickerColor() const;
+    [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] bool isTrayBlinking() const { return m_blinkTimer.isActive(); }
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
 
@@ -63,6 +78,11 @@ class DashboardController : public QObject {
     Q_INVOKABLE void setRoomStatus(int roomId, int statusIndex);
     Q_INVOKABLE void saveNote(int roomId, const QString &note);
     Q_INVOKABLE void broadcast(int typeId);
+    /// The ticker's "CLEAR ALL": every active page, in board order.
+    Q_INVOKABLE void acknowledgeAll();
+    /// The alert toast's buttons: the toast goes at once, then the action.
+    Q_INVOKABLE void snoozeFromToast();
+    Q_INVOKABLE void clearFromToast();
     Q_INVOKABLE void retryNow();
     /// "Change Server" in the connecting panel.
     Q_INVOKABLE void changeServer();
@@ -73,6 +93,20 @@ class DashboardController : public QObject {
 
     QCoro::Task<> _loadPrefs();
     void _loadMyRoom();
+
+    /// The user's choice of view mode: stored, then the window is shaped for it.
+    QCoro::Task<> _setViewMode(QString mode);
+    /// Shapes the window for a mode without storing anything.
+    QCoro::Task<> _applyWindowMode(QString mode);
+    void _startTrayBlink();
+    void _stopTrayBlink();
+
+    void onWindowEvent(WindowEvent event) override;
+    void onWindowFocus();
+    void onWindowClose();
+    void onTrayIconMouseDown() override;
+    void onTrayIconRightMouseDown() override;
+    void onTrayMenuItemClick(const TrayMenuItem &item) override;
 
     /// The device id, created and stored the first time it is needed.
     static QString loadOrCreateDeviceId();
@@ -94,6 +128,10 @@ class DashboardController : public QObject {
 
   private:
     QCoro::Task<> signOut();
+    QCoro::Task<> _applyWindowedTitleBar();
+    QCoro::Task<> trayLeftClick();
+    QCoro::Task<> trayMenuChoice(QString key);
+    void setViewModeValue(const QString &mode);
     Room roomById(qint64 id) const;
 
     QString m_serverUrl;
@@ -102,7 +140,12 @@ class DashboardController : public QObject {
     std::unique_ptr<LiveChannel> m_channel;
     std::unique_ptr<BoardActions> m_actions;
     std::unique_ptr<RoomListModel> m_rooms;
+    std::unique_ptr<AlertLogModel> m_alertLog;
+    std::unique_ptr<AlertToasts> m_toasts;
     QTimer m_tick;
+    QTimer m_blinkTimer;
+    bool m_blinkPhase = false; // true while the red image shows
+    QTimer m_windowModeTimer;
     bool m_open = false;
     QString m_deviceId;
     QString m_viewMode = QStringLiteral("grid");

@@ -1,24 +1,50 @@
 #include "RoomListModel.h"
 
+#include "BoardFormat.h"
+
 RoomListModel::RoomListModel(const BoardState &board, QObject *parent)
-    : QAbstractListModel(parent), m_board(board), m_rows(int(board.rooms.size())) {}
+    : QAbstractListModel(parent), m_board(board) {
+    reindex();
+    for (const Room &room : m_board.rooms)
+        if (!m_ids.contains(room.id))
+            m_ids << room.id;
+}
 
 int RoomListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : int(m_ids.size());
+}
+
+void RoomListModel::reindex() {
+    m_boardIndex.clear();
+    for (int i = 0; i < m_board.rooms.size(); ++i)
+        if (!m_boardIndex.contains(m_board.rooms[i].id)) // a repeated id shows once, as the first
+            m_boardIndex.insert(m_board.rooms[i].id, i);
+}
+
+const Room *RoomListModel::roomAt(int row) const {
+    if (row < 0 || row >= m_ids.size())
+        return nullptr;
+    const auto it = m_boardIndex.constFind(m_ids[row]);
+    return it == m_boardIndex.cend() || *it >= m_board.rooms.size() ? nullptr : &m_board.rooms[*it];
 }
 
 QVariant RoomListModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
-        index.row() >= m_board.rooms.size())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Room &room = m_board.rooms.at(index.row());
+    const Room *found = roomAt(index.row());
+    if (!found)
+        return {};
+    const Room &room = *found;
     const PageAlertPtr page = m_board.activePage(room.id);
+    const auto snooze = m_board.snoozeTimes.constFind(room.id);
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
         return room.name;
     case RoomIdRole:
         return room.id;
+    case DescriptionRole:
+        return room.description;
     case StatusLabelRole:
         return room.statusLabel();
     case StatusIndexRole:
@@ -31,12 +57,32 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
         return room.stickyNote;
     case AlertingRole:
         return page != nullptr;
+    case PageIdRole:
+        return page ? page->pageId : -1;
     case PageTypeRole:
         return page ? page->type : QString();
     case PageColorRole:
         return page ? page->color : QColor();
+    case PageTimeRole:
+        return page && page->timestamp.isValid() ? double(page->timestamp.toMSecsSinceEpoch()) : 0.0;
     case SnoozedRole:
-        return m_board.snoozeTimes.contains(room.id);
+        return snooze != m_board.snoozeTimes.cend();
+    case SnoozedUntilRole:
+        return snooze != m_board.snoozeTimes.cend() ? double(snooze->toMSecsSinceEpoch()) : 0.0;
+    case ColorRole:
+        return page ? page->color : room.statusColor();
+    case StatusLineRole:
+        if (page)
+            return page->type;
+        if (room.status == RoomStatus::available)
+            return room.description.isEmpty() ? QStringLiteral("Available") : room.description;
+        return room.statusLabel();
+    case DotGlowingRole:
+        return page != nullptr || room.status != RoomStatus::available;
+    case RoomIconRole:
+        return BoardFormat::roomIconFor(room.name);
+    case AlertIconRole:
+        return page ? BoardFormat::_alertIcon(page->type) : QString();
     default:
         return {};
     }
@@ -45,24 +91,58 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
 QHash<int, QByteArray> RoomListModel::roleNames() const {
     return {{RoomIdRole, "roomId"},
             {NameRole, "name"},
+            {DescriptionRole, "description"},
             {StatusLabelRole, "statusLabel"},
             {StatusIndexRole, "statusIndex"},
             {StatusColorRole, "statusColor"},
             {CardColorRole, "cardColor"},
             {NoteRole, "note"},
             {AlertingRole, "alerting"},
+            {PageIdRole, "pageId"},
             {PageTypeRole, "pageType"},
             {PageColorRole, "pageColor"},
-            {SnoozedRole, "snoozed"}};
+            {PageTimeRole, "pageTime"},
+            {SnoozedRole, "snoozed"},
+            {SnoozedUntilRole, "snoozedUntil"},
+            {ColorRole, "color"},
+            {StatusLineRole, "statusLine"},
+            {DotGlowingRole, "dotGlowing"},
+            {RoomIconRole, "roomIcon"},
+            {AlertIconRole, "alertIcon"}};
 }
 
 void RoomListModel::refresh() {
-    const int rows = int(m_board.rooms.size());
-    if (rows != m_rows) {
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-    } else if (rows > 0) {
-        Q_EMIT dataChanged(index(0), index(rows - 1));
+    reindex();
+    // The wanted order: the board's rooms, each id once.
+    QList<qint64> wanted;
+    wanted.reserve(m_board.rooms.size());
+    for (const Room &room : m_board.rooms)
+        if (!wanted.contains(room.id))
+            wanted << room.id;
+
+    // Rooms that went away leave, from the back so the rows before stay put.
+    for (int row = int(m_ids.size()) - 1; row >= 0; --row) {
+        if (!m_boardIndex.contains(m_ids[row])) {
+            beginRemoveRows({}, row, row);
+            m_ids.removeAt(row);
+            endRemoveRows();
+        }
     }
+    // Then each position gets its room: moved up from further down, or newly inserted.
+    for (int row = 0; row < wanted.size(); ++row) {
+        if (row < m_ids.size() && m_ids[row] == wanted[row])
+            continue;
+        const int from = int(m_ids.indexOf(wanted[row], row));
+        if (from > row) {
+            beginMoveRows({}, from, from, {}, row);
+            m_ids.move(from, row);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, row, row);
+            m_ids.insert(row, wanted[row]);
+            endInsertRows();
+        }
+    }
+    if (!m_ids.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_ids.size()) - 1));
 }

@@ -6,6 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 /// @brief The rooms of the board with their status, note, waiting page and snooze, for the views.
+/// Rows are keyed by room id: when the room list changes, rows move, come and go with their rooms,
+/// so a card's pulse, timer and note position stay with its room.
 class RoomListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -13,15 +15,24 @@ class RoomListModel : public QAbstractListModel {
     enum Role {
         RoomIdRole = Qt::UserRole + 1, ///< int
         NameRole,                      ///< text
+        DescriptionRole,               ///< text
         StatusLabelRole,               ///< text, e.g. "Patient Seated"
         StatusIndexRole,               ///< int, position in the status list
         StatusColorRole,               ///< colour
-        CardColorRole,                 ///< colour
+        CardColorRole,                 ///< colour: the room's own
         NoteRole,                      ///< text
         AlertingRole,                  ///< bool: a page waits in the room
+        PageIdRole,                    ///< int, -1 when idle
         PageTypeRole,                  ///< text: the waiting page's alert type
         PageColorRole,                 ///< colour
+        PageTimeRole,                  ///< ms since the epoch the page was sent, 0 when idle
         SnoozedRole,                   ///< bool
+        SnoozedUntilRole,              ///< ms since the epoch, 0 when not snoozed
+        ColorRole,                     ///< the card's colour: the page's when alerting, else statusColor
+        StatusLineRole, ///< the card's status line: alert type, description, "Available" or status
+        DotGlowingRole, ///< bool: alerting or not available
+        RoomIconRole,   ///< Material icon name for the room's kind
+        AlertIconRole,  ///< Material icon name for the waiting page's type
     };
 
     explicit RoomListModel(const BoardState &board, QObject *parent = nullptr);
@@ -29,10 +40,14 @@ class RoomListModel : public QAbstractListModel {
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    /// The board changed: rows come and go with the room list, the rest is refreshed.
+    /// The board changed: rows follow the room list by id, the rest is refreshed.
     void refresh();
 
   private:
+    [[nodiscard]] const Room *roomAt(int row) const;
+    void reindex();
+
     const BoardState &m_board;
-    int m_rows = 0;
+    QList<qint64> m_ids;             // the rows as the views know them
+    QHash<qint64, int> m_boardIndex; // room id → position in the board's list
 };

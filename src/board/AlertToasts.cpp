@@ -1,0 +1,74 @@
+#include "AlertToasts.h"
+
+#include "BoardFormat.h"
+#include "app/Timings.h"
+
+AlertToasts::AlertToasts(QObject *parent) : QObject(parent) {
+    m_alertTimer.setSingleShot(true);
+    m_chatTimer.setSingleShot(true);
+    connect(&m_alertTimer, &QTimer::timeout, this, [this] {
+        if (m_open)
+            setAlertVisible(false);
+    });
+    connect(&m_chatTimer, &QTimer::timeout, this, [this] {
+        if (m_open)
+            setChatVisible(false);
+    });
+}
+
+QString AlertToasts::alertRoomIcon() const {
+    return BoardFormat::roomIconFor(m_room.name);
+}
+
+void AlertToasts::setAlertVisible(bool on) {
+    m_alertVisible = on;
+    Q_EMIT alertChanged();
+}
+
+void AlertToasts::setChatVisible(bool on) {
+    m_chatVisible = on;
+    Q_EMIT chatChanged();
+}
+
+void AlertToasts::_showToast(const Room &room, const PageAlertPtr &page) {
+    m_alertTimer.stop();
+    if (!m_open)
+        return;
+    m_room = room;
+    m_page = page;
+    setAlertVisible(true);
+    m_alertTimer.start(Timings::current().alertToast);
+}
+
+void AlertToasts::_dismissToast() {
+    m_alertTimer.stop();
+    if (m_open)
+        setAlertVisible(false); // page and room stay stored, unseen
+}
+
+void AlertToasts::hideToastForPage(qint64 pageId) {
+    if (alertVisible() && m_page->pageId == pageId)
+        _dismissToast();
+}
+
+void AlertToasts::_showChatToast(const QString &sender, const QString &text) {
+    m_chatTimer.stop();
+    if (!m_open)
+        return;
+    m_chatSender = sender;
+    m_chatText = text;
+    setChatVisible(true);
+    m_chatTimer.start(Timings::current().chatToast);
+}
+
+void AlertToasts::_dismissChatToast() {
+    m_chatTimer.stop();
+    if (m_open)
+        setChatVisible(false);
+}
+
+void AlertToasts::close() {
+    m_open = false;
+    m_alertTimer.stop();
+    m_chatTimer.stop();
+}
