@@ -3,6 +3,7 @@
 #include "app/AppMain.h"
 #include "app/Spawn.h"
 #include "platform/SingleInstance.h"
+#include "platform/TrayService.h"
 #include "platform/WindowService.h"
 #include "theme/ThemeService.h"
 
@@ -31,6 +32,12 @@ class StartupTest : public QObject {
         spawn(_appMain(context));
         QTRY_VERIFY(ws.window() && ws.window()->property("rootReady").toBool());
         window = ws.window();
+    }
+
+    void trayIconIsSetUp() {
+        TrayService &tray = TrayService::instance();
+        QCOMPARE(tray.iconPath(), QStringLiteral("assets/client_icon.ico"));
+        QCOMPARE(tray.menu().size(), 4);
     }
 
     void windowOptionsAreApplied() {
