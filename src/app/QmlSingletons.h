@@ -2,6 +2,7 @@
 
 // Process-wide services built and owned by C++, handed to QML as singletons.
 
+#include "board/AlertToasts.h"
 #include "platform/WindowService.h"
 #include "theme/ThemeService.h"
 
@@ -38,4 +39,12 @@ struct MaterialThemeForeign {
     Q_GADGET
     QML_FOREIGN(MaterialTheme)
     QML_VALUE_TYPE(materialTheme)
+};
+
+// Types QML uses as property types, built by C++.
+struct AlertToastsForeign {
+    Q_GADGET
+    QML_FOREIGN(AlertToasts)
+    QML_NAMED_ELEMENT(AlertToasts)
+    QML_UNCREATABLE("the dashboard owns its toasts")
 };

@@ -10,7 +10,8 @@
 /// in at the top as rows of their own, so an open list keeps its place.
 class AlertLogModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("the dashboard owns its alert log")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
   public:
     enum Role {

@@ -10,6 +10,7 @@ Rectangle {
     property DashboardController dashboard
     signal broadcastRequested()
     signal switchServerRequested()
+    signal alertHistoryRequested()
 
     implicitHeight: 56
     color: AppTheme.surface
@@ -136,6 +137,7 @@ Rectangle {
             iconColor: AppTheme.danger
             onClicked: bar.broadcastRequested()
         }
+        BarButton { objectName: "alertHistoryButton"; tip: "Alert History"; iconName: "history"; onClicked: bar.alertHistoryRequested() }
         BarButton { tip: "Switch Server"; iconName: "settings"; onClicked: bar.switchServerRequested() }
         ThemeToggleButton { Layout.leftMargin: 4; Layout.rightMargin: 4 }
         Item { implicitWidth: 4 }

@@ -37,12 +37,39 @@ FocusScope {
         anchors.right: parent.right
         onBroadcastRequested: if (dashboard.alertTypes.length > 0) broadcastDialog.open()
         onSwitchServerRequested: switchServerDialog.open()
+        onAlertHistoryRequested: historyDrawer.open()
+    }
+
+    // The grid view: alert strips above the board, then the cards or the connecting panel.
+    Column {
+        id: strips
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        AlertToast {
+            width: parent.width
+            height: implicitHeight
+            toasts: dashboard.toasts
+            dashboard: dashboard
+        }
+        ChatToast {
+            width: parent.width
+            height: implicitHeight
+            toasts: dashboard.toasts
+        }
+        AlertTicker {
+            width: parent.width
+            visible: dashboard.activeCount > 0
+            entries: dashboard.tickerText
+            stripColor: dashboard.tickerColor
+            onClicked: dashboard.acknowledgeAll()
+        }
     }
 
     ConnectingPanel {
         objectName: "connectingPanel"
         visible: dashboard.roomCount === 0
-        anchors.top: appBar.bottom
+        anchors.top: strips.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -51,15 +78,90 @@ FocusScope {
         onChangeServer: dashboard.changeServer()
     }
 
-    RoomList {
-        objectName: "roomList"
+    GridBoard {
+        id: grid
         visible: dashboard.roomCount > 0
         dashboard: dashboard
-        anchors.top: appBar.bottom
+        anchors.top: strips.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        onPageDialogRequested: (room) => pageSheet.openFor(room)
+        onRoomMenuRequested: (room) => roomMenu.openFor(room)
     }
+
+    // "{n} Alerts": the whole alert log, while there is one.
+    AbstractButton {
+        id: alertsButton
+        objectName: "alertsButton"
+        visible: dashboard.alertLog.count > 0
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        text: dashboard.alertLog.count + " Alerts"
+        implicitHeight: 48
+        implicitWidth: alertsRow.implicitWidth + 32
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        onClicked: historySheet.open()
+        background: Item {
+            ShadowRect {
+                x: -extent; y: -extent + 3
+                readonly property real extent: blurRadius + spread
+                width: parent.width + 2 * extent
+                height: parent.height + 2 * extent
+                radius: 16
+                blurRadius: 8
+                color: Qt.rgba(0, 0, 0, 0.35)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 16
+                color: alertsButton.down ? Qt.lighter(AppTheme.surface, 1.2) : AppTheme.surface
+                border.width: alertsButton.visualFocus ? 2 : 0
+                border.color: AppTheme.silver
+            }
+        }
+        contentItem: Item {
+            Row {
+                id: alertsRow
+                anchors.centerIn: parent
+                spacing: 8
+                MdIcon { name: "history"; size: 20; color: AppTheme.silver; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "alertsButtonLabel"
+                    text: alertsButton.text
+                    color: AppTheme.silver
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        Keys.onReturnPressed: clicked()
+    }
+
+    PageSheet {
+        id: pageSheet
+        alertTypes: dashboard.alertTypes
+        onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
+    }
+    RoomMenu {
+        id: roomMenu
+        onStatusRequested: (room) => statusDialog.openFor(room)
+        onNoteRequested: (room) => stickyNoteDialog.openFor(room)
+        onPageRequested: (room) => pageSheet.openFor(room)
+    }
+    StatusDialog {
+        id: statusDialog
+        onStatusChosen: (roomId, statusIndex) => dashboard.setRoomStatus(roomId, statusIndex)
+    }
+    StickyNoteDialog {
+        id: stickyNoteDialog
+        onNoteSaved: (roomId, text) => dashboard.saveNote(roomId, text)
+    }
+    HistoryDrawer { id: historyDrawer; log: dashboard.alertLog }
+    HistorySheet { id: historySheet; log: dashboard.alertLog }
 
     SwitchServerDialog {
         id: switchServerDialog

@@ -61,7 +61,7 @@ class DashboardViewTest : public QObject {
         probe.close();
         openDashboard(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QVERIFY(item("connectingPanel")->isVisible());
-        QVERIFY(!item("roomList")->isVisible());
+        QVERIFY(!item("gridBoard")->isVisible());
         QTRY_COMPARE(text("attemptText"), QStringLiteral("Connecting…  (attempt 2)"));
         QCOMPARE(text("connectionLabel"), QStringLiteral("Reconnecting…"));
         QVERIFY(!item("activeBadge")->isVisible());
@@ -114,7 +114,7 @@ class DashboardViewTest : public QObject {
         Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
         openDashboard(server->baseUrl());
         QTRY_COMPARE(text("connectionLabel"), QStringLiteral("Live"));
-        QTRY_VERIFY(item("roomList")->isVisible());
+        QTRY_VERIFY(item("gridBoard")->isVisible());
         QVERIFY(!item("connectingPanel")->isVisible());
         QVERIFY(item("roomChip")->isVisible());
         DashboardController *d = dashboard();

@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora
+
+// The page that arrived last, with Snooze and Clear at hand; it slides open and shut over 260 ms.
+Item {
+    id: slot
+    objectName: "alertToast"
+    property AlertToasts toasts
+    property DashboardController dashboard
+    readonly property bool shown: toasts && toasts.alertVisible
+    readonly property bool settled: !heightAnimation.running // done sliding
+    readonly property color c: toasts ? toasts.alertColor : "transparent"
+
+    function mix(a, b, t) {
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1)
+    }
+
+    implicitHeight: shown ? body.implicitHeight + 12 : 0
+    clip: true
+    visible: implicitHeight > 0 || heightAnimation.running
+    Behavior on implicitHeight { NumberAnimation { id: heightAnimation; duration: 260; easing.type: Easing.InOutCubic } }
+
+    ShadowRect {
+        x: -extent; y: -extent + 4
+        readonly property real extent: blurRadius + spread
+        width: body.width + 2 * extent
+        height: body.height + 2 * extent
+        radius: 0
+        blurRadius: 18
+        color: AppTheme.alpha(slot.c, 0.3)
+    }
+    Rectangle {
+        id: body
+        width: parent.width
+        implicitHeight: column.implicitHeight + 24
+        height: implicitHeight
+        color: slot.mix(Qt.rgba(0x1A / 255, 0x1A / 255, 0x0A / 255, 1), slot.c, 0.12)
+        Rectangle { width: 4; height: parent.height; color: slot.c }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: AppTheme.alpha(slot.c, 0.6) }
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 12
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
+            spacing: 10
+            RowLayout {
+                spacing: 12
+                Rectangle {
+                    implicitWidth: 44; implicitHeight: 44
+                    radius: 10
+                    color: AppTheme.alpha(slot.c, 0.18)
+                    border.width: 1.5
+                    border.color: AppTheme.alpha(slot.c, 0.5)
+                    MdIcon { anchors.centerIn: parent; name: slot.toasts ? slot.toasts.alertRoomIcon : ""; size: 24; color: slot.c }
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Text {
+                        objectName: "alertToastRoom"
+                        text: slot.toasts ? slot.toasts.alertRoomName : ""
+                        color: "white"
+                        font.pixelSize: 16
+                        font.weight: Font.ExtraBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "alertToastType"
+                        text: slot.toasts ? slot.toasts.alertType : ""
+                        color: slot.c
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                ToolButton {
+                    objectName: "alertToastDismiss"
+                    Accessible.name: "Dismiss"
+                    contentItem: MdIcon { name: "close"; size: 20; color: AppTheme.alpha(AppTheme.silverDim, 0.6) }
+                    MdToolTip { visible: parent.hovered || parent.visualFocus; text: "Dismiss" }
+                    onClicked: slot.toasts._dismissToast()
+                }
+            }
+            RowLayout {
+                spacing: 10
+                ToastButton {
+                    objectName: "alertToastSnooze"
+                    text: "Snooze 5m"
+                    iconName: "snooze"
+                    fill: "#E67E22"
+                    onClicked: slot.dashboard.snoozeFromToast()
+                }
+                ToastButton {
+                    objectName: "alertToastClear"
+                    text: "Clear"
+                    iconName: "check_circle"
+                    fill: "#27AE60"
+                    onClicked: slot.dashboard.clearFromToast()
+                }
+            }
+        }
+    }
+
+    component ToastButton: AbstractButton {
+        id: button
+        property string iconName
+        property color fill
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1 // equal shares
+        implicitHeight: 44
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        background: Rectangle {
+            radius: 8
+            color: button.down ? Qt.darker(button.fill, 1.15) : button.fill
+            border.width: button.visualFocus ? 2 : 0
+            border.color: "white"
+        }
+        contentItem: Row {
+            spacing: 6
+            anchors.centerIn: parent
+            MdIcon { name: button.iconName; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: button.text
+                color: "white"
+                font.pixelSize: 14
+                font.bold: true
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+    }
+}

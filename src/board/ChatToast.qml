@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora
+
+// A chat message from a colleague; a tap opens the chat, the cross only hides it. It slides open
+// and shut over 220 ms.
+Item {
+    id: slot
+    objectName: "chatToast"
+    property AlertToasts toasts
+    readonly property bool shown: toasts && toasts.chatVisible
+    readonly property bool settled: !heightAnimation.running // done sliding
+    signal openChat()
+
+    implicitHeight: shown ? body.implicitHeight + 10 : 0
+    clip: true
+    visible: implicitHeight > 0 || heightAnimation.running
+    Behavior on implicitHeight { NumberAnimation { id: heightAnimation; duration: 220; easing.type: Easing.InOutCubic } }
+
+    ShadowRect {
+        x: -extent; y: -extent + 3
+        readonly property real extent: blurRadius + spread
+        width: body.width + 2 * extent
+        height: body.height + 2 * extent
+        radius: 0
+        blurRadius: 14
+        color: "#441D4ED8"
+    }
+    Rectangle {
+        id: body
+        width: parent.width
+        implicitHeight: row.implicitHeight + 20
+        height: implicitHeight
+        color: "#0F172A"
+        Rectangle { width: 4; height: parent.height; color: "#1D6FE8" }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: "#1D4ED8" }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: { slot.toasts._dismissChatToast(); slot.openChat() }
+        }
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 12
+            Rectangle {
+                implicitWidth: 36; implicitHeight: 36
+                radius: 18
+                color: "#1D4ED8"
+                MdIcon { anchors.centerIn: parent; name: "chat_bubble"; size: 18; color: "white" }
+            }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Text {
+                    objectName: "chatToastSender"
+                    text: slot.toasts ? slot.toasts.chatSender : ""
+                    color: "#93C5FD"
+                    font.pixelSize: 13
+                    font.bold: true
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "chatToastText"
+                    text: slot.toasts ? slot.toasts.chatText : ""
+                    color: "white"
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            ToolButton {
+                objectName: "chatToastClose"
+                Accessible.name: "Close"
+                contentItem: MdIcon { name: "close"; size: 18; color: "#6B7280" }
+                onClicked: slot.toasts._dismissChatToast()
+            }
+        }
+    }
+}

@@ -1,0 +1,418 @@
+import QtQuick
+import QtQuick.Controls
+import Mendora
+
+// One room of the grid: idle it shows the room and its status; with a page waiting it pulses in
+// the page's colour, counts the seconds and offers Snooze and Clear.
+FocusScope {
+    id: card
+    required property int roomId
+    required property string name
+    required property string note
+    required property bool alerting
+    required property string pageType
+    required property real pageTime
+    required property real snoozedUntil
+    required property color color
+    required property color cardColor
+    required property color statusColor
+    required property string statusLabel
+    required property int statusIndex
+    required property string statusLine
+    required property bool dotGlowing
+    required property string roomIcon
+    required property string alertIcon
+    property bool canSnooze: true
+
+    signal tapped()
+    signal longPressed()
+    signal acknowledge()
+    signal snooze()
+
+    readonly property var room: ({ roomId: roomId, name: name, cardColor: cardColor, statusColor: statusColor,
+                                   statusLabel: statusLabel, statusIndex: statusIndex, note: note })
+    readonly property bool available: statusIndex === 0
+    readonly property bool hasNote: note !== ""
+
+    // The pulse drives the glow from 0.3 to 1.0 and back, 900 ms each way.
+    property real glow: 0.3
+    property int elapsed: 0
+    property string countdown: ""
+    readonly property bool snoozeShown: alerting && snoozedUntil > 0 && countdown !== "ZZZ" && countdown !== ""
+
+    function mix(a, b, t) {
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1)
+    }
+    // Start or stop the pulse and the count as the card turns alerting or idle. The count starts
+    // from the page's time once that has arrived (bindings come in any order) and is not restarted
+    // by a page that replaces another while the card stays alerting.
+    property bool counting: false
+    function sync() {
+        if (!alerting) {
+            pulse.stop()
+            glow = 0.3
+            elapsed = 0
+            counting = false
+            countdown = ""
+            return
+        }
+        if (!pulse.running)
+            pulse.start()
+        if (!counting && pageTime > 0) {
+            elapsed = BoardFormat.elapsedSeconds(pageTime)
+            counting = true
+        }
+        countdown = snoozedUntil > 0 ? BoardFormat.formatCountdown(snoozedUntil) : ""
+    }
+    onAlertingChanged: sync()
+    onPageTimeChanged: sync()
+    onSnoozedUntilChanged: sync()
+    Component.onCompleted: sync()
+
+    SequentialAnimation {
+        id: pulse
+        loops: Animation.Infinite
+        NumberAnimation { target: card; property: "glow"; from: 0.3; to: 1.0; duration: 900; easing.type: Easing.InOutCubic }
+        NumberAnimation { target: card; property: "glow"; from: 1.0; to: 0.3; duration: 900; easing.type: Easing.InOutCubic }
+    }
+    Timer { // the card's one-second timer: only while alerting and on screen
+        interval: 1000
+        repeat: true
+        running: card.counting
+        onTriggered: {
+            card.elapsed += 1
+            if (card.snoozedUntil > 0)
+                card.countdown = BoardFormat.formatCountdown(card.snoozedUntil)
+        }
+    }
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: alerting ? name + ", " + pageType + (elapsed > 0 ? ", waiting " + BoardFormat.formatTimer(elapsed) : "")
+                              : name + ", " + (available ? statusLine : statusLabel)
+    Keys.onReturnPressed: card.tapped()
+    Keys.onEnterPressed: card.tapped()
+    Keys.onSpacePressed: card.tapped()
+    Keys.onMenuPressed: card.alerting ? card.acknowledge() : card.longPressed()
+
+    // Shadow: idle a small dark one, alerting a coloured glow that breathes with the pulse.
+    ShadowRect {
+        readonly property real extent: blurRadius + spread
+        x: -extent
+        y: -extent + (card.alerting ? 0 : 2)
+        width: card.width + 2 * extent
+        height: card.height + 2 * extent
+        radius: 14
+        color: card.alerting ? AppTheme.alpha(card.color, 0.7) : Qt.rgba(0, 0, 0, 0.3)
+        blurRadius: card.alerting ? 18 : 4
+        spread: card.alerting ? 2 : 0
+        opacity: card.alerting ? card.glow : 1
+    }
+
+    Rectangle {
+        id: face
+        anchors.fill: parent
+        radius: 14
+        color: card.mix(AppTheme.card, card.color, card.alerting ? card.glow * 0.12 : 0.08)
+        border.width: card.alerting ? 2 : 1
+        border.color: AppTheme.alpha(card.color, card.alerting ? 0.7 + card.glow * 0.3 : 0.35)
+        Behavior on border.width { NumberAnimation { duration: 300 } }
+    }
+    Rectangle { // keyboard focus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: 16
+        color: "transparent"
+        border.width: 2
+        border.color: AppTheme.silver
+        visible: card.activeFocus
+    }
+
+    Column {
+        id: content
+        anchors.fill: parent
+        anchors.margins: face.border.width
+
+        // Top strip: elapsed badge, sliding note, snooze badge.
+        Item {
+            id: strip
+            visible: card.alerting || card.hasNote
+            width: parent.width
+            height: visible ? 22 : 0
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                anchors.bottomMargin: -14
+                radius: 13
+                color: Qt.rgba(1, 0.702, 0, 0.13)
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Qt.rgba(1, 0.702, 0, 0.5) }
+            Row {
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                spacing: 4
+                Rectangle {
+                    id: elapsedBadge
+                    objectName: "elapsedBadge"
+                    visible: card.alerting && card.elapsed > 0
+                    readonly property bool late: card.elapsed > 120
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: elapsedText.implicitWidth + 8
+                    height: 15
+                    radius: 4
+                    color: late ? AppTheme.alpha(AppTheme.danger, 0.85) : Qt.rgba(0, 0, 0, 0.45)
+                    Text {
+                        id: elapsedText
+                        objectName: "elapsedText"
+                        anchors.centerIn: parent
+                        text: BoardFormat.formatTimer(card.elapsed)
+                        color: elapsedBadge.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                        font.pixelSize: 9
+                        font.bold: true
+                    }
+                }
+                MdIcon {
+                    visible: card.hasNote
+                    name: "sticky_note_2"
+                    size: 11
+                    color: "#FFB300"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                ScrollingNote {
+                    visible: card.hasNote
+                    text: card.note
+                    width: Math.max(0, parent.width - x - (snoozeBadge.visible ? snoozeBadge.width + 4 : 0))
+                    height: parent.height
+                }
+                Item {
+                    visible: !card.hasNote
+                    width: Math.max(0, parent.width - x - (snoozeBadge.visible ? snoozeBadge.width + 4 : 0))
+                    height: 1
+                }
+                Rectangle {
+                    id: snoozeBadge
+                    objectName: "snoozeBadge"
+                    visible: card.snoozeShown
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: snoozeRow.implicitWidth + 8
+                    height: 15
+                    radius: 4
+                    color: Qt.rgba(0.937, 0.424, 0, 0.88)
+                    Row {
+                        id: snoozeRow
+                        anchors.centerIn: parent
+                        spacing: 2
+                        MdIcon { name: "snooze"; size: 10; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            objectName: "snoozeText"
+                            text: card.countdown
+                            color: "white"
+                            font.pixelSize: 9
+                            font.bold: true
+                        }
+                    }
+                }
+            }
+        }
+
+        // Body.
+        Item {
+            width: parent.width
+            height: parent.height - strip.height - (actionBar.visible ? actionBar.height : 0)
+            Column {
+                id: heading
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                anchors.topMargin: 6
+                spacing: 3
+                Item {
+                    visible: card.alerting
+                    width: parent.width
+                    height: alertName.implicitHeight
+                    Text {
+                        id: alertName
+                        objectName: "alertRoomName"
+                        anchors.left: parent.left
+                        anchors.right: alertRoomIcon.left
+                        anchors.rightMargin: 4
+                        text: card.name
+                        color: Qt.rgba(1, 1, 1, 0.95)
+                        font.pixelSize: 13
+                        font.bold: true
+                        elide: Text.ElideRight
+                    }
+                    MdIcon {
+                        id: alertRoomIcon
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: card.roomIcon
+                        size: 13
+                        color: AppTheme.alpha(card.color, 0.7)
+                    }
+                }
+                Row {
+                    width: parent.width
+                    spacing: 6
+                    StatusDot {
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: card.color
+                        glowing: card.dotGlowing
+                    }
+                    Text {
+                        objectName: "statusLine"
+                        width: parent.width - 16
+                        text: card.statusLine
+                        color: AppTheme.alpha(card.color, card.alerting ? 0.9 : 0.8)
+                        font.pixelSize: 11
+                        font.weight: card.alerting ? Font.DemiBold : Font.Normal
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
+            // The centre icon.
+            Item {
+                anchors.top: heading.bottom
+                anchors.bottom: footer.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                GlowCircle {
+                    visible: card.alerting
+                    anchors.centerIn: parent
+                    width: 100; height: 100
+                    circleRadius: 16
+                    blurRadius: 20
+                    color: AppTheme.alpha(card.color, 0.8)
+                    opacity: card.glow
+                }
+                MdIcon {
+                    objectName: "centreIcon"
+                    anchors.centerIn: parent
+                    name: card.alerting ? card.alertIcon : card.roomIcon
+                    size: card.alerting ? 40 : 36
+                    color: card.alerting ? card.color : AppTheme.alpha(card.color, 0.35)
+                    opacity: card.alerting ? 0.55 + card.glow * 0.45 : 1
+                }
+            }
+
+            Item {
+                id: footer
+                visible: !card.alerting
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                anchors.bottomMargin: 6
+                height: card.alerting ? 0 : idleName.implicitHeight
+                Text {
+                    id: idleName
+                    objectName: "idleRoomName"
+                    anchors.left: parent.left
+                    anchors.right: noteMark.visible ? noteMark.left : parent.right
+                    text: card.name
+                    color: AppTheme.silver
+                    font.pixelSize: 13
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                MdIcon {
+                    id: noteMark
+                    visible: card.hasNote
+                    anchors.right: parent.right
+                    anchors.rightMargin: card.available ? 0 : 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "sticky_note_2"
+                    size: 12
+                    color: "#FFB300"
+                }
+            }
+        }
+
+        // Snooze and Clear while a page waits.
+        Item {
+            id: actionBar
+            visible: card.alerting
+            width: parent.width
+            height: visible ? 48 : 0
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                anchors.topMargin: -14
+                radius: 13
+                color: Qt.rgba(0, 0, 0, 0.45)
+            }
+            Row {
+                anchors.fill: parent
+                anchors.margins: 6
+                spacing: 6
+                CardButton {
+                    objectName: "snoozeButton"
+                    visible: card.canSnooze
+                    width: (parent.width - 6) / 2
+                    text: "Snooze"
+                    fill: "#F57C00"
+                    onClicked: card.snooze()
+                }
+                CardButton {
+                    objectName: "clearButton"
+                    width: card.canSnooze ? (parent.width - 6) / 2 : parent.width
+                    text: "✓  Clear"
+                    fill: "#388E3C"
+                    onClicked: card.acknowledge()
+                }
+            }
+        }
+    }
+
+    // Idle in a status other than available: a small glowing dot in the corner.
+    StatusDot {
+        visible: !card.alerting && !card.available
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 6
+        width: 8; height: 8
+        color: card.color
+        glowing: true
+    }
+
+    // Tap, long press, and the press highlight; the action bar's buttons sit above this.
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        anchors.bottomMargin: actionBar.visible ? actionBar.height : 0
+        z: -1
+        hoverEnabled: true
+        onClicked: { card.forceActiveFocus(); card.tapped() }
+        onPressAndHold: card.alerting ? card.acknowledge() : card.longPressed()
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: AppTheme.alpha(card.color, touch.pressed ? 0.2 : 0.08)
+        visible: touch.pressed || touch.containsMouse
+        z: 1
+        enabled: false
+    }
+
+    component CardButton: AbstractButton {
+        id: button
+        property color fill
+        height: 36
+        focusPolicy: Qt.NoFocus
+        Accessible.name: text
+        background: Rectangle { radius: 8; color: button.down ? Qt.darker(button.fill, 1.15) : button.fill }
+        contentItem: Text {
+            text: button.text
+            color: "white"
+            font.pixelSize: 12
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

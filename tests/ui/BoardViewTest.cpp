@@ -1,0 +1,247 @@
+#include "InProcessServer.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "board/DashboardController.h"
+#include "services/Preferences.h"
+#include "theme/ThemeService.h"
+
+#include <QQmlComponent>
+
+namespace {
+/// Two cards side by side, as the grid builds them, with pages of a chosen age.
+QByteArray cardsQml(qint64 alertAgeSeconds, qint64 snoozeLeftSeconds) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Mendora
+ApplicationWindow {
+    color: AppTheme.bg
+    Row {
+        x: 20; y: 20; spacing: 16
+        RoomCard {
+            objectName: "idleCard"; width: 200; height: 190
+            roomId: 1; name: "Op 3"; note: "Latex allergy — use nitrile gloves and the blue bib"
+            alerting: false; pageType: ""; pageTime: 0; snoozedUntil: 0
+            color: "#7B1FA2"; cardColor: "#6A1B9A"; statusColor: "#7B1FA2"; statusLabel: "Checkout"
+            statusIndex: 5; statusLine: "Checkout"; dotGlowing: true; roomIcon: "chair"; alertIcon: ""
+        }
+        RoomCard {
+            objectName: "availableCard"; width: 200; height: 190
+            roomId: 2; name: "Front Desk"; note: ""
+            alerting: false; pageType: ""; pageTime: 0; snoozedUntil: 0
+            color: "#AD1457"; cardColor: "#AD1457"; statusColor: "#AD1457"; statusLabel: "Available"
+            statusIndex: 0; statusLine: "Available"; dotGlowing: false; roomIcon: "desk"; alertIcon: ""
+        }
+        RoomCard {
+            objectName: "alertingCard"; width: 200; height: 190
+            roomId: 3; name: "Op 1"; note: "Short"
+            alerting: true; pageType: "Doctor Needed"; pageTime: %1; snoozedUntil: %2
+            color: "#C62828"; cardColor: "#1565C0"; statusColor: "#1565C0"; statusLabel: "Available"
+            statusIndex: 0; statusLine: "Doctor Needed"; dotGlowing: true; roomIcon: "chair"; alertIcon: "medical_services"
+        }
+    }
+}
+)")
+        .arg(now - alertAgeSeconds * 1000)
+        .arg(snoozeLeftSeconds > 0 ? now + snoozeLeftSeconds * 1000 : 0)
+        .toUtf8();
+}
+} // namespace
+
+class BoardViewTest : public QObject {
+    Q_OBJECT
+    ViewHarness harness;
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<InProcessServer> server;
+
+    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
+    QString text(const char *name) { return item(name)->property("text").toString(); }
+    DashboardController *dashboard() { return item("dashboardScreen")->findChild<DashboardController *>(); }
+    QObject *popup(const char *name) {
+        return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));
+    }
+    int roomId(const QString &name) {
+        const QAbstractItemModel *rooms = dashboard()->rooms();
+        for (int i = 0; i < rooms->rowCount(); ++i)
+            if (rooms->index(i, 0).data(RoomListModel::NameRole).toString() == name)
+                return rooms->index(i, 0).data(RoomListModel::RoomIdRole).toInt();
+        return -1;
+    }
+    int typeId(const QString &label) {
+        for (const QVariant &t : dashboard()->alertTypes())
+            if (t.toMap().value(QStringLiteral("label")).toString() == label)
+                return t.toMap().value(QStringLiteral("id")).toInt();
+        return -1;
+    }
+    QQuickItem *card(const QString &roomName) {
+        for (QQuickItem *i : ViewHarness::allItems(window))
+            if (i->objectName() == u"roomCard" && i->property("name").toString() == roomName)
+                return i;
+        return nullptr;
+    }
+    QQuickItem *child(QQuickItem *parent, const char *name) {
+        for (QQuickItem *i : parent->findChildren<QQuickItem *>(QString::fromLatin1(name)))
+            return i;
+        return nullptr;
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        clearPreferences();
+        ThemeService::instance().load();
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
+    }
+    void cleanupTestCase() {
+        delete window;
+        server.reset();
+    }
+
+    void cardsIdleAndAlerting() {
+        window = harness.loadWindow(cardsQml(125, 61), {700, 240});
+        QVERIFY(window);
+        QQuickItem *alerting = item("alertingCard");
+        QQuickItem *elapsed = child(alerting, "elapsedText");
+        QVERIFY(elapsed && elapsed->isVisible());
+        QVERIFY(elapsed->property("text").toString().startsWith(QStringLiteral("02:0")));
+        QVERIFY(child(alerting, "snoozeText")->isVisible());
+        QVERIFY(
+            child(alerting, "snoozeText")->property("text").toString().startsWith(QStringLiteral("ZZZ ")));
+        QVERIFY(child(alerting, "clearButton")->isVisible());
+        QVERIFY(!child(item("idleCard"), "clearButton")->isVisible());
+        QCOMPARE(child(item("availableCard"), "statusLine")->property("text").toString(),
+                 QStringLiteral("Available"));
+        QVERIFY(!child(item("availableCard"), "elapsedBadge")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("room_cards"));
+
+        // A page just sent shows no badge; a minute-old one shows the dark badge.
+        delete window;
+        window = harness.loadWindow(cardsQml(0, 0), {700, 240});
+        QVERIFY(!child(item("alertingCard"), "elapsedBadge")->isVisible());
+        QVERIFY(!child(item("alertingCard"), "snoozeBadge")->isVisible());
+        delete window;
+        window = harness.loadWindow(cardsQml(60, 0), {700, 240});
+        QCOMPARE(child(item("alertingCard"), "elapsedText")->property("text").toString().left(4),
+                 QStringLiteral("01:0"));
+        delete window;
+        window = nullptr;
+    }
+
+    void openDashboard() {
+        Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
+        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
+        window = qobject_cast<QQuickWindow *>(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        window->resize(1200, 760);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->setProperty("controlsReady", true);
+        window->setProperty("rootReady", true);
+        QTRY_VERIFY(item("screenStack"));
+        QVariantMap properties;
+        properties.insert(QStringLiteral("serverUrl"), server->baseUrl());
+        QMetaObject::invokeMethod(item("screenStack"), "replaceAll",
+                                  Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Mendora/DashboardScreen.qml")),
+                                  Q_ARG(QVariant, QVariant(properties)));
+        QTRY_VERIFY(item("dashboardScreen"));
+        QTRY_VERIFY(item("gridBoard") && item("gridBoard")->isVisible());
+        QTRY_VERIFY(card(QStringLiteral("X-Ray")));
+        QCOMPARE(item("gridBoard")->property("columns").toInt(), 5);
+        QVERIFY(!item("alertsButton")->isVisible());
+        QVERIFY(!item("alertTicker")->isVisible());
+    }
+
+    void idleBoardWithANoteAndAStatus() {
+        DashboardController *d = dashboard();
+        d->saveNote(roomId(QStringLiteral("Op 3")),
+                    QStringLiteral("  Latex allergy — nitrile gloves only  "));
+        d->setRoomStatus(roomId(QStringLiteral("Op 2")), 5);
+        QTRY_COMPARE(card(QStringLiteral("Op 3"))->property("note").toString(),
+                     QStringLiteral("Latex allergy — nitrile gloves only"));
+        QTRY_COMPARE(card(QStringLiteral("Op 2"))->property("statusLine").toString(),
+                     QStringLiteral("Checkout"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_idle"));
+    }
+
+    void pagesPulseTickAndClear() {
+        DashboardController *d = dashboard();
+        d->sendPage(roomId(QStringLiteral("Op 1")), typeId(QStringLiteral("Doctor Needed")));
+        QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("alerting").toBool());
+        d->sendPage(roomId(QStringLiteral("Op 2")), typeId(QStringLiteral("Hygienist Needed")));
+        QTRY_VERIFY(card(QStringLiteral("Op 2"))->property("alerting").toBool());
+
+        QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 2: Hygienist Needed"));
+        QCOMPARE(item("alertTicker")->property("stripColor").value<QColor>(),
+                 QColor(QStringLiteral("#C62828")));
+        QTRY_VERIFY(item("alertToast")->isVisible());
+        QCOMPARE(text("alertToastRoom"), QStringLiteral("Op 2"));
+        QCOMPARE(text("alertToastType"), QStringLiteral("Hygienist Needed"));
+        QCOMPARE(text("alertsButtonLabel"), QStringLiteral("2 Alerts"));
+        QTRY_VERIFY(item("alertToast")->height() > 100 && item("alertToast")->property("settled").toBool());
+        const qreal glow = card(QStringLiteral("Op 1"))->property("glow").toReal();
+        QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("glow").toReal() != glow); // pulsing
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_alerting"));
+
+        // Clear on the toast takes the page off at once, and the toast with it.
+        ViewHarness::click(item("alertToastClear"));
+        QVERIFY(!card(QStringLiteral("Op 2"))->property("alerting").toBool());
+        QVERIFY(!dashboard()->toasts()->alertVisible());
+        QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed"));
+
+        // Snooze on the card: the countdown badge appears.
+        QQuickItem *op1 = card(QStringLiteral("Op 1"));
+        ViewHarness::click(child(op1, "snoozeButton"));
+        QTRY_VERIFY(child(op1, "snoozeBadge")->isVisible());
+        const QString countdown = child(op1, "snoozeText")->property("text").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^ZZZ [45]m \\d\\ds$")).match(countdown).hasMatch(),
+                 qPrintable(countdown));
+    }
+
+    void chatToast() {
+        dashboard()->toasts()->_showChatToast(
+            QStringLiteral("Dr. Patel"),
+            QStringLiteral("Running five minutes late — please seat Mrs. Chen in Op 2"));
+        QTRY_VERIFY(item("chatToast")->height() > 40 && item("chatToast")->property("settled").toBool());
+        QTRY_VERIFY(!item("alertToast")->isVisible()); // the cleared toast has slid shut
+        QCOMPARE(text("chatToastSender"), QStringLiteral("Dr. Patel"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_chat_toast"));
+        ViewHarness::click(item("chatToastClose"));
+        QVERIFY(!dashboard()->toasts()->chatVisible());
+    }
+
+    void historyViews() {
+        ViewHarness::click(item("alertHistoryButton"));
+        QTRY_VERIFY(popup("historyDrawer")->property("opened").toBool());
+        QVERIFY(!item("historyDrawerEmpty")->isVisible());
+        const qreal h = popup("historyDrawer")->property("height").toReal();
+        QVERIFY(qAbs(h - window->height() * 0.6) < 1);
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_history_drawer"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup("historyDrawer")->property("visible").toBool());
+
+        ViewHarness::click(item("alertsButton"));
+        QTRY_VERIFY(popup("historySheet")->property("opened").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_history_sheet"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup("historySheet")->property("visible").toBool());
+    }
+
+    void tapOpensThePageSheetAndLongPressTheRoomMenu() {
+        QQuickItem *lab = card(QStringLiteral("Lab"));
+        ViewHarness::click(lab);
+        QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_page_sheet"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup("pageSheet")->property("visible").toBool());
+
+        const QPoint centre = lab->mapToScene(QPointF(lab->width() / 2, lab->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(popup("roomMenu")->property("opened").toBool());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_room_menu"));
+    }
+};
+
+MENDORA_TEST_MAIN(BoardViewTest)
+#include "BoardViewTest.moc"
