@@ -38,7 +38,9 @@ GridShape gridShape(double width) {
 }
 
 QString _formatTimer(qint64 seconds) {
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString _formatCountdown(const QDateTime &until, const QDateTime &now) {

@@ -19,18 +19,26 @@ class BoardFormatQml : public QObject {
   public:
     using QObject::QObject;
 
-    Q_INVOKABLE static int gridColumns(double windowWidth) { return BoardFormat::gridShape(windowWidth).columns; }
-    Q_INVOKABLE static double gridRatio(double windowWidth) { return BoardFormat::gridShape(windowWidth).ratio; }
-    Q_INVOKABLE static QString formatTimer(double seconds) { return BoardFormat::_formatTimer(qint64(seconds)); }
+    Q_INVOKABLE static int gridColumns(double windowWidth) {
+        return BoardFormat::gridShape(windowWidth).columns;
+    }
+    Q_INVOKABLE static double gridRatio(double windowWidth) {
+        return BoardFormat::gridShape(windowWidth).ratio;
+    }
+    Q_INVOKABLE static QString formatTimer(double seconds) {
+        return BoardFormat::_formatTimer(qint64(seconds));
+    }
     Q_INVOKABLE static QString formatCountdown(double untilMs) {
-        return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)), Clock::system().now());
+        return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)),
+                                             Clock::system().now());
     }
     /// True while `untilMs` lies in the future.
     Q_INVOKABLE static bool isFuture(double untilMs) {
         return untilMs > 0 && qint64(untilMs) > Clock::system().now().toMSecsSinceEpoch();
     }
     Q_INVOKABLE static int elapsedSeconds(double sinceMs) {
-        return int(BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)), Clock::system().now()));
+        return int(BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)),
+                                               Clock::system().now()));
     }
     Q_INVOKABLE static QString roomIcon(const QString &name) { return BoardFormat::roomIconFor(name); }
     Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::_alertIcon(type); }
