@@ -1,5 +1,6 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
+#include "app/Timings.h"
 #include "board/DashboardController.h"
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
@@ -95,6 +96,39 @@ class DashboardTest : public QObject {
         QCOMPARE(d->activeCount(), 0); // at once, before the server's answer
         QTest::qWait(200);
         QCOMPARE(d->activeCount(), 0);
+    }
+
+    void boardComesBackAfterAServerRestart() {
+        Timings::current().reconnectShort = std::chrono::milliseconds(100);
+        auto d = openDashboard(base);
+        QTRY_VERIFY(d->connected());
+        QTRY_COMPARE(d->roomCount(), 8);
+        const int roomId = d->rooms()->index(1, 0).data(RoomListModel::RoomIdRole).toInt();
+        d->sendPage(roomId, d->alertTypes().front().toMap().value(QStringLiteral("id")).toInt());
+        QTRY_COMPARE(d->activeCount(), 1);
+
+        server->stop();
+        QTRY_VERIFY(!d->connected()); // "Reconnecting…"
+        QVERIFY(d->isTrayBlinking());
+        QVERIFY(server->restart());
+        QTRY_VERIFY(d->connected()); // "Live"
+        QTRY_COMPARE(d->roomCount(), 8);
+        QCOMPARE(d->activeCount(), 1); // the waiting page is still waiting
+        QVERIFY(d->rooms()->index(1, 0).data(RoomListModel::AlertingRole).toBool());
+        QVERIFY(!d->isTrayBlinking());
+        Timings::current().reconnectShort = Timings().reconnectShort;
+    }
+
+    void savingBlanksClearsTheNote() {
+        auto d = openDashboard(base);
+        QTRY_COMPARE(d->roomCount(), 8);
+        const QModelIndex lab = d->rooms()->index(6, 0);
+        const int roomId = lab.data(RoomListModel::RoomIdRole).toInt();
+        d->saveNote(roomId, QStringLiteral("\n  Bring the spare curing light  "));
+        QTRY_COMPARE(d->rooms()->index(6, 0).data(RoomListModel::NoteRole).toString(),
+                     QStringLiteral("Bring the spare curing light"));
+        d->saveNote(roomId, QStringLiteral("   "));
+        QTRY_COMPARE(d->rooms()->index(6, 0).data(RoomListModel::NoteRole).toString(), QString());
     }
 
     void switchServer_data() {

@@ -99,7 +99,7 @@ class TrayTest : public QObject {
         QVERIFY(tray->icons.isEmpty()); // the first change comes one phase later
         QTRY_VERIFY(tray->icons.size() >= 3);
         QCOMPARE(tray->icons.mid(0, 3), QStringList({"assets/client_icon_red.ico", "assets/client_icon.ico",
-                                           "assets/client_icon_red.ico"}));
+                                                     "assets/client_icon_red.ico"}));
         // Starting again restarts the cycle: red comes one phase after the restart.
         d->_startTrayBlink();
         tray->icons.clear();
@@ -178,6 +178,39 @@ class TrayTest : public QObject {
         QCOMPARE(d->viewMode(), QStringLiteral("grid"));
         QCOMPARE(Preferences::instance().getString(QStringLiteral("view_mode")), QStringLiteral("grid"));
         QTRY_COMPARE(window->size(), QSize(1100, 700));
+    }
+
+    void aPageBringsTheDockForwardOnlyWhenDocked_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("grid") << "grid" << false;
+        QTest::newRow("floating") << "floating" << false;
+        QTest::newRow("sidebar") << "sidebar" << true;
+    }
+    void aPageBringsTheDockForwardOnlyWhenDocked() {
+        QFETCH(QString, mode);
+        QFETCH(bool, raised);
+        Preferences::instance().setString(QStringLiteral("view_mode"), mode);
+        Timings::current().windowModeDelay = 1h;
+        spawn(ws.wsSetAlwaysOnTop(false));
+        const int before = server.connectionCount();
+        auto d = openDashboard();
+        d->firstFrameDrawn();
+        QTRY_COMPARE(d->viewMode(), mode);
+        QTRY_COMPARE(server.connectionCount(), before + 1);
+        server.sendToAll(QStringLiteral("{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"}],"
+                                        "\"button_types\":[],\"active_pages\":[]}"));
+        QTRY_VERIFY(d->connected());
+        server.sendToAll(QStringLiteral("{\"event\":\"PAGE\",\"page_id\":7,\"room\":\"Op 1\","
+                                        "\"type\":\"Doctor Needed\"}"));
+        QTRY_COMPARE(d->activeCount(), 1);
+        if (raised) // docked: shown, kept on top, and the tray blinks
+            QTRY_VERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(window->flags().testFlag(Qt::WindowStaysOnTopHint), raised);
+        QCOMPARE(d->isTrayBlinking(), raised);
+        d.reset();
+        spawn(ws.wsSetAlwaysOnTop(false));
+        Timings::current().windowModeDelay = 10ms;
     }
 
     void exitTurnsPreventCloseOffAndCloses() {

@@ -12,23 +12,31 @@ class InProcessServer {
   public:
     /// Starts the server; check started() (QVERIFY) before use. A snooze minute can be shortened.
     explicit InProcessServer(std::chrono::milliseconds snoozeMinute = std::chrono::minutes(1)) {
-        mendora::server::ServerOptions options;
-        options.snoozeMinute = snoozeMinute;
-        options.dataDir = m_data.path();
-        options.demo = true;
-        options.pinIterations = 1000; // the demo PINs need not be slow to check here
-        m_server = std::make_unique<mendora::server::PagingServer>(options);
+        m_options.snoozeMinute = snoozeMinute;
+        m_options.dataDir = m_data.path();
+        m_options.demo = true;
+        m_options.pinIterations = 1000; // the demo PINs need not be slow to check here
+        m_server = std::make_unique<mendora::server::PagingServer>(m_options);
         m_started = m_server->start(QHostAddress::LocalHost, 0, &m_error);
+        m_port = m_server->port();
+    }
+    /// Stops the server as a crash or a power cut would: every link drops.
+    void stop() { m_server.reset(); }
+    /// Starts it again on the same port with the same stored data.
+    bool restart() {
+        m_server = std::make_unique<mendora::server::PagingServer>(m_options);
+        m_started = m_server->start(QHostAddress::LocalHost, m_port, &m_error);
+        return m_started;
     }
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] const QString &error() const { return m_error; }
-    [[nodiscard]] QString baseUrl() const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
-    }
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     [[nodiscard]] mendora::server::PagingServer &server() { return *m_server; }
 
   private:
     QTemporaryDir m_data;
+    mendora::server::ServerOptions m_options;
+    quint16 m_port = 0;
     std::unique_ptr<mendora::server::PagingServer> m_server;
     bool m_started = false;
     QString m_error;

@@ -128,6 +128,47 @@ class BoardViewTest : public QObject {
         window = nullptr;
     }
 
+    void stickyNoteSlidesRestsAndReturns() {
+        window = harness.loadWindow(R"(
+import QtQuick
+import QtQuick.Controls
+import Mendora
+ApplicationWindow {
+    ScrollingNote { objectName: "longNote"; width: 100; height: 22; text: "Patient prefers the left side — latex allergy" }
+    ScrollingNote { objectName: "shortNote"; y: 30; width: 300; height: 22; text: "Fits" }
+}
+)",
+                                    {320, 80});
+        QQuickItem *note = item("longNote");
+        const auto tick = [](QQuickItem *n) { QMetaObject::invokeMethod(n, "tick"); };
+        const auto x = [note] { return note->property("contentX").toReal(); };
+        const qreal end = note->property("maxScroll").toReal();
+        QVERIFY(end > 30);
+        note->setProperty("contentX", 0); // the test drives every tick itself
+        tick(note);
+        QCOMPARE(x(), 1.5);
+        int ticks = 1;
+        while (x() < end && ticks < 1000) {
+            tick(note);
+            ++ticks;
+        }
+        QCOMPARE(x(), end); // clamped to the end, never beyond
+        tick(note);         // turns and rests
+        for (int i = 0; i < 20; ++i) {
+            tick(note);
+            QCOMPARE(x(), end);
+        }
+        tick(note);
+        QCOMPARE(x(), end - 1.5); // then slides back
+
+        QQuickItem *fits = item("shortNote");
+        for (int i = 0; i < 5; ++i)
+            tick(fits);
+        QCOMPARE(fits->property("contentX").toReal(), 0.0);
+        delete window;
+        window = nullptr;
+    }
+
     void openDashboard() {
         Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
         QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
