@@ -34,8 +34,11 @@ FocusScope {
     readonly property bool available: statusIndex === 0
     readonly property bool hasNote: note !== ""
 
-    // The pulse drives the glow from 0.3 to 1.0 and back, 900 ms each way.
-    property real glow: 0.3
+    // The pulse drives the glow from 0.3 to 1.0 and back, 900 ms each way, from when the card
+    // started alerting.
+    property bool pulsing: false
+    property real pulseStart: 0
+    readonly property real glow: pulsing ? BoardClock.glowAt(BoardClock.now - pulseStart) : 0.3
     property int elapsed: 0
     property string countdown: ""
     readonly property bool snoozeShown: alerting && snoozedUntil > 0 && countdown !== "ZZZ" && countdown !== ""
@@ -49,32 +52,37 @@ FocusScope {
     property bool counting: false
     function sync() {
         if (!alerting) {
-            pulse.stop()
-            glow = 0.3
+            setPulsing(false)
             elapsed = 0
             counting = false
             countdown = ""
             return
         }
-        if (!pulse.running)
-            pulse.start()
+        setPulsing(true)
         if (!counting && pageTime > 0) {
             elapsed = BoardFormat.elapsedSeconds(pageTime)
             counting = true
         }
         countdown = snoozedUntil > 0 ? BoardFormat.formatCountdown(snoozedUntil) : ""
     }
+    function setPulsing(on) {
+        if (on === pulsing)
+            return
+        if (on) {
+            BoardClock.now = Date.now()
+            pulseStart = BoardClock.now
+            BoardClock.users += 1
+        } else {
+            BoardClock.users -= 1
+        }
+        pulsing = on
+    }
+    Component.onDestruction: setPulsing(false)
     onAlertingChanged: sync()
     onPageTimeChanged: sync()
     onSnoozedUntilChanged: sync()
     Component.onCompleted: sync()
 
-    SequentialAnimation {
-        id: pulse
-        loops: Animation.Infinite
-        NumberAnimation { target: card; property: "glow"; from: 0.3; to: 1.0; duration: 900; easing.type: Easing.InOutCubic }
-        NumberAnimation { target: card; property: "glow"; from: 1.0; to: 0.3; duration: 900; easing.type: Easing.InOutCubic }
-    }
     Timer { // the card's one-second timer: only while alerting and on screen
         interval: 1000
         repeat: true

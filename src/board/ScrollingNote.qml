@@ -53,10 +53,21 @@ Flickable {
         }
     }
     onTextChanged: { contentX = 0; forwards = true; restTicks = 0 }
-    Timer {
-        interval: 40
-        repeat: true
-        running: strip.visible && strip.maxScroll > 0
-        onTriggered: strip.tick()
+    // Ticks every 40 ms on the board's shared clock while the note has somewhere to slide.
+    readonly property bool moving: visible && maxScroll > 0
+    property bool registered: false
+    function register(on) {
+        if (on === registered)
+            return
+        BoardClock.users += on ? 1 : -1
+        registered = on
+    }
+    onMovingChanged: register(moving)
+    Component.onCompleted: register(moving)
+    Component.onDestruction: register(false)
+    Connections {
+        target: BoardClock
+        enabled: strip.registered
+        function onTick() { strip.tick() }
     }
 }
