@@ -98,6 +98,9 @@ FocusScope {
     Accessible.role: Accessible.Button
     Accessible.name: alerting ? name + ", " + pageType + (elapsed > 0 ? ", waiting " + BoardFormat.formatTimer(elapsed) : "")
                               : name + ", " + (available ? statusLine : statusLabel)
+    // Turning alerting or idle eases the card into its new colour (the pulse itself is not eased).
+    Behavior on color { ColorAnimation { duration: 300 } }
+
     Keys.onReturnPressed: card.tapped()
     Keys.onEnterPressed: card.tapped()
     Keys.onSpacePressed: card.tapped()
@@ -248,7 +251,8 @@ FocusScope {
                         anchors.right: alertRoomIcon.left
                         anchors.rightMargin: 4
                         text: card.name
-                        color: Qt.rgba(1, 1, 1, 0.95)
+                        // White on the dark palettes' cards; white would vanish on a light card.
+                        color: AppTheme.card.hslLightness < 0.5 ? Qt.rgba(1, 1, 1, 0.95) : AppTheme.silver
                         font.pixelSize: 13
                         font.bold: true
                         elide: Text.ElideRight

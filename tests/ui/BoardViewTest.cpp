@@ -239,6 +239,21 @@ ApplicationWindow {
                  qPrintable(countdown));
     }
 
+    void tickerClearsEveryPage() {
+        DashboardController *d = dashboard();
+        d->sendPage(roomId(QStringLiteral("Op 4")), typeId(QStringLiteral("Emergency")));
+        QTRY_COMPARE(d->activeCount(), 2);
+        QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 4: Emergency"));
+        ThemeService::instance().setThemeById(QStringLiteral("light_modern"));
+        QTRY_VERIFY(item("alertToast")->property("settled").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_light"));
+        ThemeService::instance().load();
+        ViewHarness::click(item("alertTicker")); // anywhere on the strip, not only on CLEAR ALL
+        QCOMPARE(d->activeCount(), 0);
+        QTRY_VERIFY(!item("alertTicker")->isVisible());
+        QVERIFY(!d->toasts()->alertVisible());
+    }
+
     void chatToast() {
         dashboard()->toasts()->_showChatToast(
             QStringLiteral("Dr. Patel"),
