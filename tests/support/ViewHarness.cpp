@@ -27,6 +27,33 @@ QQuickWindow *ViewHarness::loadWindow(const QByteArray &qml, QSize size) {
     return window;
 }
 
+QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(component.create());
+    if (!window) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    window->resize(size);
+    window->show();
+    // What start-up does once the window is up: controls and the application root are ready.
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    window->setProperty("controlsReady", true);
+    window->setProperty("rootReady", true);
+    const auto found = [window](const char *name) { return find(window, QString::fromLatin1(name)); };
+    if (!QTest::qWaitFor([&] { return found("screenStack") != nullptr; }))
+        return nullptr;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("serverUrl"), serverUrl);
+    QMetaObject::invokeMethod(found("screenStack"), "replaceAll",
+                              Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Mendora/DashboardScreen.qml")),
+                              Q_ARG(QVariant, QVariant(properties)));
+    if (!QTest::qWaitFor([&] { return found("dashboardScreen") != nullptr; }))
+        return nullptr;
+    return window;
+}
+
 bool ViewHarness::waitForFrame(QQuickWindow *window) {
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     window->update();

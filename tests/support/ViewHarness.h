@@ -14,6 +14,10 @@ class ViewHarness {
     /// until it has been drawn.
     QQuickWindow *loadWindow(const QByteArray &qml, QSize size = {1100, 700});
 
+    /// The client's own main window, ready, showing a dashboard for this server address as sign-in
+    /// leaves it; nullptr (with a warning) when that fails.
+    QQuickWindow *openDashboard(const QString &serverUrl, QSize size = {1200, 760});
+
     QQmlApplicationEngine &engine() { return m_engine; }
 
     /// Saves the window's current picture as build/screenshots/NAME.png and returns the image.

@@ -5,7 +5,6 @@
 #include "services/Preferences.h"
 #include "theme/ThemeService.h"
 
-#include <QQmlComponent>
 
 namespace {
 /// Two cards side by side, as the grid builds them, with pages of a chosen age.
@@ -171,21 +170,8 @@ ApplicationWindow {
 
     void openDashboard() {
         Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
-        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
-        window = qobject_cast<QQuickWindow *>(component.create());
-        QVERIFY2(window, qPrintable(component.errorString()));
-        window->resize(1200, 760);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->setProperty("controlsReady", true);
-        window->setProperty("rootReady", true);
-        QTRY_VERIFY(item("screenStack"));
-        QVariantMap properties;
-        properties.insert(QStringLiteral("serverUrl"), server->baseUrl());
-        QMetaObject::invokeMethod(item("screenStack"), "replaceAll",
-                                  Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Mendora/DashboardScreen.qml")),
-                                  Q_ARG(QVariant, QVariant(properties)));
-        QTRY_VERIFY(item("dashboardScreen"));
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
         QTRY_VERIFY(item("gridBoard") && item("gridBoard")->isVisible());
         QTRY_VERIFY(card(QStringLiteral("X-Ray")));
         QCOMPARE(item("gridBoard")->property("columns").toInt(), 5);

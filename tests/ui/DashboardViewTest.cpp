@@ -6,7 +6,6 @@
 #include "services/Preferences.h"
 #include "theme/ThemeService.h"
 
-#include <QQmlComponent>
 #include <QTcpServer>
 
 using namespace std::chrono_literals;
@@ -24,21 +23,8 @@ class DashboardViewTest : public QObject {
     /// The main window showing a dashboard for this address, as sign-in leaves it.
     void openDashboard(const QString &url) {
         delete window;
-        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
-        window = qobject_cast<QQuickWindow *>(component.create());
-        QVERIFY2(window, qPrintable(component.errorString()));
-        window->resize(1200, 760);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->setProperty("controlsReady", true);
-        window->setProperty("rootReady", true);
-        QTRY_VERIFY(item("screenStack"));
-        const QVariant screenUrl = QStringLiteral("qrc:/qt/qml/Mendora/DashboardScreen.qml");
-        QVariantMap properties;
-        properties.insert(QStringLiteral("serverUrl"), url);
-        QMetaObject::invokeMethod(item("screenStack"), "replaceAll", Q_ARG(QVariant, screenUrl),
-                                  Q_ARG(QVariant, QVariant(properties)));
-        QTRY_VERIFY(item("dashboardScreen"));
+        window = harness.openDashboard(url);
+        QVERIFY(window);
     }
 
   private Q_SLOTS:
