@@ -13,11 +13,8 @@ AbstractButton {
     Accessible.name: entries + ", clear all"
 
     background: Item {
-        ShadowRect { // elevation 4
-            x: -extent; y: -extent + 2
-            readonly property real extent: blurRadius + spread
-            width: parent.width + 2 * extent
-            height: parent.height + 2 * extent
+        BoxShadow { // elevation 4
+            offsetY: 2
             radius: 0
             blurRadius: 6
             color: Qt.rgba(0, 0, 0, 0.35)

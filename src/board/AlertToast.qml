@@ -13,20 +13,15 @@ Item {
     readonly property bool settled: !heightAnimation.running // done sliding
     readonly property color c: toasts ? toasts.alertColor : "transparent"
 
-    function mix(a, b, t) {
-        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1)
-    }
 
     implicitHeight: shown ? body.implicitHeight + 12 : 0
     clip: true
     visible: implicitHeight > 0 || heightAnimation.running
     Behavior on implicitHeight { NumberAnimation { id: heightAnimation; duration: 260; easing.type: Easing.InOutCubic } }
 
-    ShadowRect {
-        x: -extent; y: -extent + 4
-        readonly property real extent: blurRadius + spread
-        width: body.width + 2 * extent
-        height: body.height + 2 * extent
+    BoxShadow {
+        box: body
+        offsetY: 4
         radius: 0
         blurRadius: 18
         color: AppTheme.alpha(slot.c, 0.3)
@@ -36,7 +31,7 @@ Item {
         width: parent.width
         implicitHeight: column.implicitHeight + 24
         height: implicitHeight
-        color: slot.mix(Qt.rgba(0x1A / 255, 0x1A / 255, 0x0A / 255, 1), slot.c, 0.12)
+        color: AppTheme.blend(Qt.rgba(0x1A / 255, 0x1A / 255, 0x0A / 255, 1), slot.c, 0.12)
         Rectangle { width: 4; height: parent.height; color: slot.c }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: AppTheme.alpha(slot.c, 0.6) }
 

@@ -18,11 +18,9 @@ Item {
     visible: implicitHeight > 0 || heightAnimation.running
     Behavior on implicitHeight { NumberAnimation { id: heightAnimation; duration: 220; easing.type: Easing.InOutCubic } }
 
-    ShadowRect {
-        x: -extent; y: -extent + 3
-        readonly property real extent: blurRadius + spread
-        width: body.width + 2 * extent
-        height: body.height + 2 * extent
+    BoxShadow {
+        box: body
+        offsetY: 3
         radius: 0
         blurRadius: 14
         color: "#441D4ED8"

@@ -105,11 +105,8 @@ FocusScope {
         Accessible.name: text
         onClicked: historySheet.open()
         background: Item {
-            ShadowRect {
-                x: -extent; y: -extent + 3
-                readonly property real extent: blurRadius + spread
-                width: parent.width + 2 * extent
-                height: parent.height + 2 * extent
+            BoxShadow {
+                offsetY: 3
                 radius: 16
                 blurRadius: 8
                 color: Qt.rgba(0, 0, 0, 0.35)

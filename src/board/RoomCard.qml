@@ -41,11 +41,8 @@ FocusScope {
     readonly property real glow: pulsing ? BoardClock.glowAt(BoardClock.now - pulseStart) : 0.3
     property int elapsed: 0
     property string countdown: ""
-    readonly property bool snoozeShown: alerting && snoozedUntil > 0 && countdown !== "ZZZ" && countdown !== ""
+    readonly property bool snoozeShown: alerting && countdown !== ""
 
-    function mix(a, b, t) {
-        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1)
-    }
     // Start or stop the pulse and the count as the card turns alerting or idle. The count starts
     // from the page's time once that has arrived (bindings come in any order) and is not restarted
     // by a page that replaces another while the card stays alerting.
@@ -63,7 +60,11 @@ FocusScope {
             elapsed = BoardFormat.elapsedSeconds(pageTime)
             counting = true
         }
-        countdown = snoozedUntil > 0 ? BoardFormat.formatCountdown(snoozedUntil) : ""
+        updateCountdown()
+    }
+    // The snooze countdown while the snooze lies ahead, else nothing.
+    function updateCountdown() {
+        countdown = BoardFormat.isFuture(snoozedUntil) ? BoardFormat.formatCountdown(snoozedUntil) : ""
     }
     function setPulsing(on) {
         if (on === pulsing)
@@ -89,8 +90,7 @@ FocusScope {
         running: card.counting
         onTriggered: {
             card.elapsed += 1
-            if (card.snoozedUntil > 0)
-                card.countdown = BoardFormat.formatCountdown(card.snoozedUntil)
+            card.updateCountdown()
         }
     }
 
@@ -107,12 +107,8 @@ FocusScope {
     Keys.onMenuPressed: card.alerting ? card.acknowledge() : card.longPressed()
 
     // Shadow: idle a small dark one, alerting a coloured glow that breathes with the pulse.
-    ShadowRect {
-        readonly property real extent: blurRadius + spread
-        x: -extent
-        y: -extent + (card.alerting ? 0 : 2)
-        width: card.width + 2 * extent
-        height: card.height + 2 * extent
+    BoxShadow {
+        offsetY: card.alerting ? 0 : 2
         radius: 14
         color: card.alerting ? AppTheme.alpha(card.color, 0.7) : Qt.rgba(0, 0, 0, 0.3)
         blurRadius: card.alerting ? 18 : 4
@@ -124,7 +120,7 @@ FocusScope {
         id: face
         anchors.fill: parent
         radius: 14
-        color: card.mix(AppTheme.card, card.color, card.alerting ? card.glow * 0.12 : 0.08)
+        color: AppTheme.blend(AppTheme.card, card.color, card.alerting ? card.glow * 0.12 : 0.08)
         border.width: card.alerting ? 2 : 1
         border.color: AppTheme.alpha(card.color, card.alerting ? 0.7 + card.glow * 0.3 : 0.35)
         Behavior on border.width { NumberAnimation { duration: 300 } }

@@ -65,25 +65,21 @@ TrayBackend &TrayService::backend() {
     return *m_backend;
 }
 
+void TrayService::notify(const std::function<void(TrayListener *)> &event) {
+    for (TrayListener *l : QList(m_listeners)) // a listener may unregister while being told
+        if (m_listeners.contains(l))
+            event(l);
+}
+
 void TrayService::attach() {
-    connect(m_backend.get(), &TrayBackend::leftMouseDown, this, [this] {
-        for (TrayListener *l : QList(m_listeners))
-            if (m_listeners.contains(l))
-                l->onTrayIconMouseDown();
-    });
-    connect(m_backend.get(), &TrayBackend::rightMouseDown, this, [this] {
-        for (TrayListener *l : QList(m_listeners))
-            if (m_listeners.contains(l))
-                l->onTrayIconRightMouseDown();
-    });
+    connect(m_backend.get(), &TrayBackend::leftMouseDown, this,
+            [this] { notify([](TrayListener *l) { l->onTrayIconMouseDown(); }); });
+    connect(m_backend.get(), &TrayBackend::rightMouseDown, this,
+            [this] { notify([](TrayListener *l) { l->onTrayIconRightMouseDown(); }); });
     connect(m_backend.get(), &TrayBackend::menuItemClicked, this, [this](int id) {
-        for (const TrayMenuItem &item : m_menu) {
-            if (item.id != id || item.separator)
-                continue;
-            for (TrayListener *l : QList(m_listeners))
-                if (m_listeners.contains(l))
-                    l->onTrayMenuItemClick(item);
-        }
+        for (const TrayMenuItem &item : m_menu)
+            if (item.id == id && !item.separator)
+                notify([&item](TrayListener *l) { l->onTrayMenuItemClick(item); });
     });
 }
 

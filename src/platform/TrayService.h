@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 /// @brief One entry of the tray menu; a separator has no key and cannot be chosen.
@@ -71,6 +72,7 @@ class TrayService : public QObject {
   private:
     TrayService() = default;
     void attach();
+    void notify(const std::function<void(TrayListener *)> &event);
 
     std::unique_ptr<TrayBackend> m_backend;
     QList<TrayListener *> m_listeners;

@@ -28,4 +28,8 @@ QtObject {
     Behavior on info { ColorAnimation { duration: 200 } }
 
     function alpha(c, opacity) { return Qt.rgba(c.r, c.g, c.b, opacity) }
+    // `a` moved the fraction `t` of the way toward `b`, opaque.
+    function blend(a, b, t) {
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1)
+    }
 }
