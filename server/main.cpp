@@ -1,5 +1,6 @@
 // mendora-server: the paging server a practice runs on one PC of its network.
 
+#include "app/Version.h"
 #include "DemoPractice.h"
 #include "PagingServer.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Mendora"));
     QCoreApplication::setApplicationName(QStringLiteral("mendora-server"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("7.5.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MENDORA_VERSION));
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
                                       "%{if-critical}error: %{endif}%{message}"));
 

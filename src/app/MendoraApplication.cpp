@@ -1,11 +1,14 @@
 #include "MendoraApplication.h"
 
 #include "FailureReport.h"
+#include "app/Version.h"
+#include "platform/AccessibleItems.h"
 
 MendoraApplication::MendoraApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Mendora"));
     setOrganizationName(QStringLiteral("Mendora"));
-    setApplicationVersion(QStringLiteral("7.5.0"));
+    setApplicationVersion(QStringLiteral(MENDORA_VERSION));
+    installAccessibleItems();
 }
 
 bool MendoraApplication::notify(QObject *receiver, QEvent *event) {

@@ -32,6 +32,18 @@ void BoardActions::snackError(const QString &text) {
     Q_EMIT snack(text, AppTheme::danger(), int(Timings::current().snackDuration.count()));
 }
 
+void BoardActions::snackFailure(const QString &text, const HttpResponse &answer) {
+    if (!answer.answered())
+        snackError(text.arg(answer.error));
+    else if (answer.status >= 400)
+        snackError(text.arg(refusalText(answer.status)));
+    Q_EMIT requestFinished();
+}
+
+QString BoardActions::refusalText(int status) {
+    return QStringLiteral("server refused it (%1)").arg(status);
+}
+
 void BoardActions::_sendPage(const Room &room, const ButtonType &type) {
     spawn(sendPage(room, type));
 }
@@ -50,6 +62,7 @@ QCoro::Task<> BoardActions::sendPage(Room room, ButtonType type) {
         snackError(QStringLiteral("Couldn't send page — check your connection"));
     else if (answer.status >= 400)
         snackError(QStringLiteral("Page not accepted (%1) — try again").arg(answer.status));
+    Q_EMIT requestFinished();
 }
 
 void BoardActions::_acknowledge(const PageAlertPtr &page) {
@@ -70,16 +83,27 @@ QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
     request.method = "POST";
     request.url = QUrl(m_baseUrl + QStringLiteral("/pages/%1/acknowledge").arg(pageId));
     request.deadline = Timings::current().actionDeadline;
+    const int boardGeneration = m_board.boardGeneration;
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
-    if (!self || (answer.answered() && answer.status < 400))
+    if (!self)
         co_return;
+    // Accepted; or refused but cleared by the server meanwhile (this request's answer was lost, or
+    // someone else was quicker): there is nothing to undo and nothing to try again.
+    if ((answer.answered() && answer.status < 400) || m_board.isClearedByServer(pageId)) {
+        Q_EMIT requestFinished();
+        co_return;
+    }
 
-    // Refused, failed or too slow: the page comes back as it was.
-    if (roomId != -1)
+    // Refused, failed or too slow: the page comes back as it was, unless a whole new board has
+    // arrived since (its list of waiting pages is the truth) or the room has a newer page by now.
+    const bool sameBoard = boardGeneration == m_board.boardGeneration;
+    if (sameBoard && roomId != -1 && !m_board.activePage(roomId))
         m_board.setActivePage(roomId, page);
-    m_board.setAcknowledged(pageId, false);
+    if (sameBoard || m_board.activePageById(pageId))
+        m_board.setAcknowledged(pageId, false);
     Q_EMIT boardChanged();
     snackError(QStringLiteral("Couldn't clear — check connection and try again"));
+    Q_EMIT requestFinished();
 }
 
 void BoardActions::_broadcastToAll(const ButtonType &type) {
@@ -93,11 +117,13 @@ QCoro::Task<> BoardActions::broadcast(ButtonType type) {
     HttpRequest request = jsonRequest("POST", m_baseUrl + QStringLiteral("/pages/broadcast-all"), body,
                                       Timings::current().actionDeadline);
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
-    if (self && !answer.answered())
-        snackError(QStringLiteral("Broadcast failed: %1").arg(answer.error));
+    if (self)
+        snackFailure(QStringLiteral("Broadcast failed: %1"), answer);
 }
 
 void BoardActions::_snoozeAlert(const Room &room, const PageAlertPtr &page) {
+    if (m_board.isClearedByServer(page->pageId))
+        return; // acknowledged meanwhile: a snooze would bring a cleared page back
     const qint64 roomId = room.id;
     const qint64 pageId = page->pageId;
     const std::chrono::milliseconds length = Timings::current().snoozeLength;
@@ -152,20 +178,27 @@ QCoro::Task<> BoardActions::updateStatus(Room room, RoomStatus status) {
     HttpRequest request = jsonRequest("PUT", m_baseUrl + QStringLiteral("/rooms/%1/status").arg(room.id),
                                       body, Timings::current().actionDeadline);
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
-    if (self && !answer.answered())
-        snackError(QStringLiteral("Failed to update status: %1").arg(answer.error));
+    if (self)
+        snackFailure(QStringLiteral("Failed to update status: %1"), answer);
 }
 
 void BoardActions::_saveRoomNote(const Room &room, const QString &note) {
+    if (note.size() > kMaxNoteLength) { // the server would refuse it; say so before sending
+        snackError(QStringLiteral("Couldn't save note: a note holds at most %1 characters").arg(kMaxNoteLength));
+        return;
+    }
     spawn(saveNote(room, note));
 }
 
 QCoro::Task<> BoardActions::saveNote(Room room, QString note) {
+    QPointer<BoardActions> self(this);
     HttpRequest request;
     request.method = "PUT";
     request.url = QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rooms/" + QByteArray::number(room.id) +
                                         "/note?note=" + encodeNote(note),
                                     QUrl::StrictMode);
     request.deadline = Timings::current().actionDeadline;
-    co_await HttpClient::instance().send(std::move(request)); // the outcome is not shown
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (self)
+        snackFailure(QStringLiteral("Couldn't save note: %1"), answer);
 }

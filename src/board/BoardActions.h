@@ -3,6 +3,7 @@
 #include "BoardState.h"
 #include "DashboardHooks.h"
 #include "app/Clock.h"
+#include "net/HttpClient.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -28,12 +29,18 @@ class BoardActions : public QObject {
     static QByteArray encodeNote(const QString &note);
 
     static constexpr int kSnoozeMinutes = 5;
+    /// The longest sticky note the server accepts, in characters.
+    static constexpr int kMaxNoteLength = 1000;
+    /// What a refused request reports in place of a transport error.
+    static QString refusalText(int status);
 
   Q_SIGNALS:
     /// One action's local change to the board: views redraw once.
     void boardChanged();
     /// A short message at the bottom of the dashboard.
     void snack(const QString &text, const QColor &color, int durationMs);
+    /// A request has come back (or failed) and everything it does afterwards is done.
+    void requestFinished();
 
   private:
     QCoro::Task<> sendPage(Room room, ButtonType type);
@@ -43,6 +50,9 @@ class BoardActions : public QObject {
     QCoro::Task<> saveNote(Room room, QString note);
     QCoro::Task<> snoozeRequest(qint64 roomId);
     void snackError(const QString &text);
+    /// A red snack for a request that got no answer ({error}) or was refused (status 400 or above);
+    /// then the request is finished.
+    void snackFailure(const QString &text, const HttpResponse &answer);
     void realert(qint64 roomId, qint64 pageId);
 
     QString m_baseUrl;

@@ -51,6 +51,13 @@ void BoardState::logAlert(PageAlertPtr page) {
         m_log.resize(kAlertLogLimit);
 }
 
+void BoardState::markClearedByServer(qint64 pageId) {
+    constexpr std::size_t kRemembered = 1000;
+    m_cleared.insert(pageId);
+    if (m_cleared.size() > kRemembered)
+        m_cleared.erase(m_cleared.begin()); // page ids grow: the oldest goes
+}
+
 namespace {
 // A timer may be cancelled from inside its own timeout: stop it now, delete it once that is over.
 void retire(std::unique_ptr<QTimer> &timer) {
@@ -82,4 +89,17 @@ void BoardState::cancelAllSnoozeTimers() {
     for (auto &[id, timer] : m_snoozeTimers)
         retire(timer);
     m_snoozeTimers.clear();
+}
+
+void BoardState::cancelSnoozeTimersOfInactivePages() {
+    for (const qint64 pageId : snoozedPageIds())
+        if (!activePageById(pageId))
+            cancelSnoozeTimer(pageId);
+}
+
+QList<qint64> BoardState::snoozedPageIds() const {
+    QList<qint64> ids;
+    for (const auto &[id, timer] : m_snoozeTimers)
+        ids << id;
+    return ids;
 }

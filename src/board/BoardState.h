@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 /// @brief The dashboard's picture of the practice while it is open.
 class BoardState {
@@ -43,6 +44,13 @@ class BoardState {
     /// Marks (or unmarks) every alert-log entry with this page id as acknowledged.
     void setAcknowledged(qint64 pageId, bool acknowledged);
 
+    /// Pages the server has reported acknowledged: they never come back on this board.
+    void markClearedByServer(qint64 pageId);
+    [[nodiscard]] bool isClearedByServer(qint64 pageId) const { return m_cleared.count(pageId) > 0; }
+    /// Counts the whole boards (INIT) the server has sent; after a new one, its list of waiting
+    /// pages is the truth.
+    int boardGeneration = 0;
+
     QHash<qint64, QDateTime> snoozeTimes; // room id → snoozed until
     /// Re-alert timers of snoozed pages, by page id; replacing or removing one stops it.
     void setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer);
@@ -53,9 +61,13 @@ class BoardState {
         return it == m_snoozeTimers.end() ? nullptr : it->second.get();
     }
     void cancelAllSnoozeTimers();
+    /// Stops the re-alert timers of pages that are no longer active; the others run on.
+    void cancelSnoozeTimersOfInactivePages();
+    [[nodiscard]] QList<qint64> snoozedPageIds() const;
 
   private:
     QList<std::pair<qint64, PageAlertPtr>> m_active;
     QList<PageAlertPtr> m_log;
     std::map<qint64, std::unique_ptr<QTimer>> m_snoozeTimers;
+    std::set<qint64> m_cleared; // bounded: the newest page ids are kept
 };

@@ -13,6 +13,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true // Escape closes and Tab walks the tiles while the dialog holds the focus
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
     width: Math.min(420, parent ? parent.width - 40 : 420)
     background: Rectangle { color: AppTheme.surface; radius: 12 }
@@ -35,29 +36,37 @@ Dialog {
         }
         Repeater {
             model: dialog.alertTypes
-            delegate: Rectangle {
+            delegate: AbstractButton {
+                id: tile
                 required property var modelData
+                objectName: "broadcastTile"
                 Layout.fillWidth: true
                 implicitHeight: 44
-                radius: 8
-                color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
-                border.color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.5)
+                text: modelData.label
+                focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 12
-                    spacing: 8
-                    MdIcon { name: "campaign"; size: 16; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: modelData.label; color: modelData.color; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                Accessible.name: text
+                background: Rectangle {
+                    radius: 8
+                    color: Qt.rgba(tile.modelData.color.r, tile.modelData.color.g, tile.modelData.color.b,
+                                   tile.down ? 0.24 : 0.12)
+                    border.color: Qt.rgba(tile.modelData.color.r, tile.modelData.color.g, tile.modelData.color.b, 0.5)
+                    border.width: tile.visualFocus ? 2 : 1
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        dialog.close()
-                        dialog.chosen(modelData.id)
+                contentItem: Item {
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 12
+                        spacing: 8
+                        MdIcon { name: "campaign"; size: 16; color: tile.modelData.color; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: tile.text; color: tile.modelData.color; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
                     }
+                }
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: {
+                    dialog.close()
+                    dialog.chosen(modelData.id)
                 }
             }
         }
@@ -65,7 +74,10 @@ Dialog {
     footer: DialogButtonBox {
         background: null
         Button {
+            objectName: "broadcastCancel"
             flat: true
+            text: "Cancel"
+            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
         }

@@ -44,7 +44,7 @@ Rectangle {
         }
         Item { implicitWidth: 8 }
         Text {
-            text: "v7.5.0"
+            text: bar.dashboard ? bar.dashboard.version : ""
             color: AppTheme.silverDim
             font.pixelSize: 9
             font.letterSpacing: 0.5

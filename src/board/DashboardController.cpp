@@ -8,6 +8,7 @@
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
 #include "services/Speech.h"
+#include "session/ServerAddress.h"
 #include "session/SignInController.h"
 
 #include <QGuiApplication>
@@ -391,7 +392,7 @@ void DashboardController::changeServer() {
 }
 
 void DashboardController::switchServer(const QString &typed) {
-    const QString address = typed.trimmed();
+    const QString address = lowerCaseScheme(typed.trimmed());
     if (address.isEmpty() || address == m_serverUrl)
         return;
     Preferences::instance().setString(PrefKeys::serverUrl, address);

@@ -7,6 +7,7 @@
 #include "DashboardHooks.h"
 #include "LiveChannel.h"
 #include "RoomListModel.h"
+#include "app/Version.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
 
@@ -37,9 +38,13 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
     Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
     Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
+    /// "v" and the product version, for the title bar.
+    Q_PROPERTY(QString version READ version CONSTANT)
+    /// The longest sticky note the server accepts.
+    Q_PROPERTY(int maxNoteLength READ maxNoteLength CONSTANT)
 
   public:
-    static inline const QString kVersion = QStringLiteral("v7.5.0");
+    static inline const QString kVersion = QStringLiteral("v" MENDORA_VERSION);
 
     explicit DashboardController(QObject *parent = nullptr);
     ~DashboardController() override;
@@ -59,6 +64,8 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
     [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
     [[nodiscard]] QString tickerText() const;
+    [[nodiscard]] static QString version() { return kVersion; }
+    [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
     [[nodiscard]] QColor tickerColor() const;
     [[nodiscard]] bool isOpen() const { return m_open; }
     [[nodiscard]] bool isTrayBlinking() const { return m_blinkTimer.isActive(); }

@@ -18,7 +18,7 @@ FocusScope {
         serverUrl: screen.serverUrl
         onOpenDashboard: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("DashboardScreen.qml"), { serverUrl: url })
         onOpenSignIn: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("SignInScreen.qml"), { serverUrl: url })
-        onLeave: screen.screenStack.replaceAll(Qt.resolvedUrl("ServerConfigScreen.qml"), {})
+        onLeave: screen.screenStack.replaceAll(Qt.resolvedUrl("ServerConfigScreen.qml"), { probeStored: false })
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
     }
     Component.onCompleted: dashboard.open()
@@ -155,6 +155,7 @@ FocusScope {
     }
     StickyNoteDialog {
         id: stickyNoteDialog
+        maxLength: dashboard.maxNoteLength
         onNoteSaved: (roomId, text) => dashboard.saveNote(roomId, text)
     }
     HistoryDrawer { id: historyDrawer; log: dashboard.alertLog }

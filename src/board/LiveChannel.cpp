@@ -2,6 +2,7 @@
 
 #include "app/Spawn.h"
 #include "app/ThrowTrace.h"
+#include "net/HttpClient.h"
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
 #include "session/SignInController.h"
@@ -9,6 +10,8 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <QHostInfo>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
 #include <QWebSocket>
 
 namespace {
@@ -103,6 +106,8 @@ void LiveChannel::_connect() {
     }
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Like HTTP: straight to the practice server, whatever proxy the desktop has set.
+    socket->setProxy(QNetworkProxy::NoProxy);
     m_socket = socket;
     m_connectTimeout.disconnect();
     connect(&m_connectTimeout, &QTimer::timeout, this, [this, generation] {
@@ -148,7 +153,9 @@ void LiveChannel::_connect() {
         }
         return;
     }
-    socket->open(url);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
+    socket->open(request);
 }
 
 void LiveChannel::_scheduleReconnect() {
@@ -324,9 +331,10 @@ void LiveChannel::onInit(const Json &message) {
     if (!message.contains("button_types"))
         throw WireError("\"button_types\" is missing");
     m_board.alertTypes = ButtonType::listFromJson(message["button_types"]);
+    ++m_board.boardGeneration;
+    const QHash<qint64, QDateTime> snoozedBefore = m_board.snoozeTimes;
     m_board.clearActivePages();
     m_board.snoozeTimes.clear();
-    m_board.cancelAllSnoozeTimers();
     for (const Json &element : optionalList(message, "active_pages")) {
         if (!element.is_object())
             continue;
@@ -337,6 +345,13 @@ void LiveChannel::onInit(const Json &message) {
         if (!room.isNoRoom())
             m_board.setActivePage(room.id, page);
     }
+    // A snooze pressed here outlives a reconnect while the server still lists its page as waiting:
+    // its re-alert timer runs on and its countdown stays (the server's SNOOZE may follow and renew it).
+    m_board.cancelSnoozeTimersOfInactivePages();
+    for (const qint64 pageId : m_board.snoozedPageIds())
+        for (const auto &[roomId, page] : m_board.activePages())
+            if (page->pageId == pageId && snoozedBefore.contains(roomId))
+                m_board.snoozeTimes.insert(roomId, snoozedBefore.value(roomId));
     spawn(_sendRegister(m_generation));
 }
 
@@ -410,9 +425,11 @@ void LiveChannel::onAck(const Json &message) {
     const qint64 pageId = _mInt(message, "page_id");
     if (pageId == -1)
         return;
+    m_board.markClearedByServer(pageId);
     m_board.removeActivePagesById(pageId);
     m_board.cancelSnoozeTimer(pageId);
     m_board.setAcknowledged(pageId, true);
+    m_hooks.hideToastForPage(pageId); // cleared elsewhere: its Snooze must not bring it back
 }
 
 void LiveChannel::onChatMessage(const Json &message) {

@@ -96,8 +96,18 @@ FocusScope {
 
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: alerting ? name + ", " + pageType + (elapsed > 0 ? ", waiting " + BoardFormat.formatTimer(elapsed) : "")
-                              : name + ", " + (available ? statusLine : statusLabel)
+    Accessible.name: name
+    Accessible.description: "Press to page from this room"
+    // Read after the name: the waiting page and its time, or the status; then snooze and note.
+    readonly property string accessibleValue:
+        (alerting ? pageType + (elapsed > 0 ? ", waiting " + BoardFormat.formatTimer(elapsed) : "")
+                  : (available ? statusLine : statusLabel))
+        + (snoozeShown ? ", snoozed" : "")
+        + (hasNote ? ", note: " + note : "")
+    Accessible.onPressAction: card.tapped()
+    // The room menu for a screen reader, which has no long press. On an alerting card the long
+    // press (and the Menu key) acknowledges, so the menu is reached this way or with Shift+F10.
+    function accessibleShowMenu() { card.longPressed() }
     // Turning alerting or idle eases the card into its new colour (the pulse itself is not eased).
     Behavior on color { ColorAnimation { duration: 300 } }
 
@@ -105,6 +115,12 @@ FocusScope {
     Keys.onEnterPressed: card.tapped()
     Keys.onSpacePressed: card.tapped()
     Keys.onMenuPressed: card.alerting ? card.acknowledge() : card.longPressed()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            card.longPressed()
+            event.accepted = true
+        }
+    }
 
     // Shadow: idle a small dark one, alerting a coloured glow that breathes with the pulse.
     BoxShadow {

@@ -9,6 +9,9 @@ Dialog {
     id: dialog
     objectName: "stickyNoteDialog"
     property var room: ({ roomId: -1, name: "", note: "" })
+    // What the server accepts; a longer note is refused here, where the text can still be cut.
+    property int maxLength: 1000
+    readonly property bool tooLong: field.length > maxLength
     signal noteSaved(int roomId, string text)
 
     function openFor(r) {
@@ -87,6 +90,18 @@ Dialog {
     // Laid out by hand: a button box would reorder the actions by the platform's convention.
     footer: Item {
         implicitHeight: actions.implicitHeight + 16
+        Text {
+            objectName: "stickyNoteCount"
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            text: field.length + " / " + dialog.maxLength
+            color: dialog.tooLong ? AppTheme.danger : AppTheme.alpha(AppTheme.silverDim, 0.8)
+            font.pixelSize: 12
+            font.bold: dialog.tooLong
+            Accessible.role: Accessible.StaticText
+            Accessible.name: dialog.tooLong ? "Note too long: " + text + " characters" : text + " characters"
+        }
         RowLayout {
             id: actions
             anchors.right: parent.right
@@ -110,7 +125,13 @@ Dialog {
             Button {
                 objectName: "stickyNoteSave"
                 flat: true
-                contentItem: Text { text: "Save"; color: AppTheme.silver; font.pixelSize: 14; font.bold: true }
+                enabled: !dialog.tooLong
+                contentItem: Text {
+                    text: "Save"
+                    color: parent.enabled ? AppTheme.silver : AppTheme.alpha(AppTheme.silverDim, 0.5)
+                    font.pixelSize: 14
+                    font.bold: true
+                }
                 Accessible.name: "Save"
                 onClicked: dialog.finish(field.text)
             }

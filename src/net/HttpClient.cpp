@@ -1,5 +1,7 @@
 #include "HttpClient.h"
 
+#include "app/Version.h"
+
 #include <QBuffer>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -7,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTimer>
 
 HttpClient &HttpClient::instance() {
@@ -19,6 +22,12 @@ HttpClient::HttpClient() : m_nam(new QNetworkAccessManager) {
     m_nam->setProxy(QNetworkProxy::NoProxy);
 }
 
+QByteArray HttpClient::userAgent() {
+    static const QByteArray agent =
+        QStringLiteral("Mendora/%1 (%2)").arg(QStringLiteral(MENDORA_VERSION), QSysInfo::prettyProductName()).toUtf8();
+    return agent;
+}
+
 QString HttpClient::deadlineText(std::chrono::milliseconds deadline) {
     const auto ms = deadline.count();
     const QString amount = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'g', 3);
@@ -27,6 +36,7 @@ QString HttpClient::deadlineText(std::chrono::milliseconds deadline) {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     QNetworkRequest qreq(request.url);
+    qreq.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     for (const auto &[name, value] : request.headers)
         qreq.setRawHeader(name, value);
     qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

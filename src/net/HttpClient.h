@@ -39,6 +39,9 @@ class HttpClient {
     /// coroutine by value, and the frame then frees the caller's strings a second time.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    /// "Mendora/{version} ({operating system})", sent with every request and the live link's handshake.
+    static QByteArray userAgent();
+
     /// The text reported when a deadline ends a request.
     static QString deadlineText(std::chrono::milliseconds deadline);
 

@@ -8,6 +8,10 @@ ComboBox {
     id: box
     property string iconName
     property string hint
+    // The visible label above the drop-down: its name for a screen reader.
+    property string label
+    // The chosen entry, or nothing: what a screen reader reads as the value.
+    readonly property string accessibleValue: currentIndex >= 0 ? currentText : ""
     readonly property color focusColor: "#FB8C00"
 
     textRole: "label"
@@ -15,7 +19,8 @@ ComboBox {
     font.pixelSize: 15
     displayText: currentIndex >= 0 ? currentText : hint
     opacity: enabled ? 1.0 : 0.6
-    Accessible.name: hint
+    Accessible.name: label
+    Accessible.description: hint
 
     background: Rectangle {
         radius: 10
@@ -56,7 +61,9 @@ ComboBox {
         required property var modelData
         required property int index
         width: box.width
+        text: modelData.label
         highlighted: box.highlightedIndex === index
+        Accessible.name: text
         contentItem: Text {
             text: modelData.label
             elide: Text.ElideRight

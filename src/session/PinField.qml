@@ -19,8 +19,9 @@ TextField {
     placeholderTextColor: AppTheme.alpha(AppTheme.silverDim, 0.6)
     inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
     selectByMouse: true
-    Accessible.name: "PIN"
     Accessible.passwordEdit: true
+    // Qt keeps password fields nameless; this label is what a screen reader says instead.
+    readonly property string accessibleLabel: "PIN"
 
     background: Rectangle {
         implicitHeight: 52

@@ -32,8 +32,8 @@ void ServerConfigController::setError(const QString &error) {
     Q_EMIT errorChanged();
 }
 
-void ServerConfigController::start() {
-    spawn(_loadSaved());
+void ServerConfigController::start(bool probeStored) {
+    spawn(_loadSaved(probeStored));
 }
 
 void ServerConfigController::connectToServer() {
@@ -46,10 +46,10 @@ void ServerConfigController::autoDiscover() {
         spawn(_autoDiscover());
 }
 
-QCoro::Task<> ServerConfigController::_loadSaved() {
+QCoro::Task<> ServerConfigController::_loadSaved(bool probeStored) {
     const std::optional<QString> stored = Preferences::instance().string(PrefKeys::serverUrl);
     setAddress(stored.value_or(kDefaultServerAddress));
-    if (stored)
+    if (stored && probeStored)
         co_await _connect();
 }
 

@@ -29,14 +29,15 @@ class ServerConfigController : public QObject {
     /// Replaces the discovery hook (tests).
     void setDiscoverHook(DiscoverHook hook) { m_discover = std::move(hook); }
 
-    /// Reads server_url into the field and probes it at once when one was stored.
-    Q_INVOKABLE void start();
+    /// Reads server_url into the field and probes it at once when one was stored, unless the user
+    /// came here to change it (probeStored false).
+    Q_INVOKABLE void start(bool probeStored = true);
     /// The "Connect to Server" button and Enter in the field; ignored while a probe runs.
     Q_INVOKABLE void connectToServer();
     /// The "Auto-Discover Server" button; ignored while a probe runs.
     Q_INVOKABLE void autoDiscover();
 
-    QCoro::Task<> _loadSaved();
+    QCoro::Task<> _loadSaved(bool probeStored = true);
     QCoro::Task<> _connect();
     QCoro::Task<> _autoDiscover();
 

@@ -7,6 +7,8 @@ FocusScope {
     id: screen
     objectName: "serverConfigScreen"
     property Item screenStack
+    // False when the user came here to change the address: the stored one is shown, not probed.
+    property bool probeStored: true
 
     Rectangle {
         objectName: "screenBackground"
@@ -28,7 +30,7 @@ FocusScope {
         onServerReady: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("SignInScreen.qml"),
                                                               { serverUrl: url })
     }
-    Component.onCompleted: controller.start()
+    Component.onCompleted: controller.start(screen.probeStored)
 
     Flickable {
         id: scroller
@@ -109,7 +111,8 @@ FocusScope {
                 focus: true
                 Layout.fillWidth: true
                 text: controller.address
-                onTextEdited: controller.address = text
+                // Typed, pasted or set by assistive technology: the controller holds what the field shows.
+                onTextChanged: controller.address = text
                 onAccepted: if (!controller.connecting) controller.connectToServer()
             }
 

@@ -32,9 +32,9 @@ class SignInController : public QObject {
     [[nodiscard]] QVariantList rooms() const;
     [[nodiscard]] int selectedUser() const { return m_selectedUser; }
     [[nodiscard]] int selectedRoom() const { return m_selectedRoom; }
-    /// Choosing an entry selects it and clears the error.
-    void selectUser(int index);
-    void selectRoom(int index);
+    /// Choosing an entry selects it and clears the error. Invokable: the drop-downs call them.
+    Q_INVOKABLE void selectUser(int index);
+    Q_INVOKABLE void selectRoom(int index);
     [[nodiscard]] QString pin() const { return m_pin; }
     void setPin(const QString &pin);
     [[nodiscard]] bool loading() const { return m_loading; }

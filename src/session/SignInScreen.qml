@@ -53,6 +53,7 @@ FocusScope {
                 font.pixelSize: 24
                 font.bold: true
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Item { implicitHeight: 4 }
             Text {
@@ -80,6 +81,8 @@ FocusScope {
                 visible: !controller.loading
                 Layout.fillWidth: true
                 spacing: 0
+                // The form appears once the lists are in: the keyboard starts at the name.
+                onVisibleChanged: if (visible) userBox.forceActiveFocus()
 
                 FormLabel { text: "Your Name" }
                 Item { implicitHeight: 6 }
@@ -92,6 +95,7 @@ FocusScope {
                     currentIndex: controller.selectedUser
                     onActivated: (index) => controller.selectUser(index)
                     iconName: "person"
+                    label: "Your Name"
                     hint: "Select your name"
                     enabled: !controller.signingIn
                 }
@@ -116,6 +120,7 @@ FocusScope {
                     currentIndex: controller.selectedRoom
                     onActivated: (index) => controller.selectRoom(index)
                     iconName: "meeting_room"
+                    label: "Your Room"
                     hint: "Select the room you are in"
                     enabled: !controller.signingIn
                 }

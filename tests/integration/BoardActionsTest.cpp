@@ -1,4 +1,6 @@
 #include "board/BoardActions.h"
+#include "board/LiveChannel.h"
+#include "app/Version.h"
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "app/Timings.h"
@@ -7,6 +9,14 @@
 using namespace std::chrono_literals;
 
 namespace {
+// JSON with a "#" stays in plain literals: moc misreads raw strings that hold one.
+const char *kInitWith77 =
+    "{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"},{\"id\":3,\"name\":\"Op 3\"}],"
+    "\"button_types\":[],\"active_pages\":[{\"page_id\":77,\"room\":\"Op 3\",\"type\":\"Doctor Needed\"}]}";
+const char *kInitWithout77 =
+    "{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"},{\"id\":3,\"name\":\"Op 3\"}],"
+    "\"button_types\":[],\"active_pages\":[]}";
+
 struct Hooks : DashboardHooks {
     QList<qint64> hiddenToasts;
     QStringList tones, spoken;
@@ -82,16 +92,19 @@ class BoardActionsTest : public QObject {
         QFETCH(int, status);
         QFETCH(QString, snack);
         server->route("POST /pages", status, "{}");
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->_sendPage(room(1), ButtonType{10, "Doctor Needed", Qt::red});
-        QTRY_COMPARE(server->requestsTo("POST /pages").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QCOMPARE(server->requestsTo("POST /pages").size(), 1);
         const auto request = server->requestsTo("POST /pages").front();
         QCOMPARE(request.body, QByteArray(R"({"room_id":1,"button_type_id":10})"));
         QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+        QVERIFY2(request.headers.value("user-agent").startsWith("Mendora/" MENDORA_VERSION " ("),
+                 request.headers.value("user-agent").constData());
         if (snack.isEmpty()) {
-            QTest::qWait(50);
             QVERIFY(snacks.isEmpty());
         } else {
-            QTRY_COMPARE(snacks.size(), 1);
+            QCOMPARE(snacks.size(), 1);
             QCOMPARE(snacks[0].text, snack);
             QCOMPARE(snacks[0].color, AppTheme::danger());
         }
@@ -116,6 +129,7 @@ class BoardActionsTest : public QObject {
         if (roomGone)
             board->rooms.removeLast();
         QSignalSpy redraws(actions.get(), &BoardActions::boardChanged);
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->_acknowledge(page);
         // At once: off the board, acknowledged in the log, the toast for it hidden.
         QVERIFY(!board->activePage(3));
@@ -131,24 +145,118 @@ class BoardActionsTest : public QObject {
             QVERIFY(!board->alertLog().front()->acknowledged);
             QCOMPARE(redraws.count(), 2);
         } else {
-            QTest::qWait(50);
+            QTRY_COMPARE(finished.count(), 1);
             QVERIFY(snacks.isEmpty());
             QVERIFY(!board->activePage(3));
         }
     }
 
-    void broadcast() {
-        server->route("POST /pages/broadcast-all", 500, "{}");
+    // A failed acknowledge is undone only while the server has not said otherwise on the live
+    // channel: a page it cleared never comes back, a newer page is not replaced, and after a whole
+    // new board its list of waiting pages stands.
+    void undoKeepsTheServersWord_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<qint64>("activeInRoom3"); // page id, -1 for none
+        QTest::addColumn<bool>("logAcknowledged");
+        QTest::addColumn<bool>("snack");
+        QTest::newRow("acknowledged on another PC") << R"({"event":"ACK","page_id":77})" << qint64(-1) << true
+                                                    << false;
+        QTest::newRow("a newer page for the room")
+            << R"({"event":"PAGE","page_id":78,"room":"Op 3","type":"Emergency"})" << qint64(78) << false << true;
+        QTest::newRow("a new board without the page") << QString::fromLatin1(kInitWithout77) << qint64(-1) << true
+                                                      << true;
+        QTest::newRow("a new board still listing it") << QString::fromLatin1(kInitWith77) << qint64(77) << false
+                                                      << true;
+    }
+    void undoKeepsTheServersWord() {
+        QFETCH(QString, meanwhile);
+        QFETCH(qint64, activeInRoom3);
+        QFETCH(bool, logAcknowledged);
+        QFETCH(bool, snack);
+        LiveChannel channel(server->baseUrl(), *board, hooks);
+        server->route("POST /pages/77/acknowledge", 0, {}); // no answer: undone after the deadline
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
+        actions->_acknowledge(page);
+        QTRY_COMPARE(server->requestsTo("POST /pages/77/acknowledge").size(), 1);
+        channel._onMessage(meanwhile);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        const PageAlertPtr active = board->activePage(3);
+        QCOMPARE(active ? active->pageId : -1, activeInRoom3);
+        QCOMPARE(board->alertLog().back()->acknowledged, logAcknowledged); // page 77's first entry
+        QCOMPARE(snacks.size(), snack ? 1 : 0);
+    }
+
+    void snoozeOfAPageClearedElsewhereDoesNothing() {
+        LiveChannel channel(server->baseUrl(), *board, hooks);
+        channel._onMessage(QStringLiteral(R"({"event":"ACK","page_id":77})"));
+        QCOMPARE(hooks.hiddenToasts, QList<qint64>{77}); // the toast showing it went
+        actions->_snoozeAlert(room(3), page);              // a stale Snooze press
+        QVERIFY(!board->activePage(3));
+        QVERIFY(board->snoozeTimes.isEmpty());
+        QVERIFY(!board->hasSnoozeTimer(77));
+        QVERIFY(snacks.isEmpty());
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void broadcastIsSentWithItsType() {
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->_broadcastToAll(ButtonType{11, "Emergency", Qt::red});
-        QTRY_COMPARE(server->requestsTo("POST /pages/broadcast-all").size(), 1);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(server->requestsTo("POST /pages/broadcast-all").size(), 1);
         QCOMPARE(server->requestsTo("POST /pages/broadcast-all").front().body,
                  QByteArray(R"({"button_type_id":11})"));
-        QTest::qWait(50);
-        QVERIFY(snacks.isEmpty()); // the status is not examined
-        server->route("POST /pages/broadcast-all", 0, {});
-        actions->_broadcastToAll(ButtonType{11, "Emergency", Qt::red});
-        QTRY_COMPARE(snacks.size(), 1);
-        QVERIFY(snacks[0].text.startsWith(QStringLiteral("Broadcast failed: Timed out")));
+        QVERIFY(snacks.isEmpty()); // accepted: the board changes when BROADCAST_ALL comes
+    }
+
+    // A broadcast, status change or note the server refuses or never answers is reported, never
+    // dropped in silence.
+    void failuresAreReported_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("broadcast refused") << QByteArray("POST /pages/broadcast-all") << 403
+                                           << "Broadcast failed: server refused it (403)";
+        QTest::newRow("broadcast unanswered") << QByteArray("POST /pages/broadcast-all") << 0
+                                              << "Broadcast failed: Timed out";
+        QTest::newRow("status refused") << QByteArray("PUT /rooms/1/status") << 500
+                                        << "Failed to update status: server refused it (500)";
+        QTest::newRow("status unanswered") << QByteArray("PUT /rooms/1/status") << 0
+                                           << "Failed to update status: Timed out";
+        QTest::newRow("note refused") << QByteArray("PUT /rooms/1/note") << 400
+                                      << "Couldn't save note: server refused it (400)";
+        QTest::newRow("note unanswered") << QByteArray("PUT /rooms/1/note") << 0
+                                         << "Couldn't save note: Timed out";
+    }
+    void failuresAreReported() {
+        QFETCH(QByteArray, route);
+        QFETCH(int, status);
+        QFETCH(QString, snack);
+        server->route(route, status, "{}");
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
+        QSignalSpy redraws(actions.get(), &BoardActions::boardChanged);
+        if (route.contains("broadcast"))
+            actions->_broadcastToAll(ButtonType{11, "Emergency", Qt::red});
+        else if (route.contains("status"))
+            actions->_updateRoomStatus(room(1), RoomStatus::checkout);
+        else
+            actions->_saveRoomNote(room(1), QStringLiteral("Back at 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QCOMPARE(server->requestsTo(route).size(), 1);
+        QCOMPARE(snacks.size(), 1);
+        QVERIFY2(snacks[0].text.startsWith(snack), qPrintable(snacks[0].text));
+        QCOMPARE(snacks[0].color, AppTheme::danger());
+        QCOMPARE(redraws.count(), 0); // nothing changes on the board
+    }
+
+    void aNoteLongerThanTheServerTakesIsRefusedHere() {
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
+        actions->_saveRoomNote(room(1), QString(BoardActions::kMaxNoteLength + 1, u'x'));
+        QCOMPARE(snacks.size(), 1);
+        QCOMPARE(snacks[0].text, QStringLiteral("Couldn't save note: a note holds at most 1000 characters"));
+        actions->_saveRoomNote(room(1), QString(BoardActions::kMaxNoteLength, u'x')); // the longest that fits
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(server->requests().size(), 1); // only the one that fits was sent
+        QCOMPARE(snacks.size(), 1);
     }
 
     void snoozeHoldsTheAlertAndSoundsItAgain() {
@@ -193,17 +301,12 @@ class BoardActionsTest : public QObject {
     }
 
     void statusIsSentAsItsWireText() {
-        server->route("PUT /rooms/1/status", 500, "{}");
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->_updateRoomStatus(room(1), RoomStatus::readyForDoctor);
-        QTRY_COMPARE(server->requestsTo("PUT /rooms/1/status").size(), 1);
+        QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(server->requestsTo("PUT /rooms/1/status").front().body,
                  QByteArray(R"({"status":"ready_for_doctor"})"));
-        QTest::qWait(50);
         QVERIFY(snacks.isEmpty());
-        server->route("PUT /rooms/1/status", 0, {});
-        actions->_updateRoomStatus(room(1), RoomStatus::checkout);
-        QTRY_COMPARE(snacks.size(), 1);
-        QVERIFY(snacks[0].text.startsWith(QStringLiteral("Failed to update status: Timed out")));
     }
 
     void notesTravelExactlyInTheQuery_data() {
@@ -221,14 +324,15 @@ class BoardActionsTest : public QObject {
     void notesTravelExactlyInTheQuery() {
         QFETCH(QString, note);
         QFETCH(QByteArray, target);
-        server->answerWith(500, "{}");
+        server->answerWith(200, "{}");
+        QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->_saveRoomNote(room(3), note);
-        QTRY_COMPARE(server->requests().size(), 1);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests().front().method, QByteArray("PUT"));
         QCOMPARE(server->requests().front().target, target);
         QVERIFY(server->requests().front().body.isEmpty());
-        QTest::qWait(50);
-        QVERIFY(snacks.isEmpty()); // the outcome is never shown
+        QVERIFY(snacks.isEmpty()); // saved: the note shows when the server's event comes
     }
 
     void nothingIsShownOnceTheDashboardHasGone() {

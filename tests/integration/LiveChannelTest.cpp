@@ -1,11 +1,13 @@
 // JSON texts holding a "#" are plain string literals: moc misreads raw strings that contain one.
 #include "board/LiveChannel.h"
+#include "app/Version.h"
 #include "FakeHttpServer.h"
 #include "FakeWsServer.h"
 #include "TestEnv.h"
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 
 using namespace std::chrono_literals;
@@ -30,6 +32,8 @@ struct Hooks : DashboardHooks {
     void _showWindowsToast(const QString &name, const QString &text, const QString &from) override {
         windowsToasts << name + u':' + text + u':' + from;
     }
+    QList<qint64> hiddenToasts;
+    void hideToastForPage(qint64 pageId) override { hiddenToasts << pageId; }
     void _notifyDockAlert() override { ++dock; }
     void _startTrayBlink() override { ++blinkStarts; }
     void _stopTrayBlink() override { ++blinkStops; }
@@ -339,11 +343,56 @@ class LiveChannelTest : public QObject {
         apply(QStringLiteral(R"({"event":"ACK","page_id":"51"})"));
         QVERIFY(!board->activePage(1));
         QVERIFY(!board->hasSnoozeTimer(51));
+        QCOMPARE(hooks.hiddenToasts, QList<qint64>{51}); // acknowledged on another PC: its toast goes here
+        QVERIFY(board->isClearedByServer(51));
         QVERIFY(board->alertLog().front()->acknowledged);
         QVERIFY(!board->alertLog().back()->acknowledged);
         apply(QStringLiteral(R"({"event":"ACK","page_id":999})")); // unknown: nothing changes
         QCOMPARE(board->alertLog().size(), 2);
         QCOMPARE(board->activePage(2)->pageId, 5);
+    }
+
+    // A snooze pressed here survives a reconnect while the new board still lists its page.
+    void aSnoozeOutlivesAReconnect_data() {
+        QTest::addColumn<bool>("stillWaiting");
+        QTest::newRow("the page still waits") << true;
+        QTest::newRow("cleared while the link was down") << false;
+    }
+    void aSnoozeOutlivesAReconnect() {
+        QFETCH(bool, stillWaiting);
+        init_(); // page 5 waits in Op 2
+        const QDateTime until = clock.at.addSecs(300);
+        board->snoozeTimes.insert(2, until);
+        auto timer = std::make_unique<QTimer>();
+        const QTimer *snooze = timer.get();
+        board->setSnoozeTimer(5, std::move(timer));
+        QString again = QString::fromLatin1(kInit);
+        if (!stillWaiting)
+            again.replace(QStringLiteral("\"page_id\":5"), QStringLiteral("\"page_id\":9"));
+        apply(again);
+        QCOMPARE(board->hasSnoozeTimer(5), stillWaiting);
+        if (stillWaiting) {
+            QCOMPARE(board->snoozeTimer(5), snooze); // the same timer runs on
+            QCOMPARE(board->snoozeTimes.value(2), until);
+        } else {
+            QVERIFY(board->snoozeTimes.isEmpty());
+        }
+    }
+
+    void theLiveLinkIgnoresTheSystemProxy() {
+        FakeWsServer server;
+        QTcpServer deadProxy; // a desktop proxy that never answers
+        deadProxy.listen(QHostAddress::LocalHost, 0);
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadProxy.serverPort()));
+        fresh(server.baseUrl());
+        channel->_connect();
+        QTRY_COMPARE(server.connectionCount(), 1);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
+        QTRY_VERIFY(channel->connected());
+        const QByteArray agent = server.client(0)->request().rawHeader("User-Agent");
+        QVERIFY2(agent.startsWith("Mendora/" MENDORA_VERSION " ("), agent.constData());
     }
 
     void theAlertLogKeeps200() {

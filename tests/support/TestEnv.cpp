@@ -24,8 +24,7 @@ void isolateTestEnvironment() {
 
 void clearPreferences() {
     Preferences &prefs = Preferences::instance();
-    for (const QString &key : {QStringLiteral("server_url"), QStringLiteral("md_theme")})
-        prefs.remove(key);
+    prefs.remove(QString()); // every key: each test starts from a fresh profile
     prefs.sync();
 }
 

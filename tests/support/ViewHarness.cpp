@@ -1,14 +1,24 @@
 #include "ViewHarness.h"
 
+#include "QmlErrorWatch.h"
+
 #include <QDir>
 #include <QQmlComponent>
 
 ViewHarness::ViewHarness() {
+    // As with a screen reader running: controls build their accessibility from the start.
+    QAccessible::setActive(true);
     m_engine.setOutputWarningsToStandardError(true);
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
+QQmlApplicationEngine &ViewHarness::engine() {
+    QmlErrorWatch::arm();
+    return m_engine;
+}
+
 QQuickWindow *ViewHarness::loadWindow(const QByteArray &qml, QSize size) {
+    QmlErrorWatch::arm();
     QQmlComponent component(&m_engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test/View.qml")));
     QObject *root = component.create();
@@ -28,6 +38,7 @@ QQuickWindow *ViewHarness::loadWindow(const QByteArray &qml, QSize size) {
 }
 
 QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
+    QmlErrorWatch::arm();
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(component.create());
     if (!window) {
@@ -73,9 +84,87 @@ void ViewHarness::click(QQuickItem *item) {
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
+void ViewHarness::clickAt(QQuickItem *item, QPointF point) {
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(point).toPoint());
+}
+
+bool ViewHarness::longPress(QQuickItem *item, const std::function<bool()> &done) {
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(item->window(), Qt::LeftButton, {}, centre);
+    const bool fired = QTest::qWaitFor(done, 5000); // held until the long press has done its work
+    QTest::mouseRelease(item->window(), Qt::LeftButton, {}, centre);
+    return fired;
+}
+
 void ViewHarness::typeText(QWindow *window, const QString &text) {
     for (QChar c : text)
         QTest::keyClick(window, c.toLatin1());
+}
+
+QQuickItem *ViewHarness::findText(QQuickWindow *window, const QString &text) {
+    for (QQuickItem *item : allItems(window))
+        if (item->isVisible() && item->property("text").toString() == text && item->width() > 0)
+            return item;
+    return nullptr;
+}
+
+bool ViewHarness::chooseWithMouse(QQuickItem *dropDown, const QString &label) {
+    QQuickWindow *window = dropDown->window();
+    click(dropDown);
+    auto *popup = dropDown->property("popup").value<QObject *>();
+    if (!popup || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }))
+        return false;
+    // The entry's delegate, not the drop-down's own text showing the current choice.
+    QQuickItem *entry = nullptr;
+    for (QQuickItem *item : allItems(window))
+        if (item->isVisible() && item != dropDown && item->inherits("QQuickItemDelegate") &&
+            item->property("text").toString() == label)
+            entry = item;
+    if (!entry)
+        return false;
+    click(entry);
+    return QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); });
+}
+
+QAccessibleInterface *ViewHarness::accessible(QQuickItem *item) {
+    return QAccessible::queryAccessibleInterface(item);
+}
+
+bool ViewHarness::accessibleAction(QQuickItem *item, const QString &action) {
+    QAccessibleInterface *iface = accessible(item);
+    if (!iface || !iface->actionInterface() || !iface->actionInterface()->actionNames().contains(action))
+        return false;
+    iface->actionInterface()->doAction(action);
+    return true;
+}
+
+QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
+    static const QSet<QAccessible::Role> controls{
+        QAccessible::Button,      QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::ComboBox,    QAccessible::EditableText, QAccessible::SpinBox, QAccessible::Slider,
+        QAccessible::MenuItem,    QAccessible::PageTab,    QAccessible::Link,     QAccessible::ListItem,
+        QAccessible::ButtonMenu,  QAccessible::ButtonDropDown};
+    QStringList unnamed;
+    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(window)};
+    while (!pending.isEmpty()) {
+        QAccessibleInterface *iface = pending.takeFirst();
+        if (!iface || iface->state().invisible)
+            continue;
+        if (controls.contains(iface->role()) && iface->text(QAccessible::Name).trimmed().isEmpty()) {
+            const QPoint at = iface->rect().topLeft();
+            unnamed << QStringLiteral("%1 (%2) at %3,%4")
+                           .arg(QString::fromLatin1(QAccessible::staticMetaObject.enumerator(
+                                    QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+                                                        .valueToKey(iface->role())),
+                                iface->object() ? QString::fromLatin1(iface->object()->metaObject()->className())
+                                                : QString())
+                           .arg(at.x())
+                           .arg(at.y());
+        }
+        for (int i = 0; i < iface->childCount(); ++i)
+            pending << iface->child(i);
+    }
+    return unnamed;
 }
 
 QList<QQuickItem *> ViewHarness::allItems(QQuickWindow *window) {

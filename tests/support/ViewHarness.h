@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <functional>
 
-/// @brief Loads views into real windows (offscreen), pokes them and saves what they show.
+/// @brief Loads views into real windows (offscreen), uses them as a person does (mouse, keyboard,
+/// screen reader) and saves what they show. Any QML error logged meanwhile fails the test.
 class ViewHarness {
   public:
     ViewHarness();
@@ -18,7 +21,7 @@ class ViewHarness {
     /// leaves it; nullptr (with a warning) when that fails.
     QQuickWindow *openDashboard(const QString &serverUrl, QSize size = {1200, 760});
 
-    QQmlApplicationEngine &engine() { return m_engine; }
+    QQmlApplicationEngine &engine();
 
     /// Saves the window's current picture as build/screenshots/NAME.png and returns the image.
     static QImage saveScreenshot(QQuickWindow *window, const QString &name);
@@ -28,6 +31,26 @@ class ViewHarness {
     static void typeText(QWindow *window, const QString &text);
     /// Clicks the centre of an item.
     static void click(QQuickItem *item);
+
+    /// Clicks the item at this point of its own.
+    static void clickAt(QQuickItem *item, QPointF point);
+    /// Presses the mouse on the item's centre and holds it until done() says the long press has
+    /// done its work (false when it never did).
+    static bool longPress(QQuickItem *item, const std::function<bool()> &done);
+
+    /// Chooses a drop-down entry with the mouse: opens the list, clicks the entry with this label.
+    static bool chooseWithMouse(QQuickItem *dropDown, const QString &label);
+    /// The visible item of the window whose text is exactly this (popups included), or nullptr.
+    static QQuickItem *findText(QQuickWindow *window, const QString &text);
+
+    /// The item as a screen reader sees it (nullptr when it is hidden from assistive technology).
+    static QAccessibleInterface *accessible(QQuickItem *item);
+    /// Performs an accessibility action (QAccessibleActionInterface::pressAction(), showMenuAction(),
+    /// …) on the item; false when the item does not offer it.
+    static bool accessibleAction(QQuickItem *item, const QString &action);
+    /// Every visible control of the window a person can use but a screen reader could not name,
+    /// as "role at x,y" lines; empty when all of them have a name.
+    static QStringList unnamedControls(QQuickWindow *window);
 
     /// Every item of the window's visual tree, popups and sheets included.
     static QList<QQuickItem *> allItems(QQuickWindow *window);

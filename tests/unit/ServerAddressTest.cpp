@@ -19,8 +19,13 @@ class ServerAddressTest : public QObject {
                                               << "http://10.0.0.5:8000/";
         QTest::newRow("no scheme kept as typed") << "192.168.1.5:8000"
                                                  << "192.168.1.5:8000";
-        QTest::newRow("letters keep their case") << "HTTP://Front-Desk:8000"
-                                                 << "HTTP://Front-Desk:8000";
+        // An upper-case scheme would give the live channel no "ws://" address: it is lowered.
+        QTest::newRow("scheme lowered, host keeps its letters") << "HTTP://Front-Desk:8000"
+                                                                << "http://Front-Desk:8000";
+        QTest::newRow("mixed-case secure scheme") << " HttpS://Pager.Example:443/ "
+                                                  << "https://Pager.Example:443";
+        QTest::newRow("no scheme, letters kept") << "Front-Desk:8000"
+                                                 << "Front-Desk:8000";
         QTest::newRow("inner blank kept") << "http://front desk:8000"
                                           << "http://front desk:8000";
         QTest::newRow("slash then blank") << "http://a:1/ "

@@ -1,0 +1,136 @@
+#include "AccessibleItems.h"
+
+#include <QAccessible>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktext_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
+
+namespace {
+constexpr const char *kValueProperty = "accessibleValue";
+constexpr const char *kShowMenuMethod = "accessibleShowMenu()";
+constexpr const char *kLabelProperty = "accessibleLabel";
+
+bool hasValue(const QObject *o) {
+    return o->metaObject()->indexOfProperty(kValueProperty) >= 0;
+}
+
+bool hasShowMenu(const QObject *o) {
+    return o->metaObject()->indexOfMethod(kShowMenuMethod) >= 0;
+}
+
+QAccessible::Role declaredRole(QQuickItem *item) {
+    const QVariant role = QQuickAccessibleAttached::property(item, "role");
+    return role.isValid() ? QAccessible::Role(role.toInt()) : QAccessible::NoRole;
+}
+
+bool isPassword(QQuickItem *item) {
+    const auto *input = qobject_cast<QQuickTextInput *>(item);
+    return input && input->echoMode() != QQuickTextInput::Normal;
+}
+
+/// Tells assistive technology that an item's value changed, as Qt does for its own values.
+class ValueRelay : public QObject {
+    Q_OBJECT
+  public:
+    explicit ValueRelay(QQuickItem *item) : QObject(item), m_item(item) {
+        setObjectName(QStringLiteral("accessibleValueRelay"));
+        const QMetaProperty property =
+            item->metaObject()->property(item->metaObject()->indexOfProperty(kValueProperty));
+        if (property.hasNotifySignal())
+            QObject::connect(item, property.notifySignal(), this,
+                             metaObject()->method(metaObject()->indexOfSlot("changed()")));
+    }
+
+  public Q_SLOTS:
+    void changed() {
+        QAccessibleValueChangeEvent event(m_item, m_item->property(kValueProperty));
+        QAccessible::updateAccessibility(&event);
+    }
+
+  private:
+    QQuickItem *m_item;
+};
+
+class AccessibleItem : public QAccessibleQuickItem {
+  public:
+    explicit AccessibleItem(QQuickItem *item) : QAccessibleQuickItem(item) {}
+
+    QAccessible::Role role() const override {
+        if (qobject_cast<QQuickText *>(item()) && declaredRole(item()) == QAccessible::Heading)
+            return QAccessible::Heading;
+        return QAccessibleQuickItem::role();
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            if (hasValue(item()))
+                return item()->property(kValueProperty).toString();
+            if (isPassword(item()))
+                return item()->property("displayText").toString(); // the dots, never the secret
+        }
+        const QString text = QAccessibleQuickItem::text(kind);
+        // Qt drops the name of every password field (lest it hold the password); its label is
+        // safe to read and tells the user what the field is for.
+        if (kind == QAccessible::Name && text.isEmpty() && isPassword(item()))
+            return item()->property(kLabelProperty).toString();
+        return text;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (isPassword(item()))
+            state.passwordEdit = true;
+        if (hasShowMenu(item()))
+            state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        if (hasShowMenu(item()) && !names.contains(showMenuAction()))
+            names << showMenuAction();
+        return names;
+    }
+
+    void doAction(const QString &name) override {
+        if (name == showMenuAction() && hasShowMenu(item())) {
+            QMetaObject::invokeMethod(item(), "accessibleShowMenu");
+            return;
+        }
+        QAccessibleQuickItem::doAction(name);
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override {
+        // A password field offers no text interface: its characters would be readable through it.
+        if (t == QAccessible::TextInterface && isPassword(item()))
+            return nullptr;
+        return QAccessibleQuickItem::interface_cast(t);
+    }
+};
+
+QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *object) {
+    // Asked once the class chain reaches QQuickItem, as Qt Quick's own factory is: the factories
+    // of more derived classes (a Page's) have had their turn. What an item declares is looked up
+    // when asked, since an interface may be made before the item's bindings have run.
+    if (className != QLatin1String("QQuickItem"))
+        return nullptr;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    if (hasValue(item) && !item->findChild<ValueRelay *>(QString(), Qt::FindDirectChildrenOnly))
+        new ValueRelay(item);
+    return new AccessibleItem(item);
+}
+} // namespace
+
+void installAccessibleItems() {
+    // Factories are asked newest first: ours goes (back) on top of Qt Quick's.
+    QAccessible::removeFactory(accessibleItemFactory);
+    QAccessible::installFactory(accessibleItemFactory);
+}
+
+#include "AccessibleItems.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+/// @brief What Qt Quick's accessibility leaves out, filled in for a screen reader (AT-SPI on Linux,
+/// UI Automation on Windows) and for our tests:
+/// - an item that declares `property string accessibleValue` reports it as its value (a drop-down
+///   its chosen entry, a room card its page and waiting time);
+/// - an item that declares `function accessibleShowMenu()` offers the "show menu" action;
+/// - a Text marked `Accessible.role: Accessible.Heading` is a heading (Qt reports every Text as
+///   static text);
+/// - a password field reports its masked text as its value, never the secret, and its
+///   `property string accessibleLabel` as its name (Qt leaves password fields unnamed).
+/// Call once the application object exists; later calls keep our answers ahead of Qt's own.
+void installAccessibleItems();
