@@ -54,6 +54,7 @@ Drawer {
         topPadding: 10
         bottomPadding: 10
         implicitHeight: Math.max(56, implicitContentHeight + topPadding + bottomPadding)
+        Accessible.name: text
         Accessible.description: subtitle
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()

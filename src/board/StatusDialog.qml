@@ -56,6 +56,7 @@ Dialog {
                 leftPadding: 12
                 rightPadding: 12
                 implicitHeight: 40
+                Accessible.name: text
                 Accessible.checkable: true
                 Accessible.checked: current
                 Keys.onReturnPressed: clicked()

@@ -53,7 +53,9 @@ QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
     window->setProperty("controlsReady", true);
     window->setProperty("rootReady", true);
     const auto found = [window](const char *name) { return find(window, QString::fromLatin1(name)); };
-    if (!QTest::qWaitFor([&] { return found("screenStack") != nullptr; }))
+    // The root is built asynchronously: wait until the stack holds its first screen, so the
+    // dashboard replaces it instead of being covered by it.
+    if (!QTest::qWaitFor([&] { return found("screenStack") && found("screenStack")->property("depth").toInt() > 0; }))
         return nullptr;
     QVariantMap properties;
     properties.insert(QStringLiteral("serverUrl"), serverUrl);
@@ -90,6 +92,7 @@ void ViewHarness::clickAt(QQuickItem *item, QPointF point) {
 
 bool ViewHarness::longPress(QQuickItem *item, const std::function<bool()> &done) {
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(item->window(), centre);
     QTest::mousePress(item->window(), Qt::LeftButton, {}, centre);
     const bool fired = QTest::qWaitFor(done, 5000); // held until the long press has done its work
     QTest::mouseRelease(item->window(), Qt::LeftButton, {}, centre);

@@ -60,24 +60,28 @@ class BoardViewTest : public QObject {
     QObject *popup(const char *name) {
         return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));
     }
-    int roomId(const QString &name) {
-        const QAbstractItemModel *rooms = dashboard()->rooms();
-        for (int i = 0; i < rooms->rowCount(); ++i)
-            if (rooms->index(i, 0).data(RoomListModel::NameRole).toString() == name)
-                return rooms->index(i, 0).data(RoomListModel::RoomIdRole).toInt();
-        return -1;
-    }
-    int typeId(const QString &label) {
-        for (const QVariant &t : dashboard()->alertTypes())
-            if (t.toMap().value(QStringLiteral("label")).toString() == label)
-                return t.toMap().value(QStringLiteral("id")).toInt();
-        return -1;
-    }
     QQuickItem *card(const QString &roomName) {
         for (QQuickItem *i : ViewHarness::allItems(window))
             if (i->objectName() == u"roomCard" && i->property("name").toString() == roomName)
                 return i;
         return nullptr;
+    }
+    /// Pages a room as a person does: a tap on its card, then the alert type in the page sheet.
+    void pageFromCard(const QString &roomName, const QString &type) {
+        ViewHarness::click(card(roomName));
+        QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());
+        QQuickItem *button = nullptr;
+        for (QQuickItem *i : ViewHarness::allItems(window))
+            if (i->objectName() == u"pageTypeButton" && i->isVisible() && i->property("text").toString() == type)
+                button = i;
+        QVERIFY2(button, qPrintable(type));
+        ViewHarness::click(button);
+        QTRY_VERIFY(!popup("pageSheet")->property("visible").toBool());
+    }
+    /// Opens a card's room menu with a long press.
+    void longPressForTheMenu(const QString &roomName) {
+        QObject *menu = popup("roomMenu");
+        QVERIFY(ViewHarness::longPress(card(roomName), [menu] { return menu->property("opened").toBool(); }));
     }
     QQuickItem *child(QQuickItem *parent, const char *name) {
         for (QQuickItem *i : parent->findChildren<QQuickItem *>(QString::fromLatin1(name)))
@@ -180,22 +184,31 @@ ApplicationWindow {
     }
 
     void idleBoardWithANoteAndAStatus() {
-        DashboardController *d = dashboard();
-        d->saveNote(roomId(QStringLiteral("Op 3")),
-                    QStringLiteral("  Latex allergy — nitrile gloves only  "));
-        d->setRoomStatus(roomId(QStringLiteral("Op 2")), 5);
+        // A sticky note: long press, "Sticky Note", type, Save; blanks around it are dropped.
+        longPressForTheMenu(QStringLiteral("Op 3"));
+        ViewHarness::click(item("roomMenuNote"));
+        QTRY_VERIFY(popup("stickyNoteDialog")->property("opened").toBool());
+        ViewHarness::typeText(window, QStringLiteral("  Latex allergy - nitrile gloves only  "));
+        ViewHarness::click(item("stickyNoteSave"));
         QTRY_COMPARE(card(QStringLiteral("Op 3"))->property("note").toString(),
-                     QStringLiteral("Latex allergy — nitrile gloves only"));
+                     QStringLiteral("Latex allergy - nitrile gloves only"));
+        QTRY_VERIFY(!popup("stickyNoteDialog")->property("visible").toBool());
+
+        // A status: long press, "Room Status", the status.
+        longPressForTheMenu(QStringLiteral("Op 2"));
+        ViewHarness::click(item("roomMenuStatus"));
+        QTRY_VERIFY(popup("statusDialog")->property("opened").toBool());
+        ViewHarness::click(item("statusRow5"));
         QTRY_COMPARE(card(QStringLiteral("Op 2"))->property("statusLine").toString(),
                      QStringLiteral("Checkout"));
+        QTRY_VERIFY(!popup("statusDialog")->property("visible").toBool());
         ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_idle"));
     }
 
     void pagesPulseTickAndClear() {
-        DashboardController *d = dashboard();
-        d->sendPage(roomId(QStringLiteral("Op 1")), typeId(QStringLiteral("Doctor Needed")));
+        pageFromCard(QStringLiteral("Op 1"), QStringLiteral("Doctor Needed"));
         QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("alerting").toBool());
-        d->sendPage(roomId(QStringLiteral("Op 2")), typeId(QStringLiteral("Hygienist Needed")));
+        pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Hygienist Needed"));
         QTRY_VERIFY(card(QStringLiteral("Op 2"))->property("alerting").toBool());
 
         QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 2: Hygienist Needed"));
@@ -225,9 +238,23 @@ ApplicationWindow {
                  qPrintable(countdown));
     }
 
+    void snoozeOnTheToast() {
+        pageFromCard(QStringLiteral("Lab"), QStringLiteral("Doctor Needed"));
+        QTRY_VERIFY(item("alertToast")->property("settled").toBool() && dashboard()->toasts()->alertVisible());
+        QCOMPARE(text("alertToastRoom"), QStringLiteral("Lab"));
+        ViewHarness::click(item("alertToastSnooze"));
+        QVERIFY(!dashboard()->toasts()->alertVisible()); // at once, before the server answers
+        QQuickItem *lab = card(QStringLiteral("Lab"));
+        QTRY_VERIFY(child(lab, "snoozeBadge")->isVisible());
+        QVERIFY(lab->property("alerting").toBool()); // the alert stays on the board while snoozed
+        // Cleared from the card's own button.
+        ViewHarness::click(child(lab, "clearButton"));
+        QTRY_VERIFY(!lab->property("alerting").toBool());
+    }
+
     void tickerClearsEveryPage() {
         DashboardController *d = dashboard();
-        d->sendPage(roomId(QStringLiteral("Op 4")), typeId(QStringLiteral("Emergency")));
+        pageFromCard(QStringLiteral("Op 4"), QStringLiteral("Emergency"));
         QTRY_COMPARE(d->activeCount(), 2);
         QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 4: Emergency"));
         ThemeService::instance().setThemeById(QStringLiteral("light_modern"));

@@ -226,6 +226,44 @@ class RoomDialogsViewTest : public QObject {
         QTRY_VERIFY(!isShown(dialog));
         QCOMPARE(saved.count(), 2);
     }
+
+    // The server takes notes of up to 1,000 characters: the count shows it, and a longer note is
+    // refused here, where it can still be cut, instead of being lost on the way.
+    void stickyNoteDialogRefusesAToLongNote() {
+        QObject *dialog = popup("stickyNoteDialog");
+        QSignalSpy saved(dialog, SIGNAL(noteSaved(int, QString)));
+        openFor(dialog, room(13, QStringLiteral("Op 3"), 1, QStringLiteral("Patient Waiting"), {}));
+        QTRY_VERIFY(isOpen(dialog));
+        QCOMPARE(item("stickyNoteCount")->property("text").toString(), QStringLiteral("0 / 1000"));
+        // Pasted in (through the accessibility interface, as a dictation tool would).
+        QAccessibleInterface *field = ViewHarness::accessible(item("stickyNoteField"));
+        QVERIFY(field);
+        field->setText(QAccessible::Value, QString(1001, u'a'));
+        QCOMPARE(item("stickyNoteCount")->property("text").toString(), QStringLiteral("1001 / 1000"));
+        QVERIFY(!item("stickyNoteSave")->isEnabled());
+        ViewHarness::saveScreenshot(window, QStringLiteral("sticky_note_too_long"));
+        ViewHarness::click(item("stickyNoteSave"));
+        QVERIFY(isOpen(dialog)); // nothing was lost: the text is still there to cut
+        QCOMPARE(saved.count(), 0);
+        QTest::keyClick(window, Qt::Key_Backspace); // the caret is at the end
+        QCOMPARE(item("stickyNoteCount")->property("text").toString(), QStringLiteral("1000 / 1000"));
+        ViewHarness::click(item("stickyNoteSave"));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(1).toString().size(), 1000);
+        QTRY_VERIFY(!isShown(dialog));
+    }
+
+    void everyControlHasAName() {
+        for (const char *name : {"pageSheet", "roomMenu", "statusDialog", "stickyNoteDialog"}) {
+            QObject *dialog = popup(name);
+            openFor(dialog, room(12, QStringLiteral("Op 2"), 2, QStringLiteral("Patient Seated"), QStringLiteral("Note")));
+            QTRY_VERIFY2(isOpen(dialog), name);
+            QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                     qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + ViewHarness::unnamedControls(window).join(u'\n')));
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY2(!isShown(dialog), name);
+        }
+    }
 };
 
 MENDORA_TEST_MAIN(RoomDialogsViewTest)

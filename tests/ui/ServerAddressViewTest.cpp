@@ -19,10 +19,10 @@ class ServerAddressViewTest : public QObject {
     QString errorText() { return item("errorText")->property("text").toString(); }
     bool errorShown() { return item("errorBox")->isVisible(); }
 
+    /// Clicks into the field, selects what it holds and types over it.
     void typeAddress(const QString &text) {
-        QQuickItem *field = item("addressField");
-        field->forceActiveFocus();
-        QMetaObject::invokeMethod(field, "selectAll");
+        ViewHarness::click(item("addressField"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Backspace);
         ViewHarness::typeText(window, text);
     }
@@ -106,6 +106,36 @@ class ServerAddressViewTest : public QObject {
         QTRY_VERIFY(!item("serverConfigScreen")); // replaced, not stacked
         QCOMPARE(item("signInScreen")->property("serverUrl").toString(), server.baseUrl());
         QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")), server.baseUrl());
+    }
+
+    void anUpperCaseSchemeIsStoredInLowerCase() {
+        FakeHttpServer server;
+        openScreen();
+        typeAddress(server.baseUrl().replace(QStringLiteral("http://"), QStringLiteral("HTTP://")));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(item("signInScreen"));
+        // Stored so that the live channel's address becomes ws://, not an endless reconnect.
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")), server.baseUrl());
+        QCOMPARE(item("signInScreen")->property("serverUrl").toString(), server.baseUrl());
+    }
+
+    void aScreenReaderCanReadSetAndConnect() {
+        FakeHttpServer server;
+        openScreen();
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QAccessibleInterface *field = ViewHarness::accessible(item("addressField"));
+        QVERIFY(field);
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Server Address"));
+        QCOMPARE(field->text(QAccessible::Value), QStringLiteral("http://192.168.1.100:8000"));
+        // Text set through the accessibility interface is what Connect probes.
+        field->setText(QAccessible::Value, server.baseUrl());
+        QCOMPARE(fieldText(), server.baseUrl());
+        QCOMPARE(field->text(QAccessible::Value), server.baseUrl());
+        QVERIFY(ViewHarness::accessibleAction(item("connectButton"), QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(item("signInScreen"));
+        QCOMPARE(server.requestLines().value(0), QByteArray("GET /rooms HTTP/1.1"));
     }
 
     void storedAddressPassesStraightThrough() {
