@@ -7,6 +7,7 @@
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
 
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpServer>
 
@@ -380,7 +381,14 @@ class LiveChannelTest : public QObject {
     }
 
     void theLiveLinkIgnoresTheSystemProxy() {
-        FakeWsServer server;
+        // Qt never proxies loopback, so the server listens on this machine's network address.
+        QHostAddress lan;
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                lan = a;
+        if (lan.isNull())
+            QSKIP("this machine has no network address but loopback, which is never proxied");
+        FakeWsServer server(lan);
         QTcpServer deadProxy; // a desktop proxy that never answers
         deadProxy.listen(QHostAddress::LocalHost, 0);
         QNetworkProxy::setApplicationProxy(

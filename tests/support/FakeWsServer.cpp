@@ -1,7 +1,9 @@
 #include "FakeWsServer.h"
 
-FakeWsServer::FakeWsServer(QObject *parent) : QObject(parent) {
-    m_server.listen(QHostAddress::LocalHost, 0);
+FakeWsServer::FakeWsServer(QObject *parent) : FakeWsServer(QHostAddress(QHostAddress::LocalHost), parent) {}
+
+FakeWsServer::FakeWsServer(const QHostAddress &address, QObject *parent) : QObject(parent), m_address(address) {
+    m_server.listen(address, 0);
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *socket = m_server.nextPendingConnection()) {
             m_clients << socket;
@@ -13,7 +15,7 @@ FakeWsServer::FakeWsServer(QObject *parent) : QObject(parent) {
 }
 
 QString FakeWsServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("http://%1:%2").arg(m_address.toString()).arg(m_server.serverPort());
 }
 
 void FakeWsServer::sendToAll(const QString &frame) {

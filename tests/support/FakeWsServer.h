@@ -11,7 +11,9 @@ class FakeWsServer : public QObject {
     Q_OBJECT
   public:
     explicit FakeWsServer(QObject *parent = nullptr);
-    [[nodiscard]] QString baseUrl() const; // http://127.0.0.1:port, as the client is given it
+    /// Listening on another address of this machine (loopback never goes through a proxy).
+    explicit FakeWsServer(const QHostAddress &address, QObject *parent = nullptr);
+    [[nodiscard]] QString baseUrl() const; // http://address:port, as the client is given it
     [[nodiscard]] int connectionCount() const { return int(m_clients.size()); }
     [[nodiscard]] QWebSocket *client(int index) const { return m_clients.value(index); }
     /// Text frames received from all clients, in order.
@@ -23,6 +25,7 @@ class FakeWsServer : public QObject {
     void clientConnected();
 
   private:
+    QHostAddress m_address;
     QWebSocketServer m_server{QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
     QList<QPointer<QWebSocket>> m_clients;
     QStringList m_received;
