@@ -1,3 +1,4 @@
+#include "QmlErrorWatch.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
 #include "app/AppMain.h"
@@ -39,6 +40,7 @@ class FailureScreenTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
+        QmlErrorWatch::arm(); // the real start-up's screens: any QML error they log fails the test
         prepareEngine(engine);
         AppContext context{&engine, &gate};
         spawn(_appMain(context));

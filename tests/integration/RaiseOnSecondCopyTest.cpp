@@ -1,3 +1,4 @@
+#include "QmlErrorWatch.h"
 #include "TestEnv.h"
 #include "app/AppMain.h"
 #include "app/Spawn.h"
@@ -27,6 +28,7 @@ class RaiseOnSecondCopyTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
+        QmlErrorWatch::arm(); // the real start-up's screens: any QML error they log fails the test
         prepareEngine(engine);
         AppContext context{&engine, &gate};
         spawn(_appMain(context));

@@ -1,3 +1,4 @@
+#include "QmlErrorWatch.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
 #include "app/AppMain.h"
@@ -26,6 +27,7 @@ class StartupTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
+        QmlErrorWatch::arm(); // the real start-up's screens: any QML error they log fails the test
         clearPreferences();
         prepareEngine(engine);
         AppContext context{&engine, &gate};

@@ -268,9 +268,13 @@ ApplicationWindow {
     }
 
     void chatToast() {
-        dashboard()->toasts()->_showChatToast(
-            QStringLiteral("Dr. Patel"),
-            QStringLiteral("Running five minutes late — please seat Mrs. Chen in Op 2"));
+        // A colleague writes to everyone: the server's CHAT event raises the toast.
+        mendora::server::User sender;
+        sender.id = 1;
+        sender.username = QStringLiteral("drpatel");
+        sender.displayName = QStringLiteral("Dr. Patel");
+        server->server().postChat(sender, QStringLiteral("Running five minutes late — please seat Mrs. Chen in Op 2"),
+                                  0);
         QTRY_VERIFY(item("chatToast")->height() > 40 && item("chatToast")->property("settled").toBool());
         QTRY_VERIFY(!item("alertToast")->isVisible()); // the cleared toast has slid shut
         QCOMPARE(text("chatToastSender"), QStringLiteral("Dr. Patel"));
