@@ -31,8 +31,9 @@ FocusScope {
         for (let i = 0; i < list.length; ++i)
             list[i].visible = i === list.length - 1
         screens = list
+        // The shown screen takes the keyboard, so its first field is ready for typing.
         if (currentItem)
-            currentItem.focus = true
+            currentItem.forceActiveFocus()
     }
     function push(target, properties) {
         const screen = _create(target, properties)

@@ -97,13 +97,14 @@ FocusScope {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: name
-    Accessible.description: "Press to page from this room"
     // Read after the name: the waiting page and its time, or the status; then snooze and note.
     readonly property string accessibleValue:
         (alerting ? pageType + (elapsed > 0 ? ", waiting " + BoardFormat.formatTimer(elapsed) : "")
                   : (available ? statusLine : statusLabel))
         + (snoozeShown ? ", snoozed" : "")
         + (hasNote ? ", note: " + note : "")
+    // Also the description: AT-SPI and UI Automation read a button's description, not its value.
+    Accessible.description: accessibleValue
     Accessible.onPressAction: card.tapped()
     // The room menu for a screen reader, which has no long press. On an alerting card the long
     // press (and the Menu key) acknowledges, so the menu is reached this way or with Shift+F10.

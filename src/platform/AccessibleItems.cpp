@@ -91,8 +91,9 @@ class AccessibleItem : public QAccessibleQuickItem {
 
     QStringList actionNames() const override {
         QStringList names = QAccessibleQuickItem::actionNames();
-        if (hasShowMenu(item()) && !names.contains(showMenuAction()))
+        if (hasShowMenu(item()))
             names << showMenuAction();
+        names.removeDuplicates(); // Qt lists "press" twice for a button that handles it in QML
         return names;
     }
 

@@ -20,7 +20,8 @@ ComboBox {
     displayText: currentIndex >= 0 ? currentText : hint
     opacity: enabled ? 1.0 : 0.6
     Accessible.name: label
-    Accessible.description: hint
+    // Screen readers read a drop-down's description where they do not read its value.
+    Accessible.description: accessibleValue !== "" ? accessibleValue : hint
 
     background: Rectangle {
         radius: 10

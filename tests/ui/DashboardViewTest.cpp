@@ -212,6 +212,7 @@ class DashboardViewTest : public QObject {
         QTRY_VERIFY(lab->property("alerting").toBool());
         QTRY_VERIFY2(iface->text(QAccessible::Value).startsWith(QStringLiteral("Doctor Needed, waiting 00:0")),
                      qPrintable(iface->text(QAccessible::Value)));
+        QCOMPARE(iface->text(QAccessible::Description), iface->text(QAccessible::Value)); // what AT-SPI reads
         QVERIFY(ViewHarness::accessibleAction(lab, QAccessibleActionInterface::showMenuAction()));
         QTRY_VERIFY(dialog("roomMenu")->property("opened").toBool());
         QVERIFY(lab->property("alerting").toBool());

@@ -100,7 +100,10 @@ class ServerAddressViewTest : public QObject {
     void workingAddressLeadsToSignIn() {
         FakeHttpServer server;
         openScreen();
-        typeAddress(QStringLiteral(" ") + server.baseUrl() + QStringLiteral("/ "));
+        // Keyboard alone: the field has the focus from the start.
+        QTRY_VERIFY(item("addressField")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        ViewHarness::typeText(window, QStringLiteral(" ") + server.baseUrl() + QStringLiteral("/ "));
         QTest::keyClick(window, Qt::Key_Enter);
         QTRY_VERIFY(item("signInScreen"));
         QTRY_VERIFY(!item("serverConfigScreen")); // replaced, not stacked

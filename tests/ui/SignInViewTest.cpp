@@ -176,6 +176,7 @@ class SignInViewTest : public QObject {
         QCOMPARE(names->text(QAccessible::Value), QString());
         QVERIFY(ViewHarness::chooseWithMouse(item("userDropDown"), QStringLiteral("Dr. Smith")));
         QCOMPARE(names->text(QAccessible::Value), QStringLiteral("Dr. Smith"));
+        QCOMPARE(names->text(QAccessible::Description), QStringLiteral("Dr. Smith")); // what AT-SPI reads
         QAccessibleInterface *rooms = ViewHarness::accessible(item("roomDropDown"));
         QCOMPARE(rooms->text(QAccessible::Name), QStringLiteral("Your Room"));
         ViewHarness::click(item("roomDropDown"));
