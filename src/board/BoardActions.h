@@ -31,8 +31,6 @@ class BoardActions : public QObject {
     static constexpr int kSnoozeMinutes = 5;
     /// The longest sticky note the server accepts, in characters.
     static constexpr int kMaxNoteLength = 1000;
-    /// What a refused request reports in place of a transport error.
-    static QString refusalText(int status);
 
   Q_SIGNALS:
     /// One action's local change to the board: views redraw once.
@@ -53,6 +51,8 @@ class BoardActions : public QObject {
     /// A red snack for a request that got no answer ({error}) or was refused (status 400 or above);
     /// then the request is finished.
     void snackFailure(const QString &text, const HttpResponse &answer);
+    /// What a refused request reports in place of a transport error.
+    static QString refusalText(int status);
     void realert(qint64 roomId, qint64 pageId);
 
     QString m_baseUrl;

@@ -218,6 +218,15 @@ class DashboardViewTest : public QObject {
         QVERIFY(lab->property("alerting").toBool());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!dialog("roomMenu")->property("visible").toBool());
+
+        // From the keyboard: Shift+F10 on the focused card opens the menu too.
+        QVERIFY(ViewHarness::accessibleAction(lab, QAccessibleActionInterface::setFocusAction()));
+        QTRY_VERIFY(lab->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(dialog("roomMenu")->property("opened").toBool());
+        QVERIFY(lab->property("alerting").toBool()); // the menu, not an acknowledge
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog("roomMenu")->property("visible").toBool());
     }
 };
 
