@@ -129,8 +129,7 @@ class ThemeViewTest : public QObject {
 
     void pickingAnotherTileAppliesIt() {
         themes.setThemeById(QStringLiteral("light_modern"));
-        QMetaObject::invokeMethod(chip(), "openPicker");
-        QTRY_COMPARE(tiles().size(), 4);
+        QVERIFY(ViewHarness::longPress(chip(), [this] { return tiles().size() == 4; })); // hold to pick
         QQuickItem *dark = tiles().value(QStringLiteral("Solarized Dark"));
         QTRY_COMPARE(colorOf(dark), QColor::fromRgba(0xFF002B36)); // a dark tile on a light palette
         waitUntilPickerIsUp();
