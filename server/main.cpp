@@ -1,8 +1,8 @@
 // mendora-server: the paging server a practice runs on one PC of its network.
 
-#include "app/Version.h"
 #include "DemoPractice.h"
 #include "PagingServer.h"
+#include "app/Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

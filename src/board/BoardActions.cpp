@@ -184,7 +184,8 @@ QCoro::Task<> BoardActions::updateStatus(Room room, RoomStatus status) {
 
 void BoardActions::_saveRoomNote(const Room &room, const QString &note) {
     if (note.size() > kMaxNoteLength) { // the server would refuse it; say so before sending
-        snackError(QStringLiteral("Couldn't save note: a note holds at most %1 characters").arg(kMaxNoteLength));
+        snackError(
+            QStringLiteral("Couldn't save note: a note holds at most %1 characters").arg(kMaxNoteLength));
         return;
     }
     spawn(saveNote(room, note));

@@ -23,8 +23,9 @@ HttpClient::HttpClient() : m_nam(new QNetworkAccessManager) {
 }
 
 QByteArray HttpClient::userAgent() {
-    static const QByteArray agent =
-        QStringLiteral("Mendora/%1 (%2)").arg(QStringLiteral(MENDORA_VERSION), QSysInfo::prettyProductName()).toUtf8();
+    static const QByteArray agent = QStringLiteral("Mendora/%1 (%2)")
+                                        .arg(QStringLiteral(MENDORA_VERSION), QSysInfo::prettyProductName())
+                                        .toUtf8();
     return agent;
 }
 

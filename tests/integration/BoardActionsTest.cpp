@@ -1,9 +1,9 @@
 #include "board/BoardActions.h"
-#include "board/LiveChannel.h"
-#include "app/Version.h"
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "app/Timings.h"
+#include "app/Version.h"
+#include "board/LiveChannel.h"
 #include "theme/ThemeService.h"
 
 using namespace std::chrono_literals;
@@ -159,14 +159,15 @@ class BoardActionsTest : public QObject {
         QTest::addColumn<qint64>("activeInRoom3"); // page id, -1 for none
         QTest::addColumn<bool>("logAcknowledged");
         QTest::addColumn<bool>("snack");
-        QTest::newRow("acknowledged on another PC") << R"({"event":"ACK","page_id":77})" << qint64(-1) << true
-                                                    << false;
+        QTest::newRow("acknowledged on another PC")
+            << R"({"event":"ACK","page_id":77})" << qint64(-1) << true << false;
         QTest::newRow("a newer page for the room")
-            << R"({"event":"PAGE","page_id":78,"room":"Op 3","type":"Emergency"})" << qint64(78) << false << true;
-        QTest::newRow("a new board without the page") << QString::fromLatin1(kInitWithout77) << qint64(-1) << true
-                                                      << true;
-        QTest::newRow("a new board still listing it") << QString::fromLatin1(kInitWith77) << qint64(77) << false
-                                                      << true;
+            << R"({"event":"PAGE","page_id":78,"room":"Op 3","type":"Emergency"})" << qint64(78) << false
+            << true;
+        QTest::newRow("a new board without the page")
+            << QString::fromLatin1(kInitWithout77) << qint64(-1) << true << true;
+        QTest::newRow("a new board still listing it")
+            << QString::fromLatin1(kInitWith77) << qint64(77) << false << true;
     }
     void undoKeepsTheServersWord() {
         QFETCH(QString, meanwhile);
@@ -190,7 +191,7 @@ class BoardActionsTest : public QObject {
         LiveChannel channel(server->baseUrl(), *board, hooks);
         channel._onMessage(QStringLiteral(R"({"event":"ACK","page_id":77})"));
         QCOMPARE(hooks.hiddenToasts, QList<qint64>{77}); // the toast showing it went
-        actions->_snoozeAlert(room(3), page);              // a stale Snooze press
+        actions->_snoozeAlert(room(3), page);            // a stale Snooze press
         QVERIFY(!board->activePage(3));
         QVERIFY(board->snoozeTimes.isEmpty());
         QVERIFY(!board->hasSnoozeTimer(77));
@@ -214,18 +215,18 @@ class BoardActionsTest : public QObject {
         QTest::addColumn<QByteArray>("route");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("broadcast refused") << QByteArray("POST /pages/broadcast-all") << 403
-                                           << "Broadcast failed: server refused it (403)";
-        QTest::newRow("broadcast unanswered") << QByteArray("POST /pages/broadcast-all") << 0
-                                              << "Broadcast failed: Timed out";
-        QTest::newRow("status refused") << QByteArray("PUT /rooms/1/status") << 500
-                                        << "Failed to update status: server refused it (500)";
-        QTest::newRow("status unanswered") << QByteArray("PUT /rooms/1/status") << 0
-                                           << "Failed to update status: Timed out";
-        QTest::newRow("note refused") << QByteArray("PUT /rooms/1/note") << 400
-                                      << "Couldn't save note: server refused it (400)";
-        QTest::newRow("note unanswered") << QByteArray("PUT /rooms/1/note") << 0
-                                         << "Couldn't save note: Timed out";
+        QTest::newRow("broadcast refused")
+            << QByteArray("POST /pages/broadcast-all") << 403 << "Broadcast failed: server refused it (403)";
+        QTest::newRow("broadcast unanswered")
+            << QByteArray("POST /pages/broadcast-all") << 0 << "Broadcast failed: Timed out";
+        QTest::newRow("status refused")
+            << QByteArray("PUT /rooms/1/status") << 500 << "Failed to update status: server refused it (500)";
+        QTest::newRow("status unanswered")
+            << QByteArray("PUT /rooms/1/status") << 0 << "Failed to update status: Timed out";
+        QTest::newRow("note refused")
+            << QByteArray("PUT /rooms/1/note") << 400 << "Couldn't save note: server refused it (400)";
+        QTest::newRow("note unanswered")
+            << QByteArray("PUT /rooms/1/note") << 0 << "Couldn't save note: Timed out";
     }
     void failuresAreReported() {
         QFETCH(QByteArray, route);

@@ -1,9 +1,9 @@
 // JSON texts holding a "#" are plain string literals: moc misreads raw strings that contain one.
 #include "board/LiveChannel.h"
-#include "app/Version.h"
 #include "FakeHttpServer.h"
 #include "FakeWsServer.h"
 #include "TestEnv.h"
+#include "app/Version.h"
 #include "services/Preferences.h"
 #include "services/SecretStore.h"
 

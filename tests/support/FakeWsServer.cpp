@@ -2,7 +2,8 @@
 
 FakeWsServer::FakeWsServer(QObject *parent) : FakeWsServer(QHostAddress(QHostAddress::LocalHost), parent) {}
 
-FakeWsServer::FakeWsServer(const QHostAddress &address, QObject *parent) : QObject(parent), m_address(address) {
+FakeWsServer::FakeWsServer(const QHostAddress &address, QObject *parent)
+    : QObject(parent), m_address(address) {
     m_server.listen(address, 0);
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *socket = m_server.nextPendingConnection()) {

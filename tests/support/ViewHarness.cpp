@@ -55,7 +55,8 @@ QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
     const auto found = [window](const char *name) { return find(window, QString::fromLatin1(name)); };
     // The root is built asynchronously: wait until the stack holds its first screen, so the
     // dashboard replaces it instead of being covered by it.
-    if (!QTest::qWaitFor([&] { return found("screenStack") && found("screenStack")->property("depth").toInt() > 0; }))
+    if (!QTest::qWaitFor(
+            [&] { return found("screenStack") && found("screenStack")->property("depth").toInt() > 0; }))
         return nullptr;
     QVariantMap properties;
     properties.insert(QStringLiteral("serverUrl"), serverUrl);
@@ -143,10 +144,10 @@ bool ViewHarness::accessibleAction(QQuickItem *item, const QString &action) {
 
 QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
     static const QSet<QAccessible::Role> controls{
-        QAccessible::Button,      QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton,
-        QAccessible::ComboBox,    QAccessible::EditableText, QAccessible::SpinBox, QAccessible::Slider,
-        QAccessible::MenuItem,    QAccessible::PageTab,    QAccessible::Link,     QAccessible::ListItem,
-        QAccessible::ButtonMenu,  QAccessible::ButtonDropDown};
+        QAccessible::Button,     QAccessible::PushButton,    QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::ComboBox,   QAccessible::EditableText,  QAccessible::SpinBox,  QAccessible::Slider,
+        QAccessible::MenuItem,   QAccessible::PageTab,       QAccessible::Link,     QAccessible::ListItem,
+        QAccessible::ButtonMenu, QAccessible::ButtonDropDown};
     QStringList unnamed;
     QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(window)};
     while (!pending.isEmpty()) {
@@ -156,11 +157,13 @@ QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
         if (controls.contains(iface->role()) && iface->text(QAccessible::Name).trimmed().isEmpty()) {
             const QPoint at = iface->rect().topLeft();
             unnamed << QStringLiteral("%1 (%2) at %3,%4")
-                           .arg(QString::fromLatin1(QAccessible::staticMetaObject.enumerator(
-                                    QAccessible::staticMetaObject.indexOfEnumerator("Role"))
-                                                        .valueToKey(iface->role())),
-                                iface->object() ? QString::fromLatin1(iface->object()->metaObject()->className())
-                                                : QString())
+                           .arg(QString::fromLatin1(
+                                    QAccessible::staticMetaObject
+                                        .enumerator(QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+                                        .valueToKey(iface->role())),
+                                iface->object()
+                                    ? QString::fromLatin1(iface->object()->metaObject()->className())
+                                    : QString())
                            .arg(at.x())
                            .arg(at.y());
         }

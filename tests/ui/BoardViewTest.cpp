@@ -5,7 +5,6 @@
 #include "services/Preferences.h"
 #include "theme/ThemeService.h"
 
-
 namespace {
 /// Two cards side by side, as the grid builds them, with pages of a chosen age.
 QByteArray cardsQml(qint64 alertAgeSeconds, qint64 snoozeLeftSeconds) {
@@ -72,7 +71,8 @@ class BoardViewTest : public QObject {
         QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());
         QQuickItem *button = nullptr;
         for (QQuickItem *i : ViewHarness::allItems(window))
-            if (i->objectName() == u"pageTypeButton" && i->isVisible() && i->property("text").toString() == type)
+            if (i->objectName() == u"pageTypeButton" && i->isVisible() &&
+                i->property("text").toString() == type)
                 button = i;
         QVERIFY2(button, qPrintable(type));
         ViewHarness::click(button);
@@ -240,7 +240,8 @@ ApplicationWindow {
 
     void snoozeOnTheToast() {
         pageFromCard(QStringLiteral("Lab"), QStringLiteral("Doctor Needed"));
-        QTRY_VERIFY(item("alertToast")->property("settled").toBool() && dashboard()->toasts()->alertVisible());
+        QTRY_VERIFY(item("alertToast")->property("settled").toBool() &&
+                    dashboard()->toasts()->alertVisible());
         QCOMPARE(text("alertToastRoom"), QStringLiteral("Lab"));
         ViewHarness::click(item("alertToastSnooze"));
         QVERIFY(!dashboard()->toasts()->alertVisible()); // at once, before the server answers
@@ -273,8 +274,8 @@ ApplicationWindow {
         sender.id = 1;
         sender.username = QStringLiteral("drpatel");
         sender.displayName = QStringLiteral("Dr. Patel");
-        server->server().postChat(sender, QStringLiteral("Running five minutes late — please seat Mrs. Chen in Op 2"),
-                                  0);
+        server->server().postChat(
+            sender, QStringLiteral("Running five minutes late — please seat Mrs. Chen in Op 2"), 0);
         QTRY_VERIFY(item("chatToast")->height() > 40 && item("chatToast")->property("settled").toBool());
         QTRY_VERIFY(!item("alertToast")->isVisible()); // the cleared toast has slid shut
         QCOMPARE(text("chatToastSender"), QStringLiteral("Dr. Patel"));

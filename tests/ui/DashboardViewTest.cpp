@@ -29,7 +29,8 @@ class DashboardViewTest : public QObject {
     /// The visible button with this objectName and label.
     QQuickItem *button(const char *name, const QString &label) {
         for (QQuickItem *i : ViewHarness::allItems(window))
-            if (i->objectName() == QLatin1String(name) && i->isVisible() && i->property("text").toString() == label)
+            if (i->objectName() == QLatin1String(name) && i->isVisible() &&
+                i->property("text").toString() == label)
                 return i;
         return nullptr;
     }
@@ -192,7 +193,8 @@ class DashboardViewTest : public QObject {
         QCOMPARE(iface->text(QAccessible::Value), lab->property("statusLine").toString()); // available
         const QStringList actions = iface->actionInterface()->actionNames();
         QVERIFY2(actions.contains(QAccessibleActionInterface::pressAction()), qPrintable(actions.join(u',')));
-        QVERIFY2(actions.contains(QAccessibleActionInterface::showMenuAction()), qPrintable(actions.join(u',')));
+        QVERIFY2(actions.contains(QAccessibleActionInterface::showMenuAction()),
+                 qPrintable(actions.join(u',')));
 
         // "Show menu" opens the room menu; "Press" the page sheet.
         QVERIFY(ViewHarness::accessibleAction(lab, QAccessibleActionInterface::showMenuAction()));
@@ -210,8 +212,9 @@ class DashboardViewTest : public QObject {
         // still reachable although a long press now acknowledges.
         ViewHarness::click(button("pageTypeButton", QStringLiteral("Doctor Needed")));
         QTRY_VERIFY(lab->property("alerting").toBool());
-        QTRY_VERIFY2(iface->text(QAccessible::Value).startsWith(QStringLiteral("Doctor Needed, waiting 00:0")),
-                     qPrintable(iface->text(QAccessible::Value)));
+        QTRY_VERIFY2(
+            iface->text(QAccessible::Value).startsWith(QStringLiteral("Doctor Needed, waiting 00:0")),
+            qPrintable(iface->text(QAccessible::Value)));
         QCOMPARE(iface->text(QAccessible::Description), iface->text(QAccessible::Value)); // what AT-SPI reads
         QVERIFY(ViewHarness::accessibleAction(lab, QAccessibleActionInterface::showMenuAction()));
         QTRY_VERIFY(dialog("roomMenu")->property("opened").toBool());

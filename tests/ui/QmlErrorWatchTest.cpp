@@ -19,8 +19,7 @@ class QmlErrorWatchTest : public QObject {
         QTest::newRow("reference error") << "qrc:/x.qml:3: ReferenceError: dashbord is not defined" << true;
         QTest::newRow("binding loop")
             << "qrc:/x.qml:12:5: QML Text: Binding loop detected for property \"width\"" << true;
-        QTest::newRow("failed assignment")
-            << "qrc:/x.qml:7: Unable to assign [undefined] to QString" << true;
+        QTest::newRow("failed assignment") << "qrc:/x.qml:7: Unable to assign [undefined] to QString" << true;
         QTest::newRow("unknown type") << "qrc:/x.qml:5:5: RoomCrad is not a type" << true;
         QTest::newRow("read of undefined")
             << "qrc:/x.qml:9: TypeError: Cannot read property 'name' of null" << true;

@@ -256,10 +256,12 @@ class RoomDialogsViewTest : public QObject {
     void everyControlHasAName() {
         for (const char *name : {"pageSheet", "roomMenu", "statusDialog", "stickyNoteDialog"}) {
             QObject *dialog = popup(name);
-            openFor(dialog, room(12, QStringLiteral("Op 2"), 2, QStringLiteral("Patient Seated"), QStringLiteral("Note")));
+            openFor(dialog, room(12, QStringLiteral("Op 2"), 2, QStringLiteral("Patient Seated"),
+                                 QStringLiteral("Note")));
             QTRY_VERIFY2(isOpen(dialog), name);
             QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
-                     qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + ViewHarness::unnamedControls(window).join(u'\n')));
+                     qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") +
+                                ViewHarness::unnamedControls(window).join(u'\n')));
             QTest::keyClick(window, Qt::Key_Escape);
             QTRY_VERIFY2(!isShown(dialog), name);
         }

@@ -136,7 +136,8 @@ class ServerAddressViewTest : public QObject {
         field->setText(QAccessible::Value, server.baseUrl());
         QCOMPARE(fieldText(), server.baseUrl());
         QCOMPARE(field->text(QAccessible::Value), server.baseUrl());
-        QVERIFY(ViewHarness::accessibleAction(item("connectButton"), QAccessibleActionInterface::pressAction()));
+        QVERIFY(
+            ViewHarness::accessibleAction(item("connectButton"), QAccessibleActionInterface::pressAction()));
         QTRY_VERIFY(item("signInScreen"));
         QCOMPARE(server.requestLines().value(0), QByteArray("GET /rooms HTTP/1.1"));
     }

@@ -113,7 +113,8 @@ class SignInViewTest : public QObject {
         QCOMPARE(server->requestsTo("POST /users/login").value(0).body,
                  QByteArray(R"({"username":"drsmith","pin":"1234","display_name":"Dr. Smith"})"));
         QCOMPARE(Preferences::instance().getInt(QStringLiteral("md_room_id"), -1), 12);
-        QCOMPARE(Preferences::instance().getString(QStringLiteral("md_room_name")), QStringLiteral("Front Desk"));
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("md_room_name")),
+                 QStringLiteral("Front Desk"));
     }
 
     void signInWithTheKeyboardAlone_data() {
@@ -201,8 +202,10 @@ class SignInViewTest : public QObject {
         QVERIFY(!pin->textInterface());
 
         // Sign In pressed through its accessibility action: the form is checked as for a click.
-        QVERIFY(ViewHarness::accessibleAction(item("signInButton"), QAccessibleActionInterface::pressAction()));
-        QTRY_COMPARE(item("errorText")->property("text").toString(), QStringLiteral("Select the room you are in."));
+        QVERIFY(
+            ViewHarness::accessibleAction(item("signInButton"), QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(item("errorText")->property("text").toString(),
+                     QStringLiteral("Select the room you are in."));
     }
 
     void everythingIsDisabledWhileSigningIn() {
