@@ -286,7 +286,11 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     Request req;
     req.method = method;
     req.path = path;
-    req.query = request.query();
+    // Read the query as form encoding, like browsers and mainstream servers: '+' is a space there,
+    // while an encoded plus (%2B) stays a plus.
+    QString query = request.url().query(QUrl::FullyEncoded);
+    query.replace(QLatin1Char('+'), QLatin1String("%20"));
+    req.query = QUrlQuery(query);
     req.body = request.body();
     req.raw = &request;
     req.socket = socket;

@@ -256,6 +256,23 @@ class ContractTest : public QObject {
         JCOMPARE(h->get(QStringLiteral("/rooms")).json[0]["sticky_note"], Json(str(note)));
     }
 
+    void queryPlusIsASpace_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("plus between words") << QStringLiteral("a+%26+b") << QStringLiteral("a & b");
+        QTest::newRow("encoded plus stays a plus") << QStringLiteral("1%2B2") << QStringLiteral("1+2");
+        QTest::newRow("both") << QStringLiteral("x+%2B+y+=+z") << QStringLiteral("x + y = z");
+        QTest::newRow("only pluses") << QStringLiteral("++") << QStringLiteral("  ");
+    }
+    void queryPlusIsASpace() {
+        QFETCH(QString, query);
+        QFETCH(QString, note);
+        const HttpResult r = h->send("PUT", QStringLiteral("/rooms/%1/note?note=%2").arg(op1).arg(query));
+        QCOMPARE(r.status, 200);
+        JCOMPARE(r.json["sticky_note"], Json(str(note)));
+        JCOMPARE(h->get(QStringLiteral("/rooms")).json[0]["sticky_note"], Json(str(note)));
+    }
+
     void chatNeedsAValidSession() {
         QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200")).status, 401);
         QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200"), {{"X-MD-Session", "not-a-token"}}).status,
