@@ -399,6 +399,12 @@ User PagingServer::requireSession(const Request &req) const {
     return *user;
 }
 
+std::optional<User> PagingServer::sessionForChange(const Request &req) const {
+    if (m_options.allowUnauthenticatedChanges && req.header("x-md-session").trimmed().isEmpty())
+        return std::nullopt;
+    return requireSession(req);
+}
+
 std::optional<User> PagingServer::userForToken(const QString &token) const {
     if (token.isEmpty() || token.size() > 256)
         return std::nullopt;

@@ -102,6 +102,9 @@ class PagingServer : public QAbstractHttpServer {
     bool loadOrCreateAdminToken(QString *error);
     void requireAdmin(const Request &req) const;
     [[nodiscard]] User requireSession(const Request &req) const;
+    /// @brief The signed-in user behind a change. Without a token only when older clients are let in
+    /// (nullopt then); a token that is sent must always be valid.
+    [[nodiscard]] std::optional<User> sessionForChange(const Request &req) const;
     [[nodiscard]] int queryLimit(const Request &req, int fallback, int maximum) const;
     [[nodiscard]] Room roomOr404(qint64 id) const;
 

@@ -114,11 +114,11 @@ void PagingServer::addBoardRoutes() {
     });
 
     route("PUT", "/users/{id}", [this](Request &req) {
+        const auto me = sessionForChange(req); // first: a stranger learns nothing, not even the ids
         auto user = m_store->user(req.ids[0]);
         if (!user)
             throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
-        // The profile screen sends no token; when one is sent it must belong to this user.
-        if (!req.header("x-md-session").isEmpty() && requireSession(req).id != user->id)
+        if (me && me->id != user->id)
             throw HttpError(403, QStringLiteral("You can only rename yourself"));
         const Json body = parseObject(req.body);
         const QString name = reqString(body, "display_name").trimmed();
@@ -294,7 +294,9 @@ void PagingServer::addBoardRoutes() {
     route("GET", "/od_bridge/status", [this](Request &) { return Reply{200, m_bridge->status()}; });
     route("GET", "/od_bridge/today", [this](Request &) { return Reply{200, m_bridge->today()}; });
 
+    // Both hold or use database credentials and make the server connect where they say.
     route("POST", "/od_bridge/configure", [this](Request &req) {
+        (void)sessionForChange(req);
         const BridgeSettings settings = BridgeSettings::fromBody(parseObject(req.body));
         m_bridge->configure(settings);
         qCInfo(lcServer).noquote() << "bridge configured for" << settings.host << settings.port;
@@ -304,6 +306,7 @@ void PagingServer::addBoardRoutes() {
     route("POST", "/od_bridge/test", [this](Request &req) {
         BridgeSettings settings;
         try {
+            (void)sessionForChange(req);
             settings = BridgeSettings::fromBody(parseObject(req.body));
         } catch (const HttpError &e) {
             // The configure screen reads "ok" and "message" whatever the status.

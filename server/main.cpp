@@ -95,7 +95,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("ping-seconds"),
         QStringLiteral("Seconds between keep-alive PINGs to clients, 1 to 60 (default 25)."),
         QStringLiteral("N"), QStringLiteral("25"));
-    parser.addOptions({listen, data, demo, ping});
+    const QCommandLineOption unauthenticated(
+        QStringLiteral("allow-unauthenticated-changes"),
+        QStringLiteral("Let older clients that send no session token rename a user and set up or test the "
+                       "bridge. Anyone on the network can then do so too; off by default."));
+    parser.addOptions({listen, data, demo, ping, unauthenticated});
     parser.process(app);
 
     QHostAddress address;
@@ -118,6 +122,7 @@ int main(int argc, char *argv[]) {
     options.dataDir = QDir(options.dataDir).absolutePath();
     options.demo = parser.isSet(demo);
     options.pingInterval = std::chrono::seconds(pingSeconds);
+    options.allowUnauthenticatedChanges = parser.isSet(unauthenticated);
 
     PagingServer server(options);
     QString error;
@@ -129,6 +134,9 @@ int main(int argc, char *argv[]) {
     quitOnSignals(app);
 #endif
 
+    if (options.allowUnauthenticatedChanges)
+        qCWarning(lcServer).noquote() << "--allow-unauthenticated-changes: anyone on the network can rename "
+                                         "a user and set up the bridge without signing in";
     qCInfo(lcServer).noquote() << "mendora-server" << QCoreApplication::applicationVersion() << "listening on"
                                << QStringLiteral("%1:%2").arg(address.toString()).arg(server.port());
     qCInfo(lcServer).noquote() << "data folder:" << options.dataDir;

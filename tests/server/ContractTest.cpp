@@ -342,13 +342,15 @@ class ContractTest : public QObject {
     }
 
     void profileRenameChangesTheStaffList() {
-        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "  Bob the Hygienist "}})
+        const Headers asBob = h->session(QStringLiteral("bob"), QStringLiteral("5678"));
+        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "  Bob the Hygienist "}},
+                        asBob)
                      .status,
                  200);
         JCOMPARE(h->get(QStringLiteral("/users/list")).json[1]["display_name"], Json("Bob the Hygienist"));
-        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", ""}}).status, 400);
-        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", 7}}).status, 400);
-        JCOMPARE(h->put(QStringLiteral("/users/999"), Json{{"display_name", "X"}}).status, 404);
+        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", ""}}, asBob).status, 400);
+        JCOMPARE(h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", 7}}, asBob).status, 400);
+        JCOMPARE(h->put(QStringLiteral("/users/999"), Json{{"display_name", "X"}}, asBob).status, 404);
         const Headers asAlice{
             {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
         JCOMPARE(
@@ -373,6 +375,7 @@ class ContractTest : public QObject {
     }
 
     void bridgeStatusAndConfiguration() {
+        const Headers auth = h->session(QStringLiteral("alice"), QStringLiteral("1234"));
         HttpResult status = h->get(QStringLiteral("/od_bridge/status"));
         QCOMPARE(status.status, 200);
         JCOMPARE(status.json["configured"], Json(false));
@@ -396,7 +399,7 @@ class ContractTest : public QObject {
                           {"auto_alert_on_seated", true},
                           {"auto_clear_on_complete", true},
                           {"operatory_map", {{"3", "Op 1"}, {"7", "Op 2"}}}};
-        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), config).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), config, auth).status, 200);
         status = h->get(QStringLiteral("/od_bridge/status"));
         JCOMPARE(status.json["configured"], Json(true));
         JCOMPARE(status.json["host"], Json("127.0.0.1"));
@@ -408,7 +411,7 @@ class ContractTest : public QObject {
 
         Json bad = config;
         bad["port"] = "3306";
-        const HttpResult refused = h->post(QStringLiteral("/od_bridge/configure"), bad);
+        const HttpResult refused = h->post(QStringLiteral("/od_bridge/configure"), bad, auth);
         QCOMPARE(refused.status, 400);
         QVERIFY(refused.hasDetail());
         JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["port"], Json(1)); // unchanged
@@ -420,6 +423,7 @@ class ContractTest : public QObject {
     }
 
     void bridgeTestTriesTheDatabasePort() {
+        const Headers auth = h->session(QStringLiteral("alice"), QStringLiteral("1234"));
         QTcpServer database;
         QVERIFY(database.listen(QHostAddress::LocalHost, 0));
         Json config{{"host", "127.0.0.1"},
@@ -432,7 +436,7 @@ class ContractTest : public QObject {
                     {"auto_alert_on_seated", false},
                     {"auto_clear_on_complete", true},
                     {"operatory_map", Json::object()}};
-        HttpResult r = h->post(QStringLiteral("/od_bridge/test"), config);
+        HttpResult r = h->post(QStringLiteral("/od_bridge/test"), config, auth);
         QCOMPARE(r.status, 200);
         JCOMPARE(r.json["ok"], Json(true));
         QVERIFY(r.json["message"].is_string());
@@ -440,16 +444,106 @@ class ContractTest : public QObject {
         const quint16 closedPort = database.serverPort();
         database.close();
         config["port"] = closedPort;
-        r = h->post(QStringLiteral("/od_bridge/test"), config);
+        r = h->post(QStringLiteral("/od_bridge/test"), config, auth);
         QCOMPARE(r.status, 200);
         JCOMPARE(r.json["ok"], Json(false));
         QVERIFY(!r.json["message"].get<std::string>().empty());
 
-        r = h->send("POST", QStringLiteral("/od_bridge/test"), "{nope");
+        r = h->send("POST", QStringLiteral("/od_bridge/test"), "{nope", auth);
         QCOMPARE(r.status, 400);
         JCOMPARE(r.json["ok"], Json(false));
         JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["configured"],
                  Json(false)); // test stores nothing
+    }
+
+    void changesNeedASession_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("signedIn"); // whose session is sent: a user, "forged" or none
+        QTest::addColumn<int>("status");
+        for (const char *change : {"rename bob", "bridge configure", "bridge test"}) {
+            QTest::addRow("%s without a session", change) << QString::fromLatin1(change) << QString() << 401;
+            QTest::addRow("%s with a forged session", change)
+                << QString::fromLatin1(change) << QStringLiteral("forged") << 401;
+        }
+        QTest::newRow("rename bob as alice") << "rename bob" << QStringLiteral("alice") << 403;
+        QTest::newRow("rename bob as bob") << "rename bob" << QStringLiteral("bob") << 200;
+        QTest::newRow("bridge configure signed in") << "bridge configure" << QStringLiteral("alice") << 200;
+        QTest::newRow("bridge test signed in") << "bridge test" << QStringLiteral("bob") << 200;
+    }
+    void changesNeedASession() {
+        QFETCH(QString, change);
+        QFETCH(QString, signedIn);
+        QFETCH(int, status);
+        Headers headers;
+        if (signedIn == QLatin1String("forged"))
+            headers = {{"X-MD-Session", QByteArray(64, 'f')}};
+        else if (!signedIn.isEmpty())
+            headers = h->session(signedIn, signedIn == QLatin1String("bob") ? QStringLiteral("5678")
+                                                                            : QStringLiteral("1234"));
+        QTcpServer database; // where a stranger would send the server
+        QVERIFY(database.listen(QHostAddress::LocalHost, 0));
+        const Json settings{{"host", "127.0.0.1"},
+                            {"port", database.serverPort()},
+                            {"user", "root"},
+                            {"password", "pw"},
+                            {"database", "opendental"}};
+        HttpResult r;
+        if (change == QLatin1String("rename bob"))
+            r = h->put(QStringLiteral("/users/%1").arg(bob), Json{{"display_name", "Renamed"}}, headers);
+        else if (change == QLatin1String("bridge configure"))
+            r = h->post(QStringLiteral("/od_bridge/configure"), settings, headers);
+        else
+            r = h->post(QStringLiteral("/od_bridge/test"), settings, headers);
+        QCOMPARE(r.status, status);
+
+        const bool accepted = status == 200;
+        if (!accepted) {
+            QVERIFY(r.hasDetail());
+            QVERIFY2(!database.waitForNewConnection(0), "a refused change connects nowhere");
+        } else if (change == QLatin1String("bridge test")) {
+            JCOMPARE(r.json["ok"], Json(true)); // it reached the listener
+        }
+        const bool renamed = accepted && change == QLatin1String("rename bob");
+        JCOMPARE(h->get(QStringLiteral("/users/list")).json[1]["display_name"],
+                 Json(renamed ? "Renamed" : "Bob"));
+        JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["configured"],
+                 Json(accepted && change == QLatin1String("bridge configure")));
+    }
+
+    void olderClientsChangeWithoutASessionOnlyWhenAllowed() {
+        ServerHarness legacy([](ServerOptions &o) { o.allowUnauthenticatedChanges = true; });
+        const qint64 zed =
+            legacy.addUser(QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("1234"));
+        const qint64 amy =
+            legacy.addUser(QStringLiteral("amy"), QStringLiteral("Amy"), QStringLiteral("4321"));
+        QVERIFY(zed > 0 && amy > 0);
+        auto zedsName = [&] {
+            for (const Json &u : legacy.get(QStringLiteral("/users/list")).json)
+                if (u["id"] == zed)
+                    return u["display_name"];
+            return Json();
+        };
+        const Json settings{{"host", "127.0.0.1"}, {"port", 1}, {"user", "root"}, {"password", ""}};
+        QCOMPARE(legacy.put(QStringLiteral("/users/%1").arg(zed), Json{{"display_name", "Zed 2"}}).status,
+                 200);
+        QCOMPARE(legacy.post(QStringLiteral("/od_bridge/configure"), settings).status, 200);
+        QCOMPARE(legacy.post(QStringLiteral("/od_bridge/test"), settings).status, 200);
+        JCOMPARE(zedsName(), Json("Zed 2"));
+        // A token that is sent still has to be valid, and the user's own for a rename.
+        QCOMPARE(legacy
+                     .put(QStringLiteral("/users/%1").arg(zed), Json{{"display_name", "Zed 3"}},
+                          {{"X-MD-Session", "forged"}})
+                     .status,
+                 401);
+        QCOMPARE(legacy
+                     .put(QStringLiteral("/users/%1").arg(zed), Json{{"display_name", "Zed 3"}},
+                          legacy.session(QStringLiteral("amy"), QStringLiteral("4321")))
+                     .status,
+                 403);
+        QCOMPARE(legacy.post(QStringLiteral("/od_bridge/configure"), settings, {{"X-MD-Session", "forged"}})
+                     .status,
+                 401);
+        JCOMPARE(zedsName(), Json("Zed 2"));
     }
 
     void unknownRoutesAndMethods_data() {

@@ -26,7 +26,8 @@ class ExecutableTest : public QObject {
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray out = p.readAllStandardOutput();
-        for (const char *option : {"--listen", "--data", "--demo", "--ping-seconds", "--help"})
+        for (const char *option :
+             {"--listen", "--data", "--demo", "--ping-seconds", "--allow-unauthenticated-changes", "--help"})
             QVERIFY2(out.contains(option), option);
     }
 
@@ -50,6 +51,40 @@ class ExecutableTest : public QObject {
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 2);
         QVERIFY(!p.readAllStandardError().isEmpty());
+    }
+
+    void changesWithoutASessionOnlyWhenAllowed_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::newRow("by default") << QStringList() << 401;
+        QTest::newRow("for older clients") << QStringList{QStringLiteral("--allow-unauthenticated-changes")}
+                                           << 400; // let in, then the malformed body is refused
+    }
+    void changesWithoutASessionOnlyWhenAllowed() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QTemporaryDir data;
+        const quint16 port = freePort();
+        QProcess p;
+        p.start(QStringLiteral(MENDORA_SERVER_BIN),
+                args + QStringList{QStringLiteral("--data"), data.path(), QStringLiteral("--listen"),
+                                   QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(p.waitForStarted(10000));
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("listening on"), 20000);
+        // The start-up log says so when the server lets anyone make these changes.
+        QCOMPARE(log.contains("warning: --allow-unauthenticated-changes"), !args.isEmpty());
+
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/od_bridge/test").arg(port)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QNetworkReply *reply = nam.post(request, QByteArray("{nope"));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
     }
 
     void demoStartAnswersAndStopsCleanly() {

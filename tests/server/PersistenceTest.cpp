@@ -41,16 +41,18 @@ class PersistenceTest : public QObject {
         QCOMPARE(h.send("PUT", QStringLiteral("/rooms/%1/note?note=Allergic%20to%20latex").arg(op2)).status,
                  200);
         QCOMPARE(h.post(QStringLiteral("/rooms/%1/snooze").arg(op2), Json{{"minutes", 240}}).status, 200);
-        QCOMPARE(h.post(QStringLiteral("/od_bridge/configure"), Json{{"host", "10.0.0.5"},
-                                                                     {"port", 3306},
-                                                                     {"user", "od"},
-                                                                     {"password", "pw"},
-                                                                     {"database", "opendental"},
-                                                                     {"poll_interval", 5},
-                                                                     {"show_provider", true},
-                                                                     {"auto_alert_on_seated", false},
-                                                                     {"auto_clear_on_complete", true},
-                                                                     {"operatory_map", {{"1", "Op 1"}}}})
+        QCOMPARE(h.post(QStringLiteral("/od_bridge/configure"),
+                        Json{{"host", "10.0.0.5"},
+                             {"port", 3306},
+                             {"user", "od"},
+                             {"password", "pw"},
+                             {"database", "opendental"},
+                             {"poll_interval", 5},
+                             {"show_provider", true},
+                             {"auto_alert_on_seated", false},
+                             {"auto_clear_on_complete", true},
+                             {"operatory_map", {{"1", "Op 1"}}}},
+                        auth)
                      .status,
                  200);
 

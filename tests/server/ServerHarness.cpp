@@ -110,6 +110,10 @@ QString ServerHarness::login(const QString &username, const QString &pin) {
     return qstr(r.json["token"].get<std::string>());
 }
 
+Headers ServerHarness::session(const QString &username, const QString &pin) {
+    return {{"X-MD-Session", login(username, pin).toLatin1()}};
+}
+
 WsClient::~WsClient() {
     m_socket.abort();
 }

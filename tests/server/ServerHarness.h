@@ -67,6 +67,8 @@ class ServerHarness {
     qint64 addUser(const QString &username, const QString &displayName, const QString &pin);
     /// @brief Signs in and returns the session token ("" on failure).
     QString login(const QString &username, const QString &pin);
+    /// @brief The X-MD-Session header of a fresh sign-in.
+    Headers session(const QString &username, const QString &pin);
 
   private:
     void startServer();
