@@ -14,13 +14,14 @@ namespace {
 constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024; // a client this far behind is dropped
 constexpr int kMaxTextField = 200;
 constexpr int kMaxChat = 2000;
+const QString kNoDevice = QStringLiteral("unknown"); // what a client without a device id sends
 } // namespace
 
 struct LiveHub::Connection {
     std::unique_ptr<QWebSocket> socket;
     quint64 serial = 0;
     QString peer;
-    bool registered = false;
+    bool registered = false; // its REGISTER was taken; signed in too when userId > 0
     QString deviceId;
     QString deviceName;
     qint64 userId = 0;
@@ -30,6 +31,13 @@ struct LiveHub::Connection {
     qint64 windowStart = 0;
     int framesInWindow = 0;
     bool closing = false;
+    [[nodiscard]] bool signedIn() const { return registered && userId > 0; }
+    void forget() {
+        registered = false;
+        userId = 0;
+        userName.clear();
+        displayName.clear();
+    }
 };
 
 LiveHub::LiveHub(PagingServer &server) : QObject(&server), m_server(server) {
@@ -105,6 +113,17 @@ void LiveHub::sendToUsers(const Json &event, qint64 userA, qint64 userB) {
             sendTo(conn.get(), text);
 }
 
+void LiveHub::endSessions(qint64 userId) {
+    bool changed = false;
+    for (const auto &conn : m_connections)
+        if (conn->userId == userId) {
+            conn->forget();
+            changed = true;
+        }
+    if (changed)
+        announceDevices();
+}
+
 void LiveHub::renameUser(qint64 userId, const QString &displayName) {
     for (const auto &conn : m_connections)
         if (conn->userId == userId)
@@ -171,22 +190,38 @@ QString textField(const Json &frame, const char *key) {
 } // namespace
 
 void LiveHub::onRegister(Connection *conn, const Json &frame) {
-    conn->registered = true;
-    conn->deviceId = textField(frame, "device_id");
-    if (conn->deviceId.isEmpty())
-        conn->deviceId = QStringLiteral("unknown");
-    conn->deviceName = textField(frame, "device_name");
-    conn->userId = 0;
-    conn->userName.clear();
-    conn->displayName.clear();
+    const bool wasListed = conn->registered;
+    conn->forget();
+    QString deviceId = textField(frame, "device_id");
+    if (deviceId.isEmpty())
+        deviceId = kNoDevice;
     // The user is taken only from a valid session token; a bare user id proves nothing.
-    const QString token = textField(frame, "token");
-    if (!token.isEmpty()) {
-        if (const auto user = m_server.userForToken(token)) {
-            conn->userId = user->id;
-            conn->userName = user->username;
-            conn->displayName = user->displayName;
+    std::optional<User> user;
+    if (const QString token = textField(frame, "token"); !token.isEmpty())
+        user = m_server.userForToken(token);
+    // A device id belongs to the user whose session registered it first, so nobody else, signed in
+    // or not, can take over a colleague's PC and read the messages sent to it.
+    if (deviceId != kNoDevice) {
+        const bool mine = user ? m_server.store().claimDevice(deviceId, user->id, m_server.now())
+                               : !m_server.store().deviceOwner(deviceId);
+        if (!mine) {
+            qCWarning(lcServer).noquote()
+                << "WS" << conn->peer << "REGISTER of device" << deviceId << "by"
+                << (user ? user->username : QStringLiteral("a connection without a session"))
+                << "refused: the device belongs to another user";
+            sendError(conn, QStringLiteral("This device is registered to another user."));
+            if (wasListed)
+                announceDevices();
+            return;
         }
+    }
+    conn->registered = true;
+    conn->deviceId = deviceId;
+    conn->deviceName = textField(frame, "device_name");
+    if (user) {
+        conn->userId = user->id;
+        conn->userName = user->username;
+        conn->displayName = user->displayName;
     }
     qCInfo(lcServer).noquote() << "WS" << conn->peer << "REGISTER device" << conn->deviceId
                                << (conn->userId > 0 ? QStringLiteral("user %1").arg(conn->userName)
@@ -225,8 +260,9 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
                    {"ts", str(isoTime(m_server.now()))}};
     const QString text = dumpText(out);
     int delivered = 0;
+    // Only a signed-in registration holds its device id; an unsigned one may be anyone.
     for (const auto &other : m_connections)
-        if (other->registered && other->deviceId == to) {
+        if (other->signedIn() && other->deviceId == to && to != kNoDevice) {
             sendTo(other.get(), text);
             ++delivered;
         }
@@ -252,23 +288,29 @@ void LiveHub::onClosed(Connection *conn) {
 Json LiveHub::devices() const {
     Json list = Json::array();
     QStringList seen;
-    for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) { // newest first
-        const Connection &c = **it;
-        if (!c.registered || seen.contains(c.deviceId))
-            continue;
-        seen.append(c.deviceId);
-        list.push_back(Json{{"device_id", str(c.deviceId)},
-                            {"device_name", str(c.deviceName)},
-                            {"user_id", c.userId > 0 ? Json(c.userId) : Json(nullptr)},
-                            {"user_name", str(c.userName)},
-                            {"display_name", str(c.displayName)},
-                            {"connected_at", str(isoTime(c.connectedAt))}});
-    }
+    // Newest first, signed-in registrations before unsigned ones of the same id.
+    for (const bool signedIn : {true, false})
+        for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) {
+            const Connection &c = **it;
+            if (!c.registered || c.signedIn() != signedIn || seen.contains(c.deviceId))
+                continue;
+            seen.append(c.deviceId);
+            list.push_back(Json{{"device_id", str(c.deviceId)},
+                                {"device_name", str(c.deviceName)},
+                                {"user_id", c.userId > 0 ? Json(c.userId) : Json(nullptr)},
+                                {"user_name", str(c.userName)},
+                                {"display_name", str(c.displayName)},
+                                {"connected_at", str(isoTime(c.connectedAt))}});
+        }
     return list;
 }
 
 void LiveHub::announceDevices() {
-    broadcast(Json{{"event", "DEVICES_UPDATE"}, {"devices", devices()}});
+    // Who is connected, and with which device id, is for colleagues only.
+    const QString text = dumpText(Json{{"event", "DEVICES_UPDATE"}, {"devices", devices()}});
+    for (const auto &conn : m_connections)
+        if (conn->signedIn())
+            sendTo(conn.get(), text);
 }
 
 void LiveHub::closeAll() {

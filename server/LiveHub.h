@@ -1,6 +1,7 @@
 #pragma once
 // The live channel: every WebSocket connection of /ws, its registration, keep-alive PINGs and the
-// fan-out of events. Chat between two people reaches only their own connections.
+// fan-out of events. Chat between two people reaches only their own connections; device messages
+// and the device list reach only connections registered with a valid session.
 
 #include "Json.h"
 
@@ -32,10 +33,13 @@ class LiveHub : public QObject {
     void broadcast(const Json &event);
     /// @brief Sends one event to the connections registered by either user (0 matches nobody).
     void sendToUsers(const Json &event, qint64 userA, qint64 userB);
+    /// @brief The user's sessions ended: their connections lose the user and their registration.
+    void endSessions(qint64 userId);
     /// @brief Keeps the names of a user's registered connections current after a profile change.
     void renameUser(qint64 userId, const QString &displayName);
 
     [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
+    /// @brief The registered devices, one entry per device id (a signed-in one first).
     [[nodiscard]] Json devices() const;
     void closeAll();
 

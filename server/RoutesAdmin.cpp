@@ -162,6 +162,8 @@ void PagingServer::addAdminRoutes() {
                 m_store->endSessions(user->id);
         });
         m_hub->renameUser(user->id, user->displayName);
+        if (pinChanged)
+            m_hub->endSessions(user->id);
         return Reply{200, userAdminJson(*user)};
     });
 
@@ -169,7 +171,8 @@ void PagingServer::addAdminRoutes() {
         requireAdmin(req);
         if (!m_store->user(req.ids[0]))
             throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
-        m_store->deleteUser(req.ids[0]);
+        m_store->deleteUser(req.ids[0]); // its sessions and device ids go with it
+        m_hub->endSessions(req.ids[0]);
         return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
     });
 

@@ -36,7 +36,11 @@ const char *const kSchema[] = {
     " user_name TEXT NOT NULL, display_name TEXT NOT NULL, message TEXT NOT NULL,"
     " recipient_user_id INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS devices(device_id TEXT PRIMARY KEY, user_id INTEGER NOT NULL,"
+    " last_seen INTEGER NOT NULL)",
 };
+
+constexpr int kDevicesPerUser = 32; // past this a user's longest-unseen PC gives up its id
 
 [[noreturn]] void fail(const QSqlQuery &q) {
     const QSqlError err = q.lastError();
@@ -389,6 +393,9 @@ void Store::endSessions(qint64 userId) {
 
 void Store::deleteUser(qint64 id) {
     endSessions(id);
+    QSqlQuery devices = prepared(db(), "DELETE FROM devices WHERE user_id = ?");
+    devices.addBindValue(id);
+    run(devices);
     QSqlQuery d = prepared(db(), "DELETE FROM users WHERE id = ?");
     d.addBindValue(id);
     run(d);
@@ -542,6 +549,36 @@ QList<ChatMessage> Store::chatFor(qint64 userId, int limit) const {
         out.append(chatFrom(q));
     std::reverse(out.begin(), out.end());
     return out;
+}
+
+std::optional<qint64> Store::deviceOwner(const QString &deviceId) const {
+    QSqlQuery q = prepared(db(), "SELECT user_id FROM devices WHERE device_id = ?");
+    q.addBindValue(text(deviceId));
+    run(q);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+bool Store::claimDevice(const QString &deviceId, qint64 userId, qint64 now) {
+    QSqlQuery q = prepared(db(), "INSERT INTO devices(device_id, user_id, last_seen) VALUES(?, ?, ?)"
+                                 " ON CONFLICT(device_id) DO UPDATE SET last_seen = excluded.last_seen"
+                                 " WHERE user_id = excluded.user_id");
+    q.addBindValue(text(deviceId));
+    q.addBindValue(userId);
+    q.addBindValue(now);
+    run(q);
+    if (q.numRowsAffected() < 1)
+        return false; // someone else's
+    // One user cannot fill the database with made-up device ids.
+    QSqlQuery prune = prepared(db(), "DELETE FROM devices WHERE user_id = ? AND device_id NOT IN"
+                                     " (SELECT device_id FROM devices WHERE user_id = ?"
+                                     "  ORDER BY last_seen DESC, rowid DESC LIMIT ?)");
+    prune.addBindValue(userId);
+    prune.addBindValue(userId);
+    prune.addBindValue(kDevicesPerUser);
+    run(prune);
+    return true;
 }
 
 std::optional<QString> Store::setting(const QString &key) const {

@@ -1,5 +1,6 @@
 #pragma once
-// The practice's data in one SQLite file: rooms, alert types, staff, sessions, pages and chat.
+// The practice's data in one SQLite file: rooms, alert types, staff, sessions, pages, chat and
+// which user each device id belongs to.
 // Rooms and alert types are few and read on every page and every connection, so they are also
 // held in memory and written through. Every statement is prepared with bound values.
 
@@ -126,6 +127,11 @@ class Store {
     qint64 addChat(ChatMessage &msg);
     /// @brief The newest `limit` messages that userId may read, oldest first.
     [[nodiscard]] QList<ChatMessage> chatFor(qint64 userId, int limit) const;
+
+    // Devices: a device id belongs to the user whose session registered it first.
+    [[nodiscard]] std::optional<qint64> deviceOwner(const QString &deviceId) const;
+    /// @brief Binds a free id to the user, or renews the user's own; false when it is someone else's.
+    bool claimDevice(const QString &deviceId, qint64 userId, qint64 now);
 
     // Settings (small texts such as the bridge configuration).
     [[nodiscard]] std::optional<QString> setting(const QString &key) const;

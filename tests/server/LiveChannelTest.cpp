@@ -5,7 +5,10 @@
 #include "ServerHarness.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace mendora::server;
 using namespace mendora::server::test;
@@ -42,18 +45,29 @@ class LiveChannelTest : public QObject {
         if (!user.isEmpty())
             reg["token"] = str(h->login(user, pin));
         c->sendJson(reg);
-        // Our own DEVICES_UPDATE listing this device tells us the server has taken the registration.
-        const bool seen = QTest::qWaitFor(
+        return listed(device, user) ? std::move(c) : nullptr;
+    }
+    /// Waits until the server lists the device as registered by the user (by nobody for "").
+    bool listed(const QString &device, const QString &user) {
+        return QTest::qWaitFor(
             [&] {
-                for (const Json &f : c->frames())
-                    if (eventOf(f) == "DEVICES_UPDATE")
-                        for (const Json &d : f["devices"])
-                            if (d["device_id"] == str(device))
-                                return true;
+                for (const Json &d : h->server().hub().devices())
+                    if (d["device_id"] == str(device) && d["user_name"] == str(user))
+                        return true;
                 return false;
             },
             5000);
-        return seen ? std::move(c) : nullptr;
+    }
+    /// Frames a client got before a marker the hub sends after everything already sent.
+    std::vector<Json> framesSoFar(WsClient &c) {
+        h->server().hub().broadcast(Json{{"event", "MARK"}});
+        if (!c.next("MARK"))
+            return {{"event", "MARK not received"}};
+        return c.frames();
+    }
+    static int count(const std::vector<Json> &frames, const std::string &event) {
+        return int(
+            std::count_if(frames.begin(), frames.end(), [&](const Json &f) { return eventOf(f) == event; }));
     }
 
   private Q_SLOTS:
@@ -197,7 +211,7 @@ class LiveChannelTest : public QObject {
     }
 
     void registrationIsTrustedOnlyWithAValidToken() {
-        auto watcher = connectClient();
+        auto watcher = registered(QStringLiteral("dev-w"), QStringLiteral("carol"), QStringLiteral("3333"));
         QVERIFY(watcher);
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         QVERIFY(a);
@@ -221,7 +235,7 @@ class LiveChannelTest : public QObject {
                 },
                 5000);
         };
-        QVERIFY(devicesListed(2));
+        QVERIFY(devicesListed(3));
         Json byDevice = Json::object();
         for (const Json &d : (*update)["devices"])
             byDevice[d["device_id"].get<std::string>()] = d;
@@ -230,7 +244,126 @@ class LiveChannelTest : public QObject {
         JCOMPARE(byDevice["dev-liar"]["user_id"], nullptr);
 
         liar->close();
-        QVERIFY(devicesListed(1));
+        QVERIFY(devicesListed(2));
+    }
+
+    void aDeviceIdBelongsToItsFirstSignedInUser_data() {
+        QTest::addColumn<QString>("intruder"); // whose session the second REGISTER of dev-b carries
+        QTest::addColumn<bool>("restart");     // the server restarts before bob's PC is back
+        QTest::newRow("never signed in") << QString() << false;
+        QTest::newRow("forged token") << QStringLiteral("forged") << false;
+        QTest::newRow("another user") << QStringLiteral("carol") << false;
+        QTest::newRow("another user after a restart") << QStringLiteral("carol") << true;
+    }
+    void aDeviceIdBelongsToItsFirstSignedInUser() {
+        QFETCH(QString, intruder);
+        QFETCH(bool, restart);
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(b);
+        if (restart) {
+            b.reset();
+            h->restart();
+        }
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto thief = connectClient();
+        QVERIFY(a && thief);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        Json claim{{"event", "REGISTER"}, {"device_id", "dev-b"}, {"device_name", "PC-b"}, {"room_name", ""}};
+        if (intruder == QLatin1String("forged"))
+            claim["token"] = std::string(64, 'f');
+        else if (!intruder.isEmpty())
+            claim["token"] = str(h->login(intruder, QStringLiteral("3333")));
+        thief->sendJson(claim);
+        QVERIFY2(thief->next("ERROR"), "the claim is refused");
+        if (restart)
+            b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(b);
+
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "for Bob only"}, {"to_device_id", "dev-b"}});
+        const auto got = b->next("CHAT_MESSAGE");
+        QVERIFY(got);
+        JCOMPARE((*got)["content"], "for Bob only");
+        const std::vector<Json> stolen = framesSoFar(*thief);
+        QCOMPARE(count(stolen, "MARK"), 1);
+        QCOMPARE(count(stolen, "CHAT_MESSAGE"), 0);
+        QCOMPARE(count(stolen, "DEVICES_UPDATE"), 0);
+        for (const Json &d : h->server().hub().devices()) // dev-b is listed as bob's alone
+            if (d["device_id"] == "dev-b")
+                JCOMPARE(d["user_name"], "bob");
+    }
+
+    void aUserHoldsAtMost32DeviceIds() {
+        auto a = connectClient();
+        QVERIFY(a);
+        const std::string token = str(h->login(QStringLiteral("alice"), QStringLiteral("1111")));
+        for (int i = 0; i <= 32; ++i) { // one more than kept: dev-0, unseen the longest, is let go
+            a->sendJson(
+                Json{{"event", "REGISTER"}, {"device_id", "dev-" + std::to_string(i)}, {"token", token}});
+            QVERIFY(listed(QStringLiteral("dev-%1").arg(i), QStringLiteral("alice")));
+        }
+        QVERIFY(registered(QStringLiteral("dev-0"), QStringLiteral("bob"), QStringLiteral("2222")));
+        auto refused = connectClient();
+        QVERIFY(refused);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-1 .*refused")));
+        refused->sendJson(Json{{"event", "REGISTER"},
+                               {"device_id", "dev-1"},
+                               {"token", str(h->login(QStringLiteral("bob"), QStringLiteral("2222")))}});
+        QVERIFY(refused->next("ERROR"));
+    }
+
+    void deviceMessagesAndListsReachOnlySignedInSockets() {
+        auto bare = connectClient(); // never registers
+        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
+        auto forged = connectClient();
+        QVERIFY(bare && anon && forged);
+        forged->sendJson(
+            Json{{"event", "REGISTER"}, {"device_id", "dev-y"}, {"device_name", "Y"}, {"token", "forged"}});
+        QVERIFY(listed(QStringLiteral("dev-y"), QString()));
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(a && b);
+
+        // Unsigned devices are listed to colleagues, but take no device messages.
+        for (const char *device : {"dev-x", "dev-y"}) {
+            a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "psst"}, {"to_device_id", device}});
+            const auto refused = a->next("ERROR");
+            QVERIFY(refused);
+            JCOMPARE((*refused)["detail"], "That device is not connected.");
+        }
+        QTRY_VERIFY(count(a->frames(), "DEVICES_UPDATE") > 0);
+        for (WsClient *c : {a.get(), b.get()}) {
+            const std::vector<Json> frames = framesSoFar(*c);
+            QVERIFY(count(frames, "DEVICES_UPDATE") > 0);
+            QCOMPARE(count(frames, "CHAT_MESSAGE"), 0);
+        }
+        for (WsClient *c : {bare.get(), anon.get(), forged.get()}) {
+            const std::vector<Json> frames = framesSoFar(*c);
+            QCOMPARE(count(frames, "MARK"), 1);
+            QCOMPARE(count(frames, "DEVICES_UPDATE"), 0);
+            QCOMPARE(count(frames, "CHAT_MESSAGE"), 0);
+        }
+    }
+
+    void endedSessionsEndDeviceMessages_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("new PIN") << QByteArray("PUT") << QByteArray(R"({"pin":"9876"})");
+        QTest::newRow("user deleted") << QByteArray("DELETE") << QByteArray();
+    }
+    void endedSessionsEndDeviceMessages() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(a && b);
+        QCOMPARE(h->send(method, QStringLiteral("/admin/users/%1").arg(bob), body, h->admin()).status, 200);
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "still there?"}, {"to_device_id", "dev-b"}});
+        const auto refused = a->next("ERROR");
+        QVERIFY(refused);
+        JCOMPARE((*refused)["detail"], "That device is not connected.");
+        QCOMPARE(count(framesSoFar(*b), "CHAT_MESSAGE"), 0);
     }
 
     void privateChatReachesOnlySenderAndRecipient() {
