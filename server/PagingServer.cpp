@@ -137,8 +137,10 @@ PagingServer::PagingServer(ServerOptions options, QObject *parent)
     if (!m_options.clock)
         m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_pinPool = new QThreadPool(this);
-    m_pinPool->setMaxThreadCount(2);
+    // One worker more than a client address may keep busy: one flooding computer never holds them all.
+    m_pinPool->setMaxThreadCount(std::max(1, m_options.maxPinChecksPerAddress) + 1);
     addBoardRoutes();
+    addSignInRoutes();
     addChatRoutes();
     addAdminRoutes();
 }
@@ -250,6 +252,8 @@ void PagingServer::sendReply(QTcpSocket *socket, const Reply &reply, bool head, 
     out += "Cache-Control: no-store\r\n";
     if (!allow.isEmpty())
         out += "Allow: " + allow + "\r\n";
+    if (reply.retryAfter > 0)
+        out += "Retry-After: " + QByteArray::number(reply.retryAfter) + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
     if (!head)

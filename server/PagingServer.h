@@ -47,6 +47,9 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] Bridge &bridge() { return *m_bridge; }
     [[nodiscard]] LiveHub &hub() { return *m_hub; }
     [[nodiscard]] const ServerOptions &options() const { return m_options; }
+    // How busy sign-in is: PIN checks not yet answered, names with recent wrong PINs remembered.
+    [[nodiscard]] int pinChecksInFlight() const { return m_pinChecksInFlight; }
+    [[nodiscard]] int loginFailureEntries() const { return int(m_loginFailures.size()); }
     [[nodiscard]] qint64 now() const;
 
     // Used by the live channel.
@@ -82,6 +85,7 @@ class PagingServer : public QAbstractHttpServer {
         int status = 200;
         Json body;
         bool deferred = false; // the handler answers later through sendReply
+        int retryAfter = 0;    // seconds, sent as Retry-After when set
         static Reply later() { return Reply{200, nullptr, true}; }
     };
     using Handler = std::function<Reply(Request &)>;
@@ -93,6 +97,7 @@ class PagingServer : public QAbstractHttpServer {
 
     void route(const char *method, const char *path, Handler handler);
     void addBoardRoutes();
+    void addSignInRoutes();
     void addChatRoutes();
     void addAdminRoutes();
     void sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close,
@@ -108,8 +113,11 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] int queryLimit(const Request &req, int fallback, int maximum) const;
     [[nodiscard]] Room roomOr404(qint64 id) const;
 
+    void finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool known, bool pinMatched,
+                     const QString &address, qint64 startedMs);
+    void noteLoginFailure(const QString &key, qint64 now);
+
     // Snoozes run on timers, one per room, and survive a restart through the store.
-    void finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool pinMatched, qint64 startedMs);
 
     void startSnoozeTimer(qint64 roomId, qint64 remainingMs);
     void clearSnooze(qint64 roomId, bool announce);
@@ -128,6 +136,8 @@ class PagingServer : public QAbstractHttpServer {
         qint64 lockedUntil = 0;
     };
     mutable QHash<QString, LoginFailures> m_loginFailures;
+    int m_pinChecksInFlight = 0;
+    QHash<QString, int> m_pinChecksByAddress;
     QString m_adminToken;
     quint16 m_port = 0;
     bool m_seededDemo = false;

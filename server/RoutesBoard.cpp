@@ -1,4 +1,4 @@
-// Board, staff, paging, history, analytics and bridge routes.
+// Board, staff list and profile, paging, history, analytics and bridge routes.
 
 #include "Analytics.h"
 #include "LiveHub.h"
@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTcpSocket>
-#include <QThreadPool>
 
 namespace mendora::server {
 
@@ -17,45 +16,8 @@ const QStringList kStatuses = {QStringLiteral("available"),      QStringLiteral(
                                QStringLiteral("doctor_exam"),    QStringLiteral("checkout")};
 constexpr int kMaxNote = 1000;
 constexpr int kMaxDisplayName = 60;
-constexpr int kLoginFailuresAllowed = 5;
-constexpr qint64 kLoginFailureWindowMs = 5 * 60 * 1000;
-constexpr qint64 kLoginLockMs = 60 * 1000;
 constexpr qint64 kHistoryDays = 90;
 } // namespace
-
-void PagingServer::finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool pinMatched,
-                               qint64 startedMs) {
-    Reply reply;
-    try {
-        const QString key = username.toLower();
-        const qint64 t = now();
-        const auto user = pinMatched ? m_store->userByName(username) : std::nullopt;
-        if (m_loginFailures.value(key).lockedUntil > t) {
-            // Attempts queued before the lock began count for nothing, right or wrong.
-            reply = Reply{429, Json{{"detail", "Too many wrong PINs; try again later"}}};
-        } else if (!user) {
-            LoginFailures &failures = m_loginFailures[key];
-            if (t - failures.since > kLoginFailureWindowMs)
-                failures = LoginFailures{0, t, 0};
-            if (++failures.count >= kLoginFailuresAllowed)
-                failures.lockedUntil = t + kLoginLockMs;
-            reply = Reply{401, Json{{"detail", "Wrong name or PIN"}}};
-        } else {
-            m_loginFailures.remove(key);
-            const QString token = randomToken(32);
-            m_store->addSession(tokenDigest(token), user->id, t, t + m_options.sessionLifetime.count());
-            qCInfo(lcServer).noquote() << "sign-in of" << user->username << "session" << redacted(token);
-            reply = Reply{200, Json{{"id", user->id},
-                                    {"username", str(user->username)},
-                                    {"display_name", str(user->displayName)},
-                                    {"token", str(token)}}};
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcServer) << "internal error:" << e.what();
-        reply = Reply{500, Json{{"detail", "Internal server error"}}};
-    }
-    finishDeferred(socket, "POST", QStringLiteral("/users/login"), startedMs, reply);
-}
 
 void PagingServer::addBoardRoutes() {
     route("GET", "/", [this](Request &) {
@@ -78,39 +40,6 @@ void PagingServer::addBoardRoutes() {
             list.push_back(
                 Json{{"id", u.id}, {"user_name", str(u.username)}, {"display_name", str(u.displayName)}});
         return Reply{200, list};
-    });
-
-    route("POST", "/users/login", [this](Request &req) {
-        const Json body = parseObject(req.body);
-        const QString username = reqString(body, "username").trimmed();
-        const QString pin = reqString(body, "pin");
-        (void)optString(body, "display_name"); // sent by the client; the stored name is authoritative
-        if (username.isEmpty() || pin.isEmpty())
-            throw HttpError(400, QStringLiteral("\"username\" and \"pin\" must not be empty"));
-
-        const qint64 t = now();
-        const LoginFailures failures = m_loginFailures.value(username.toLower());
-        if (failures.lockedUntil > t)
-            throw HttpError(429, QStringLiteral("Too many wrong PINs; try again in %1 s")
-                                     .arg((failures.lockedUntil - t + 999) / 1000));
-        // An unknown name costs the same hashing as a known one, so timing does not tell them apart.
-        const auto user = m_store->userByName(username);
-        const PinHash stored =
-            user ? user->pin
-                 : PinHash{QByteArray("mendora-unknown-user"), QByteArray(32, '\0'), m_options.pinIterations};
-        const bool known = user.has_value();
-        QPointer<QTcpSocket> socket(req.socket);
-        const qint64 started = QDateTime::currentMSecsSinceEpoch();
-        m_pinPool->start([this, socket, username, pin, stored, known, started] {
-            const bool matched = verifyPin(pin, stored) && known;
-            QMetaObject::invokeMethod(
-                this,
-                [this, socket, username, matched, started] {
-                    finishLogin(socket, username, matched, started);
-                },
-                Qt::QueuedConnection);
-        });
-        return Reply::later();
     });
 
     route("PUT", "/users/{id}", [this](Request &req) {

@@ -19,11 +19,16 @@ struct ServerOptions {
     int pinIterations = 100000;      // PBKDF2 rounds for newly set PINs
     qint64 maxBodyBytes = 64 * 1024; // larger request bodies are refused with 413
     int maxWsMessageBytes = 64 * 1024;
-    int wsFramesPerSecond = 200; // frames beyond this in one second are dropped
+    int wsFramesPerSecond = 200;       // frames beyond this in one second are dropped
+    int maxPinChecks = 8;              // sign-ins being checked at once; more are answered 429
+    int maxPinChecksPerAddress = 2;    // the same for one client address
+    int maxLoginFailureEntries = 1000; // user names whose recent wrong PINs are remembered
     // Older clients rename their user and set up the bridge without a session token. Off: those
     // changes need a valid session like every other signed-in action.
     bool allowUnauthenticatedChanges = false;
     std::function<qint64()> clock; // ms since the epoch; empty: the system clock
+    // Runs on the PIN worker before each check, with the user name; tests hold checks in flight.
+    std::function<void(const QString &username)> beforePinCheck;
 };
 
 } // namespace mendora::server

@@ -1,6 +1,7 @@
 // Bad input never hurts the server: hundreds of malformed bodies and frames, oversized bodies,
 // half-sent requests and floods each get refused (4xx with a "detail", or a closed connection),
-// change nothing, and leave the server answering.
+// change nothing, and leave the server answering. A flood of sign-ins holds neither the PIN checks
+// of others nor memory.
 
 #include "LiveHub.h"
 #include "ServerHarness.h"
@@ -8,7 +9,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <set>
 
 using namespace mendora::server;
 using namespace mendora::server::test;
@@ -40,6 +44,30 @@ std::vector<Json> wrongValuesFor(Kind kind) {
     return {};
 }
 
+// Holds the PIN check of every name but the let-through ones on its worker thread until opened, so
+// a test knows exactly which sign-ins are in flight.
+class PinGate {
+  public:
+    explicit PinGate(std::set<QString> letThrough) : m_letThrough(std::move(letThrough)) {}
+    void hold(const QString &username) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open || m_letThrough.count(username) > 0; });
+    }
+    void open() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    const std::set<QString> m_letThrough;
+};
+
 QByteArray randomGarbage(std::mt19937 &rng) {
     static const char alphabet[] = "{}[]\":,.0123456789abcdefnulltrue \\\x01\xff\xc3";
     const int length = 1 + int(rng() % 80);
@@ -69,6 +97,22 @@ class RobustnessTest : public QObject {
                     {"bridge", h->get(QStringLiteral("/od_bridge/status")).json}};
     }
 
+    std::shared_ptr<PinGate> gate;
+    qint64 fakeNow = 0;
+
+    /// A fresh server whose PIN checks wait at the gate, all but alice's.
+    bool startGated() {
+        gate = std::make_shared<PinGate>(std::set<QString>{QStringLiteral("alice")});
+        h = std::make_unique<ServerHarness>([g = gate](ServerOptions &o) {
+            o.beforePinCheck = [g](const QString &username) { g->hold(username); };
+        });
+        return h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1111")) > 0;
+    }
+    std::unique_ptr<RawRequest> signIn(const QString &from, const QString &username, const QString &pin) {
+        return std::make_unique<RawRequest>(h->server().port(), from, "POST", QStringLiteral("/users/login"),
+                                            signInBody(username, pin));
+    }
+
     bool stillAnswers() {
         if (h->get(QStringLiteral("/rooms")).status != 200)
             return false;
@@ -85,7 +129,126 @@ class RobustnessTest : public QObject {
         token = h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1();
         QVERIFY(!token.isEmpty());
     }
-    void cleanup() { h.reset(); }
+    void cleanup() {
+        if (gate)
+            gate->open(); // the server waits for its PIN checks when it stops
+        h.reset();
+        gate.reset();
+    }
+
+    void signInsPastTheCapAreTurnedAway_data() {
+        QTest::addColumn<QStringList>("held");   // the client address of each sign-in kept in flight
+        QTest::addColumn<QString>("turnedAway"); // the address of the one past the cap
+        QTest::newRow("one address past its share")
+            << QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.2")}
+            << QStringLiteral("127.0.0.2");
+        QStringList many;
+        for (int i = 2; i <= 5; ++i)
+            many << QStringLiteral("127.0.0.%1").arg(i) << QStringLiteral("127.0.0.%1").arg(i);
+        QTest::newRow("many addresses past the total") << many << QStringLiteral("127.0.0.9");
+    }
+    void signInsPastTheCapAreTurnedAway() {
+        QFETCH(QStringList, held);
+        QFETCH(QString, turnedAway);
+        QVERIFY(startGated());
+        std::vector<std::unique_ptr<RawRequest>> flood;
+        for (const QString &from : held) {
+            flood.push_back(
+                signIn(from, QStringLiteral("flood-%1").arg(flood.size()), QStringLiteral("0000")));
+            QTRY_COMPARE(h->server().pinChecksInFlight(), int(flood.size()));
+        }
+        const auto over = signIn(turnedAway, QStringLiteral("flood-over"), QStringLiteral("0000"));
+        QVERIFY(over->wait());
+        QCOMPARE(over->status(), 429);
+        QVERIFY(over->json().is_object() && over->json()["detail"].is_string());
+        bool number = false;
+        QVERIFY2(over->header("Retry-After").toInt(&number) > 0 && number, over->header("Retry-After"));
+        QCOMPARE(h->server().pinChecksInFlight(), int(held.size())); // turned away, not queued
+
+        gate->open();
+        for (const auto &r : flood) {
+            QVERIFY(r->wait());
+            QCOMPARE(r->status(), 401);
+        }
+        QCOMPARE(h->server().pinChecksInFlight(), 0);
+        const auto later = signIn(turnedAway, QStringLiteral("flood-later"), QStringLiteral("0000"));
+        QVERIFY(later->wait());
+        QCOMPARE(later->status(), 401); // once the checks are done there is room again
+    }
+
+    void aSignInFromAnotherAddressIsAnsweredDuringAFlood() {
+        QVERIFY(startGated());
+        std::vector<std::unique_ptr<RawRequest>> flood;
+        for (int i = 0; i < 40; ++i)
+            flood.push_back(signIn(QStringLiteral("127.0.0.2"), QStringLiteral("flood-%1").arg(i),
+                                   QStringLiteral("0000")));
+        QTRY_VERIFY(h->server().pinChecksInFlight() >= 2);
+
+        const auto real =
+            signIn(QStringLiteral("127.0.0.3"), QStringLiteral("alice"), QStringLiteral("1111"));
+        QVERIFY2(real->wait(), "the real sign-in is answered while the flood's checks are held");
+        QCOMPARE(real->status(), 200);
+        QVERIFY(real->json()["token"].is_string());
+        auto answered = [&](int status) {
+            return int(std::count_if(flood.begin(), flood.end(),
+                                     [&](const auto &r) { return r->status() == status; }));
+        };
+        QTRY_COMPARE(answered(429), 38); // all but the flood's share were turned away at once
+        QCOMPARE(h->server().pinChecksInFlight(), 2);
+        gate->open();
+        QTRY_COMPARE(answered(401), 2);
+    }
+
+    void overlongSignInsAreRefusedBeforeAnyPinCheck_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("65-character name") << QString(65, QLatin1Char('a')) << QStringLiteral("1111");
+        QTest::newRow("60 KB name") << QString(60 * 1024, QLatin1Char('n')) << QStringLiteral("1111");
+        QTest::newRow("65-digit PIN") << QStringLiteral("alice") << QString(65, QLatin1Char('1'));
+    }
+    void overlongSignInsAreRefusedBeforeAnyPinCheck() {
+        QFETCH(QString, username);
+        QFETCH(QString, pin);
+        QVERIFY(startGated()); // a PIN check of any name but alice's would wait at the gate: no answer
+        const HttpResult r = h->send("POST", QStringLiteral("/users/login"), signInBody(username, pin));
+        QCOMPARE(r.status, 400);
+        QVERIFY(r.hasDetail());
+        QCOMPARE(h->server().pinChecksInFlight(), 0);
+        QCOMPARE(h->server().loginFailureEntries(), 0);
+    }
+
+    void wrongPinTableStaysBounded() {
+        fakeNow = QDateTime::currentMSecsSinceEpoch();
+        h = std::make_unique<ServerHarness>([this](ServerOptions &o) {
+            o.maxLoginFailureEntries = 3;
+            o.clock = [this] { return fakeNow; };
+        });
+        auto wrongPin = [&](const QString &name) {
+            return h->send("POST", QStringLiteral("/users/login"), signInBody(name, QStringLiteral("0000")))
+                .status;
+        };
+        for (int i = 0; i < 200; ++i) // distinct names, as a flood sends them
+            QCOMPARE(wrongPin(QStringLiteral("stranger-%1-").arg(i) + QString(50, QLatin1Char('x'))), 401);
+        QVERIFY2(h->server().loginFailureEntries() <= 3,
+                 qPrintable(QString::number(h->server().loginFailureEntries())));
+
+        QVERIFY(h->addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("2222")) > 0);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(wrongPin(QStringLiteral("bob")), 401);
+        const QStringList staff = {QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("cat"),
+                                   QStringLiteral("dan"), QStringLiteral("eve")};
+        for (const QString &name : staff) {
+            QVERIFY(h->addUser(name, name, QStringLiteral("1234")) > 0);
+            QCOMPARE(wrongPin(name), 401);
+            QVERIFY(h->server().loginFailureEntries() <= 3);
+        }
+        QVERIFY(h->login(QStringLiteral("bob"), QStringLiteral("2222")).isEmpty()); // still locked out
+
+        fakeNow += 6 * 60 * 1000; // the lock and the window are over
+        QVERIFY(!h->login(QStringLiteral("bob"), QStringLiteral("2222")).isEmpty());
+        QCOMPARE(wrongPin(QStringLiteral("ann")), 401);
+        QCOMPARE(h->server().loginFailureEntries(), 1); // the old entries were dropped
+    }
 
     void malformedBodiesAreRefusedAndChangeNothing() {
         const std::vector<Endpoint> endpoints = {

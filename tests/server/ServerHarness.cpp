@@ -114,6 +114,56 @@ Headers ServerHarness::session(const QString &username, const QString &pin) {
     return {{"X-MD-Session", login(username, pin).toLatin1()}};
 }
 
+RawRequest::RawRequest(quint16 port, const QString &from, const QByteArray &method, const QString &path,
+                       const QByteArray &body) {
+    connect(&m_socket, &QTcpSocket::readyRead, this, &RawRequest::read);
+    if (!m_socket.bind(QHostAddress(from)))
+        qWarning("cannot send from %s: %s", qPrintable(from), qPrintable(m_socket.errorString()));
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+    m_socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                   "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body);
+}
+
+void RawRequest::read() {
+    m_buffer += m_socket.readAll();
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+    if (end < 0 || m_status > 0)
+        return;
+    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+    QList<QPair<QByteArray, QByteArray>> headers;
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon <= 0)
+            continue;
+        headers.append({lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
+        if (headers.back().first == "content-length")
+            length = headers.back().second.toLongLong();
+    }
+    if (m_buffer.size() < end + 4 + length)
+        return; // the body is still coming
+    const QByteArray body = m_buffer.mid(end + 4, length);
+    m_headers = headers;
+    m_json = Json::parse(body.begin(), body.end(), nullptr, false);
+    m_status = lines.value(0).split(' ').value(1).toInt();
+}
+
+bool RawRequest::wait(int timeoutMs) {
+    return answered() || QTest::qWaitFor([this] { return answered(); }, timeoutMs);
+}
+
+QByteArray RawRequest::header(const QByteArray &name) const {
+    for (const auto &[key, value] : m_headers)
+        if (key == name.toLower())
+            return value;
+    return {};
+}
+
+QByteArray signInBody(const QString &username, const QString &pin) {
+    return dumpBytes(Json{{"username", str(username)}, {"pin", str(pin)}, {"display_name", "x"}});
+}
+
 WsClient::~WsClient() {
     m_socket.abort();
 }

@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
@@ -77,6 +78,32 @@ class ServerHarness {
     std::unique_ptr<PagingServer> m_server;
     QNetworkAccessManager m_nam;
 };
+
+/// One HTTP request on its own connection from a chosen loopback address (127.0.0.x): many can be
+/// in flight at once, each from the client address a test needs.
+class RawRequest : public QObject {
+    Q_OBJECT
+  public:
+    RawRequest(quint16 port, const QString &from, const QByteArray &method, const QString &path,
+               const QByteArray &body = {});
+    /// @brief Waits for the whole answer; false when none came.
+    bool wait(int timeoutMs = 10000);
+    [[nodiscard]] bool answered() const { return m_status > 0; }
+    [[nodiscard]] int status() const { return m_status; }
+    [[nodiscard]] QByteArray header(const QByteArray &name) const; // any letter case
+    [[nodiscard]] const Json &json() const { return m_json; }
+
+  private:
+    void read();
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    int m_status = 0;
+    Json m_json;
+};
+
+/// The body of a sign-in request.
+QByteArray signInBody(const QString &username, const QString &pin);
 
 class WsClient : public QObject {
     Q_OBJECT
