@@ -19,6 +19,10 @@ class BoardFormatQml : public QObject {
   public:
     using QObject::QObject;
 
+    /// The views' "now": the system clock, or a test's manual one (nullptr puts the system's back).
+    static void setClock(const Clock *clock) { s_clock = clock ? clock : &Clock::system(); }
+    [[nodiscard]] static const Clock &clock() { return *s_clock; }
+
     Q_INVOKABLE static int gridColumns(double windowWidth) {
         return BoardFormat::gridShape(windowWidth).columns;
     }
@@ -30,15 +34,15 @@ class BoardFormatQml : public QObject {
     }
     Q_INVOKABLE static QString formatCountdown(double untilMs) {
         return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)),
-                                             Clock::system().now());
+                                             clock().now());
     }
     /// True while `untilMs` lies in the future.
     Q_INVOKABLE static bool isFuture(double untilMs) {
-        return untilMs > 0 && qint64(untilMs) > Clock::system().now().toMSecsSinceEpoch();
+        return untilMs > 0 && qint64(untilMs) > clock().now().toMSecsSinceEpoch();
     }
     Q_INVOKABLE static int elapsedSeconds(double sinceMs) {
         return int(BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)),
-                                               Clock::system().now()));
+                                               clock().now()));
     }
     Q_INVOKABLE static QString roomIcon(const QString &name) { return BoardFormat::roomIconFor(name); }
     Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::_alertIcon(type); }
@@ -51,4 +55,7 @@ class BoardFormatQml : public QObject {
                                {QStringLiteral("color"), BoardFormat::statusDialogColor(i)}};
         return out;
     }
+
+  private:
+    inline static const Clock *s_clock = &Clock::system();
 };

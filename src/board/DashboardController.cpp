@@ -130,6 +130,7 @@ void DashboardController::open() {
     connect(m_channel.get(), &LiveChannel::boardChanged, this, redraw);
     connect(m_actions.get(), &BoardActions::boardChanged, this, redraw);
     connect(m_actions.get(), &BoardActions::snack, this, &DashboardController::snack);
+    connect(m_actions.get(), &BoardActions::requestFinished, this, &DashboardController::actionFinished);
     connect(m_channel.get(), &LiveChannel::connectedChanged, this, &DashboardController::connectionChanged);
     connect(m_channel.get(), &LiveChannel::reconnectAttemptsChanged, this,
             &DashboardController::connectionChanged);

@@ -126,6 +126,8 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     void roomNameChanged();
     void boardChanged();
     void snack(const QString &text, const QColor &color, int durationMs);
+    /// A room action's request has come back and everything it does afterwards is done.
+    void actionFinished();
     /// Leave for a new dashboard on this address.
     void openDashboard(const QString &serverUrl);
     /// Leave for sign-in on this address.

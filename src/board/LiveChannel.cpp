@@ -12,6 +12,7 @@
 #include <QHostInfo>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QWebSocket>
 
 namespace {
@@ -223,6 +224,12 @@ void LiveChannel::sendChatMessage(const QString &content, const QString &toDevic
 
 QCoro::Task<> LiveChannel::_sendRegister(int generation) {
     QPointer<LiveChannel> self(this);
+    ++m_registering;
+    // Counted down however this ends, the channel gone included.
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_registering;
+    });
     const qint64 userId = Preferences::instance().getInt(PrefKeys::userId, -1);
     const QString token = co_await SecretStore::instance().read(PrefKeys::sessionToken);
     if (!self || generation != m_generation)
@@ -453,23 +460,28 @@ QCoro::Task<> LiveChannel::chatToastForMe(Json message) {
     co_await afterRedraw;
     if (!self || !m_open)
         co_return;
+    toastChatIfForMe(message);
+    Q_EMIT chatToastDecided();
+}
+
+void LiveChannel::toastChatIfForMe(const Json &message) {
     try {
         const Preferences &prefs = Preferences::instance();
         const QString me = prefs.getString(PrefKeys::username).toUpper().trimmed();
         const qint64 myId = prefs.getInt(PrefKeys::userId, -1);
         const QString sender = _mStr(message, "user_name").toUpper().trimmed();
         if (!me.isEmpty() && me == sender)
-            co_return; // our own message
+            return; // our own message
         std::optional<qint64> recipient;
         const auto it = message.find("recipient_user_id");
         if (it != message.end() && it->is_number_integer())
             recipient = it->get<qint64>();
         const bool forMe = !recipient || *recipient == 0 || (myId >= 1 && myId == *recipient);
         if (!forMe)
-            co_return;
+            return;
         const QString text = _mStr(message, "message");
         if (text.isEmpty())
-            co_return;
+            return;
         QString name = _mStr(message, "display_name");
         if (name.isEmpty())
             name = _mStr(message, "user_name");

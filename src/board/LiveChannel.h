@@ -58,6 +58,8 @@ class LiveChannel : public QObject {
     [[nodiscard]] std::optional<QDateTime> lastMessageAt() const { return m_lastMessageAt; }
     /// The last UPDATE_AVAILABLE event as JSON text, empty when none came.
     [[nodiscard]] QByteArray updateOffer() const { return m_updateOffer; }
+    /// A REGISTER is on its way (waiting for the session token).
+    [[nodiscard]] bool isRegistering() const { return m_registering > 0; }
     [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
     [[nodiscard]] std::chrono::milliseconds pendingReconnectDelay() const {
         return std::chrono::milliseconds(m_reconnectTimer.interval());
@@ -73,6 +75,8 @@ class LiveChannel : public QObject {
     void updateOfferChanged();
     /// A text frame went out (REGISTER, PONG, CHAT_MESSAGE), as its JSON text.
     void frameSent(const QByteArray &json);
+    /// A CHAT event's toast has been shown, or found not to be for this user.
+    void chatToastDecided();
 
   private:
     void endSubscription();
@@ -88,6 +92,7 @@ class LiveChannel : public QObject {
     void onAck(const Json &message);
     void onChatMessage(const Json &message);
     QCoro::Task<> chatToastForMe(Json message);
+    void toastChatIfForMe(const Json &message);
     void onConfigUpdate(const Json &message);
     void replaceRooms(qint64 roomId, const std::function<Room(const Room &)> &change);
 
@@ -102,6 +107,7 @@ class LiveChannel : public QObject {
     bool m_connected = false;
     int m_reconnectAttempts = 0;
     int m_generation = 0;
+    int m_registering = 0;
     quint64 m_jitterSeed = 0;
     std::optional<QDateTime> m_lastMessageAt;
     std::optional<QString> m_deviceId;

@@ -10,18 +10,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
+#include <QTextToSpeech>
 
 using namespace std::chrono_literals;
+
+// Each test function checks for the parts it needs itself (a check in a helper would only leave the
+// helper).
+#define REQUIRE_AUDIO MENDORA_REQUIRE_REAL_PART(haveAudio(), "an audio output (scripts/test starts a PulseAudio null sink)")
+#define REQUIRE_SPEECH MENDORA_REQUIRE_REAL_PART(haveFlite(), "the Flite speech engine (qt6-speech-flite-plugin)")
 
 class AudioRealPartsTest : public QObject {
     Q_OBJECT
     static constexpr int kGenerous = 20000; // ms; a loaded machine may be slow to start a pipeline
 
-    void requireAudioDevice() {
-        if (QMediaDevices::audioOutputs().isEmpty())
-            QSKIP("no audio output device in this session (scripts/test starts a PulseAudio null sink; "
-                  "is PULSE_SERVER set?)");
-    }
+    static bool haveAudio() { return !QMediaDevices::audioOutputs().isEmpty(); }
+    static bool haveFlite() { return QTextToSpeech::availableEngines().contains(QStringLiteral("flite")); }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -36,7 +39,7 @@ class AudioRealPartsTest : public QObject {
         QTest::newRow("alarm_rapid") << "sounds/alarm_rapid.wav" << 800;
     }
     void aTonePlaysToItsEnd() {
-        requireAudioDevice();
+        REQUIRE_AUDIO;
         QFETCH(QString, asset);
         QFETCH(int, minimumMs);
         QtAlertPlayer player;
@@ -54,7 +57,7 @@ class AudioRealPartsTest : public QObject {
     }
 
     void theSameToneTwiceStartsFromTheBeginning() {
-        requireAudioDevice();
+        REQUIRE_AUDIO;
         QtAlertPlayer player;
         QSignalSpy finished(&player, &AlertPlayer::finished);
         for (int round = 1; round <= 2; ++round) {
@@ -67,7 +70,7 @@ class AudioRealPartsTest : public QObject {
     }
 
     void aFileOnDiskPlays() {
-        requireAudioDevice();
+        REQUIRE_AUDIO;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("chime_mellow.wav"));
         QVERIFY(QFile::copy(QStringLiteral(":/sounds/chime_mellow.wav"), path));
@@ -91,7 +94,8 @@ class AudioRealPartsTest : public QObject {
     }
 
     void aPageSoundsThroughTheServiceAndIsThenAnnounced() {
-        requireAudioDevice();
+        REQUIRE_AUDIO;
+        REQUIRE_SPEECH;
         QTemporaryDir documents;
         AudioService audio(std::make_unique<QtAlertPlayer>(), {[] { return QDateTime::currentDateTime(); },
                                                                [&documents] { return documents.path(); }});
@@ -105,7 +109,8 @@ class AudioRealPartsTest : public QObject {
     }
 
     void aSentenceIsSpokenToItsEnd() {
-        requireAudioDevice();
+        REQUIRE_AUDIO;
+        REQUIRE_SPEECH;
         QtSpeechEngine engine;
 #ifdef Q_OS_LINUX
         QCOMPARE(engine.engineName(), QStringLiteral("flite"));
@@ -124,7 +129,8 @@ class AudioRealPartsTest : public QObject {
     }
 
     void twoAnnouncementsAreBothSpokenInOrder() {
-        requireAudioDevice();
+        REQUIRE_AUDIO;
+        REQUIRE_SPEECH;
         Speech &speech = Speech::instance();
         speech.setEngine(std::make_unique<QtSpeechEngine>());
         QCoro::waitFor(_initTts());

@@ -282,15 +282,22 @@ class BoardActionsTest : public QObject {
     }
 
     void anAcknowledgedSnoozeStaysQuiet() {
+        // Two pages snoozed together; the first is acknowledged on the live channel. Once the
+        // second has sounded again, the first's five minutes are over too.
+        auto other = std::make_shared<PageAlert>(PageAlert{78, "Op 1", "Emergency", Qt::red, QDateTime(), false});
+        board->setActivePage(1, other);
         actions->_snoozeAlert(room(3), page);
-        board->removeActivePage(3);   // the ACK event took it off the board...
-        board->cancelSnoozeTimer(77); // ...and stopped its timer
-        QTest::qWait(300);
-        QVERIFY(hooks.tones.isEmpty());
+        actions->_snoozeAlert(room(1), other);
+        LiveChannel channel(server->baseUrl(), *board, hooks);
+        channel._onMessage(QStringLiteral(R"({"event":"ACK","page_id":77})"));
+        QVERIFY(!board->hasSnoozeTimer(77));
+        QTRY_COMPARE(hooks.tones, QStringList{"Emergency"});
+        QCOMPARE(hooks.spoken, QStringList{"Emergency, Op 1"});
     }
 
     void snoozingTwiceRestartsTheTimer() {
-        Timings::current().snoozeLength = 2s;
+        TimingsGuard timings;
+        timings->snoozeLength = 2s;
         actions->_snoozeAlert(room(3), page);
         const QTimer *first = board->snoozeTimer(77);
         QTRY_VERIFY(first->remainingTime() < 1500);
@@ -341,7 +348,11 @@ class BoardActionsTest : public QObject {
         actions->_sendPage(room(1), ButtonType{10, "Doctor Needed", Qt::red});
         actions.reset();
         QTRY_COMPARE(server->requestsTo("POST /pages").size(), 1); // the request still goes out
-        QTest::qWait(50);
+        // A later request to the same server has its answer only after the page's has come back
+        // and found the dashboard gone.
+        HttpRequest later;
+        later.url = QUrl(server->baseUrl() + QStringLiteral("/rooms"));
+        QCOMPARE(QCoro::waitFor(HttpClient::instance().send(std::move(later))).status, 200);
         QVERIFY(snacks.isEmpty());
     }
 };

@@ -89,17 +89,20 @@ class DashboardTest : public QObject {
         const int roomId = op1.data(RoomListModel::RoomIdRole).toInt();
         const int typeId = d->alertTypes().front().toMap().value(QStringLiteral("id")).toInt();
 
+        QSignalSpy finished(d.get(), &DashboardController::actionFinished);
         d->sendPage(roomId, typeId);
+        QTRY_COMPARE(finished.count(), 1);
         QTRY_COMPARE(d->activeCount(), 1);
         QVERIFY(d->rooms()->index(0, 0).data(RoomListModel::AlertingRole).toBool());
         d->acknowledgeRoom(roomId);
         QCOMPARE(d->activeCount(), 0); // at once, before the server's answer
-        QTest::qWait(200);
-        QCOMPARE(d->activeCount(), 0);
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(d->activeCount(), 0); // accepted: not put back
     }
 
     void boardComesBackAfterAServerRestart() {
-        Timings::current().reconnectShort = std::chrono::milliseconds(100);
+        TimingsGuard timings;
+        timings->reconnectShort = std::chrono::milliseconds(100);
         auto d = openDashboard(base);
         QTRY_VERIFY(d->connected());
         QTRY_COMPARE(d->roomCount(), 8);
@@ -116,7 +119,6 @@ class DashboardTest : public QObject {
         QCOMPARE(d->activeCount(), 1); // the waiting page is still waiting
         QVERIFY(d->rooms()->index(1, 0).data(RoomListModel::AlertingRole).toBool());
         QVERIFY(!d->isTrayBlinking());
-        Timings::current().reconnectShort = Timings().reconnectShort;
     }
 
     void savingBlanksClearsTheNote() {
@@ -195,8 +197,7 @@ class DashboardTest : public QObject {
         auto d = openDashboard(base);
         QTRY_VERIFY(d->connected());
         d->close();
-        QVERIFY(!d->channel()->isReconnectPending());
-        QTest::qWait(100);
+        // Closing aborts the link at once and unhooks it first: its end plans nothing, now or later.
         QVERIFY(!d->channel()->isReconnectPending());
     }
 };

@@ -237,7 +237,8 @@ class LiveChannelTest : public QObject {
         server.sendToAll(QString::fromLatin1(kInit));
         channel->_scheduleReconnect();
         QVERIFY(!channel->isReconnectPending());
-        QTest::qWait(100);
+        // Once the server has seen the link end, nothing more can arrive on it.
+        QTRY_COMPARE(server.client(0)->state(), QAbstractSocket::UnconnectedState);
         QVERIFY(board->rooms.isEmpty());
         QCOMPARE(server.connectionCount(), 1);
     }
@@ -292,8 +293,8 @@ class LiveChannelTest : public QObject {
         QCOMPARE(board->rooms.size(), 1);
         QVERIFY(board->alertTypes.isEmpty());
         QVERIFY(board->activePages().isEmpty());
-        QTest::qWait(100);
-        QCOMPARE(sent.count(), 0); // no REGISTER
+        QVERIFY(!channel->isRegistering()); // no REGISTER on its way...
+        QCOMPARE(sent.count(), 0);          // ...and none sent
     }
 
     void pages_data() {
@@ -500,7 +501,8 @@ class LiveChannelTest : public QObject {
         QSignalSpy stream(channel.get(), &LiveChannel::chatEvent);
         apply(event);
         QCOMPARE(stream.count(), 1); // the chat screen hears of every message
-        QTest::qWait(30);            // the toast half runs after the redraw
+        QSignalSpy decided(channel.get(), &LiveChannel::chatToastDecided);
+        QVERIFY(decided.wait(2000)); // the toast half runs after the redraw
         QCOMPARE(hooks.chatToasts, toast.isEmpty() ? QStringList() : QStringList{toast});
         QCOMPARE(hooks.windowsToasts.size(), toast.isEmpty() ? 0 : 1);
         QCOMPARE(hooks.blinkStarts, toast.isEmpty() ? 0 : 1);

@@ -8,8 +8,8 @@ class SecretStoreTest : public QObject {
 
   private Q_SLOTS:
     void roundTripThroughTheKeychain() {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("needs the session bus and keyring that scripts/test starts");
+        MENDORA_REQUIRE_REAL_PART(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
+                                  "the session bus and keyring that scripts/test starts");
         const QString secret = QStringLiteral("tok-%1").arg(QDateTime::currentMSecsSinceEpoch());
         SecretStore writer;
         QCoro::waitFor(writer.write(key, secret));

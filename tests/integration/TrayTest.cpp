@@ -142,7 +142,8 @@ class TrayTest : public QObject {
         QFETCH(int, width);
         QFETCH(QSize, after);
         Preferences::instance().setString(QStringLiteral("view_mode"), mode);
-        Timings::current().windowModeDelay = 1h; // the stored mode's window stays out of the way
+        TimingsGuard timings;
+        timings->windowModeDelay = 1h; // the stored mode's window stays out of the way
         auto d = openDashboard();
         QTRY_COMPARE(d->viewMode(), mode);
         window->hide();
@@ -150,7 +151,6 @@ class TrayTest : public QObject {
         Q_EMIT tray->leftMouseDown();
         QTRY_VERIFY(window->isVisible());
         QTRY_COMPARE(window->size(), after);
-        Timings::current().windowModeDelay = 10ms;
     }
 
     void rightClickOpensTheMenuOnlyWhileADashboardListens() {
@@ -191,7 +191,8 @@ class TrayTest : public QObject {
         QFETCH(QString, mode);
         QFETCH(bool, raised);
         Preferences::instance().setString(QStringLiteral("view_mode"), mode);
-        Timings::current().windowModeDelay = 1h;
+        TimingsGuard timings;
+        timings->windowModeDelay = 1h;
         spawn(ws.wsSetAlwaysOnTop(false));
         const int before = server.connectionCount();
         auto d = openDashboard();
@@ -210,7 +211,6 @@ class TrayTest : public QObject {
         QCOMPARE(d->isTrayBlinking(), raised);
         d.reset();
         spawn(ws.wsSetAlwaysOnTop(false));
-        Timings::current().windowModeDelay = 10ms;
     }
 
     void exitTurnsPreventCloseOffAndCloses() {

@@ -22,6 +22,10 @@ void isolateTestEnvironment() {
     }
 }
 
+bool realPartsRequired() {
+    return qEnvironmentVariableIntValue("MENDORA_REQUIRE_REAL_PARTS") == 1;
+}
+
 void clearPreferences() {
     Preferences &prefs = Preferences::instance();
     prefs.remove(QString()); // every key: each test starts from a fresh profile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Timings.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +19,36 @@ void clearPreferences();
 
 /// Builds the application object the client uses (Material style, embedded fonts).
 std::unique_ptr<QApplication> makeTestApplication(int &argc, char **argv);
+
+/// True when the suite runs under scripts/test (MENDORA_REQUIRE_REAL_PARTS=1): a missing real part
+/// (keyring, audio sink, speech engine, X server) is then a failure, not a skip. A developer running
+/// one test by hand may still skip.
+[[nodiscard]] bool realPartsRequired();
+
+/// In the test function itself (QSKIP and QFAIL only leave the function they are written in): goes on
+/// when the real part is there; otherwise fails under scripts/test and skips elsewhere.
+#define MENDORA_REQUIRE_REAL_PART(available, what)                                                          \
+    do {                                                                                                     \
+        if (!(available)) {                                                                                  \
+            if (realPartsRequired())                                                                         \
+                QFAIL("missing real part: " what);                                                           \
+            QSKIP("missing real part: " what);                                                               \
+        }                                                                                                    \
+    } while (false)
+
+/// @brief Shortens durations for one scope and puts every one back when the scope ends, even when a
+/// check fails first and leaves the test function early.
+class TimingsGuard {
+  public:
+    TimingsGuard() : m_saved(Timings::current()) {}
+    ~TimingsGuard() { Timings::current() = m_saved; }
+    TimingsGuard(const TimingsGuard &) = delete;
+    TimingsGuard &operator=(const TimingsGuard &) = delete;
+    Timings *operator->() { return &Timings::current(); }
+
+  private:
+    Timings m_saved;
+};
 
 /// Runs a test class; the test object is built after the application object, so it may hold
 /// engines and windows.

@@ -1,14 +1,22 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "board/BoardFormatQml.h"
 #include "board/DashboardController.h"
 #include "services/Preferences.h"
 #include "theme/ThemeService.h"
 
 namespace {
 /// Two cards side by side, as the grid builds them, with pages of a chosen age.
+/// A clock that stands still, so a card's times are exact.
+struct StillClock : Clock {
+    QDateTime at = QDateTime(QDate(2025, 3, 3), QTime(14, 0));
+    [[nodiscard]] QDateTime now() const override { return at; }
+};
+StillClock stillClock;
+
 QByteArray cardsQml(qint64 alertAgeSeconds, qint64 snoozeLeftSeconds) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = stillClock.at.toMSecsSinceEpoch();
     return QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
@@ -89,28 +97,41 @@ class BoardViewTest : public QObject {
         return nullptr;
     }
 
-  private Q_SLOTS:
-    void initTestCase() {
-        clearPreferences();
-        ThemeService::instance().load();
+    /// The main window with a live dashboard on a fresh demo practice: every test starts alone.
+    void openBoard() {
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        QTRY_VERIFY(item("gridBoard") && item("gridBoard")->isVisible());
+        QTRY_VERIFY(card(QStringLiteral("X-Ray")));
     }
-    void cleanupTestCase() {
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        ThemeService::instance().load();
+    }
+    void cleanup() {
         delete window;
+        window = nullptr;
         server.reset();
     }
 
     void cardsIdleAndAlerting() {
+        BoardFormatQml::setClock(&stillClock);
+        const auto systemClockBack = qScopeGuard([] { BoardFormatQml::setClock(nullptr); });
         window = harness.loadWindow(cardsQml(125, 61), {700, 240});
         QVERIFY(window);
         QQuickItem *alerting = item("alertingCard");
         QQuickItem *elapsed = child(alerting, "elapsedText");
         QVERIFY(elapsed && elapsed->isVisible());
-        QVERIFY(elapsed->property("text").toString().startsWith(QStringLiteral("02:0")));
+        // 125 s by the clock; the card's own one-second timer may have ticked once since.
+        const QString waited = elapsed->property("text").toString();
+        QVERIFY2(waited == u"02:05" || waited == u"02:06", qPrintable(waited));
         QVERIFY(child(alerting, "snoozeText")->isVisible());
-        QVERIFY(
-            child(alerting, "snoozeText")->property("text").toString().startsWith(QStringLiteral("ZZZ ")));
+        QCOMPARE(child(alerting, "snoozeText")->property("text").toString(), QStringLiteral("ZZZ 1m 01s"));
         QVERIFY(child(alerting, "clearButton")->isVisible());
         QVERIFY(!child(item("idleCard"), "clearButton")->isVisible());
         QCOMPARE(child(item("availableCard"), "statusLine")->property("text").toString(),
@@ -125,10 +146,8 @@ class BoardViewTest : public QObject {
         QVERIFY(!child(item("alertingCard"), "snoozeBadge")->isVisible());
         delete window;
         window = harness.loadWindow(cardsQml(60, 0), {700, 240});
-        QCOMPARE(child(item("alertingCard"), "elapsedText")->property("text").toString().left(4),
-                 QStringLiteral("01:0"));
-        delete window;
-        window = nullptr;
+        const QString minute = child(item("alertingCard"), "elapsedText")->property("text").toString();
+        QVERIFY2(minute == u"01:00" || minute == u"01:01", qPrintable(minute));
     }
 
     void stickyNoteSlidesRestsAndReturns() {
@@ -172,18 +191,15 @@ ApplicationWindow {
         window = nullptr;
     }
 
-    void openDashboard() {
-        Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
-        window = harness.openDashboard(server->baseUrl());
-        QVERIFY(window);
-        QTRY_VERIFY(item("gridBoard") && item("gridBoard")->isVisible());
-        QTRY_VERIFY(card(QStringLiteral("X-Ray")));
+    void aFreshBoard() {
+        openBoard();
         QCOMPARE(item("gridBoard")->property("columns").toInt(), 5);
         QVERIFY(!item("alertsButton")->isVisible());
         QVERIFY(!item("alertTicker")->isVisible());
     }
 
     void idleBoardWithANoteAndAStatus() {
+        openBoard();
         // A sticky note: long press, "Sticky Note", type, Save; blanks around it are dropped.
         longPressForTheMenu(QStringLiteral("Op 3"));
         ViewHarness::click(item("roomMenuNote"));
@@ -206,6 +222,7 @@ ApplicationWindow {
     }
 
     void pagesPulseTickAndClear() {
+        openBoard();
         pageFromCard(QStringLiteral("Op 1"), QStringLiteral("Doctor Needed"));
         QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("alerting").toBool());
         pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Hygienist Needed"));
@@ -239,6 +256,7 @@ ApplicationWindow {
     }
 
     void snoozeOnTheToast() {
+        openBoard();
         pageFromCard(QStringLiteral("Lab"), QStringLiteral("Doctor Needed"));
         QTRY_VERIFY(item("alertToast")->property("settled").toBool() &&
                     dashboard()->toasts()->alertVisible());
@@ -254,7 +272,9 @@ ApplicationWindow {
     }
 
     void tickerClearsEveryPage() {
+        openBoard();
         DashboardController *d = dashboard();
+        pageFromCard(QStringLiteral("Op 1"), QStringLiteral("Doctor Needed"));
         pageFromCard(QStringLiteral("Op 4"), QStringLiteral("Emergency"));
         QTRY_COMPARE(d->activeCount(), 2);
         QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 4: Emergency"));
@@ -269,6 +289,7 @@ ApplicationWindow {
     }
 
     void chatToast() {
+        openBoard();
         // A colleague writes to everyone: the server's CHAT event raises the toast.
         mendora::server::User sender;
         sender.id = 1;
@@ -285,6 +306,9 @@ ApplicationWindow {
     }
 
     void historyViews() {
+        openBoard();
+        pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed"));
+        QTRY_VERIFY(item("alertsButton")->isVisible());
         ViewHarness::click(item("alertHistoryButton"));
         QTRY_VERIFY(popup("historyDrawer")->property("opened").toBool());
         QVERIFY(!item("historyDrawerEmpty")->isVisible());
@@ -302,6 +326,7 @@ ApplicationWindow {
     }
 
     void tapOpensThePageSheetAndLongPressTheRoomMenu() {
+        openBoard();
         QQuickItem *lab = card(QStringLiteral("Lab"));
         ViewHarness::click(lab);
         QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());

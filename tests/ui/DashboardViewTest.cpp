@@ -43,14 +43,16 @@ class DashboardViewTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() {
+    // Every test starts alone: a fresh demo practice and a fresh profile.
+    void init() {
         clearPreferences();
         ThemeService::instance().load();
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
     }
-    void cleanupTestCase() {
+    void cleanup() {
         delete window;
+        window = nullptr;
         server.reset();
     }
 

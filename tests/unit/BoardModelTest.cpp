@@ -222,7 +222,10 @@ class BoardModelTest : public QObject {
         QTRY_COMPARE(fired, 1);
         board.setSnoozeTimer(7, makeTimer());
         board.cancelAllSnoozeTimers();
-        QTest::qWait(20);
+        // A control timer started after it: once it has fired, the cancelled one would have too.
+        bool control = false;
+        QTimer::singleShot(0, [&control] { control = true; });
+        QTRY_VERIFY(control);
         QCOMPARE(fired, 1);
     }
 };
