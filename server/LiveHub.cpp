@@ -124,6 +124,17 @@ void LiveHub::endSessions(qint64 userId) {
         announceDevices();
 }
 
+void LiveHub::releaseDevice(const QString &deviceId) {
+    bool changed = false;
+    for (const auto &conn : m_connections)
+        if (conn->registered && conn->deviceId == deviceId) {
+            conn->forget();
+            changed = true;
+        }
+    if (changed)
+        announceDevices();
+}
+
 void LiveHub::renameUser(qint64 userId, const QString &displayName) {
     for (const auto &conn : m_connections)
         if (conn->userId == userId)

@@ -35,6 +35,8 @@ class LiveHub : public QObject {
     void sendToUsers(const Json &event, qint64 userA, qint64 userB);
     /// @brief The user's sessions ended: their connections lose the user and their registration.
     void endSessions(qint64 userId);
+    /// @brief A released device id: its connections lose their registration and register again.
+    void releaseDevice(const QString &deviceId);
     /// @brief Keeps the names of a user's registered connections current after a profile change.
     void renameUser(qint64 userId, const QString &displayName);
 

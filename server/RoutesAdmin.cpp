@@ -181,6 +181,18 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, Json{{"devices", m_hub->devices()}}};
     });
 
+    // A device id belongs to its first signed-in user; on a PC that changes hands the admin frees it.
+    route("POST", "/admin/devices/release", [this](Request &req) {
+        requireAdmin(req);
+        const QString deviceId = reqString(parseObject(req.body), "device_id").trimmed();
+        if (deviceId.isEmpty() || deviceId.size() > 200)
+            throw HttpError(400, QStringLiteral("\"device_id\" needs 1 to 200 characters"));
+        const bool released = m_store->releaseDevice(deviceId);
+        m_hub->releaseDevice(deviceId);
+        qCInfo(lcServer).noquote() << "device" << deviceId << (released ? "released" : "was not bound");
+        return Reply{200, Json{{"ok", true}, {"device_id", str(deviceId)}, {"released", released}}};
+    });
+
     route("POST", "/admin/offer-update", [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);

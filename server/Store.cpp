@@ -581,6 +581,13 @@ bool Store::claimDevice(const QString &deviceId, qint64 userId, qint64 now) {
     return true;
 }
 
+bool Store::releaseDevice(const QString &deviceId) {
+    QSqlQuery q = prepared(db(), "DELETE FROM devices WHERE device_id = ?");
+    q.addBindValue(text(deviceId));
+    run(q);
+    return q.numRowsAffected() > 0;
+}
+
 std::optional<QString> Store::setting(const QString &key) const {
     QSqlQuery q = prepared(db(), "SELECT value FROM settings WHERE key = ?");
     q.addBindValue(text(key));

@@ -132,6 +132,8 @@ class Store {
     [[nodiscard]] std::optional<qint64> deviceOwner(const QString &deviceId) const;
     /// @brief Binds a free id to the user, or renews the user's own; false when it is someone else's.
     bool claimDevice(const QString &deviceId, qint64 userId, qint64 now);
+    /// @brief Frees the id for whoever registers it next; false when it belonged to nobody.
+    bool releaseDevice(const QString &deviceId);
 
     // Settings (small texts such as the bridge configuration).
     [[nodiscard]] std::optional<QString> setting(const QString &key) const;

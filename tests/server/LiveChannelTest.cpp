@@ -293,6 +293,33 @@ class LiveChannelTest : public QObject {
                 JCOMPARE(d["user_name"], "bob");
     }
 
+    void anAdminFreesADeviceForItsNextUser() {
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(b);
+        const Json release{{"device_id", "dev-b"}};
+        QCOMPARE(h->post(QStringLiteral("/admin/devices/release"), release).status, 401);
+        QCOMPARE(
+            h->post(QStringLiteral("/admin/devices/release"), Json{{"device_id", ""}}, h->admin()).status,
+            400);
+        const HttpResult freed = h->post(QStringLiteral("/admin/devices/release"), release, h->admin());
+        QCOMPARE(freed.status, 200);
+        JCOMPARE(freed.json["released"], true);
+        JCOMPARE(h->server().hub().devices(), Json::array()); // bob's PC registers again to be listed
+
+        auto c = registered(QStringLiteral("dev-b"), QStringLiteral("carol"), QStringLiteral("3333"));
+        QVERIFY2(c, "carol takes the freed id");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        b->sendJson(Json{{"event", "REGISTER"},
+                         {"device_id", "dev-b"},
+                         {"token", str(h->login(QStringLiteral("bob"), QStringLiteral("2222")))}});
+        QVERIFY(b->next("ERROR")); // now it is carol's
+        JCOMPARE(
+            h->post(QStringLiteral("/admin/devices/release"), Json{{"device_id", "dev-none"}}, h->admin())
+                .json["released"],
+            false);
+    }
+
     void aUserHoldsAtMost32DeviceIds() {
         auto a = connectClient();
         QVERIFY(a);
