@@ -8,7 +8,8 @@
 
 namespace mendora::server {
 
-/// @brief Everything a PagingServer is started with. The durations are here so tests can shrink them.
+/// @brief Everything a PagingServer is started with. The durations and limits are here so tests can
+/// shrink them.
 struct ServerOptions {
     QString dataDir;   // the SQLite file and the admin token live here
     bool demo = false; // seed the demo practice into an empty store, and simulate the bridge database
