@@ -3,6 +3,7 @@
 //  2. throughput: pages per second fanned out to 20 clients, with requests kept in flight.
 // Usage: server_fanout_bench [latency-samples] [throughput-pages]
 
+#include "ServerProcess.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -66,26 +67,13 @@ int main(int argc, char *argv[]) {
     const int samples = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
     const int throughputPages = argc > 2 ? std::max(100, atoi(argv[2])) : 5000;
 
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    QTemporaryDir data;
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("mendora.server.info=false"));
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(MENDORA_SERVER_BIN),
-                 {QStringLiteral("--demo"), QStringLiteral("--data"), data.path(), QStringLiteral("--listen"),
-                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--ping-seconds"),
-                  QStringLiteral("60")});
-    if (!server.waitForStarted(10000)) {
+    ServerProcess server(QStringLiteral(MENDORA_SERVER_BIN),
+                         {QStringLiteral("--ping-seconds"), QStringLiteral("60")});
+    if (!server.started()) {
         std::fprintf(stderr, "cannot start %s\n", MENDORA_SERVER_BIN);
         return 1;
     }
+    const quint16 port = server.port();
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     QNetworkAccessManager nam;
     bool up = false;
@@ -217,7 +205,5 @@ int main(int argc, char *argv[]) {
                 throughputPages, seconds, rate, rate > 1000 ? "met" : "MISSED", all ? "" : " [timed out]");
 
     clients.clear();
-    server.terminate();
-    server.waitForFinished(5000);
     return all ? 0 : 1;
 }

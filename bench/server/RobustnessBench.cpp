@@ -5,6 +5,7 @@
 //  2. the server's memory before and after 600 sign-ins with distinct 60 KB user names.
 // Usage: server_robustness_bench [server-binary]   (default: the one built beside it)
 
+#include "ServerProcess.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -143,24 +144,12 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QString binary = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(MENDORA_SERVER_BIN);
 
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    QTemporaryDir data;
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("mendora.server.info=false"));
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(binary, {QStringLiteral("--demo"), QStringLiteral("--data"), data.path(),
-                          QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
-    if (!server.waitForStarted(10000)) {
+    ServerProcess server(binary);
+    if (!server.started()) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(binary));
         return 1;
     }
+    const quint16 port = server.port();
     if (!waitUntil([&] { return realSignIn(port, 5000).status == 200; }, 30000)) {
         std::fprintf(stderr, "server did not answer a sign-in\n");
         return 1;
@@ -222,7 +211,7 @@ int main(int argc, char *argv[]) {
 
     // 2. Memory: 600 sign-ins with distinct 60 KB user names, 50 at a time, each on its own
     // connection, twice. Measured while the connections stay open, and after they closed.
-    const double before = residentMb(server.processId());
+    const double before = residentMb(server.process().processId());
     std::vector<std::pair<double, double>> rounds; // open, closed
     bool all = true;
     for (int round = 0; round < 2; ++round) {
@@ -242,19 +231,17 @@ int main(int argc, char *argv[]) {
         };
         pump();
         all = waitUntil([&] { return answered >= 600; }, kTimeoutMs * 5) && all;
-        const double open = residentMb(server.processId());
+        const double open = residentMb(server.process().processId());
         for (auto &c : names)
             c->onAnswer = nullptr;
         names.clear();
         waitUntil([] { return false; }, 1000); // time for the server to close its side
-        rounds.emplace_back(open, residentMb(server.processId()));
+        rounds.emplace_back(open, residentMb(server.process().processId()));
     }
     std::printf("memory with 600 distinct 60 KB user names: %.0f MB before; %.0f MB while their connections "
                 "are open, %.0f MB after they closed; again: %.0f MB, %.0f MB%s\n",
                 before, rounds[0].first, rounds[0].second, rounds[1].first, rounds[1].second,
                 all ? "" : " [not all answered]");
 
-    server.terminate();
-    server.waitForFinished(5000);
     return 0;
 }
