@@ -3,10 +3,11 @@
 // frames drawn, mean and longest frame time, and the process's CPU time per second, beside the
 // same board with no page waiting. Targets: the alerting board costs at most 2x the idle board's
 // CPU, and no frame takes longer than 16 ms.
-#include "app/AppMain.h"
+#include "shell/AppMain.h"
+#include "shell/QmlModules.h"
 #include "board/DashboardController.h"
 #include "board/RoomListModel.h"
-#include "theme/ThemeService.h"
+#include "ui/ThemeService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,7 +67,8 @@ Result measure(QQmlApplicationEngine &engine, int alerting, int seconds) {
     component.setData(R"(
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 ApplicationWindow {
     id: win
     width: 1900; height: 1100

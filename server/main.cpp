@@ -2,7 +2,7 @@
 
 #include "DemoPractice.h"
 #include "PagingServer.h"
-#include "app/Version.h"
+#include "core/Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

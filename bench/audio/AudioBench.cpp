@@ -5,7 +5,7 @@
 // has an audio output (what a real page adds on top).
 #include "platform/QtAlertPlayer.h"
 #include "platform/QtSpeechEngine.h"
-#include "services/AudioService.h"
+#include "audio/AudioService.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // Every waiting page on one line, in the colour of the first; a tap anywhere clears them all.
 AbstractButton {

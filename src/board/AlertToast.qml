@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // The page that arrived last, with Snooze and Clear at hand; it slides open and shut over 260 ms.
 Item {

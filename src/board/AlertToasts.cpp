@@ -1,7 +1,7 @@
-#include "AlertToasts.h"
+#include "board/AlertToasts.h"
 
-#include "BoardFormat.h"
-#include "app/Timings.h"
+#include "domain/BoardFormat.h"
+#include "core/Timings.h"
 
 AlertToasts::AlertToasts(QObject *parent) : QObject(parent) {
     m_alertTimer.setSingleShot(true);

@@ -1,16 +1,19 @@
 #pragma once
 
-#include "PageAlert.h"
-#include "Room.h"
+#include "domain/PageAlert.h"
+#include "domain/Room.h"
 
 #include <QColor>
 #include <QObject>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 /// @brief The dashboard's two toast slots: the alert toast (one page at a time) and the chat toast.
 /// A newer toast of a kind replaces the shown one and restarts its time; nothing queues.
 class AlertToasts : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the dashboard owns its toasts")
     Q_PROPERTY(bool alertVisible READ alertVisible NOTIFY alertChanged)
     Q_PROPERTY(int alertRoomId READ alertRoomId NOTIFY alertChanged)
     Q_PROPERTY(QString alertRoomName READ alertRoomName NOTIFY alertChanged)

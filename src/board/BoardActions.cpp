@@ -1,9 +1,9 @@
-#include "BoardActions.h"
+#include "board/BoardActions.h"
 
-#include "app/Spawn.h"
-#include "app/Timings.h"
+#include "core/Spawn.h"
+#include "core/Timings.h"
 #include "net/HttpClient.h"
-#include "theme/ThemeService.h"
+#include "ui/ThemeService.h"
 
 #include <QPointer>
 

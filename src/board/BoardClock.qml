@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Mendora.Board
 
 // One 40 ms clock for everything on the board that moves: the pulse of alerting cards and the
 // sliding notes. Each card keeps its own phase, but all of them step on the same tick, so the board

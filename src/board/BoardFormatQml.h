@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BoardFormat.h"
-#include "RoomStatus.h"
-#include "app/Clock.h"
+#include "domain/BoardFormat.h"
+#include "domain/RoomStatus.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // A chat message from a colleague; a tap opens the chat, the cross only hides it. It slides open
 // and shut over 220 ms.

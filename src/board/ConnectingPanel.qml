@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // Shown while no board has arrived: the attempt count, "Retry Now" and "Change Server".
 Item {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // The dashboard's title bar: logo, name, version and room on the left; the active-page badge, the
 // connection indicator and the buttons to every other screen on the right.

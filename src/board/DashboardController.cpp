@@ -1,15 +1,15 @@
-#include "DashboardController.h"
+#include "board/DashboardController.h"
 
-#include "BoardFormat.h"
-#include "app/Spawn.h"
+#include "domain/BoardFormat.h"
+#include "core/Spawn.h"
 #include "platform/NativeWindow.h"
 #include "platform/WindowService.h"
-#include "services/AudioService.h"
-#include "services/Preferences.h"
-#include "services/SecretStore.h"
-#include "services/Speech.h"
+#include "audio/AudioService.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "audio/Speech.h"
 #include "session/ServerAddress.h"
-#include "session/SignInController.h"
+#include "core/PrefKeys.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,8 +18,6 @@
 #include <QVariantMap>
 
 namespace {
-const QString kDeviceIdKey = QStringLiteral("device_id");
-const QString kViewModeKey = QStringLiteral("view_mode");
 
 /// The dashboard's own answers to the live channel: the window, the alert player, speech, the
 /// toasts and the tray.
@@ -106,10 +104,10 @@ QVariantList DashboardController::alertTypes() const {
 
 QString DashboardController::loadOrCreateDeviceId() {
     Preferences &prefs = Preferences::instance();
-    QString id = prefs.getString(kDeviceIdKey);
+    QString id = prefs.getString(PrefKeys::deviceId);
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces); // version 4, lower case
-        prefs.setString(kDeviceIdKey, id);
+        prefs.setString(PrefKeys::deviceId, id);
         prefs.sync(); // stored before it is used
     }
     return id;
@@ -172,7 +170,7 @@ QCoro::Task<> DashboardController::_loadPrefs() {
     m_deviceId = id;
     m_channel->setDeviceId(id);
     Q_EMIT deviceIdChanged();
-    const QString stored = Preferences::instance().getString(kViewModeKey, QStringLiteral("grid"));
+    const QString stored = Preferences::instance().getString(PrefKeys::viewMode, QStringLiteral("grid"));
     const QString mode = (stored == u"floating" || stored == u"sidebar") ? stored : QStringLiteral("grid");
     if (self && m_open) {
         setViewModeValue(mode);
@@ -192,7 +190,7 @@ QCoro::Task<> DashboardController::_setViewMode(QString mode) {
     if (!m_open)
         co_return;
     setViewModeValue(mode);
-    Preferences::instance().setString(kViewModeKey, mode);
+    Preferences::instance().setString(PrefKeys::viewMode, mode);
     Preferences::instance().sync();
     spawn(_applyWindowMode(mode));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AlertLogModel.h"
-#include "AlertToasts.h"
-#include "BoardActions.h"
-#include "BoardState.h"
-#include "DashboardHooks.h"
-#include "LiveChannel.h"
-#include "RoomListModel.h"
-#include "app/Version.h"
+#include "alerts/AlertLogModel.h"
+#include "board/AlertToasts.h"
+#include "board/BoardActions.h"
+#include "domain/BoardState.h"
+#include "board/DashboardHooks.h"
+#include "board/LiveChannel.h"
+#include "board/RoomListModel.h"
+#include "core/Version.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageAlert.h"
-#include "Room.h"
+#include "domain/PageAlert.h"
+#include "domain/Room.h"
 
 #include <functional>
 

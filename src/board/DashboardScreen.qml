@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Session
+import Mendora.Alerts
+import Mendora.Board
 
 // The signed-in dashboard: the title bar over the board, or the connecting panel while no board
 // has arrived.
@@ -9,16 +12,16 @@ FocusScope {
     id: screen
     objectName: "dashboardScreen"
     property string serverUrl
-    property Item screenStack
+    property ScreenStack screenStack
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
     DashboardController {
         id: dashboard
         serverUrl: screen.serverUrl
-        onOpenDashboard: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("DashboardScreen.qml"), { serverUrl: url })
-        onOpenSignIn: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("SignInScreen.qml"), { serverUrl: url })
-        onLeave: screen.screenStack.replaceAll(Qt.resolvedUrl("ServerConfigScreen.qml"), { probeStored: false })
+        onOpenDashboard: (url) => screen.screenStack.replaceAll("dashboard", { serverUrl: url })
+        onOpenSignIn: (url) => screen.screenStack.replaceAll("signIn", { serverUrl: url })
+        onLeave: screen.screenStack.replaceAll("serverAddress", { probeStored: false })
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
     }
     Component.onCompleted: dashboard.open()

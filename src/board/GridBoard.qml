@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Board
 
 // Every room as a card, in the server's order, in as many columns as the window's width allows.
 // Cards are made as they scroll into view.

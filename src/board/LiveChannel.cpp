@@ -1,11 +1,11 @@
-#include "LiveChannel.h"
+#include "board/LiveChannel.h"
 
-#include "app/Spawn.h"
-#include "app/ThrowTrace.h"
+#include "core/Spawn.h"
+#include "core/ThrowTrace.h"
 #include "net/HttpClient.h"
-#include "services/Preferences.h"
-#include "services/SecretStore.h"
-#include "session/SignInController.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "core/PrefKeys.h"
 
 #include <QCoroTimer>
 #include <QDebug>

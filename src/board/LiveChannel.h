@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BoardState.h"
-#include "DashboardHooks.h"
-#include "app/Clock.h"
-#include "app/Timings.h"
+#include "domain/BoardState.h"
+#include "board/DashboardHooks.h"
+#include "core/Clock.h"
+#include "core/Timings.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // Page a room: one button per alert type, and a tap sends at once. Speed matters more than a
 // second look here, so there is no confirmation.

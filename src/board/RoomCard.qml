@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // One room of the grid: idle it shows the room and its status; with a page waiting it pulses in
 // the page's colour, counts the seconds and offers Snooze and Clear.

@@ -1,6 +1,7 @@
-#include "RoomListModel.h"
+#include "ui/ThemeService.h"
+#include "board/RoomListModel.h"
 
-#include "BoardFormat.h"
+#include "domain/BoardFormat.h"
 
 RoomListModel::RoomListModel(const BoardState &board, QObject *parent)
     : QAbstractListModel(parent), m_board(board) {
@@ -50,9 +51,9 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
     case StatusIndexRole:
         return int(room.status);
     case StatusColorRole:
-        return room.statusColor();
+        return room.statusColor(AppTheme::info());
     case CardColorRole:
-        return room.cardColor();
+        return room.cardColor(AppTheme::info());
     case NoteRole:
         return room.stickyNote;
     case AlertingRole:
@@ -70,7 +71,7 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
     case SnoozedUntilRole:
         return snooze != m_board.snoozeTimes.cend() ? double(snooze->toMSecsSinceEpoch()) : 0.0;
     case ColorRole:
-        return page ? page->color : room.statusColor();
+        return page ? page->color : room.statusColor(AppTheme::info());
     case StatusLineRole:
         if (page)
             return page->type;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoardState.h"
+#include "domain/BoardState.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // What can be done to one room: set its status, edit its sticky note, page it. Each row closes
 // the menu before it signals, so the dialog it leads to opens on a clear screen.

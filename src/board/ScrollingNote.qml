@@ -1,5 +1,5 @@
 import QtQuick
-import Mendora
+import Mendora.Board
 
 // A one-line sticky note that slides to its end and back, resting at each end, when it does not
 // fit; the user cannot scroll it.

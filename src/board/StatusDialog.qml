@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // Pick a room's status. The current one is marked; tapping it again still signals, so a tap is
 // never silently lost. No buttons: tapping outside or Escape dismisses.

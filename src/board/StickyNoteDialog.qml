@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Board
 
 // Edit a room's sticky note. Save hands over the field as typed; trimming is the board's rule,
 // so a field of spaces clears the note the same way Clear does.

@@ -1,6 +1,6 @@
-#include "HttpClient.h"
+#include "net/HttpClient.h"
 
-#include "app/Version.h"
+#include "core/Version.h"
 
 #include <QBuffer>
 #include <QCoroNetworkReply>

@@ -1,4 +1,4 @@
-#include "WireReaders.h"
+#include "net/WireReaders.h"
 
 #include <cmath>
 #include <limits>

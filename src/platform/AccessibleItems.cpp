@@ -1,4 +1,4 @@
-#include "AccessibleItems.h"
+#include "platform/AccessibleItems.h"
 
 #include <QAccessible>
 #include <QMetaMethod>

@@ -1,4 +1,4 @@
-#include "QtAlertPlayer.h"
+#include "platform/QtAlertPlayer.h"
 
 QtAlertPlayer::QtAlertPlayer(QObject *parent) : AlertPlayer(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlertPlayer.h"
+#include "platform/AlertPlayer.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

@@ -1,4 +1,4 @@
-#include "QtSpeechEngine.h"
+#include "platform/QtSpeechEngine.h"
 
 #include <QTextToSpeech>
 #include <QTimer>

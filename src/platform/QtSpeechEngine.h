@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpeechEngine.h"
+#include "platform/SpeechEngine.h"
 
 #include <QLocale>
 #include <optional>

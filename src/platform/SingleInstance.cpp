@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
-#include "app/Timings.h"
+#include "core/Timings.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>

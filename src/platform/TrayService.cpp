@@ -1,4 +1,4 @@
-#include "TrayService.h"
+#include "platform/TrayService.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "WindowService.h"
+#include "platform/WindowService.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

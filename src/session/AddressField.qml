@@ -1,5 +1,6 @@
 import QtQuick
-import Mendora
+import Mendora.Ui
+import Mendora.Session
 
 // The server address field: a server icon in front, a floating "Server Address" label on the
 // rounded outline, a URL keyboard. Qt Quick items only (see MdButton).

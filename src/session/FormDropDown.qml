@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Ui
+import Mendora.Session
 
 // A drop-down in the sign-in form's look: filled with surface, a faint rounded border that turns
 // orange when focused, a leading icon, the hint while nothing is chosen.

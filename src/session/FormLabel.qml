@@ -1,5 +1,6 @@
 import QtQuick
-import Mendora
+import Mendora.Ui
+import Mendora.Session
 
 Text {
     color: AppTheme.silverDim

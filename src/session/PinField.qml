@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Mendora
+import Mendora.Ui
+import Mendora.Session
 
 // The PIN field: hidden digits, a lock icon, the sign-in form's look.
 TextField {

@@ -1,4 +1,4 @@
-#include "ServerAddress.h"
+#include "session/ServerAddress.h"
 
 QString lowerCaseScheme(const QString &address) {
     // "HTTP://..." works for HTTP but would give no "ws://" link to the live channel.

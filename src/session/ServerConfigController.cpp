@@ -1,10 +1,11 @@
-#include "ServerConfigController.h"
+#include "session/ServerConfigController.h"
 
-#include "ServerAddress.h"
-#include "app/Spawn.h"
-#include "app/Timings.h"
+#include "session/ServerAddress.h"
+#include "core/Spawn.h"
+#include "core/Timings.h"
 #include "net/HttpClient.h"
-#include "services/Preferences.h"
+#include "core/Preferences.h"
+#include "core/PrefKeys.h"
 
 #include <QPointer>
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Session
 
 // The first screen of every run: the paging server's address, probed before sign-in.
 FocusScope {
     id: screen
     objectName: "serverConfigScreen"
-    property Item screenStack
+    property ScreenStack screenStack
     // False when the user came here to change the address: the stored one is shown, not probed.
     property bool probeStored: true
 
@@ -27,7 +28,7 @@ FocusScope {
 
     ServerConfigController {
         id: controller
-        onServerReady: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("SignInScreen.qml"),
+        onServerReady: (url) => screen.screenStack.replaceAll("signIn",
                                                               { serverUrl: url })
     }
     Component.onCompleted: controller.start(screen.probeStored)

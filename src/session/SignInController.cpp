@@ -1,10 +1,11 @@
-#include "SignInController.h"
+#include "session/SignInController.h"
 
-#include "app/Spawn.h"
-#include "app/Timings.h"
+#include "core/Spawn.h"
+#include "core/Timings.h"
 #include "net/HttpClient.h"
-#include "services/Preferences.h"
-#include "services/SecretStore.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "core/PrefKeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>

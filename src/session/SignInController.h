@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SignInUser.h"
-#include "board/Room.h"
+#include "session/SignInUser.h"
+#include "domain/Room.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -76,11 +76,3 @@ class SignInController : public QObject {
     bool m_signingIn = false;
     QString m_error;
 };
-
-namespace PrefKeys {
-inline const QString username = QStringLiteral("md_username");
-inline const QString displayName = QStringLiteral("md_display_name");
-inline const QString userId = QStringLiteral("md_user_id");
-inline const QString roomId = QStringLiteral("md_room_id");
-inline const QString roomName = QStringLiteral("md_room_name");
-} // namespace PrefKeys

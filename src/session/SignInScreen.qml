@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Mendora
+import Mendora.Ui
+import Mendora.Session
 
 // Signs a member of staff in on this PC and records the room the PC stands in.
 FocusScope {
     id: screen
     objectName: "signInScreen"
     property string serverUrl
-    property Item screenStack
+    property ScreenStack screenStack
     readonly property color orange: "#FB8C00"
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
@@ -16,7 +17,7 @@ FocusScope {
     SignInController {
         id: controller
         serverUrl: screen.serverUrl
-        onSignedIn: (url) => screen.screenStack.replaceAll(Qt.resolvedUrl("DashboardScreen.qml"), { serverUrl: url })
+        onSignedIn: (url) => screen.screenStack.replaceAll("dashboard", { serverUrl: url })
     }
     Component.onCompleted: controller.start()
 

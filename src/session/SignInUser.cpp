@@ -1,4 +1,4 @@
-#include "SignInUser.h"
+#include "session/SignInUser.h"
 
 SignInUser SignInUser::fromJson(const Json &json) {
     Strict::object(json, "a staff entry");

@@ -3,8 +3,8 @@
 #include "TestEnv.h"
 #include "platform/QtAlertPlayer.h"
 #include "platform/QtSpeechEngine.h"
-#include "services/AudioService.h"
-#include "services/Speech.h"
+#include "audio/AudioService.h"
+#include "audio/Speech.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>

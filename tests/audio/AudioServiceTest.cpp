@@ -1,13 +1,13 @@
 // The alert queue, spoken announcements, settings, custom tones, quiet hours and role tones, driven
 // with a deterministic player and speech engine and a manual clock.
-#include "services/AudioService.h"
+#include "audio/AudioService.h"
 #include "FakeAudio.h"
 #include "TestEnv.h"
-#include "app/Spawn.h"
-#include "app/Timings.h"
-#include "services/AudioPrefKeys.h"
-#include "services/Preferences.h"
-#include "services/Speech.h"
+#include "core/Spawn.h"
+#include "core/Timings.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "audio/Speech.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -25,11 +25,11 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 
 QStringList audioKeys() {
     QStringList keys{
-        AudioPrefKeys::alertVolume,   AudioPrefKeys::soundEnabled,      AudioPrefKeys::hapticsEnabled,
-        AudioPrefKeys::ttsEnabled,    AudioPrefKeys::quietHoursEnabled, AudioPrefKeys::quietStartHour,
-        AudioPrefKeys::quietStartMin, AudioPrefKeys::quietEndHour,      AudioPrefKeys::quietEndMin};
+        PrefKeys::alertVolume,   PrefKeys::soundEnabled,      PrefKeys::hapticsEnabled,
+        PrefKeys::ttsEnabled,    PrefKeys::quietHoursEnabled, PrefKeys::quietStartHour,
+        PrefKeys::quietStartMin, PrefKeys::quietEndHour,      PrefKeys::quietEndMin};
     for (const QString &role : AlertTones::roleIds())
-        keys << AudioPrefKeys::chimeRole(role);
+        keys << PrefKeys::chimeRole(role);
     return keys;
 }
 } // namespace
@@ -67,11 +67,11 @@ class AudioServiceTest : public QObject {
     }
 
     void setQuietHours(bool enabled, QTime start, QTime end) {
-        prefs.setBool(AudioPrefKeys::quietHoursEnabled, enabled);
-        prefs.setInt(AudioPrefKeys::quietStartHour, start.hour());
-        prefs.setInt(AudioPrefKeys::quietStartMin, start.minute());
-        prefs.setInt(AudioPrefKeys::quietEndHour, end.hour());
-        prefs.setInt(AudioPrefKeys::quietEndMin, end.minute());
+        prefs.setBool(PrefKeys::quietHoursEnabled, enabled);
+        prefs.setInt(PrefKeys::quietStartHour, start.hour());
+        prefs.setInt(PrefKeys::quietStartMin, start.minute());
+        prefs.setInt(PrefKeys::quietEndHour, end.hour());
+        prefs.setInt(PrefKeys::quietEndMin, end.minute());
         audio->reloadSettings();
     }
 
@@ -139,9 +139,9 @@ class AudioServiceTest : public QObject {
         QFETCH(QStringList, alerts);
         QFETCH(QStringList, expected);
         QFETCH(int, stops);
-        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("hygienist needed")),
+        prefs.setString(PrefKeys::chimeRole(QStringLiteral("hygienist needed")),
                         QStringLiteral("chime_high"));
-        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("assistant needed")),
+        prefs.setString(PrefKeys::chimeRole(QStringLiteral("assistant needed")),
                         QStringLiteral("alarm_rapid"));
         audio->reloadSettings();
         for (const QString &alert : alerts)
@@ -232,7 +232,7 @@ class AudioServiceTest : public QObject {
         QFETCH(QVariant, stored);
         QFETCH(QStringList, said);
         if (stored.isValid())
-            prefs.setBool(AudioPrefKeys::ttsEnabled, stored.toBool());
+            prefs.setBool(PrefKeys::ttsEnabled, stored.toBool());
         QCoro::waitFor(_initTts());
         audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"), [] {
             spawn(_speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed")));
@@ -456,7 +456,7 @@ class AudioServiceTest : public QObject {
 
     void quietHoursAreReadAtStartAndOnReload() {
         now = QDateTime(QDate(2024, 7, 1), QTime(12, 30));
-        prefs.setBool(AudioPrefKeys::quietHoursEnabled, true); // the default window 12:00 to 13:00
+        prefs.setBool(PrefKeys::quietHoursEnabled, true); // the default window 12:00 to 13:00
         audio->playAlert(QStringLiteral("Visitor"));
         QCOMPARE(player->started.size(), 1); // not yet read
         player->endTone();
@@ -466,7 +466,7 @@ class AudioServiceTest : public QObject {
         QCOMPARE(audio->quietHours().end, QTime(13, 0));
         audio->playAlert(QStringLiteral("Visitor"));
         QCOMPARE(player->started.size(), 1);
-        prefs.setBool(AudioPrefKeys::quietHoursEnabled, false);
+        prefs.setBool(PrefKeys::quietHoursEnabled, false);
         audio->reloadSettings();
         audio->playAlert(QStringLiteral("Visitor"));
         QCOMPARE(player->started.size(), 2);
@@ -525,7 +525,7 @@ class AudioServiceTest : public QObject {
         QFETCH(QString, alert);
         QFETCH(QString, file);
         QFETCH(int, priority);
-        prefs.setString(AudioPrefKeys::chimeRole(role), stored);
+        prefs.setString(PrefKeys::chimeRole(role), stored);
         audio->reloadSettings();
         const _AlertProfile p = audio->profileForKey(AlertTones::normaliseKey(alert));
         QCOMPARE(int(p.priority), priority); // a chosen tone never changes the queue priority
@@ -534,7 +534,7 @@ class AudioServiceTest : public QObject {
     }
 
     void aCustomFileReplacesARoleTone() {
-        prefs.setString(AudioPrefKeys::chimeRole(QStringLiteral("doctor needed")),
+        prefs.setString(PrefKeys::chimeRole(QStringLiteral("doctor needed")),
                         QStringLiteral("alarm_rapid"));
         audio->reloadSettings();
         const QString custom = audio->customSoundsDir() + QStringLiteral("/alarm_rapid.wav");
@@ -597,11 +597,11 @@ class AudioServiceTest : public QObject {
         QFETCH(bool, expectedSound);
         QFETCH(bool, expectedHaptics);
         if (volume.isValid())
-            prefs.setDouble(AudioPrefKeys::alertVolume, volume.toDouble());
+            prefs.setDouble(PrefKeys::alertVolume, volume.toDouble());
         if (sound.isValid())
-            prefs.setBool(AudioPrefKeys::soundEnabled, sound.toBool());
+            prefs.setBool(PrefKeys::soundEnabled, sound.toBool());
         if (haptics.isValid())
-            prefs.setBool(AudioPrefKeys::hapticsEnabled, haptics.toBool());
+            prefs.setBool(PrefKeys::hapticsEnabled, haptics.toBool());
         QCoro::waitFor(audio->init());
         QCOMPARE(audio->volume(), expectedVolume);
         QCOMPARE(audio->soundEnabled(), expectedSound);
@@ -614,9 +614,9 @@ class AudioServiceTest : public QObject {
         audio->setVolume(1.7);
         QCOMPARE(audio->volume(), 1.0);
         QCOMPARE(player->currentVolume, 1.0); // applied to the tone sounding now
-        QCOMPARE(prefs.getDouble(AudioPrefKeys::alertVolume, -1), 1.0);
+        QCOMPARE(prefs.getDouble(PrefKeys::alertVolume, -1), 1.0);
         audio->setVolume(-0.2);
-        QCOMPARE(prefs.getDouble(AudioPrefKeys::alertVolume, -1), 0.0);
+        QCOMPARE(prefs.getDouble(PrefKeys::alertVolume, -1), 0.0);
         player->endTone();
         audio->setVolume(0.3);
         QCOMPARE(player->currentVolume, 0.0); // idle: nothing applied until the next tone
@@ -625,11 +625,11 @@ class AudioServiceTest : public QObject {
         QVERIFY(log.contains(QStringLiteral("AudioService: playing source=qrc:/sounds/ping.wav volume=0.3")));
 
         audio->setHapticsEnabled(false);
-        QCOMPARE(prefs.getBool(AudioPrefKeys::hapticsEnabled, true), false);
-        QCOMPARE(prefs.getBool(AudioPrefKeys::soundEnabled, false), true); // every save writes all three
+        QCOMPARE(prefs.getBool(PrefKeys::hapticsEnabled, true), false);
+        QCOMPARE(prefs.getBool(PrefKeys::soundEnabled, false), true); // every save writes all three
         audio->setSoundEnabled(false);
-        QCOMPARE(prefs.getBool(AudioPrefKeys::soundEnabled, true), false);
-        QCOMPARE(prefs.getDouble(AudioPrefKeys::alertVolume, -1), 0.3);
+        QCOMPARE(prefs.getBool(PrefKeys::soundEnabled, true), false);
+        QCOMPARE(prefs.getDouble(PrefKeys::alertVolume, -1), 0.3);
     }
 
     // ---- the built-in tones ----

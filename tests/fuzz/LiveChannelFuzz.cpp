@@ -1,6 +1,6 @@
 // Throws mutated and random frames at the live channel's frame handler. Any crash or sanitizer
 // report fails the run; so does an alert log above 200 entries.
-#include "app/ThrowTrace.h"
+#include "core/ThrowTrace.h"
 #include "board/LiveChannel.h"
 
 #include <QCoreApplication>

@@ -1,16 +1,15 @@
 #include "TestEnv.h"
 
-#include "app/AppMain.h"
-#include "app/MendoraApplication.h"
-#include "services/Preferences.h"
+#include "shell/AppMain.h"
+#include "shell/MendoraApplication.h"
+#include "core/Preferences.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QQuickStyle>
 #include <QStandardPaths>
-#include <QtQml/qqmlextensionplugin.h>
+#include "shell/QmlModules.h"
 
-Q_IMPORT_QML_PLUGIN(MendoraPlugin)
 
 void isolateTestEnvironment() {
     static QTemporaryDir root; // removed when the test process ends

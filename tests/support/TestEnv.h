@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Timings.h"
+#include "core/Timings.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

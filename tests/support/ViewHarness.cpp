@@ -39,7 +39,7 @@ QQuickWindow *ViewHarness::loadWindow(const QByteArray &qml, QSize size) {
 
 QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
     QmlErrorWatch::arm();
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Main.qml")));
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(component.create());
     if (!window) {
         qWarning().noquote() << component.errorString();
@@ -61,7 +61,7 @@ QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
     QVariantMap properties;
     properties.insert(QStringLiteral("serverUrl"), serverUrl);
     QMetaObject::invokeMethod(found("screenStack"), "replaceAll",
-                              Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Mendora/DashboardScreen.qml")),
+                              Q_ARG(QVariant, QStringLiteral("dashboard")),
                               Q_ARG(QVariant, QVariant(properties)));
     if (!QTest::qWaitFor([&] { return found("dashboardScreen") != nullptr; }))
         return nullptr;

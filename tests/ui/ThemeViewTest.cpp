@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "ViewHarness.h"
-#include "services/Preferences.h"
-#include "theme/ThemeService.h"
+#include "core/Preferences.h"
+#include "ui/ThemeService.h"
 
 #include <QQuickItem>
 
@@ -11,7 +11,7 @@ const QByteArray kGallery = R"(
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Mendora
+import Mendora.Ui
 ApplicationWindow {
     font.family: "Roboto"
     Material.theme: ThemeService.material.dark ? Material.Dark : Material.Light

@@ -1,6 +1,0 @@
-#include "Timings.h"
-
-Timings &Timings::current() {
-    static Timings timings;
-    return timings;
-}

@@ -1,0 +1,6 @@
+#include "core/Timings.h"
+
+Timings &Timings::current() {
+    static Timings timings;
+    return timings;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "domain/PageAlert.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+/// @brief What the board's views show that follows a rule: the grid's columns, the card's icons
+/// and times, the ticker and the alert-log lines. Plain functions, so every rule is tested alone.
+namespace BoardFormat {
+
+struct GridShape {
+    int columns;
+    double ratio; ///< card width : height
+};
+/// Columns and card ratio for a window this many logical pixels wide.
+GridShape gridShape(double windowWidth);
+
+/// "{mm}:{ss}": minutes at least two digits and never capped.
+QString _formatTimer(qint64 seconds);
+/// "ZZZ", "ZZZ {s}s" or "ZZZ {m}m {ss}s" for the time left until `until`.
+QString _formatCountdown(const QDateTime &until, const QDateTime &now);
+/// Whole seconds from `since` to `now`, truncated.
+qint64 elapsedSeconds(const QDateTime &since, const QDateTime &now);
+
+/// The room-kind icon (a Material icon name) for a room name.
+QString roomIconFor(const QString &name);
+/// The icon for an alert type's label.
+QString _alertIcon(const QString &type);
+
+/// The status dialog's colour for a status index: the fixed colour, grey for available.
+QColor statusDialogColor(int statusIndex);
+
+/// "{room}: {type}" for every page, joined by `separator`.
+QString tickerText(const QList<PageAlertPtr> &pages, const QString &separator = QStringLiteral("  |  "));
+/// "{m}m ago", or "{h}h ago" from 60 minutes on.
+QString logAge(const QDateTime &timestamp, const QDateTime &now);
+/// "2025-03-03 14:05:09" in local time, with "  ✓" once acknowledged.
+QString logTimestamp(const QDateTime &timestamp, bool acknowledged);
+
+} // namespace BoardFormat

@@ -1,0 +1,22 @@
+#include "domain/ButtonType.h"
+
+ButtonType ButtonType::fromJson(const Json &json) {
+    Strict::object(json, "an alert type");
+    ButtonType type;
+    type.id = Strict::requiredInt(json, "id");
+    type.label = Strict::requiredText(json, "label");
+    const QString colorText = Strict::requiredText(json, "color");
+    const auto color = colorFromWire(colorText);
+    if (!color)
+        throw WireError("\"color\" is not a colour");
+    type.color = *color;
+    Strict::optionalText(json, "icon"); // checked, not kept
+    return type;
+}
+
+QList<ButtonType> ButtonType::listFromJson(const Json &json) {
+    QList<ButtonType> types;
+    for (const Json &element : Strict::list(json, "the alert types"))
+        types << fromJson(element);
+    return types;
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Session
+
+// Switch Server: a new server address for a new dashboard, or sign out.
+Dialog {
+    id: dialog
+    objectName: "switchServerDialog"
+    property string currentAddress
+    signal connectTo(string address)
+    signal switchUser()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
+    width: Math.min(440, parent ? parent.width - 40 : 440)
+    padding: 20
+    background: Rectangle { color: "#1E293B"; radius: 14 }
+    onAboutToShow: {
+        field.text = currentAddress
+        field.forceActiveFocus()
+    }
+    function accept_() {
+        const address = field.text.trim()
+        dialog.close()
+        dialog.connectTo(address)
+    }
+
+    header: Label {
+        text: "Switch Server"
+        color: "white"
+        font.bold: true
+        font.pixelSize: 18
+        padding: 20
+        bottomPadding: 0
+    }
+    contentItem: ColumnLayout {
+        spacing: 0
+        Label { text: "Enter the new server address:"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 13 }
+        Item { implicitHeight: 10 }
+        TextField {
+            id: field
+            objectName: "switchServerField"
+            Layout.fillWidth: true
+            color: "white"
+            leftPadding: 40
+            placeholderText: "http://192.168.1.100:8000"
+            placeholderTextColor: Qt.rgba(1, 1, 1, 0.38)
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+            background: Rectangle {
+                implicitHeight: 44
+                color: "#0F172A"
+                radius: 8
+                border.color: Qt.rgba(1, 1, 1, 0.24)
+                MdIcon { name: "dns"; size: 18; color: Qt.rgba(1, 1, 1, 0.54); x: 12; anchors.verticalCenter: parent.verticalCenter }
+            }
+            onAccepted: dialog.accept_()
+        }
+        Item { implicitHeight: 8 }
+        Label {
+            text: "Tip: find the server IP in the Server Admin app under \"Server Status\"."
+            color: Qt.rgba(1, 1, 1, 0.38)
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Item { implicitHeight: 16 }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Qt.rgba(1, 1, 1, 0.12) }
+        Item { implicitHeight: 12 }
+        MdButton {
+            objectName: "signOutButton"
+            Layout.fillWidth: true
+            implicitHeight: 42
+            outlined: true
+            text: "Sign Out / Switch User"
+            iconName: "logout"
+            accent: "#80E57373"
+            contentColor: "#E57373"
+            fontPixelSize: 14
+            onClicked: {
+                dialog.close()
+                dialog.switchUser()
+            }
+        }
+    }
+    footer: DialogButtonBox {
+        background: null
+        Button {
+            text: "Cancel"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            contentItem: Text { text: "Cancel"; color: Qt.rgba(1, 1, 1, 0.54); font.pixelSize: 14 }
+        }
+        Button {
+            objectName: "connectButton"
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            background: Rectangle { color: "#FF6B35"; radius: 8 }
+            contentItem: Row {
+                spacing: 6
+                MdIcon { name: "swap_horiz"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "Connect"; color: "white"; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+            }
+            onClicked: dialog.accept_()
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+import Mendora.Session
+
+// Asks before signing out.
+Dialog {
+    id: dialog
+    objectName: "switchUserDialog"
+    signal signOut()
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
+    width: Math.min(420, parent ? parent.width - 40 : 420)
+    background: Rectangle { color: AppTheme.surface; radius: 12 }
+    header: Label { text: "Switch User"; color: AppTheme.silver; font.bold: true; font.pixelSize: 18; padding: 20; bottomPadding: 0 }
+    contentItem: Label {
+        text: "Sign out and return to the sign-in screen? The next person will choose their name, PIN and room."
+        color: AppTheme.silverDim
+        wrapMode: Text.Wrap
+    }
+    footer: DialogButtonBox {
+        background: null
+        Button {
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
+        }
+        Button {
+            objectName: "confirmSignOut"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            contentItem: Text { text: "Sign Out"; color: "#FB8C00"; font.pixelSize: 14; font.bold: true }
+        }
+    }
+    onAccepted: dialog.signOut()
+}

@@ -1,0 +1,162 @@
+#include "shell/AppMain.h"
+
+#include "core/FailureReport.h"
+#include "platform/NativeWindow.h"
+#include "platform/SingleInstance.h"
+#include "platform/TrayService.h"
+#include "platform/WindowService.h"
+#include "audio/AudioService.h"
+#include "audio/Speech.h"
+#include "ui/ThemeService.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+
+namespace {
+const QUrl kMainWindowUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml"));
+const QUrl kFailureScreenUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/FailureScreen.qml"));
+
+QPointer<QQuickWindow> failureWindow;
+
+QQuickWindow *createMainWindow(QQmlApplicationEngine &engine) {
+    QQmlComponent component(&engine, kMainWindowUrl);
+    QObject *root = component.create();
+    if (!root) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    return qobject_cast<QQuickWindow *>(root);
+}
+} // namespace
+
+void loadEmbeddedFonts() {
+    // The monospace face is only needed by the failure screen, which loads it itself.
+    for (const char *file :
+         {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MaterialIcons-Regular.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1").arg(QLatin1String(file))) < 0)
+            qWarning() << "Mendora: font missing from resources:" << file;
+    }
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+
+void prepareEngine(QQmlApplicationEngine &engine) {
+    // Qt 6.4 does not search the resources' module folder by default (6.5 does).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Framework errors (build, layout, paint) are reported on the console and the program carries on.
+    engine.setOutputWarningsToStandardError(true);
+    QPointer<QQmlApplicationEngine> guard(&engine);
+    FailureReport::setHandler([guard](const FailureInfo &info) {
+        if (guard)
+            showFailureScreen(*guard, info);
+    });
+}
+
+void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
+    if (failureWindow)
+        return; // the first failure stays on screen; later ones are only logged
+    QRect geometry(0, 0, 1100, 700);
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && w->geometry().isValid())
+            geometry = w->geometry();
+        w->hide();
+    }
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSansMono.ttf"));
+    QQmlComponent component(&engine, kFailureScreenUrl);
+    QObject *root = component.createWithInitialProperties(
+        {{QStringLiteral("errorText"), info.error}, {QStringLiteral("stackText"), info.stack}});
+    failureWindow = qobject_cast<QQuickWindow *>(root);
+    if (!failureWindow) {
+        qCritical().noquote() << "Mendora: the failure screen could not be built:" << component.errorString();
+        return;
+    }
+    failureWindow->setGeometry(geometry);
+    failureWindow->show();
+    failureWindow->requestActivate();
+}
+
+QCoro::Task<> _appMain(AppContext context) {
+    // 1. The framework is up: main() built the application object before starting this chain.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    loadEmbeddedFonts();
+
+    // 2. Framework errors go to the console (prepareEngine); everything else to the failure screen.
+
+    // 3. Single-instance gate.
+    if (!context.singleInstance->_acquireSingleInstance()) {
+        qDebug() << "Mendora: another copy is running; it was asked to show its window";
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        co_return;
+    }
+    QObject::connect(context.singleInstance, &SingleInstance::raiseRequested, &WindowService::instance(),
+                     [] { WindowService::instance().restoreAndRaise(); });
+
+    // 4. Native bindings.
+    NativeWindow::_initWinApi();
+
+    // 5. The window layer and its main window.
+    WindowService &ws = WindowService::instance();
+    QQmlApplicationEngine *engine = context.engine;
+    ws.setWindowFactory([engine] { return createMainWindow(*engine); });
+    co_await ws.wsEnsureInitialized();
+
+    // 6. Window options.
+    const bool win10 = NativeWindow::isWin10();
+    WindowOptions options;
+    options.size = QSize(1100, 700);
+    options.center = true;
+    options.minimumSize = QSize(320, 400);
+    options.backgroundColor = ThemeService::instance().current().bg;
+    options.skipTaskbar = false;
+    options.title = QStringLiteral("Mendora");
+    options.titleBarStyle = win10 ? TitleBarStyle::Hidden : TitleBarStyle::Normal;
+
+    // 7. Apply them, then show.
+    co_await ws.wsWaitUntilReadyToShow(options, [&ws, win10]() -> QCoro::Task<> {
+        co_await ws.wsShow();
+        co_await ws.wsFocus();
+        if (win10) {
+            ws.setShowCustomTitleBar(true);
+        } else if (NativeWindow::hasForegroundWindowFunction()) {
+            NativeWindow::captureForegroundWindow();
+            NativeWindow::_applyTitleBarTheme();
+        }
+    });
+
+    // 8. The close button no longer ends the program once a dashboard is there to decide.
+    co_await ws.wsSetPreventClose(true);
+
+    // 9. The tray icon.
+    co_await _initTray();
+
+    // 10. The alert player.
+    co_await AudioService::instance().init();
+
+    // 11. The stored theme.
+    ThemeService::instance().load();
+
+    // 12. Speech.
+    co_await _initTts();
+
+    // 13. The application root.
+    // The control library is loaded once the first screen is on screen (queued: with threaded
+    // rendering frameSwapped comes from the render thread).
+    QQuickWindow *window = ws.window();
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            qDebug() << "Mendora: first frame of the server address screen";
+            window->setProperty("controlsReady", true);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->setProperty("rootReady", true);
+}

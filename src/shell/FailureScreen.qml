@@ -1,0 +1,56 @@
+import QtQuick
+import Mendora.Shell
+
+// Shown in place of the application when an error escaped everything. Built on its own: fixed
+// colours, no palette, no service, no control library.
+Window {
+    id: failure
+    title: "Mendora"
+    visible: false
+    color: "#0A0F1E"
+    property string errorText
+    property string stackText
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.margins: 24
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        clip: true
+
+        Column {
+            id: column
+            width: scroller.width
+            Item { width: 1; height: 60 }
+            Text {
+                objectName: "failureHeading"
+                text: "Mendora failed to start"
+                color: "#FF5252"
+                font.pixelSize: 20
+                font.bold: true
+                width: parent.width
+                wrapMode: Text.Wrap
+            }
+            Item { width: 1; height: 16 }
+            Text {
+                objectName: "failureError"
+                text: failure.errorText
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 13
+                width: parent.width
+                wrapMode: Text.Wrap
+            }
+            Item { width: 1; height: 12 }
+            Text {
+                objectName: "failureStack"
+                text: failure.stackText
+                color: Qt.rgba(1, 1, 1, 0.38)
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: 11
+                width: parent.width
+                wrapMode: Text.WrapAnywhere
+            }
+        }
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// Every area's QML module is linked in statically; whatever hosts a QML engine includes this once
+// (in one source file) so that the modules register themselves. Lower layers first.
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Mendora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Mendora_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Mendora_AlertsPlugin)
+Q_IMPORT_QML_PLUGIN(Mendora_BoardPlugin)
+Q_IMPORT_QML_PLUGIN(Mendora_ShellPlugin)

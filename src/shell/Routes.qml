@@ -1,0 +1,11 @@
+pragma Singleton
+import QtQml
+
+// Every screen the window's stack can show, by route name: the one place screens are named.
+QtObject {
+    readonly property var urls: ({
+        "serverAddress": "qrc:/qt/qml/Mendora/Session/ServerConfigScreen.qml",
+        "signIn": "qrc:/qt/qml/Mendora/Session/SignInScreen.qml",
+        "dashboard": "qrc:/qt/qml/Mendora/Board/DashboardScreen.qml"
+    })
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Mendora.Shell
+
+// Wraps a screen: the screen alone, or under the 32-pixel caption bar when the application draws
+// its own (the native caption is hidden on Windows 10).
+FocusScope {
+    id: scaffold
+    default property alias content: holder.data
+
+    CaptionBar {
+        id: caption
+        visible: WindowService.showCustomTitleBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? 32 : 0
+    }
+    FocusScope {
+        id: holder
+        focus: true
+        anchors.top: caption.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import Mendora.Ui
+
+// A full-width screen button with an icon: outlined (border and content in the accent) or raised
+// (filled, accent border, content in contentColor). While busy it shows a 20 × 20 spinner in place of its content.
+// Built from Qt Quick items only, so the first screen draws before the control library is loaded.
+Item {
+    id: button
+    property string text
+    property string iconName
+    property color accent: AppTheme.silver
+    property color fill: "transparent"
+    property bool outlined: false
+    property color contentColor: accent
+    property int fontPixelSize: 15
+    property bool fontBold: false
+    property int spinnerSize: 20
+    property bool busy: false
+    property int radius: 12
+    readonly property bool pressed: area.pressed
+    signal clicked()
+
+    implicitWidth: Math.max(160, row.implicitWidth + 32)
+    implicitHeight: 48
+    activeFocusOnTab: true
+    opacity: enabled || busy ? 1.0 : 0.5
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: button.radius
+        color: button.outlined ? "transparent" : button.fill
+        border.width: button.activeFocus ? 2 : 1
+        border.color: button.accent
+    }
+    Rectangle { // hover and press feedback
+        anchors.fill: parent
+        radius: button.radius
+        color: button.accent
+        opacity: area.pressed ? 0.16 : (area.containsMouse ? 0.08 : 0)
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        visible: !button.busy
+        MdIcon {
+            visible: button.iconName !== ""
+            name: button.iconName
+            size: 20
+            color: button.contentColor
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: button.text
+            color: button.contentColor
+            font.pixelSize: button.fontPixelSize
+            font.weight: button.fontBold ? Font.Bold : Font.Medium
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Spinner {
+        anchors.centerIn: parent
+        visible: button.busy
+        running: button.busy
+        width: button.spinnerSize
+        height: button.spinnerSize
+        color: button.contentColor
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    Keys.onSpacePressed: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+}

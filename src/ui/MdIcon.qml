@@ -1,0 +1,15 @@
+import QtQuick
+import Mendora.Ui
+
+// A Material icon by its name (the icon font's ligatures turn the name into the glyph).
+Text {
+    property string name
+    property int size: 24
+    text: name
+    font.family: "Material Icons"
+    font.pixelSize: size
+    renderType: Text.QtRendering
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
+}

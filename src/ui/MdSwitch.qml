@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+
+// Switch in the palette's colours: thumb silver when on, silverDim when off; track silverDim at
+// 40 % (on) or 10 % (off).
+Switch {
+    id: control
+    indicator: Rectangle {
+        implicitWidth: 46
+        implicitHeight: 26
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: control.checked ? ThemeService.material.switchTrackOn : ThemeService.material.switchTrackOff
+        border.width: 1
+        border.color: AppTheme.alpha(AppTheme.silverDim, 0.4)
+        Rectangle {
+            width: 18; height: 18; radius: 9
+            y: (parent.height - height) / 2
+            x: control.checked ? parent.width - width - 4 : 4
+            color: control.checked ? ThemeService.material.switchThumbOn : ThemeService.material.switchThumbOff
+            Behavior on x { NumberAnimation { duration: 120 } }
+        }
+    }
+}

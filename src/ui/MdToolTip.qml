@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+
+// Tooltips stand above their target, 14 pixels away (below only when there is no room above).
+ToolTip {
+    id: tip
+    delay: 500
+    y: -implicitHeight - 14
+    x: parent ? (parent.width - implicitWidth) / 2 : 0
+}

@@ -1,0 +1,348 @@
+#include "InProcessServer.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "board/BoardFormatQml.h"
+#include "board/DashboardController.h"
+#include "core/Preferences.h"
+#include "ui/ThemeService.h"
+
+namespace {
+/// Two cards side by side, as the grid builds them, with pages of a chosen age.
+/// A clock that stands still, so a card's times are exact.
+struct StillClock : Clock {
+    QDateTime at = QDateTime(QDate(2025, 3, 3), QTime(14, 0));
+    [[nodiscard]] QDateTime now() const override { return at; }
+};
+StillClock stillClock;
+
+QByteArray cardsQml(qint64 alertAgeSeconds, qint64 snoozeLeftSeconds) {
+    const qint64 now = stillClock.at.toMSecsSinceEpoch();
+    return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+import Mendora.Board
+ApplicationWindow {
+    color: AppTheme.bg
+    Row {
+        x: 20; y: 20; spacing: 16
+        RoomCard {
+            objectName: "idleCard"; width: 200; height: 190
+            roomId: 1; name: "Op 3"; note: "Latex allergy — use nitrile gloves and the blue bib"
+            alerting: false; pageType: ""; pageTime: 0; snoozedUntil: 0
+            color: "#7B1FA2"; cardColor: "#6A1B9A"; statusColor: "#7B1FA2"; statusLabel: "Checkout"
+            statusIndex: 5; statusLine: "Checkout"; dotGlowing: true; roomIcon: "chair"; alertIcon: ""
+        }
+        RoomCard {
+            objectName: "availableCard"; width: 200; height: 190
+            roomId: 2; name: "Front Desk"; note: ""
+            alerting: false; pageType: ""; pageTime: 0; snoozedUntil: 0
+            color: "#AD1457"; cardColor: "#AD1457"; statusColor: "#AD1457"; statusLabel: "Available"
+            statusIndex: 0; statusLine: "Available"; dotGlowing: false; roomIcon: "desk"; alertIcon: ""
+        }
+        RoomCard {
+            objectName: "alertingCard"; width: 200; height: 190
+            roomId: 3; name: "Op 1"; note: "Short"
+            alerting: true; pageType: "Doctor Needed"; pageTime: %1; snoozedUntil: %2
+            color: "#C62828"; cardColor: "#1565C0"; statusColor: "#1565C0"; statusLabel: "Available"
+            statusIndex: 0; statusLine: "Doctor Needed"; dotGlowing: true; roomIcon: "chair"; alertIcon: "medical_services"
+        }
+    }
+}
+)")
+        .arg(now - alertAgeSeconds * 1000)
+        .arg(snoozeLeftSeconds > 0 ? now + snoozeLeftSeconds * 1000 : 0)
+        .toUtf8();
+}
+} // namespace
+
+class BoardViewTest : public QObject {
+    Q_OBJECT
+    ViewHarness harness;
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<InProcessServer> server;
+
+    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
+    QString text(const char *name) { return item(name)->property("text").toString(); }
+    DashboardController *dashboard() { return item("dashboardScreen")->findChild<DashboardController *>(); }
+    QObject *popup(const char *name) {
+        return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));
+    }
+    QQuickItem *card(const QString &roomName) {
+        for (QQuickItem *i : ViewHarness::allItems(window))
+            if (i->objectName() == u"roomCard" && i->property("name").toString() == roomName)
+                return i;
+        return nullptr;
+    }
+    /// Pages a room as a person does: a tap on its card, then the alert type in the page sheet.
+    void pageFromCard(const QString &roomName, const QString &type) {
+        ViewHarness::click(card(roomName));
+        QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());
+        QQuickItem *button = nullptr;
+        for (QQuickItem *i : ViewHarness::allItems(window))
+            if (i->objectName() == u"pageTypeButton" && i->isVisible() &&
+                i->property("text").toString() == type)
+                button = i;
+        QVERIFY2(button, qPrintable(type));
+        ViewHarness::click(button);
+        QTRY_VERIFY(!popup("pageSheet")->property("visible").toBool());
+    }
+    /// Opens a card's room menu with a long press.
+    void longPressForTheMenu(const QString &roomName) {
+        QObject *menu = popup("roomMenu");
+        QVERIFY(ViewHarness::longPress(card(roomName), [menu] { return menu->property("opened").toBool(); }));
+    }
+    QQuickItem *child(QQuickItem *parent, const char *name) {
+        for (QQuickItem *i : parent->findChildren<QQuickItem *>(QString::fromLatin1(name)))
+            return i;
+        return nullptr;
+    }
+
+    /// The main window with a live dashboard on a fresh demo practice: every test starts alone.
+    void openBoard() {
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
+        Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        QTRY_VERIFY(item("gridBoard") && item("gridBoard")->isVisible());
+        QTRY_VERIFY(card(QStringLiteral("X-Ray")));
+    }
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        ThemeService::instance().load();
+    }
+    void cleanup() {
+        delete window;
+        window = nullptr;
+        server.reset();
+    }
+
+    void cardsIdleAndAlerting() {
+        BoardFormatQml::setClock(&stillClock);
+        const auto systemClockBack = qScopeGuard([] { BoardFormatQml::setClock(nullptr); });
+        window = harness.loadWindow(cardsQml(125, 61), {700, 240});
+        QVERIFY(window);
+        QQuickItem *alerting = item("alertingCard");
+        QQuickItem *elapsed = child(alerting, "elapsedText");
+        QVERIFY(elapsed && elapsed->isVisible());
+        // 125 s by the clock; the card's own one-second timer may have ticked once since.
+        const QString waited = elapsed->property("text").toString();
+        QVERIFY2(waited == u"02:05" || waited == u"02:06", qPrintable(waited));
+        QVERIFY(child(alerting, "snoozeText")->isVisible());
+        QCOMPARE(child(alerting, "snoozeText")->property("text").toString(), QStringLiteral("ZZZ 1m 01s"));
+        QVERIFY(child(alerting, "clearButton")->isVisible());
+        QVERIFY(!child(item("idleCard"), "clearButton")->isVisible());
+        QCOMPARE(child(item("availableCard"), "statusLine")->property("text").toString(),
+                 QStringLiteral("Available"));
+        QVERIFY(!child(item("availableCard"), "elapsedBadge")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("room_cards"));
+
+        // A page just sent shows no badge; a minute-old one shows the dark badge.
+        delete window;
+        window = harness.loadWindow(cardsQml(0, 0), {700, 240});
+        QVERIFY(!child(item("alertingCard"), "elapsedBadge")->isVisible());
+        QVERIFY(!child(item("alertingCard"), "snoozeBadge")->isVisible());
+        delete window;
+        window = harness.loadWindow(cardsQml(60, 0), {700, 240});
+        const QString minute = child(item("alertingCard"), "elapsedText")->property("text").toString();
+        QVERIFY2(minute == u"01:00" || minute == u"01:01", qPrintable(minute));
+    }
+
+    void stickyNoteSlidesRestsAndReturns() {
+        window = harness.loadWindow(R"(
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+import Mendora.Board
+ApplicationWindow {
+    ScrollingNote { objectName: "longNote"; width: 100; height: 22; text: "Patient prefers the left side — latex allergy" }
+    ScrollingNote { objectName: "shortNote"; y: 30; width: 300; height: 22; text: "Fits" }
+}
+)",
+                                    {320, 80});
+        QQuickItem *note = item("longNote");
+        const auto tick = [](QQuickItem *n) { QMetaObject::invokeMethod(n, "tick"); };
+        const auto x = [note] { return note->property("contentX").toReal(); };
+        const qreal end = note->property("maxScroll").toReal();
+        QVERIFY(end > 30);
+        note->setProperty("contentX", 0); // the test drives every tick itself
+        tick(note);
+        QCOMPARE(x(), 1.5);
+        int ticks = 1;
+        while (x() < end && ticks < 1000) {
+            tick(note);
+            ++ticks;
+        }
+        QCOMPARE(x(), end); // clamped to the end, never beyond
+        tick(note);         // turns and rests
+        for (int i = 0; i < 20; ++i) {
+            tick(note);
+            QCOMPARE(x(), end);
+        }
+        tick(note);
+        QCOMPARE(x(), end - 1.5); // then slides back
+
+        QQuickItem *fits = item("shortNote");
+        for (int i = 0; i < 5; ++i)
+            tick(fits);
+        QCOMPARE(fits->property("contentX").toReal(), 0.0);
+        delete window;
+        window = nullptr;
+    }
+
+    void aFreshBoard() {
+        openBoard();
+        QCOMPARE(item("gridBoard")->property("columns").toInt(), 5);
+        QVERIFY(!item("alertsButton")->isVisible());
+        QVERIFY(!item("alertTicker")->isVisible());
+    }
+
+    void idleBoardWithANoteAndAStatus() {
+        openBoard();
+        // A sticky note: long press, "Sticky Note", type, Save; blanks around it are dropped.
+        longPressForTheMenu(QStringLiteral("Op 3"));
+        ViewHarness::click(item("roomMenuNote"));
+        QTRY_VERIFY(popup("stickyNoteDialog")->property("opened").toBool());
+        ViewHarness::typeText(window, QStringLiteral("  Latex allergy - nitrile gloves only  "));
+        ViewHarness::click(item("stickyNoteSave"));
+        QTRY_COMPARE(card(QStringLiteral("Op 3"))->property("note").toString(),
+                     QStringLiteral("Latex allergy - nitrile gloves only"));
+        QTRY_VERIFY(!popup("stickyNoteDialog")->property("visible").toBool());
+
+        // A status: long press, "Room Status", the status.
+        longPressForTheMenu(QStringLiteral("Op 2"));
+        ViewHarness::click(item("roomMenuStatus"));
+        QTRY_VERIFY(popup("statusDialog")->property("opened").toBool());
+        ViewHarness::click(item("statusRow5"));
+        QTRY_COMPARE(card(QStringLiteral("Op 2"))->property("statusLine").toString(),
+                     QStringLiteral("Checkout"));
+        QTRY_VERIFY(!popup("statusDialog")->property("visible").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_idle"));
+    }
+
+    void pagesPulseTickAndClear() {
+        openBoard();
+        pageFromCard(QStringLiteral("Op 1"), QStringLiteral("Doctor Needed"));
+        QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("alerting").toBool());
+        pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Hygienist Needed"));
+        QTRY_VERIFY(card(QStringLiteral("Op 2"))->property("alerting").toBool());
+
+        QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 2: Hygienist Needed"));
+        QCOMPARE(item("alertTicker")->property("stripColor").value<QColor>(),
+                 QColor(QStringLiteral("#C62828")));
+        QTRY_VERIFY(item("alertToast")->isVisible());
+        QCOMPARE(text("alertToastRoom"), QStringLiteral("Op 2"));
+        QCOMPARE(text("alertToastType"), QStringLiteral("Hygienist Needed"));
+        QCOMPARE(text("alertsButtonLabel"), QStringLiteral("2 Alerts"));
+        QTRY_VERIFY(item("alertToast")->height() > 100 && item("alertToast")->property("settled").toBool());
+        const qreal glow = card(QStringLiteral("Op 1"))->property("glow").toReal();
+        QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("glow").toReal() != glow); // pulsing
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_alerting"));
+
+        // Clear on the toast takes the page off at once, and the toast with it.
+        ViewHarness::click(item("alertToastClear"));
+        QVERIFY(!card(QStringLiteral("Op 2"))->property("alerting").toBool());
+        QVERIFY(!dashboard()->toasts()->alertVisible());
+        QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed"));
+
+        // Snooze on the card: the countdown badge appears.
+        QQuickItem *op1 = card(QStringLiteral("Op 1"));
+        ViewHarness::click(child(op1, "snoozeButton"));
+        QTRY_VERIFY(child(op1, "snoozeBadge")->isVisible());
+        const QString countdown = child(op1, "snoozeText")->property("text").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^ZZZ [45]m \\d\\ds$")).match(countdown).hasMatch(),
+                 qPrintable(countdown));
+    }
+
+    void snoozeOnTheToast() {
+        openBoard();
+        pageFromCard(QStringLiteral("Lab"), QStringLiteral("Doctor Needed"));
+        QTRY_VERIFY(item("alertToast")->property("settled").toBool() &&
+                    dashboard()->toasts()->alertVisible());
+        QCOMPARE(text("alertToastRoom"), QStringLiteral("Lab"));
+        ViewHarness::click(item("alertToastSnooze"));
+        QVERIFY(!dashboard()->toasts()->alertVisible()); // at once, before the server answers
+        QQuickItem *lab = card(QStringLiteral("Lab"));
+        QTRY_VERIFY(child(lab, "snoozeBadge")->isVisible());
+        QVERIFY(lab->property("alerting").toBool()); // the alert stays on the board while snoozed
+        // Cleared from the card's own button.
+        ViewHarness::click(child(lab, "clearButton"));
+        QTRY_VERIFY(!lab->property("alerting").toBool());
+    }
+
+    void tickerClearsEveryPage() {
+        openBoard();
+        DashboardController *d = dashboard();
+        pageFromCard(QStringLiteral("Op 1"), QStringLiteral("Doctor Needed"));
+        pageFromCard(QStringLiteral("Op 4"), QStringLiteral("Emergency"));
+        QTRY_COMPARE(d->activeCount(), 2);
+        QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 4: Emergency"));
+        ThemeService::instance().setThemeById(QStringLiteral("light_modern"));
+        QTRY_VERIFY(item("alertToast")->property("settled").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_light"));
+        ThemeService::instance().load();
+        ViewHarness::click(item("alertTicker")); // anywhere on the strip, not only on CLEAR ALL
+        QCOMPARE(d->activeCount(), 0);
+        QTRY_VERIFY(!item("alertTicker")->isVisible());
+        QVERIFY(!d->toasts()->alertVisible());
+    }
+
+    void chatToast() {
+        openBoard();
+        // A colleague writes to everyone: the server's CHAT event raises the toast.
+        mendora::server::User sender;
+        sender.id = 1;
+        sender.username = QStringLiteral("drpatel");
+        sender.displayName = QStringLiteral("Dr. Patel");
+        server->server().postChat(
+            sender, QStringLiteral("Running five minutes late — please seat Mrs. Chen in Op 2"), 0);
+        QTRY_VERIFY(item("chatToast")->height() > 40 && item("chatToast")->property("settled").toBool());
+        QTRY_VERIFY(!item("alertToast")->isVisible()); // the cleared toast has slid shut
+        QCOMPARE(text("chatToastSender"), QStringLiteral("Dr. Patel"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_chat_toast"));
+        ViewHarness::click(item("chatToastClose"));
+        QVERIFY(!dashboard()->toasts()->chatVisible());
+    }
+
+    void historyViews() {
+        openBoard();
+        pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed"));
+        QTRY_VERIFY(item("alertsButton")->isVisible());
+        ViewHarness::click(item("alertHistoryButton"));
+        QTRY_VERIFY(popup("historyDrawer")->property("opened").toBool());
+        QVERIFY(!item("historyDrawerEmpty")->isVisible());
+        const qreal h = popup("historyDrawer")->property("height").toReal();
+        QVERIFY(qAbs(h - window->height() * 0.6) < 1);
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_history_drawer"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup("historyDrawer")->property("visible").toBool());
+
+        ViewHarness::click(item("alertsButton"));
+        QTRY_VERIFY(popup("historySheet")->property("opened").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_history_sheet"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup("historySheet")->property("visible").toBool());
+    }
+
+    void tapOpensThePageSheetAndLongPressTheRoomMenu() {
+        openBoard();
+        QQuickItem *lab = card(QStringLiteral("Lab"));
+        ViewHarness::click(lab);
+        QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_page_sheet"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup("pageSheet")->property("visible").toBool());
+
+        const QPoint centre = lab->mapToScene(QPointF(lab->width() / 2, lab->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(popup("roomMenu")->property("opened").toBool());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        ViewHarness::saveScreenshot(window, QStringLiteral("board_room_menu"));
+    }
+};
+
+MENDORA_TEST_MAIN(BoardViewTest)
+#include "BoardViewTest.moc"

@@ -1,0 +1,526 @@
+// The live channel: INIT first, PINGs, every accepted action reaching every client, snooze expiry,
+// registration, chat privacy and device-to-device messages with a sender set by the server.
+
+#include "LiveHub.h"
+#include "ServerHarness.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace mendora::server;
+using namespace mendora::server::test;
+
+namespace {
+std::string eventOf(const Json &frame) {
+    return frame.is_object() ? frame.value("event", std::string()) : std::string();
+}
+} // namespace
+
+class LiveHubTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<ServerHarness> h;
+    qint64 op1 = 0, op2 = 0, doctor = 0, alice = 0, bob = 0, carol = 0;
+
+    std::unique_ptr<WsClient> connectClient() {
+        auto c = std::make_unique<WsClient>();
+        if (!c->open(h->wsUrl()))
+            return nullptr;
+        if (!c->next("INIT"))
+            return nullptr;
+        return c;
+    }
+    std::unique_ptr<WsClient> registered(const QString &device, const QString &user, const QString &pin) {
+        auto c = connectClient();
+        if (!c)
+            return nullptr;
+        Json reg{{"event", "REGISTER"},
+                 {"device_id", str(device)},
+                 {"device_name", "PC-" + str(device)},
+                 {"room_name", ""}};
+        if (!user.isEmpty())
+            reg["token"] = str(h->login(user, pin));
+        c->sendJson(reg);
+        return listed(device, user) ? std::move(c) : nullptr;
+    }
+    /// Waits until the server lists the device as registered by the user (by nobody for "").
+    bool listed(const QString &device, const QString &user) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const Json &d : h->server().hub().devices())
+                    if (d["device_id"] == str(device) && d["user_name"] == str(user))
+                        return true;
+                return false;
+            },
+            5000);
+    }
+    /// Frames a client got before a marker the hub sends after everything already sent.
+    std::vector<Json> framesSoFar(WsClient &c) {
+        h->server().hub().broadcast(Json{{"event", "MARK"}});
+        if (!c.next("MARK"))
+            return {{"event", "MARK not received"}};
+        return c.frames();
+    }
+    static int count(const std::vector<Json> &frames, const std::string &event) {
+        return int(
+            std::count_if(frames.begin(), frames.end(), [&](const Json &f) { return eventOf(f) == event; }));
+    }
+
+  private Q_SLOTS:
+    void init() {
+        h = std::make_unique<ServerHarness>([](ServerOptions &o) {
+            o.pingInterval = std::chrono::milliseconds(40);
+            o.snoozeMinute = std::chrono::milliseconds(30);
+        });
+        op1 = h->addRoom(QStringLiteral("Op 1"));
+        op2 = h->addRoom(QStringLiteral("Op 2"), QStringLiteral("#2E7D32"));
+        doctor = h->addType(QStringLiteral("Doctor Needed"), QStringLiteral("#C62828"));
+        alice = h->addUser(QStringLiteral("alice"), QStringLiteral("Dr. Alice"), QStringLiteral("1111"));
+        bob = h->addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("2222"));
+        carol = h->addUser(QStringLiteral("carol"), QStringLiteral("Carol"), QStringLiteral("3333"));
+        QVERIFY(op1 > 0 && op2 > 0 && doctor > 0 && alice > 0 && bob > 0 && carol > 0);
+    }
+    void cleanup() { h.reset(); }
+
+    void initComesFirstWithTheWholeBoard() {
+        const qint64 page =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
+        WsClient c;
+        QVERIFY(c.open(h->wsUrl()));
+        QTRY_VERIFY(!c.frames().empty());
+        const Json first = c.frames().front();
+        JCOMPARE(first["event"], "INIT");
+        QCOMPARE(first["rooms"].size(), size_t(2));
+        JCOMPARE(first["rooms"][1]["name"], "Op 2");
+        QVERIFY(first["rooms"][1]["status"].is_string());
+        QCOMPARE(first["button_types"].size(), size_t(1));
+        JCOMPARE(first["button_types"][0],
+                 (Json{{"id", doctor}, {"label", "Doctor Needed"}, {"color", "#C62828"}, {"icon", nullptr}}));
+        QCOMPARE(first["active_pages"].size(), size_t(1));
+        const Json &active = first["active_pages"][0];
+        JCOMPARE(active["page_id"], page);
+        JCOMPARE(active["room"], "Op 2");
+        JCOMPARE(active["type"], "Doctor Needed");
+        JCOMPARE(active["color"], "#C62828");
+        QVERIFY(
+            QDateTime::fromString(qstr(active["timestamp"].get<std::string>()), Qt::ISODateWithMs).isValid());
+    }
+
+    void pingsKeepTheLinkAlive() {
+        auto c = connectClient();
+        QVERIFY(c);
+        QVERIFY(c->next("PING"));
+        QVERIFY(c->next("PING")); // and again
+        c->sendJson(Json{{"event", "PONG"}, {"device_id", "unknown"}});
+        QVERIFY(c->next("PING")); // a PONG is taken quietly; the link stays up
+        QVERIFY(c->isOpen());
+    }
+
+    void everyActionReachesEveryClient() {
+        auto a = connectClient();
+        auto b = connectClient();
+        QVERIFY(a && b);
+
+        const qint64 page =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
+        for (WsClient *c : {a.get(), b.get()}) {
+            const auto ev = c->next("PAGE");
+            QVERIFY(ev);
+            JCOMPARE((*ev)["page_id"], page);
+            JCOMPARE((*ev)["room"], "Op 1");
+            JCOMPARE((*ev)["type"], "Doctor Needed");
+            JCOMPARE((*ev)["color"], "#C62828");
+            QVERIFY((*ev)["timestamp"].is_string());
+        }
+
+        QCOMPARE(h->put(QStringLiteral("/rooms/%1/note?note=Bring%20x-rays").arg(op1), Json()).status, 200);
+        QCOMPARE(h->put(QStringLiteral("/rooms/%1/status").arg(op1), Json{{"status", "doctor_exam"}}).status,
+                 200);
+        QCOMPARE(h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(page)).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", doctor}}).status,
+                 200);
+        for (WsClient *c : {a.get(), b.get()}) {
+            const auto note = c->next("STICKY_NOTE");
+            QVERIFY(note);
+            JCOMPARE((*note)["room_id"], op1);
+            JCOMPARE((*note)["note"], "Bring x-rays");
+            const auto status = c->next("ROOM_STATUS");
+            QVERIFY(status);
+            JCOMPARE((*status)["room_id"], op1);
+            JCOMPARE((*status)["status"], "doctor_exam");
+            JCOMPARE((*status)["sticky_note"], "Bring x-rays"); // the note survives a status change
+            QVERIFY((*status)["status_since"].is_string());
+            const auto ack = c->next("ACK");
+            QVERIFY(ack);
+            JCOMPARE((*ack)["page_id"], page);
+            const auto all = c->next("BROADCAST_ALL");
+            QVERIFY(all);
+            JCOMPARE((*all)["type"], "Doctor Needed");
+            JCOMPARE((*all)["color"], "#C62828");
+            QVERIFY((*all)["timestamp"].is_string());
+            QCOMPARE((*all)["pages"].size(), size_t(2));
+            JCOMPARE((*all)["pages"][1]["room"], "Op 2");
+            QVERIFY((*all)["pages"][1]["page_id"].is_number_integer());
+        }
+    }
+
+    void snoozeRunsOutWithSnoozeClear() {
+        auto a = connectClient();
+        auto b = connectClient();
+        QVERIFY(a && b);
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}}).status,
+                 200);
+        QCOMPARE(h->post(QStringLiteral("/rooms/%1/snooze").arg(op2), Json{{"minutes", 2}}).status, 200);
+        for (WsClient *c : {a.get(), b.get()}) {
+            const auto snooze = c->next("SNOOZE");
+            QVERIFY(snooze);
+            JCOMPARE((*snooze)["room_id"], op2);
+            const QDateTime until =
+                QDateTime::fromString(qstr((*snooze)["snooze_until"].get<std::string>()), Qt::ISODateWithMs);
+            QVERIFY(until.isValid());
+            QVERIFY(until > QDateTime::currentDateTime().addSecs(100)); // two real minutes from now
+            const auto clear = c->next("SNOOZE_CLEAR");                 // 2 × 30 ms in this test
+            QVERIFY(clear);
+            JCOMPARE((*clear)["room_id"], op2);
+        }
+    }
+
+    void acknowledgingASnoozedPageClearsTheSnooze() {
+        auto a = connectClient();
+        QVERIFY(a);
+        h->server().hub().setPingInterval(std::chrono::seconds(30));
+        const qint64 page =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}})
+                .json["page_id"]
+                .get<qint64>();
+        QCOMPARE(h->post(QStringLiteral("/rooms/%1/snooze").arg(op1), Json{{"minutes", 240}}).status, 200);
+        QVERIFY(a->next("SNOOZE"));
+        QCOMPARE(h->send("POST", QStringLiteral("/pages/%1/acknowledge").arg(page)).status, 200);
+        QVERIFY(a->next("ACK"));
+        const auto clear = a->next("SNOOZE_CLEAR");
+        QVERIFY(clear);
+        JCOMPARE((*clear)["room_id"], op1);
+    }
+
+    void registrationIsTrustedOnlyWithAValidToken() {
+        auto watcher = registered(QStringLiteral("dev-w"), QStringLiteral("carol"), QStringLiteral("3333"));
+        QVERIFY(watcher);
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        QVERIFY(a);
+        auto liar = connectClient();
+        QVERIFY(liar);
+        liar->sendJson(Json{{"event", "REGISTER"},
+                            {"device_id", "dev-liar"},
+                            {"device_name", "X"},
+                            {"room_name", ""},
+                            {"user_id", alice},
+                            {"token", "forged"}});
+        std::optional<Json> update;
+        // Waits for a DEVICES_UPDATE listing n devices, passing over older ones.
+        auto devicesListed = [&](size_t n) {
+            return QTest::qWaitFor(
+                [&] {
+                    while ((update = watcher->next("DEVICES_UPDATE", 0)))
+                        if ((*update)["devices"].size() == n)
+                            return true;
+                    return false;
+                },
+                5000);
+        };
+        QVERIFY(devicesListed(3));
+        Json byDevice = Json::object();
+        for (const Json &d : (*update)["devices"])
+            byDevice[d["device_id"].get<std::string>()] = d;
+        JCOMPARE(byDevice["dev-a"]["user_id"], alice);
+        JCOMPARE(byDevice["dev-a"]["display_name"], "Dr. Alice");
+        JCOMPARE(byDevice["dev-liar"]["user_id"], nullptr);
+
+        liar->close();
+        QVERIFY(devicesListed(2));
+    }
+
+    void aDeviceIdBelongsToItsFirstSignedInUser_data() {
+        QTest::addColumn<QString>("intruder"); // whose session the second REGISTER of dev-b carries
+        QTest::addColumn<bool>("restart");     // the server restarts before bob's PC is back
+        QTest::newRow("never signed in") << QString() << false;
+        QTest::newRow("forged token") << QStringLiteral("forged") << false;
+        QTest::newRow("another user") << QStringLiteral("carol") << false;
+        QTest::newRow("another user after a restart") << QStringLiteral("carol") << true;
+    }
+    void aDeviceIdBelongsToItsFirstSignedInUser() {
+        QFETCH(QString, intruder);
+        QFETCH(bool, restart);
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(b);
+        if (restart) {
+            b.reset();
+            h->restart();
+        }
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto thief = connectClient();
+        QVERIFY(a && thief);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        Json claim{{"event", "REGISTER"}, {"device_id", "dev-b"}, {"device_name", "PC-b"}, {"room_name", ""}};
+        if (intruder == QLatin1String("forged"))
+            claim["token"] = std::string(64, 'f');
+        else if (!intruder.isEmpty())
+            claim["token"] = str(h->login(intruder, QStringLiteral("3333")));
+        thief->sendJson(claim);
+        QVERIFY2(thief->next("ERROR"), "the claim is refused");
+        if (restart)
+            b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(b);
+
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "for Bob only"}, {"to_device_id", "dev-b"}});
+        const auto got = b->next("CHAT_MESSAGE");
+        QVERIFY(got);
+        JCOMPARE((*got)["content"], "for Bob only");
+        const std::vector<Json> stolen = framesSoFar(*thief);
+        QCOMPARE(count(stolen, "MARK"), 1);
+        QCOMPARE(count(stolen, "CHAT_MESSAGE"), 0);
+        QCOMPARE(count(stolen, "DEVICES_UPDATE"), 0);
+        for (const Json &d : h->server().hub().devices()) // dev-b is listed as bob's alone
+            if (d["device_id"] == "dev-b")
+                JCOMPARE(d["user_name"], "bob");
+    }
+
+    void anAdminFreesADeviceForItsNextUser() {
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(b);
+        const Json release{{"device_id", "dev-b"}};
+        QCOMPARE(h->post(QStringLiteral("/admin/devices/release"), release).status, 401);
+        QCOMPARE(
+            h->post(QStringLiteral("/admin/devices/release"), Json{{"device_id", ""}}, h->admin()).status,
+            400);
+        const HttpResult freed = h->post(QStringLiteral("/admin/devices/release"), release, h->admin());
+        QCOMPARE(freed.status, 200);
+        JCOMPARE(freed.json["released"], true);
+        JCOMPARE(h->server().hub().devices(), Json::array()); // bob's PC registers again to be listed
+
+        auto c = registered(QStringLiteral("dev-b"), QStringLiteral("carol"), QStringLiteral("3333"));
+        QVERIFY2(c, "carol takes the freed id");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        b->sendJson(Json{{"event", "REGISTER"},
+                         {"device_id", "dev-b"},
+                         {"token", str(h->login(QStringLiteral("bob"), QStringLiteral("2222")))}});
+        QVERIFY(b->next("ERROR")); // now it is carol's
+        JCOMPARE(
+            h->post(QStringLiteral("/admin/devices/release"), Json{{"device_id", "dev-none"}}, h->admin())
+                .json["released"],
+            false);
+    }
+
+    void aUserHoldsAtMost32DeviceIds() {
+        auto a = connectClient();
+        QVERIFY(a);
+        const std::string token = str(h->login(QStringLiteral("alice"), QStringLiteral("1111")));
+        for (int i = 0; i <= 32; ++i) { // one more than kept: dev-0, unseen the longest, is let go
+            a->sendJson(
+                Json{{"event", "REGISTER"}, {"device_id", "dev-" + std::to_string(i)}, {"token", token}});
+            QVERIFY(listed(QStringLiteral("dev-%1").arg(i), QStringLiteral("alice")));
+        }
+        QVERIFY(registered(QStringLiteral("dev-0"), QStringLiteral("bob"), QStringLiteral("2222")));
+        auto refused = connectClient();
+        QVERIFY(refused);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-1 .*refused")));
+        refused->sendJson(Json{{"event", "REGISTER"},
+                               {"device_id", "dev-1"},
+                               {"token", str(h->login(QStringLiteral("bob"), QStringLiteral("2222")))}});
+        QVERIFY(refused->next("ERROR"));
+    }
+
+    void deviceMessagesAndListsReachOnlySignedInSockets() {
+        auto bare = connectClient(); // never registers
+        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
+        auto forged = connectClient();
+        QVERIFY(bare && anon && forged);
+        forged->sendJson(
+            Json{{"event", "REGISTER"}, {"device_id", "dev-y"}, {"device_name", "Y"}, {"token", "forged"}});
+        QVERIFY(listed(QStringLiteral("dev-y"), QString()));
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(a && b);
+
+        // Unsigned devices are listed to colleagues, but take no device messages.
+        for (const char *device : {"dev-x", "dev-y"}) {
+            a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "psst"}, {"to_device_id", device}});
+            const auto refused = a->next("ERROR");
+            QVERIFY(refused);
+            JCOMPARE((*refused)["detail"], "That device is not connected.");
+        }
+        QTRY_VERIFY(count(a->frames(), "DEVICES_UPDATE") > 0);
+        for (WsClient *c : {a.get(), b.get()}) {
+            const std::vector<Json> frames = framesSoFar(*c);
+            QVERIFY(count(frames, "DEVICES_UPDATE") > 0);
+            QCOMPARE(count(frames, "CHAT_MESSAGE"), 0);
+        }
+        for (WsClient *c : {bare.get(), anon.get(), forged.get()}) {
+            const std::vector<Json> frames = framesSoFar(*c);
+            QCOMPARE(count(frames, "MARK"), 1);
+            QCOMPARE(count(frames, "DEVICES_UPDATE"), 0);
+            QCOMPARE(count(frames, "CHAT_MESSAGE"), 0);
+        }
+    }
+
+    void endedSessionsEndDeviceMessages_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("new PIN") << QByteArray("PUT") << QByteArray(R"({"pin":"9876"})");
+        QTest::newRow("user deleted") << QByteArray("DELETE") << QByteArray();
+    }
+    void endedSessionsEndDeviceMessages() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(a && b);
+        QCOMPARE(h->send(method, QStringLiteral("/admin/users/%1").arg(bob), body, h->admin()).status, 200);
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "still there?"}, {"to_device_id", "dev-b"}});
+        const auto refused = a->next("ERROR");
+        QVERIFY(refused);
+        JCOMPARE((*refused)["detail"], "That device is not connected.");
+        QCOMPARE(count(framesSoFar(*b), "CHAT_MESSAGE"), 0);
+    }
+
+    void privateChatReachesOnlySenderAndRecipient() {
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        auto c = registered(QStringLiteral("dev-c"), QStringLiteral("carol"), QStringLiteral("3333"));
+        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
+        QVERIFY(a && b && c && anon);
+        const Headers asAlice{
+            {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
+        QCOMPARE(h->post(QStringLiteral("/chat/send"),
+                         Json{{"message", "just for Bob"}, {"recipient_user_id", bob}}, asAlice)
+                     .status,
+                 200);
+        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "for everyone"}}, asAlice).status,
+                 200);
+
+        for (WsClient *who : {a.get(), b.get()}) { // the sender's own message comes back too
+            const auto first = who->next("CHAT");
+            QVERIFY(first);
+            JCOMPARE((*first)["message"], "just for Bob");
+            JCOMPARE((*first)["user_name"], "alice");
+            JCOMPARE((*first)["display_name"], "Dr. Alice");
+            JCOMPARE((*first)["recipient_user_id"], bob);
+            QVERIFY((*first)["ts"].is_string());
+        }
+        for (WsClient *who : {c.get(), anon.get()}) { // the first CHAT they see is the public one
+            const auto first = who->next("CHAT");
+            QVERIFY(first);
+            JCOMPARE((*first)["message"], "for everyone");
+            JCOMPARE((*first)["recipient_user_id"], 0);
+        }
+    }
+
+    void deviceMessagesCarryTheServersSender() {
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        auto c = registered(QStringLiteral("dev-c"), QStringLiteral("carol"), QStringLiteral("3333"));
+        QVERIFY(a && b && c);
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"},
+                         {"content", "  Room 2 is ready "},
+                         {"to_device_id", "dev-b"},
+                         {"from_device_id", "dev-c"},
+                         {"from_name", "Impostor"}});
+        const auto got = b->next("CHAT_MESSAGE");
+        QVERIFY(got);
+        JCOMPARE((*got)["from_device_id"], "dev-a");
+        JCOMPARE((*got)["from_name"], "Dr. Alice");
+        JCOMPARE((*got)["content"], "Room 2 is ready");
+
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "for carol"}, {"to_device_id", "dev-c"}});
+        const auto carolsFirst = c->next("CHAT_MESSAGE");
+        QVERIFY(carolsFirst);
+        JCOMPARE((*carolsFirst)["content"], "for carol"); // the message to dev-b never reached dev-c
+
+        a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "anyone?"}, {"to_device_id", "dev-gone"}});
+        QVERIFY(a->next("ERROR"));
+    }
+
+    void toastReplyWithoutDeviceGoesToTheStaffChat() {
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(a && b);
+        b->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "On my way"}, {"to_device_id", ""}});
+        const auto chat = a->next("CHAT");
+        QVERIFY(chat);
+        JCOMPARE((*chat)["user_name"], "bob");
+        JCOMPARE((*chat)["message"], "On my way");
+        JCOMPARE((*chat)["recipient_user_id"], 0);
+    }
+
+    void unsignedDevicesCannotSendMessages() {
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
+        QVERIFY(b && anon);
+        anon->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "spam"}, {"to_device_id", "dev-b"}});
+        QVERIFY(anon->next("ERROR"));
+        anon->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "spam"}, {"to_device_id", ""}});
+        QVERIFY(anon->next("ERROR"));
+        const Headers asBob{
+            {"X-MD-Session", h->login(QStringLiteral("bob"), QStringLiteral("2222")).toLatin1()}};
+        QCOMPARE(h->get(QStringLiteral("/chat/history"), asBob).json.size(), size_t(0));
+        for (const Json &f : b->frames())
+            QVERIFY(eventOf(f) != "CHAT_MESSAGE" && eventOf(f) != "CHAT");
+    }
+
+    void configurationChangesAreAnnounced() {
+        auto a = connectClient();
+        QVERIFY(a);
+        const qint64 lab = h->addRoom(QStringLiteral("Lab"), QStringLiteral("#5D4037"));
+        auto added = a->next("CONFIG_UPDATE");
+        QVERIFY(added);
+        JCOMPARE((*added)["type"], "room");
+        JCOMPARE((*added)["data"]["id"], lab);
+        JCOMPARE((*added)["data"]["name"], "Lab");
+
+        QCOMPARE(
+            h->put(QStringLiteral("/admin/rooms/%1").arg(lab), Json{{"name", "Lab 2"}}, h->admin()).status,
+            200);
+        auto renamed = a->next("CONFIG_UPDATE");
+        QVERIFY(renamed);
+        JCOMPARE((*renamed)["data"]["name"], "Lab 2");
+
+        QCOMPARE(h->send("DELETE", QStringLiteral("/admin/rooms/%1").arg(lab), {}, h->admin()).status, 200);
+        auto deleted = a->next("CONFIG_UPDATE");
+        QVERIFY(deleted);
+        JCOMPARE((*deleted)["type"], "room_deleted");
+        JCOMPARE((*deleted)["room_id"], lab);
+
+        h->addType(QStringLiteral("Checkout"), QStringLiteral("#F9A825"));
+        auto types = a->next("CONFIG_UPDATE");
+        QVERIFY(types);
+        JCOMPARE((*types)["type"], "button_types");
+        QCOMPARE((*types)["button_types"].size(), size_t(2));
+        JCOMPARE((*types)["button_types"][1]["label"], "Checkout");
+
+        QCOMPARE(h->post(QStringLiteral("/admin/offer-update"),
+                         Json{{"version", "7.6.0"},
+                              {"notes", "Faster board"},
+                              {"client_url", "https://example.com/c.exe"}},
+                         h->admin())
+                     .status,
+                 200);
+        auto offer = a->next("UPDATE_AVAILABLE");
+        QVERIFY(offer);
+        JCOMPARE((*offer)["version"], "7.6.0");
+        JCOMPARE((*offer)["notes"], "Faster board");
+        JCOMPARE((*offer)["client_url"], "https://example.com/c.exe");
+    }
+};
+
+QTEST_GUILESS_MAIN(LiveHubTest)
+#include "LiveHubTest.moc"

@@ -1,0 +1,169 @@
+#include "FakeHttpServer.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "core/Timings.h"
+#include "core/Preferences.h"
+#include "ui/ThemeService.h"
+
+#include <QQmlComponent>
+
+using namespace std::chrono_literals;
+
+class ServerAddressViewTest : public QObject {
+    Q_OBJECT
+    ViewHarness harness;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
+    QString fieldText() { return item("addressField")->property("text").toString(); }
+    QString errorText() { return item("errorText")->property("text").toString(); }
+    bool errorShown() { return item("errorBox")->isVisible(); }
+
+    /// Clicks into the field, selects what it holds and types over it.
+    void typeAddress(const QString &text) {
+        ViewHarness::click(item("addressField"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        ViewHarness::typeText(window, text);
+    }
+
+    /// A fresh main window showing the server address screen, as start-up leaves it.
+    void openScreen() {
+        delete window;
+        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
+        window = qobject_cast<QQuickWindow *>(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        window->resize(1100, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->setProperty("rootReady", true);
+        QTRY_VERIFY(item("serverConfigScreen"));
+    }
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        ThemeService::instance().load();
+        Timings::current().probeDeadline = 300ms;
+    }
+    void cleanupTestCase() { delete window; }
+
+    void firstRunShowsTheDefaultAddress() {
+        openScreen();
+        QCOMPARE(fieldText(), QStringLiteral("http://192.168.1.100:8000"));
+        QVERIFY(!errorShown());
+        QVERIFY(item("connectButton")->isEnabled());
+        QVERIFY(item("autoDiscoverButton")->isEnabled());
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_address_first_run"));
+    }
+
+    void refusedProbeShowsTheErrorBox() {
+        FakeHttpServer server;
+        server.answerWith(404);
+        openScreen();
+        typeAddress(server.baseUrl());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(errorShown());
+        QCOMPARE(errorText(), QStringLiteral("Server returned 404"));
+        QCOMPARE(server.requestLines().size(), 1);
+        QVERIFY(!Preferences::instance().contains(QStringLiteral("server_url")));
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_address_error"));
+    }
+
+    void whileConnectingButtonsAreDisabledAndEnterIsIgnored() {
+        FakeHttpServer server;
+        server.answerWith(0); // never answers
+        openScreen();
+        typeAddress(server.baseUrl());
+        ViewHarness::click(item("connectButton"));
+        QTRY_COMPARE(server.requestLines().size(), 1);
+        QVERIFY(!item("connectButton")->isEnabled());
+        QVERIFY(!item("autoDiscoverButton")->isEnabled());
+        QTest::keyClick(window, Qt::Key_Return);
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_address_connecting"));
+        QTRY_VERIFY_WITH_TIMEOUT(errorShown(), 5000);
+        QCOMPARE(server.requestLines().size(), 1); // Enter did not start a second probe
+        QVERIFY(errorText().startsWith(QStringLiteral("Cannot reach server: ")));
+        QVERIFY(item("connectButton")->isEnabled());
+    }
+
+    void autoDiscoverShowsTheTwoLineMessage() {
+        openScreen();
+        ViewHarness::click(item("autoDiscoverButton"));
+        QTRY_VERIFY(errorShown());
+        QCOMPARE(
+            errorText(),
+            QStringLiteral("No Mendora server found on this network.\nEnter the server address manually."));
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_address_not_found"));
+    }
+
+    void workingAddressLeadsToSignIn() {
+        FakeHttpServer server;
+        openScreen();
+        // Keyboard alone: the field has the focus from the start.
+        QTRY_VERIFY(item("addressField")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        ViewHarness::typeText(window, QStringLiteral(" ") + server.baseUrl() + QStringLiteral("/ "));
+        QTest::keyClick(window, Qt::Key_Enter);
+        QTRY_VERIFY(item("signInScreen"));
+        QTRY_VERIFY(!item("serverConfigScreen")); // replaced, not stacked
+        QCOMPARE(item("signInScreen")->property("serverUrl").toString(), server.baseUrl());
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")), server.baseUrl());
+    }
+
+    void anUpperCaseSchemeIsStoredInLowerCase() {
+        FakeHttpServer server;
+        openScreen();
+        typeAddress(server.baseUrl().replace(QStringLiteral("http://"), QStringLiteral("HTTP://")));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(item("signInScreen"));
+        // Stored so that the live channel's address becomes ws://, not an endless reconnect.
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")), server.baseUrl());
+        QCOMPARE(item("signInScreen")->property("serverUrl").toString(), server.baseUrl());
+    }
+
+    void aScreenReaderCanReadSetAndConnect() {
+        FakeHttpServer server;
+        openScreen();
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QAccessibleInterface *field = ViewHarness::accessible(item("addressField"));
+        QVERIFY(field);
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Server Address"));
+        QCOMPARE(field->text(QAccessible::Value), QStringLiteral("http://192.168.1.100:8000"));
+        // Text set through the accessibility interface is what Connect probes.
+        field->setText(QAccessible::Value, server.baseUrl());
+        QCOMPARE(fieldText(), server.baseUrl());
+        QCOMPARE(field->text(QAccessible::Value), server.baseUrl());
+        QVERIFY(
+            ViewHarness::accessibleAction(item("connectButton"), QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(item("signInScreen"));
+        QCOMPARE(server.requestLines().value(0), QByteArray("GET /rooms HTTP/1.1"));
+    }
+
+    void storedAddressPassesStraightThrough() {
+        FakeHttpServer server;
+        Preferences::instance().setString(QStringLiteral("server_url"), server.baseUrl());
+        openScreen();
+        QTRY_VERIFY(item("signInScreen"));
+        QCOMPARE(server.requestLines().value(0), QByteArray("GET /rooms HTTP/1.1")); // the probe
+        QTRY_COMPARE(server.requestsTo("GET /users/list").size(), 1);                // sign-in loading
+    }
+
+    void lightPaletteScreenshot() {
+        ThemeService::instance().setThemeById(QStringLiteral("solarized_light"));
+        FakeHttpServer server;
+        server.answerWith(503);
+        openScreen();
+        typeAddress(server.baseUrl());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(errorShown());
+        QCOMPARE(errorText(), QStringLiteral("Server returned 503"));
+        QTRY_COMPARE(window->color(), ThemeService::instance().bg()); // the colour change has settled
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_address_solarized_light"));
+    }
+};
+
+MENDORA_TEST_MAIN(ServerAddressViewTest)
+#include "ServerAddressViewTest.moc"

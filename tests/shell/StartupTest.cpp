@@ -1,0 +1,152 @@
+#include "QmlErrorWatch.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "shell/AppMain.h"
+#include "core/Spawn.h"
+#include "platform/SingleInstance.h"
+#include "platform/TrayService.h"
+#include "platform/WindowService.h"
+#include "ui/ThemeService.h"
+
+#include <QEventLoop>
+#include <QScreen>
+
+namespace {
+struct RecordingListener : WindowListener {
+    QList<WindowEvent> events;
+    void onWindowEvent(WindowEvent event) override { events << event; }
+};
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+    QQmlApplicationEngine engine;
+    SingleInstance gate;
+    WindowService &ws = WindowService::instance();
+    QQuickWindow *window = nullptr;
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QmlErrorWatch::arm(); // the real start-up's screens: any QML error they log fails the test
+        clearPreferences();
+        prepareEngine(engine);
+        AppContext context{&engine, &gate};
+        spawn(_appMain(context));
+        QTRY_VERIFY(ws.window() && ws.window()->property("rootReady").toBool());
+        window = ws.window();
+    }
+
+    void trayIconIsSetUp() {
+        TrayService &tray = TrayService::instance();
+        QCOMPARE(tray.iconPath(), QStringLiteral("assets/client_icon.ico"));
+        QCOMPARE(tray.menu().size(), 4);
+    }
+
+    void windowOptionsAreApplied() {
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->title(), QStringLiteral("Mendora"));
+        QCOMPARE(window->size(), QSize(1100, 700));
+        QCOMPARE(window->minimumSize(), QSize(320, 400));
+        QVERIFY(!window->flags().testFlag(Qt::FramelessWindowHint)); // native caption off Windows 10
+        QVERIFY(!window->flags().testFlag(Qt::Tool));                // shown in the task bar
+        QVERIFY(!ws.showCustomTitleBar());
+        QVERIFY(ws.preventClose());
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY((window->geometry().center() - area.center()).manhattanLength() <= 2); // rounding
+    }
+
+    void homeScreenIsTheServerAddressScreen() {
+        auto *screen = ViewHarness::find(window, QStringLiteral("serverConfigScreen"));
+        QVERIFY(screen);
+        QVERIFY(screen->isVisible());
+        QCOMPARE(screen->y(), 0.0);
+        QCOMPARE(window->color(), ThemeService::instance().bg());
+    }
+
+    void captionBarFollowsTheFlag() {
+        auto *screen = ViewHarness::find(window, QStringLiteral("serverConfigScreen"));
+        const QPointF before = screen->mapToScene(QPointF(0, 0));
+        ws.setShowCustomTitleBar(true);
+        QTRY_COMPARE(screen->mapToScene(QPointF(0, 0)).y(), before.y() + 32);
+        ViewHarness::saveScreenshot(window, QStringLiteral("caption_bar"));
+        ws.setShowCustomTitleBar(false);
+        QTRY_COMPARE(screen->mapToScene(QPointF(0, 0)).y(), before.y());
+    }
+
+    void themeChangeRestylesTheOpenScreenAnimated() {
+        ThemeService &themes = ThemeService::instance();
+        auto *screen = ViewHarness::find(window, QStringLiteral("serverConfigScreen"));
+        QQuickItem *background = ViewHarness::find(window, QStringLiteral("screenBackground"));
+        QVERIFY(background);
+        Q_UNUSED(screen);
+        const QColor from = background->property("color").value<QColor>();
+        themes.setThemeById(QStringLiteral("light_modern"));
+        const QColor target = themes.bg();
+        QVERIFY(from != target);
+        QVERIFY(background->property("color").value<QColor>() != target); // eases in, not at once
+        QTRY_COMPARE(background->property("color").value<QColor>(), target);
+        themes.setThemeById(QStringLiteral("dark_modern"));
+        QTRY_COMPARE(background->property("color").value<QColor>(), from);
+    }
+
+    void windowWrappersActOnTheWindow() {
+        auto wait = [](auto task) { return QCoro::waitFor(std::move(task)); };
+        wait(ws.wsSetBounds(QRect(40, 60, 800, 500)));
+        QCOMPARE(wait(ws.wsGetBounds()), QRect(40, 60, 800, 500));
+        wait(ws.wsSetPosition(QPoint(40, 40)));
+        QCOMPARE(window->position(), QPoint(40, 40));
+        wait(ws.wsSetAlwaysOnTop(true));
+        QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(window->isVisible()); // changing flags keeps a shown window shown
+        wait(ws.wsSetAlwaysOnTop(false));
+        QVERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        wait(ws.wsSetSkipTaskbar(true));
+        QVERIFY(window->flags().testFlag(Qt::Tool));
+        wait(ws.wsSetSkipTaskbar(false));
+        wait(ws.wsSetTitleBarStyle(TitleBarStyle::Hidden));
+        QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+        wait(ws.wsSetTitleBarStyle(TitleBarStyle::Normal));
+        QVERIFY(!window->flags().testFlag(Qt::FramelessWindowHint));
+        wait(ws.wsSetResizable(false));
+        QCOMPARE(window->maximumSize(), QSize(800, 500));
+        wait(ws.wsSetResizable(true));
+        QCOMPARE(window->minimumSize(), QSize(320, 400));
+        wait(ws.wsHide());
+        QVERIFY(!window->isVisible());
+        ws.restoreAndRaise();
+        QVERIFY(window->isVisible());
+        wait(ws.wsSetSize(QSize(1100, 700)));
+        wait(ws.wsCenter());
+        QVERIFY((window->geometry().center() - window->screen()->availableGeometry().center())
+                    .manhattanLength() <= 2);
+    }
+
+    void windowEventsReachListeners() {
+        RecordingListener listener;
+        ws.addListener(&listener);
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QCoreApplication::sendEvent(window, &focusIn);
+        QCOMPARE(listener.events.value(0), WindowEvent::Focus);
+        window->setPosition(window->position() + QPoint(5, 5));
+        QTRY_VERIFY(listener.events.contains(WindowEvent::Moved)); // once the moving has settled
+        QCOMPARE(listener.events.count(WindowEvent::Moved), 1);
+
+        // With prevent-close on, a close request goes to the listener and the window stays.
+        listener.events.clear();
+        QVERIFY(!window->close());
+        QCOMPARE(listener.events, QList<WindowEvent>{WindowEvent::Close});
+        QVERIFY(window->isVisible());
+        ws.removeListener(&listener);
+    }
+
+    void closingWithNoDashboardEndsTheProgram() {
+        // Nobody listens yet (no dashboard): the close button must still end the program.
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QTimer::singleShot(0, window, [this] { window->close(); });
+        QCOMPARE(loop.exec(), 0);
+    }
+};
+
+MENDORA_TEST_MAIN(StartupTest)
+#include "StartupTest.moc"

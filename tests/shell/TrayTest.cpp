@@ -1,0 +1,226 @@
+#include "FakeWsServer.h"
+#include "TestEnv.h"
+#include "core/Spawn.h"
+#include "core/Timings.h"
+#include "board/DashboardController.h"
+#include "platform/TrayService.h"
+#include "platform/WindowService.h"
+#include "core/Preferences.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+/// The tray as tests see it: what was set on it, and clicks on demand.
+class FakeTray : public TrayBackend {
+  public:
+    QStringList icons;
+    QString toolTip;
+    QList<TrayMenuItem> menu;
+    int popUps = 0;
+    void setIcon(const QString &path) override { icons << path; }
+    void setToolTip(const QString &text) override { toolTip = text; }
+    void setContextMenu(const QList<TrayMenuItem> &items) override { menu = items; }
+    void popUpContextMenu() override { ++popUps; }
+    void click(const QString &key) {
+        for (const TrayMenuItem &item : menu)
+            if (item.key == key)
+                Q_EMIT menuItemClicked(item.id);
+    }
+};
+} // namespace
+
+class TrayTest : public QObject {
+    Q_OBJECT
+    FakeTray *tray = nullptr;
+    WindowService &ws = WindowService::instance();
+    QQuickWindow *window = nullptr;
+    FakeWsServer server;
+
+    std::unique_ptr<DashboardController> openDashboard() {
+        auto d = std::make_unique<DashboardController>();
+        d->setServerUrl(server.baseUrl());
+        d->open();
+        return d;
+    }
+    void sendToWindow(QEvent::Type type) {
+        if (type == QEvent::Close) {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window, &close);
+        } else {
+            QFocusEvent focus(type);
+            QCoreApplication::sendEvent(window, &focus);
+        }
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        clearPreferences();
+        auto fake = std::make_unique<FakeTray>();
+        tray = fake.get();
+        TrayService::instance().setBackend(std::move(fake));
+        ws.setWindowFactory([] { return new QQuickWindow; });
+        spawn(ws.wsEnsureInitialized());
+        QTRY_VERIFY(ws.window());
+        window = ws.window();
+        spawn(ws.wsSetPreventClose(true));
+        Timings::current().trayBlink = 40ms;
+        Timings::current().windowModeDelay = 10ms;
+    }
+    void init() {
+        Preferences::instance().remove(QStringLiteral("view_mode"));
+        window->show();
+        window->resize(1100, 700);
+        QVERIFY(QTest::qWaitForWindowActive(window)); // its focus-in is behind us
+        QCoreApplication::processEvents();
+        tray->icons.clear();
+        tray->popUps = 0;
+    }
+
+    void startUpSetsIconToolTipAndMenu() {
+        spawn(_initTray());
+        QCOMPARE(tray->icons, QStringList{QStringLiteral("assets/client_icon.ico")});
+        QCOMPARE(tray->toolTip, QStringLiteral("Mendora — Office Paging"));
+        QStringList shown;
+        QSet<int> ids;
+        for (const TrayMenuItem &item : tray->menu) {
+            shown << (item.separator ? QStringLiteral("---") : item.key + QLatin1Char('=') + item.label);
+            ids << item.id;
+        }
+        QCOMPARE(shown, QStringList({"show=Open Mendora", "grid=Reset to Full Window", "---", "exit=Exit"}));
+        QCOMPARE(ids.size(), 4); // clicks are told apart by id
+    }
+
+    void blinkAlternatesAndStopsOnFocus() {
+        auto d = openDashboard();
+        d->_startTrayBlink();
+        QVERIFY(tray->icons.isEmpty()); // the first change comes one phase later
+        QTRY_VERIFY(tray->icons.size() >= 3);
+        QCOMPARE(tray->icons.mid(0, 3), QStringList({"assets/client_icon_red.ico", "assets/client_icon.ico",
+                                                     "assets/client_icon_red.ico"}));
+        // Starting again restarts the cycle: red comes one phase after the restart.
+        d->_startTrayBlink();
+        tray->icons.clear();
+        QTRY_VERIFY(!tray->icons.isEmpty());
+        QCOMPARE(tray->icons.first(), QStringLiteral("assets/client_icon_red.ico"));
+
+        sendToWindow(QEvent::FocusIn);
+        QVERIFY(!d->isTrayBlinking());
+        QCOMPARE(tray->icons.last(), QStringLiteral("assets/client_icon.ico"));
+    }
+
+    void blinkRunsWhileConnectingAndStopsWhenLive() {
+        auto d = openDashboard();
+        d->firstFrameDrawn();
+        QVERIFY(d->isTrayBlinking());
+        QTRY_COMPARE(server.connectionCount(), 1);
+        server.sendToAll(QStringLiteral("{\"event\":\"PING\"}")); // the link is up with its first frame
+        QTRY_VERIFY(d->connected());
+        QVERIFY(!d->isTrayBlinking());
+        QCOMPARE(tray->icons.last(), QStringLiteral("assets/client_icon.ico"));
+    }
+
+    void closeButtonHidesTheWindowWhileADashboardIsOpen() {
+        auto d = openDashboard();
+        sendToWindow(QEvent::Close);
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(ws.preventClose());
+    }
+
+    void leftClickShowsAndRestoresANarrowGridWindow_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("after");
+        QTest::newRow("grid, 399 wide") << "grid" << 399 << QSize(1100, 700);
+        QTest::newRow("grid, 400 wide") << "grid" << 400 << QSize(400, 600);
+        QTest::newRow("floating, 320 wide") << "floating" << 320 << QSize(320, 600);
+    }
+    void leftClickShowsAndRestoresANarrowGridWindow() {
+        QFETCH(QString, mode);
+        QFETCH(int, width);
+        QFETCH(QSize, after);
+        Preferences::instance().setString(QStringLiteral("view_mode"), mode);
+        TimingsGuard timings;
+        timings->windowModeDelay = 1h; // the stored mode's window stays out of the way
+        auto d = openDashboard();
+        QTRY_COMPARE(d->viewMode(), mode);
+        window->hide();
+        window->resize(width, 600);
+        Q_EMIT tray->leftMouseDown();
+        QTRY_VERIFY(window->isVisible());
+        QTRY_COMPARE(window->size(), after);
+    }
+
+    void rightClickOpensTheMenuOnlyWhileADashboardListens() {
+        Q_EMIT tray->rightMouseDown();
+        QCOMPARE(tray->popUps, 0);
+        window->hide();
+        Q_EMIT tray->leftMouseDown();
+        QVERIFY(!window->isVisible());
+        {
+            auto d = openDashboard();
+            Q_EMIT tray->rightMouseDown();
+            QTRY_COMPARE(tray->popUps, 1);
+        }
+        Q_EMIT tray->rightMouseDown();
+        QCOMPARE(tray->popUps, 1);
+    }
+
+    void resetToFullWindowStoresGridAndShows() {
+        Preferences::instance().setString(QStringLiteral("view_mode"), QStringLiteral("floating"));
+        auto d = openDashboard();
+        QTRY_COMPARE(d->viewMode(), QStringLiteral("floating"));
+        window->hide();
+        tray->click(QStringLiteral("grid"));
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(d->viewMode(), QStringLiteral("grid"));
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("view_mode")), QStringLiteral("grid"));
+        QTRY_COMPARE(window->size(), QSize(1100, 700));
+    }
+
+    void aPageBringsTheDockForwardOnlyWhenDocked_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("grid") << "grid" << false;
+        QTest::newRow("floating") << "floating" << false;
+        QTest::newRow("sidebar") << "sidebar" << true;
+    }
+    void aPageBringsTheDockForwardOnlyWhenDocked() {
+        QFETCH(QString, mode);
+        QFETCH(bool, raised);
+        Preferences::instance().setString(QStringLiteral("view_mode"), mode);
+        TimingsGuard timings;
+        timings->windowModeDelay = 1h;
+        spawn(ws.wsSetAlwaysOnTop(false));
+        const int before = server.connectionCount();
+        auto d = openDashboard();
+        d->firstFrameDrawn();
+        QTRY_COMPARE(d->viewMode(), mode);
+        QTRY_COMPARE(server.connectionCount(), before + 1);
+        server.sendToAll(QStringLiteral("{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"}],"
+                                        "\"button_types\":[],\"active_pages\":[]}"));
+        QTRY_VERIFY(d->connected());
+        server.sendToAll(QStringLiteral("{\"event\":\"PAGE\",\"page_id\":7,\"room\":\"Op 1\","
+                                        "\"type\":\"Doctor Needed\"}"));
+        QTRY_COMPARE(d->activeCount(), 1);
+        if (raised) // docked: shown, kept on top, and the tray blinks
+            QTRY_VERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(window->flags().testFlag(Qt::WindowStaysOnTopHint), raised);
+        QCOMPARE(d->isTrayBlinking(), raised);
+        d.reset();
+        spawn(ws.wsSetAlwaysOnTop(false));
+    }
+
+    void exitTurnsPreventCloseOffAndCloses() {
+        auto d = openDashboard();
+        tray->click(QStringLiteral("exit"));
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!ws.preventClose());
+        spawn(ws.wsSetPreventClose(true));
+    }
+};
+
+MENDORA_TEST_MAIN(TrayTest)
+#include "TrayTest.moc"

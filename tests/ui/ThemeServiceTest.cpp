@@ -1,0 +1,134 @@
+#include "ui/ThemeService.h"
+#include "TestEnv.h"
+#include "core/Preferences.h"
+
+class ThemeServiceTest : public QObject {
+    Q_OBJECT
+    ThemeService &themes = ThemeService::instance();
+    Preferences &prefs = Preferences::instance();
+
+    void startFrom(const QString &id) {
+        clearPreferences();
+        prefs.setString(QStringLiteral("md_theme"), id);
+        themes.load();
+    }
+
+  private Q_SLOTS:
+    void cyclingFollowsListOrderAndWraps() {
+        startFrom(QStringLiteral("dark_modern"));
+        const QStringList expected{QStringLiteral("solarized_dark"), QStringLiteral("light_modern"),
+                                   QStringLiteral("solarized_light"), QStringLiteral("dark_modern")};
+        QSignalSpy changes(&themes, &ThemeService::paletteChanged);
+        for (const QString &id : expected) {
+            themes.cycleTheme();
+            QCOMPARE(themes.themeId(), id);
+            QCOMPARE(prefs.getString(QStringLiteral("md_theme")), id); // written at every step
+        }
+        QCOMPARE(changes.count(), 4);
+    }
+
+    void choosingTheCurrentPaletteChangesNothing() {
+        startFrom(QStringLiteral("light_modern"));
+        prefs.remove(QStringLiteral("md_theme")); // a write would bring it back
+        QSignalSpy changes(&themes, &ThemeService::paletteChanged);
+        themes.setThemeById(QStringLiteral("light_modern"));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!prefs.contains(QStringLiteral("md_theme")));
+    }
+
+    void choosingAnotherPaletteNotifiesAndPersists() {
+        startFrom(QStringLiteral("dark_modern"));
+        QSignalSpy changes(&themes, &ThemeService::paletteChanged);
+        themes.setThemeById(QStringLiteral("solarized_light"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(themes.themeId(), QStringLiteral("solarized_light"));
+        QCOMPARE(prefs.getString(QStringLiteral("md_theme")), QStringLiteral("solarized_light"));
+    }
+
+    void load_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing stored") << QVariant() << "dark_modern";
+        QTest::newRow("default stored") << QVariant("dark_modern") << "dark_modern";
+        QTest::newRow("known palette") << QVariant("solarized_dark") << "solarized_dark";
+        QTest::newRow("unknown id") << QVariant("neon_pink") << "dark_modern";
+        QTest::newRow("id in other case") << QVariant("Light_Modern") << "dark_modern";
+    }
+    void load() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        startFrom(QStringLiteral("light_modern")); // something else is current before the load
+        clearPreferences();
+        if (stored.isValid())
+            prefs.setString(QStringLiteral("md_theme"), stored.toString());
+        QSignalSpy changes(&themes, &ThemeService::paletteChanged);
+        themes.load();
+        QCOMPARE(themes.themeId(), expected);
+        QCOMPARE(changes.count(), 1); // observers hear of a load even when nothing changed
+        // The stored value is left as it was, even an unknown one.
+        QCOMPARE(prefs.string(QStringLiteral("md_theme")).value_or(QString()), stored.toString());
+    }
+
+    void loadNotifiesWhenTheDefaultIsAlreadyCurrent() {
+        startFrom(QStringLiteral("dark_modern"));
+        QSignalSpy changes(&themes, &ThemeService::paletteChanged);
+        themes.load();
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void brightnessAndMaterialMapping_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark_modern") << "dark_modern" << true;
+        QTest::newRow("solarized_dark") << "solarized_dark" << true;
+        QTest::newRow("light_modern") << "light_modern" << false;
+        QTest::newRow("solarized_light") << "solarized_light" << false;
+    }
+    void brightnessAndMaterialMapping() {
+        QFETCH(QString, id);
+        QFETCH(bool, dark);
+        const AppPalette &p = *AppPalette::byId(id);
+        QCOMPARE(p.brightness() == Brightness::Dark, dark);
+        const MaterialTheme t = toMaterialTheme(p);
+        const QColor black = QColor::fromRgba(0xFF000000), white = QColor::fromRgba(0xFFFFFFFF);
+        QCOMPARE(t.dark, dark);
+        QCOMPARE(t.primary, p.silver);
+        QCOMPARE(t.onPrimary, dark ? black : white);
+        QCOMPARE(t.secondary, p.silverDim);
+        QCOMPARE(t.onSecondary, black);
+        QCOMPARE(t.onError, dark ? black : white);
+        QCOMPARE(t.surface, p.surface);
+        QCOMPARE(t.onSurface, dark ? white : black);
+        QCOMPARE(t.schemeBackground, dark ? QColor::fromRgba(0xFF121212) : white);
+        QCOMPARE(t.scaffoldBackground, p.bg);
+        QCOMPARE(t.appBarBackground, p.surface);
+        QCOMPARE(t.appBarForeground, p.silver);
+        QCOMPARE(t.switchThumbOn, p.silver);
+        QCOMPARE(t.switchThumbOff, p.silverDim);
+        QCOMPARE(qRound(t.switchTrackOn.alphaF() * 100), 40);
+        QCOMPARE(qRound(t.switchTrackOff.alphaF() * 100), 10);
+        QCOMPARE(t.switchTrackOn.rgb(), p.silverDim.rgb());
+        QCOMPARE(t.sliderTrackHeight, 3);
+        QCOMPARE(qRound(t.sliderInactiveTrack.alphaF() * 100), 20);
+        QCOMPARE(qRound(t.sliderOverlay.alphaF() * 100), 10);
+    }
+
+    void luminanceEndsAndMiddle() {
+        QCOMPARE(relativeLuminance(QColor(Qt::black)), 0.0);
+        QCOMPARE(relativeLuminance(QColor(Qt::white)), 1.0);
+        // Mid grey #777777 is dark by luminance (about 0.18) although its channels sit near half.
+        QVERIFY(relativeLuminance(QColor(0x77, 0x77, 0x77)) < 0.2);
+    }
+
+    void appThemeAccessorsFollowTheCurrentPalette() {
+        startFrom(QStringLiteral("solarized_dark"));
+        QCOMPARE(AppTheme::bg(), QColor::fromRgba(0xFF002B36));
+        QCOMPARE(AppTheme::info(), QColor::fromRgba(0xFF268BD2));
+        themes.setThemeById(QStringLiteral("light_modern"));
+        QCOMPARE(AppTheme::bg(), QColor::fromRgba(0xFFF5F5F5));
+        QCOMPARE(AppTheme::silver(), QColor::fromRgba(0xFF1A1A1A));
+    }
+};
+
+MENDORA_TEST_MAIN(ThemeServiceTest)
+#include "ThemeServiceTest.moc"
