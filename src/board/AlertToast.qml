@@ -77,10 +77,11 @@ Item {
                     }
                 }
                 ToolButton {
+                    id: dismiss
                     objectName: "alertToastDismiss"
                     Accessible.name: "Dismiss"
                     contentItem: MdIcon { name: "close"; size: 20; color: AppTheme.alpha(AppTheme.silverDim, 0.6) }
-                    MdToolTip { visible: parent.hovered || parent.visualFocus; text: "Dismiss" }
+                    MdToolTip { visible: dismiss.hovered || dismiss.visualFocus; text: "Dismiss" }
                     onClicked: slot.toasts._dismissToast()
                 }
             }

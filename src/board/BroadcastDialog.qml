@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -72,6 +73,7 @@ Dialog {
             }
         }
     }
+    // The button roles below carry "qmllint disable": qmllint 6.4 cannot see DialogButtonBox's role enum.
     footer: DialogButtonBox {
         background: null
         Button {
@@ -79,7 +81,7 @@ Dialog {
             flat: true
             text: "Cancel"
             Accessible.name: text
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
             contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
         }
     }

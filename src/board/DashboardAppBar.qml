@@ -30,7 +30,7 @@ Rectangle {
 
         Image {
             source: "qrc:/assets/md_logo.png"
-            sourceSize: Qt.size(32, 32)
+            sourceSize.width: 32; sourceSize.height: 32
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
             Accessible.ignored: true

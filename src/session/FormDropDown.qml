@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Mendora.Ui
@@ -60,6 +61,7 @@ ComboBox {
         y: (box.height - height) / 2
     }
     delegate: ItemDelegate {
+        id: option
         required property var modelData
         required property int index
         width: box.width
@@ -67,14 +69,14 @@ ComboBox {
         highlighted: box.highlightedIndex === index
         Accessible.name: text
         contentItem: Text {
-            text: modelData.label
+            text: option.modelData.label
             elide: Text.ElideRight
             font.pixelSize: 15
             color: AppTheme.silver
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
-            color: highlighted ? AppTheme.alpha(AppTheme.silver, 0.12) : "transparent"
+            color: option.highlighted ? AppTheme.alpha(AppTheme.silver, 0.12) : "transparent"
         }
     }
     popup: Popup {

@@ -17,7 +17,7 @@ FocusScope {
         color: AppTheme.bg
     }
 
-    property real pulse: 0 // 0 → 1 → 0 every 2 s each way while the screen is shown
+    property real pulse // 0 → 1 → 0 every 2 s each way while the screen is shown
     SequentialAnimation on pulse {
         id: pulseAnimation
         loops: Animation.Infinite
@@ -79,7 +79,7 @@ FocusScope {
                 Image {
                     anchors.fill: parent
                     source: "qrc:/assets/md_logo.png"
-                    sourceSize: Qt.size(120, 120) // drawn at its own size: no scaling per frame
+                    sourceSize.width: 120; sourceSize.height: 120 // drawn at its own size: no scaling per frame
                     smooth: true
                     Accessible.ignored: true
                 }

@@ -42,7 +42,7 @@ FocusScope {
                 Layout.preferredWidth: 84
                 Layout.preferredHeight: 84
                 source: "qrc:/assets/md_logo.png"
-                sourceSize: Qt.size(84, 84)
+                sourceSize.width: 84; sourceSize.height: 84
                 smooth: true
                 Accessible.ignored: true
             }

@@ -86,17 +86,18 @@ Dialog {
             }
         }
     }
+    // The button roles below carry "qmllint disable": qmllint 6.4 cannot see DialogButtonBox's role enum.
     footer: DialogButtonBox {
         background: null
         Button {
             text: "Cancel"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
             contentItem: Text { text: "Cancel"; color: Qt.rgba(1, 1, 1, 0.54); font.pixelSize: 14 }
         }
         Button {
             objectName: "connectButton"
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole // qmllint disable
             background: Rectangle { color: "#FF6B35"; radius: 8 }
             contentItem: Row {
                 spacing: 6

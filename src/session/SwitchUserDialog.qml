@@ -20,17 +20,18 @@ Dialog {
         color: AppTheme.silverDim
         wrapMode: Text.Wrap
     }
+    // The button roles below carry "qmllint disable": qmllint 6.4 cannot see DialogButtonBox's role enum.
     footer: DialogButtonBox {
         background: null
         Button {
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
             contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
         }
         Button {
             objectName: "confirmSignOut"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable
             contentItem: Text { text: "Sign Out"; color: "#FB8C00"; font.pixelSize: 14; font.bold: true }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Mendora.Ui
 import Mendora.Shell
@@ -32,6 +33,7 @@ Rectangle {
                 { icon: "close", name: "Close", hot: "#E81123" }
             ]
             delegate: Rectangle {
+                id: captionButton
                 required property var modelData
                 required property int index
                 width: 46
@@ -50,8 +52,8 @@ Rectangle {
                     anchors.fill: parent
                     hoverEnabled: true
                     onClicked: {
-                        if (index === 0) WindowService.minimize()
-                        else if (index === 1) WindowService.toggleMaximized()
+                        if (captionButton.index === 0) WindowService.minimize()
+                        else if (captionButton.index === 1) WindowService.toggleMaximized()
                         else WindowService.requestClose()
                     }
                 }
