@@ -3,10 +3,10 @@
 // frames drawn, mean and longest frame time, and the process's CPU time per second, beside the
 // same board with no page waiting. Targets: the alerting board costs at most 2x the idle board's
 // CPU, and no frame takes longer than 16 ms.
-#include "shell/AppMain.h"
-#include "shell/QmlModules.h"
 #include "board/DashboardController.h"
 #include "board/RoomListModel.h"
+#include "shell/AppMain.h"
+#include "shell/QmlModules.h"
 #include "ui/ThemeService.h"
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <cstdio>
 #include <sys/resource.h>
 

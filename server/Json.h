@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
+
 #include <cstdio>
 
 namespace {
@@ -28,7 +29,8 @@ QByteArray pngBytes(const QImage &image) {
     return bytes;
 }
 
-template <typename T> void put(QByteArray &out, T value) {
+template <typename T>
+void put(QByteArray &out, T value) {
     const T le = qToLittleEndian(value);
     out.append(reinterpret_cast<const char *>(&le), sizeof(T));
 }

@@ -3,9 +3,9 @@
 //   next:  the player's end-of-tone report -> the next queued tone's start call
 // first with an instant player (the service's own cost), then through Qt Multimedia when the session
 // has an audio output (what a real page adds on top).
+#include "audio/AudioService.h"
 #include "platform/QtAlertPlayer.h"
 #include "platform/QtSpeechEngine.h"
-#include "audio/AudioService.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 // Usage: server_fanout_bench [latency-samples] [throughput-pages]
 
 #include "ServerProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -14,13 +15,12 @@
 #include <QTimer>
 #include <QWebSocket>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace {

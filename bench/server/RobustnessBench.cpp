@@ -6,6 +6,7 @@
 // Usage: server_robustness_bench [server-binary]   (default: the one built beside it)
 
 #include "ServerProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>

@@ -14,19 +14,19 @@ QVariant AlertLogModel::data(const QModelIndex &index, int role) const {
         return {};
     const PageAlert &page = *m_rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-    case TitleRole:
-        return page.room + QStringLiteral(" — ") + page.type;
-    case ColorRole:
-        return page.color;
-    case AcknowledgedRole:
-        return page.acknowledged;
-    case AgeRole:
-        return BoardFormat::logAge(page.timestamp, m_clock.now());
-    case TimestampRole:
-        return BoardFormat::logTimestamp(page.timestamp, page.acknowledged);
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case TitleRole:
+            return page.room + QStringLiteral(" — ") + page.type;
+        case ColorRole:
+            return page.color;
+        case AcknowledgedRole:
+            return page.acknowledged;
+        case AgeRole:
+            return BoardFormat::logAge(page.timestamp, m_clock.now());
+        case TimestampRole:
+            return BoardFormat::logTimestamp(page.timestamp, page.acknowledged);
+        default:
+            return {};
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/BoardState.h"
 #include "core/Clock.h"
+#include "domain/BoardState.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

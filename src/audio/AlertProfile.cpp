@@ -4,12 +4,12 @@
 
 QString alertPriorityText(AlertPriority priority) {
     switch (priority) {
-    case AlertPriority::urgent:
-        return QStringLiteral("AlertPriority.urgent");
-    case AlertPriority::normal:
-        return QStringLiteral("AlertPriority.normal");
-    case AlertPriority::low:
-        break;
+        case AlertPriority::urgent:
+            return QStringLiteral("AlertPriority.urgent");
+        case AlertPriority::normal:
+            return QStringLiteral("AlertPriority.normal");
+        case AlertPriority::low:
+            break;
     }
     return QStringLiteral("AlertPriority.low");
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <vector>
 
 /// Queue priority of an alert tone; urgent comes first.

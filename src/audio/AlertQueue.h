@@ -3,6 +3,7 @@
 #include "audio/AlertProfile.h"
 
 #include <QDateTime>
+
 #include <cstdint>
 #include <optional>
 #include <vector>

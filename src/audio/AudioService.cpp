@@ -1,8 +1,8 @@
 #include "audio/AudioService.h"
 
+#include "audio/Speech.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "audio/Speech.h"
 #include "core/Spawn.h"
 #include "core/Timings.h"
 #include "platform/AlertPlayer.h"

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+
 #include <functional>
 #include <memory>
 

@@ -6,9 +6,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+
 #include <memory>
-
-
 
 /// @brief Spoken pages: the one text-to-speech engine of the process and the announcements waiting
 /// for it. Texts are spoken one after the other in the order they were asked for; the engine on its

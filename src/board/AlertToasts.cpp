@@ -1,7 +1,7 @@
 #include "board/AlertToasts.h"
 
-#include "domain/BoardFormat.h"
 #include "core/Timings.h"
+#include "domain/BoardFormat.h"
 
 AlertToasts::AlertToasts(QObject *parent) : QObject(parent) {
     m_alertTimer.setSingleShot(true);

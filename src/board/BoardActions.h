@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/BoardState.h"
 #include "board/DashboardHooks.h"
 #include "core/Clock.h"
+#include "domain/BoardState.h"
 #include "net/HttpClient.h"
 
 #include <QCoroTask>

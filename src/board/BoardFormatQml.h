@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "domain/BoardFormat.h"
 #include "domain/RoomStatus.h"
-#include "core/Clock.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -33,16 +33,15 @@ class BoardFormatQml : public QObject {
         return BoardFormat::_formatTimer(qint64(seconds));
     }
     Q_INVOKABLE static QString formatCountdown(double untilMs) {
-        return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)),
-                                             clock().now());
+        return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)), clock().now());
     }
     /// True while `untilMs` lies in the future.
     Q_INVOKABLE static bool isFuture(double untilMs) {
         return untilMs > 0 && qint64(untilMs) > clock().now().toMSecsSinceEpoch();
     }
     Q_INVOKABLE static int elapsedSeconds(double sinceMs) {
-        return int(BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)),
-                                               clock().now()));
+        return int(
+            BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)), clock().now()));
     }
     Q_INVOKABLE static QString roomIcon(const QString &name) { return BoardFormat::roomIconFor(name); }
     Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::_alertIcon(type); }

@@ -1,15 +1,15 @@
 #include "board/DashboardController.h"
 
-#include "domain/BoardFormat.h"
-#include "core/Spawn.h"
-#include "platform/NativeWindow.h"
-#include "platform/WindowService.h"
 #include "audio/AudioService.h"
+#include "audio/Speech.h"
+#include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
-#include "audio/Speech.h"
+#include "core/Spawn.h"
+#include "domain/BoardFormat.h"
+#include "platform/NativeWindow.h"
+#include "platform/WindowService.h"
 #include "session/ServerAddress.h"
-#include "core/PrefKeys.h"
 
 #include <QGuiApplication>
 #include <QPointer>

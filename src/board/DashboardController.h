@@ -3,11 +3,11 @@
 #include "alerts/AlertLogModel.h"
 #include "board/AlertToasts.h"
 #include "board/BoardActions.h"
-#include "domain/BoardState.h"
 #include "board/DashboardHooks.h"
 #include "board/LiveChannel.h"
 #include "board/RoomListModel.h"
 #include "core/Version.h"
+#include "domain/BoardState.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
 
@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
 #include <memory>
 
 /// @brief The dashboard while it is open: board state, live link, actions, device id, view mode and

@@ -1,11 +1,11 @@
 #include "board/LiveChannel.h"
 
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 #include "core/Spawn.h"
 #include "core/ThrowTrace.h"
 #include "net/HttpClient.h"
-#include "core/Preferences.h"
-#include "core/SecretStore.h"
-#include "core/PrefKeys.h"
 
 #include <QCoroTimer>
 #include <QDebug>

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "domain/BoardState.h"
 #include "board/DashboardHooks.h"
 #include "core/Clock.h"
 #include "core/Timings.h"
+#include "domain/BoardState.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
 #include <optional>
 
 class QWebSocket;

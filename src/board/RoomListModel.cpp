@@ -1,7 +1,7 @@
-#include "ui/ThemeService.h"
 #include "board/RoomListModel.h"
 
 #include "domain/BoardFormat.h"
+#include "ui/ThemeService.h"
 
 RoomListModel::RoomListModel(const BoardState &board, QObject *parent)
     : QAbstractListModel(parent), m_board(board) {
@@ -39,53 +39,53 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
     const PageAlertPtr page = m_board.activePage(room.id);
     const auto snooze = m_board.snoozeTimes.constFind(room.id);
     switch (role) {
-    case Qt::DisplayRole:
-    case NameRole:
-        return room.name;
-    case RoomIdRole:
-        return room.id;
-    case DescriptionRole:
-        return room.description;
-    case StatusLabelRole:
-        return room.statusLabel();
-    case StatusIndexRole:
-        return int(room.status);
-    case StatusColorRole:
-        return room.statusColor(AppTheme::info());
-    case CardColorRole:
-        return room.cardColor(AppTheme::info());
-    case NoteRole:
-        return room.stickyNote;
-    case AlertingRole:
-        return page != nullptr;
-    case PageIdRole:
-        return page ? page->pageId : -1;
-    case PageTypeRole:
-        return page ? page->type : QString();
-    case PageColorRole:
-        return page ? page->color : QColor();
-    case PageTimeRole:
-        return page && page->timestamp.isValid() ? double(page->timestamp.toMSecsSinceEpoch()) : 0.0;
-    case SnoozedRole:
-        return snooze != m_board.snoozeTimes.cend();
-    case SnoozedUntilRole:
-        return snooze != m_board.snoozeTimes.cend() ? double(snooze->toMSecsSinceEpoch()) : 0.0;
-    case ColorRole:
-        return page ? page->color : room.statusColor(AppTheme::info());
-    case StatusLineRole:
-        if (page)
-            return page->type;
-        if (room.status == RoomStatus::available)
-            return room.description.isEmpty() ? QStringLiteral("Available") : room.description;
-        return room.statusLabel();
-    case DotGlowingRole:
-        return page != nullptr || room.status != RoomStatus::available;
-    case RoomIconRole:
-        return BoardFormat::roomIconFor(room.name);
-    case AlertIconRole:
-        return page ? BoardFormat::_alertIcon(page->type) : QString();
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case NameRole:
+            return room.name;
+        case RoomIdRole:
+            return room.id;
+        case DescriptionRole:
+            return room.description;
+        case StatusLabelRole:
+            return room.statusLabel();
+        case StatusIndexRole:
+            return int(room.status);
+        case StatusColorRole:
+            return room.statusColor(AppTheme::info());
+        case CardColorRole:
+            return room.cardColor(AppTheme::info());
+        case NoteRole:
+            return room.stickyNote;
+        case AlertingRole:
+            return page != nullptr;
+        case PageIdRole:
+            return page ? page->pageId : -1;
+        case PageTypeRole:
+            return page ? page->type : QString();
+        case PageColorRole:
+            return page ? page->color : QColor();
+        case PageTimeRole:
+            return page && page->timestamp.isValid() ? double(page->timestamp.toMSecsSinceEpoch()) : 0.0;
+        case SnoozedRole:
+            return snooze != m_board.snoozeTimes.cend();
+        case SnoozedUntilRole:
+            return snooze != m_board.snoozeTimes.cend() ? double(snooze->toMSecsSinceEpoch()) : 0.0;
+        case ColorRole:
+            return page ? page->color : room.statusColor(AppTheme::info());
+        case StatusLineRole:
+            if (page)
+                return page->type;
+            if (room.status == RoomStatus::available)
+                return room.description.isEmpty() ? QStringLiteral("Available") : room.description;
+            return room.statusLabel();
+        case DotGlowingRole:
+            return page != nullptr || room.status != RoomStatus::available;
+        case RoomIconRole:
+            return BoardFormat::roomIconFor(room.name);
+        case AlertIconRole:
+            return page ? BoardFormat::_alertIcon(page->type) : QString();
+        default:
+            return {};
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/ThrowTrace.h"
 
 #include <QDebug>
+
 #include <cxxabi.h>
 #include <typeinfo>
 

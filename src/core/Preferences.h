@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+
 #include <optional>
 
 /// @brief The persistent key-value preferences store (QSettings in the platform's native format).

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+
 #include <chrono>
 
 /// @brief Secrets (the session token) in the operating system's credential store: Windows Credential

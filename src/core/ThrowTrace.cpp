@@ -4,6 +4,7 @@
 #include "core/ThrowTrace.h"
 
 #include <QStringList>
+
 #include <array>
 #include <cstdlib>
 #include <dlfcn.h>

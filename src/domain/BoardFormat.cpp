@@ -3,6 +3,7 @@
 #include "domain/RoomStatus.h"
 
 #include <QStringList>
+
 #include <array>
 #include <initializer_list>
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QTimer>
+
 #include <map>
 #include <memory>
 #include <set>

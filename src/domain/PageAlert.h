@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+
 #include <memory>
 
 /// @brief One page as this client knows it. Shared between the active pages and the alert log, so

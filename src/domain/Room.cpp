@@ -1,6 +1,5 @@
 #include "domain/Room.h"
 
-
 Room Room::fromJson(const Json &json) {
     Strict::object(json, "a room");
     Room room;

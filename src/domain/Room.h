@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+
 #include <optional>
 
 /// @brief One room that can be paged. Immutable: a change replaces the whole record.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+
 #include <array>
 
 /// @brief The state of a room, in the order statuses are listed everywhere.

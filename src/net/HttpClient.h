@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+
 #include <chrono>
 
 class QNetworkAccessManager;

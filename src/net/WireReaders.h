@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>

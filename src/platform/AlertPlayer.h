@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QUrl>
+
 #include <optional>
 
 /// @brief Plays one tone at a time and says when it ended. The alert queue drives it; the real one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <cstdint>
 
 /// @brief Direct calls into the Windows system libraries for what the window layer does not offer.

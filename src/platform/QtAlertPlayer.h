@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+
 #include <memory>
 
 /// @brief The alert player on Qt Multimedia: QMediaPlayer into a QAudioOutput on the default

@@ -3,6 +3,7 @@
 #include "platform/SpeechEngine.h"
 
 #include <QLocale>
+
 #include <optional>
 
 class QTextToSpeech;

@@ -243,44 +243,45 @@ bool WindowService::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_window)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        notify(WindowEvent::Focus);
-        break;
-    case QEvent::FocusOut:
-        notify(WindowEvent::Blur);
-        break;
-    case QEvent::Move:
-        notify(WindowEvent::Move);
-        m_movedDebounce.start();
-        break;
-    case QEvent::Resize:
-        notify(WindowEvent::Resize);
-        break;
-    case QEvent::WindowStateChange: {
-        const Qt::WindowStates now = m_window->windowStates();
-        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-        if (now & Qt::WindowMinimized)
-            notify(WindowEvent::Minimize);
-        else if (now & Qt::WindowMaximized)
-            notify(WindowEvent::Maximize);
-        else if (change->oldState() & Qt::WindowMaximized)
-            notify(WindowEvent::Unmaximize);
-        else
-            notify(WindowEvent::Restore);
-        break;
-    }
-    case QEvent::Close:
-        if (m_preventClose && !m_listeners.isEmpty()) {
-            // Someone (the dashboard) decides what a close request means.
-            event->ignore();
-            notify(WindowEvent::Close);
-            return true;
+        case QEvent::FocusIn:
+            notify(WindowEvent::Focus);
+            break;
+        case QEvent::FocusOut:
+            notify(WindowEvent::Blur);
+            break;
+        case QEvent::Move:
+            notify(WindowEvent::Move);
+            m_movedDebounce.start();
+            break;
+        case QEvent::Resize:
+            notify(WindowEvent::Resize);
+            break;
+        case QEvent::WindowStateChange: {
+            const Qt::WindowStates now = m_window->windowStates();
+            const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+            if (now & Qt::WindowMinimized)
+                notify(WindowEvent::Minimize);
+            else if (now & Qt::WindowMaximized)
+                notify(WindowEvent::Maximize);
+            else if (change->oldState() & Qt::WindowMaximized)
+                notify(WindowEvent::Unmaximize);
+            else
+                notify(WindowEvent::Restore);
+            break;
         }
-        // Nobody listens (no dashboard yet) or closing is allowed: the window closes and the program ends.
-        QMetaObject::invokeMethod(this, &WindowService::quitApplication, Qt::QueuedConnection);
-        break;
-    default:
-        break;
+        case QEvent::Close:
+            if (m_preventClose && !m_listeners.isEmpty()) {
+                // Someone (the dashboard) decides what a close request means.
+                event->ignore();
+                notify(WindowEvent::Close);
+                return true;
+            }
+            // Nobody listens (no dashboard yet) or closing is allowed: the window closes and the program
+            // ends.
+            QMetaObject::invokeMethod(this, &WindowService::quitApplication, Qt::QueuedConnection);
+            break;
+        default:
+            break;
     }
     return false;
 }

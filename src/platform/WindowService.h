@@ -4,12 +4,12 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
-#include <functional>
 
-#include <QQuickWindow>
+#include <functional>
 
 enum class TitleBarStyle { Normal, Hidden };
 

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+
 #include <optional>
 
 /// @brief Trims white space at both ends, drops one trailing "/" and puts the scheme in lower case;

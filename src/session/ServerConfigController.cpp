@@ -1,11 +1,11 @@
 #include "session/ServerConfigController.h"
 
-#include "session/ServerAddress.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
 #include "core/Spawn.h"
 #include "core/Timings.h"
 #include "net/HttpClient.h"
-#include "core/Preferences.h"
-#include "core/PrefKeys.h"
+#include "session/ServerAddress.h"
 
 #include <QPointer>
 

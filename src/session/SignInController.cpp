@@ -1,11 +1,11 @@
 #include "session/SignInController.h"
 
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 #include "core/Spawn.h"
 #include "core/Timings.h"
 #include "net/HttpClient.h"
-#include "core/Preferences.h"
-#include "core/SecretStore.h"
-#include "core/PrefKeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>

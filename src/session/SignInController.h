@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/SignInUser.h"
 #include "domain/Room.h"
+#include "session/SignInUser.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "shell/AppMain.h"
 
+#include "audio/AudioService.h"
+#include "audio/Speech.h"
 #include "core/FailureReport.h"
 #include "platform/NativeWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
-#include "audio/AudioService.h"
-#include "audio/Speech.h"
 #include "ui/ThemeService.h"
 
 #include <QCoreApplication>

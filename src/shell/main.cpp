@@ -7,6 +7,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+
 #include <cstdio>
 #include <cstring>
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+
 #include <cmath>
 
 GlowCircle::GlowCircle(QQuickItem *parent) : QQuickPaintedItem(parent) {

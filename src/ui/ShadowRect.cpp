@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+
 #include <cmath>
 
 ShadowRect::ShadowRect(QQuickItem *parent) : QQuickPaintedItem(parent) {

@@ -1,7 +1,7 @@
 #include "ui/ThemeService.h"
 
-#include "core/Preferences.h"
 #include "core/PrefKeys.h"
+#include "core/Preferences.h"
 
 #include <QVariantMap>
 

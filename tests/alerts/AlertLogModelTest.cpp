@@ -1,6 +1,7 @@
+#include "alerts/AlertLogModel.h"
+
 #include "BoardFixtures.h"
 #include "TestEnv.h"
-#include "alerts/AlertLogModel.h"
 
 #include <QAbstractItemModelTester>
 

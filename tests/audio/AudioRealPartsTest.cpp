@@ -1,10 +1,10 @@
 // The real parts: tones through Qt Multimedia (GStreamer into the session's audio sink) and speech
 // through Qt TextToSpeech (Flite). scripts/test starts a PulseAudio null sink for them.
 #include "TestEnv.h"
-#include "platform/QtAlertPlayer.h"
-#include "platform/QtSpeechEngine.h"
 #include "audio/AudioService.h"
 #include "audio/Speech.h"
+#include "platform/QtAlertPlayer.h"
+#include "platform/QtSpeechEngine.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -16,8 +16,10 @@ using namespace std::chrono_literals;
 
 // Each test function checks for the parts it needs itself (a check in a helper would only leave the
 // helper).
-#define REQUIRE_AUDIO MENDORA_REQUIRE_REAL_PART(haveAudio(), "an audio output (scripts/test starts a PulseAudio null sink)")
-#define REQUIRE_SPEECH MENDORA_REQUIRE_REAL_PART(haveFlite(), "the Flite speech engine (qt6-speech-flite-plugin)")
+#define REQUIRE_AUDIO                                                                                        \
+    MENDORA_REQUIRE_REAL_PART(haveAudio(), "an audio output (scripts/test starts a PulseAudio null sink)")
+#define REQUIRE_SPEECH                                                                                       \
+    MENDORA_REQUIRE_REAL_PART(haveFlite(), "the Flite speech engine (qt6-speech-flite-plugin)")
 
 class AudioRealPartsTest : public QObject {
     Q_OBJECT

@@ -1,13 +1,14 @@
 // The alert queue, spoken announcements, settings, custom tones, quiet hours and role tones, driven
 // with a deterministic player and speech engine and a manual clock.
 #include "audio/AudioService.h"
+
 #include "FakeAudio.h"
 #include "TestEnv.h"
-#include "core/Spawn.h"
-#include "core/Timings.h"
+#include "audio/Speech.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "audio/Speech.h"
+#include "core/Spawn.h"
+#include "core/Timings.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -24,10 +25,9 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 }
 
 QStringList audioKeys() {
-    QStringList keys{
-        PrefKeys::alertVolume,   PrefKeys::soundEnabled,      PrefKeys::hapticsEnabled,
-        PrefKeys::ttsEnabled,    PrefKeys::quietHoursEnabled, PrefKeys::quietStartHour,
-        PrefKeys::quietStartMin, PrefKeys::quietEndHour,      PrefKeys::quietEndMin};
+    QStringList keys{PrefKeys::alertVolume,   PrefKeys::soundEnabled,      PrefKeys::hapticsEnabled,
+                     PrefKeys::ttsEnabled,    PrefKeys::quietHoursEnabled, PrefKeys::quietStartHour,
+                     PrefKeys::quietStartMin, PrefKeys::quietEndHour,      PrefKeys::quietEndMin};
     for (const QString &role : AlertTones::roleIds())
         keys << PrefKeys::chimeRole(role);
     return keys;
@@ -534,8 +534,7 @@ class AudioServiceTest : public QObject {
     }
 
     void aCustomFileReplacesARoleTone() {
-        prefs.setString(PrefKeys::chimeRole(QStringLiteral("doctor needed")),
-                        QStringLiteral("alarm_rapid"));
+        prefs.setString(PrefKeys::chimeRole(QStringLiteral("doctor needed")), QStringLiteral("alarm_rapid"));
         audio->reloadSettings();
         const QString custom = audio->customSoundsDir() + QStringLiteral("/alarm_rapid.wav");
         QFile f(custom);

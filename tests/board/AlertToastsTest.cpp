@@ -1,7 +1,8 @@
 #include "board/AlertToasts.h"
+
 #include "TestEnv.h"
-#include "core/Timings.h"
 #include "board/DashboardController.h"
+#include "core/Timings.h"
 
 using namespace std::chrono_literals;
 

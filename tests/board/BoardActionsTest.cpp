@@ -1,9 +1,10 @@
 #include "board/BoardActions.h"
+
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
+#include "board/LiveChannel.h"
 #include "core/Timings.h"
 #include "core/Version.h"
-#include "board/LiveChannel.h"
 #include "ui/ThemeService.h"
 
 using namespace std::chrono_literals;
@@ -284,7 +285,8 @@ class BoardActionsTest : public QObject {
     void anAcknowledgedSnoozeStaysQuiet() {
         // Two pages snoozed together; the first is acknowledged on the live channel. Once the
         // second has sounded again, the first's five minutes are over too.
-        auto other = std::make_shared<PageAlert>(PageAlert{78, "Op 1", "Emergency", Qt::red, QDateTime(), false});
+        auto other =
+            std::make_shared<PageAlert>(PageAlert{78, "Op 1", "Emergency", Qt::red, QDateTime(), false});
         board->setActivePage(1, other);
         actions->_snoozeAlert(room(3), page);
         actions->_snoozeAlert(room(1), other);

@@ -1,9 +1,9 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
-#include "core/Timings.h"
 #include "board/DashboardController.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
+#include "core/Timings.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>

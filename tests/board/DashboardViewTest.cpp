@@ -2,9 +2,9 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
-#include "core/Timings.h"
 #include "board/DashboardController.h"
 #include "core/Preferences.h"
+#include "core/Timings.h"
 #include "ui/ThemeService.h"
 
 #include <QTcpServer>

@@ -1,11 +1,12 @@
 // JSON texts holding a "#" are plain string literals: moc misreads raw strings that contain one.
 #include "board/LiveChannel.h"
+
 #include "FakeHttpServer.h"
 #include "FakeWsServer.h"
 #include "TestEnv.h"
-#include "core/Version.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
+#include "core/Version.h"
 
 #include <QNetworkInterface>
 #include <QNetworkProxy>

@@ -3,6 +3,7 @@
 #include "ui/ThemeService.h"
 
 #include <QQuickItem>
+
 #include <algorithm>
 
 namespace {

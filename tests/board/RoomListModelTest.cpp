@@ -1,6 +1,7 @@
+#include "board/RoomListModel.h"
+
 #include "BoardFixtures.h"
 #include "TestEnv.h"
-#include "board/RoomListModel.h"
 #include "ui/ThemeService.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,5 @@
 #include "core/SecretStore.h"
+
 #include "TestEnv.h"
 
 // The real credential store of the test session: gnome-keyring on a private bus.

@@ -1,6 +1,7 @@
+#include "domain/BoardFormat.h"
+
 #include "BoardFixtures.h"
 #include "TestEnv.h"
-#include "domain/BoardFormat.h"
 
 using namespace BoardFormat;
 using namespace BoardFixtures;

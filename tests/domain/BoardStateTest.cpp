@@ -1,5 +1,6 @@
-#include "TestEnv.h"
 #include "domain/BoardState.h"
+
+#include "TestEnv.h"
 
 class BoardStateTest : public QObject {
     Q_OBJECT

@@ -9,7 +9,6 @@ Json json(const char *text) {
 }
 } // namespace
 
-
 class DomainReadersTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
@@ -106,7 +105,8 @@ class DomainReadersTest : public QObject {
             QCOMPARE(RoomStatuses::fromString(wire), status);
             QCOMPARE(RoomStatuses::label(status), label);
             room.status = status;
-            QCOMPARE(room.statusColor(AppTheme::info()).rgba(), status == RoomStatus::available ? 0xFF00897Bu : color);
+            QCOMPARE(room.statusColor(AppTheme::info()).rgba(),
+                     status == RoomStatus::available ? 0xFF00897Bu : color);
         }
         QCOMPARE(RoomStatuses::fromString(QStringLiteral(" checkout")), RoomStatus::available);
     }

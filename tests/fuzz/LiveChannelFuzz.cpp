@@ -1,11 +1,12 @@
 // Throws mutated and random frames at the live channel's frame handler. Any crash or sanitizer
 // report fails the run; so does an alert log above 200 entries.
-#include "core/ThrowTrace.h"
 #include "board/LiveChannel.h"
+#include "core/ThrowTrace.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
 #include <cstdio>
 
 // The failure screen's stack capture wraps the C++ runtime's throw, as the sanitizer does too;
@@ -41,37 +42,37 @@ const char *const kSeeds[] = {
 /// Values of every JSON type, the awkward ones included.
 Json randomValue(QRandomGenerator &rng, int depth = 0) {
     switch (rng.bounded(depth > 2 ? 9 : 11)) {
-    case 0:
-        return nullptr;
-    case 1:
-        return rng.bounded(2) == 1;
-    case 2:
-        return qint64(rng.generate64());
-    case 3:
-        return -qint64(rng.bounded(1000));
-    case 4:
-        return rng.generateDouble() * 1e6 - 5e5;
-    case 5:
-        return 1e300;
-    case 6:
-        return std::string(rng.bounded(3) == 0 ? "" : "Op 1");
-    case 7:
-        return std::string("#") + std::to_string(rng.bounded(0x1000000));
-    case 8:
-        return std::string(size_t(rng.bounded(64)), char('A' + rng.bounded(26)));
-    case 9: {
-        Json list = Json::array();
-        for (int i = int(rng.bounded(4)); i > 0; --i)
-            list.push_back(randomValue(rng, depth + 1));
-        return list;
-    }
-    default: {
-        Json object = Json::object();
-        for (const char *key : {"id", "name", "page_id", "room", "color", "status"})
-            if (rng.bounded(2))
-                object[key] = randomValue(rng, depth + 1);
-        return object;
-    }
+        case 0:
+            return nullptr;
+        case 1:
+            return rng.bounded(2) == 1;
+        case 2:
+            return qint64(rng.generate64());
+        case 3:
+            return -qint64(rng.bounded(1000));
+        case 4:
+            return rng.generateDouble() * 1e6 - 5e5;
+        case 5:
+            return 1e300;
+        case 6:
+            return std::string(rng.bounded(3) == 0 ? "" : "Op 1");
+        case 7:
+            return std::string("#") + std::to_string(rng.bounded(0x1000000));
+        case 8:
+            return std::string(size_t(rng.bounded(64)), char('A' + rng.bounded(26)));
+        case 9: {
+            Json list = Json::array();
+            for (int i = int(rng.bounded(4)); i > 0; --i)
+                list.push_back(randomValue(rng, depth + 1));
+            return list;
+        }
+        default: {
+            Json object = Json::object();
+            for (const char *key : {"id", "name", "page_id", "room", "color", "status"})
+                if (rng.bounded(2))
+                    object[key] = randomValue(rng, depth + 1);
+            return object;
+        }
     }
 }
 
@@ -95,18 +96,18 @@ QByteArray mutateBytes(QByteArray bytes, QRandomGenerator &rng) {
     for (int n = int(rng.bounded(1, 6)); n > 0 && !bytes.isEmpty(); --n) {
         const int at = int(rng.bounded(int(bytes.size())));
         switch (rng.bounded(4)) {
-        case 0:
-            bytes[at] = char(rng.bounded(256));
-            break;
-        case 1:
-            bytes.remove(at, 1);
-            break;
-        case 2:
-            bytes.insert(at, char(rng.bounded(256)));
-            break;
-        default:
-            bytes.truncate(at);
-            break;
+            case 0:
+                bytes[at] = char(rng.bounded(256));
+                break;
+            case 1:
+                bytes.remove(at, 1);
+                break;
+            case 2:
+                bytes.insert(at, char(rng.bounded(256)));
+                break;
+            default:
+                bytes.truncate(at);
+                break;
         }
     }
     return bytes;
@@ -129,23 +130,23 @@ int main(int argc, char *argv[]) {
         const char *seed = kSeeds[rng.bounded(int(std::size(kSeeds)))];
         QByteArray frame;
         switch (rng.bounded(4)) {
-        case 0:
-            frame = seed;
-            break;
-        case 1: {
-            Json event = Json::parse(seed);
-            for (int n = int(rng.bounded(1, 4)); n > 0; --n)
-                mutateValue(event, rng);
-            frame = QByteArray::fromStdString(event.dump());
-            break;
-        }
-        case 2:
-            frame = mutateBytes(seed, rng);
-            break;
-        default:
-            frame.resize(int(rng.bounded(200)));
-            for (char &c : frame)
-                c = char(rng.bounded(256));
+            case 0:
+                frame = seed;
+                break;
+            case 1: {
+                Json event = Json::parse(seed);
+                for (int n = int(rng.bounded(1, 4)); n > 0; --n)
+                    mutateValue(event, rng);
+                frame = QByteArray::fromStdString(event.dump());
+                break;
+            }
+            case 2:
+                frame = mutateBytes(seed, rng);
+                break;
+            default:
+                frame.resize(int(rng.bounded(200)));
+                for (char &c : frame)
+                    c = char(rng.bounded(256));
         }
         channel._onMessage(QString::fromUtf8(frame));
         if (board.alertLog().size() > BoardState::kAlertLogLimit) {

@@ -1,4 +1,5 @@
 #include "platform/NativeWindow.h"
+
 #include "TestEnv.h"
 
 class NativeWindowTest : public QObject {

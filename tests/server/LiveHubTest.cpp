@@ -2,6 +2,7 @@
 // registration, chat privacy and device-to-device messages with a sender set by the server.
 
 #include "LiveHub.h"
+
 #include "ServerHarness.h"
 
 #include <QDateTime>

@@ -32,14 +32,14 @@ struct Endpoint {
 
 std::vector<Json> wrongValuesFor(Kind kind) {
     switch (kind) {
-    case Kind::Int:
-        return {"1", 1.5, true, Json::array(), Json::object(), 1e300};
-    case Kind::Text:
-        return {1, 2.5, false, Json::array({"x"}), Json::object()};
-    case Kind::Bool:
-        return {1, "true", Json::array(), Json::object()};
-    case Kind::Object:
-        return {"3:Op 1", 3, Json::array({"Op 1"}), true, Json{{"3", 5}}};
+        case Kind::Int:
+            return {"1", 1.5, true, Json::array(), Json::object(), 1e300};
+        case Kind::Text:
+            return {1, 2.5, false, Json::array({"x"}), Json::object()};
+        case Kind::Bool:
+            return {1, "true", Json::array(), Json::object()};
+        case Kind::Object:
+            return {"3:Op 1", 3, Json::array({"Op 1"}), true, Json{{"3", 5}}};
     }
     return {};
 }

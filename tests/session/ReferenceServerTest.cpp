@@ -1,12 +1,12 @@
 // The client against the reference paging server, in this process on loopback.
 #include "InProcessServer.h"
 #include "TestEnv.h"
-#include "core/Timings.h"
 #include "board/BoardActions.h"
 #include "board/LiveChannel.h"
-#include "net/HttpClient.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
+#include "core/Timings.h"
+#include "net/HttpClient.h"
 #include "session/SignInController.h"
 
 using namespace std::chrono_literals;
@@ -159,7 +159,8 @@ class ReferenceServerTest : public QObject {
                                     QStringLiteral("100% ready; 'quoted' (yes) ~ ok")}) {
             actions._saveRoomNote(lab, note);
             QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).stickyNote, note);
-            QTRY_COMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote, note); // each client hears it on its own link
+            QTRY_COMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote,
+                         note); // each client hears it on its own link
         }
     }
 

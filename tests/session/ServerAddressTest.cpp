@@ -1,4 +1,5 @@
 #include "session/ServerAddress.h"
+
 #include "TestEnv.h"
 
 class ServerAddressTest : public QObject {

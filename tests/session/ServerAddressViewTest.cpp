@@ -1,8 +1,8 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
-#include "core/Timings.h"
 #include "core/Preferences.h"
+#include "core/Timings.h"
 #include "ui/ThemeService.h"
 
 #include <QQmlComponent>
@@ -30,7 +30,8 @@ class ServerAddressViewTest : public QObject {
     /// A fresh main window showing the server address screen, as start-up leaves it.
     void openScreen() {
         delete window;
-        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
+        QQmlComponent component(&harness.engine(),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
         window = qobject_cast<QQuickWindow *>(component.create());
         QVERIFY2(window, qPrintable(component.errorString()));
         window->resize(1100, 700);

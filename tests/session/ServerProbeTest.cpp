@@ -1,7 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
-#include "core/Timings.h"
 #include "core/Preferences.h"
+#include "core/Timings.h"
 #include "session/ServerAddress.h"
 #include "session/ServerConfigController.h"
 

@@ -1,8 +1,8 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
-#include "core/Timings.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
+#include "core/Timings.h"
 #include "session/SignInController.h"
 
 using namespace std::chrono_literals;

@@ -1,8 +1,8 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
-#include "core/Timings.h"
 #include "core/Preferences.h"
+#include "core/Timings.h"
 #include "ui/ThemeService.h"
 
 #include <QQmlComponent>
@@ -21,7 +21,8 @@ class SignInViewTest : public QObject {
     void openScreen() {
         delete window;
         Preferences::instance().setString(QStringLiteral("server_url"), server->baseUrl());
-        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
+        QQmlComponent component(&harness.engine(),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
         window = qobject_cast<QQuickWindow *>(component.create());
         QVERIFY2(window, qPrintable(component.errorString()));
         window->resize(1100, 760);
@@ -50,7 +51,8 @@ class SignInViewTest : public QObject {
         server->route("GET /users/list", 0, {}); // holds the load open
         Preferences::instance().setString(QStringLiteral("server_url"), server->baseUrl());
         delete window;
-        QQmlComponent component(&harness.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
+        QQmlComponent component(&harness.engine(),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
         window = qobject_cast<QQuickWindow *>(component.create());
         window->resize(1100, 760);
         window->show();

@@ -1,9 +1,9 @@
 #include "QmlErrorWatch.h"
 #include "TestEnv.h"
-#include "shell/AppMain.h"
 #include "core/Spawn.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowService.h"
+#include "shell/AppMain.h"
 
 #include <QProcess>
 #include <QQmlApplicationEngine>

@@ -1,11 +1,11 @@
 #include "QmlErrorWatch.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
-#include "shell/AppMain.h"
 #include "core/Spawn.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
+#include "shell/AppMain.h"
 #include "ui/ThemeService.h"
 
 #include <QEventLoop>

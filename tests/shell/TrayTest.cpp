@@ -1,11 +1,11 @@
 #include "FakeWsServer.h"
 #include "TestEnv.h"
+#include "board/DashboardController.h"
+#include "core/Preferences.h"
 #include "core/Spawn.h"
 #include "core/Timings.h"
-#include "board/DashboardController.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
-#include "core/Preferences.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>

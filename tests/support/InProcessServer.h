@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <memory>
 
 class InProcessServer {

@@ -1,4 +1,5 @@
 #include "QmlErrorWatch.h"
+
 #include "TestEnv.h"
 #include "ViewHarness.h"
 

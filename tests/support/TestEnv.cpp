@@ -1,15 +1,14 @@
 #include "TestEnv.h"
 
+#include "core/Preferences.h"
 #include "shell/AppMain.h"
 #include "shell/MendoraApplication.h"
-#include "core/Preferences.h"
+#include "shell/QmlModules.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QQuickStyle>
 #include <QStandardPaths>
-#include "shell/QmlModules.h"
-
 
 void isolateTestEnvironment() {
     static QTemporaryDir root; // removed when the test process ends

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <memory>
 
 /// @brief Gives a test process its own settings, data and runtime folders, so no test sees the
@@ -27,7 +28,7 @@ std::unique_ptr<QApplication> makeTestApplication(int &argc, char **argv);
 
 /// In the test function itself (QSKIP and QFAIL only leave the function they are written in): goes on
 /// when the real part is there; otherwise fails under scripts/test and skips elsewhere.
-#define MENDORA_REQUIRE_REAL_PART(available, what)                                                          \
+#define MENDORA_REQUIRE_REAL_PART(available, what)                                                           \
     do {                                                                                                     \
         if (!(available)) {                                                                                  \
             if (realPartsRequired())                                                                         \

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+
 #include <functional>
 
 /// @brief Loads views into real windows (offscreen), uses them as a person does (mouse, keyboard,
@@ -55,7 +56,8 @@ class ViewHarness {
     /// Every item of the window's visual tree, popups and sheets included.
     static QList<QQuickItem *> allItems(QQuickWindow *window);
     /// The first item of the window (popups included) with this objectName.
-    template <typename T = QQuickItem> static T *find(QQuickWindow *window, const QString &objectName) {
+    template <typename T = QQuickItem>
+    static T *find(QQuickWindow *window, const QString &objectName) {
         for (QQuickItem *item : allItems(window))
             if (item->objectName() == objectName)
                 return qobject_cast<T *>(item);

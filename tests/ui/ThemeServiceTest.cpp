@@ -1,4 +1,5 @@
 #include "ui/ThemeService.h"
+
 #include "TestEnv.h"
 #include "core/Preferences.h"
 
