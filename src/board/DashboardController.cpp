@@ -4,31 +4,25 @@
 #include "audio/Speech.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "core/SecretStore.h"
 #include "core/Spawn.h"
 #include "domain/BoardFormat.h"
 #include "platform/NativeWindow.h"
-#include "platform/WindowService.h"
-#include "session/ServerAddress.h"
+#include "platform/ShellPort.h"
+#include "session/SessionStore.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QUuid>
 #include <QVariantMap>
 
 namespace {
-
-/// The dashboard's own answers to the live channel: the window, the alert player, speech, the
-/// toasts and the tray.
-struct ShellHooks : DashboardHooks {
-    explicit ShellHooks(DashboardController &d) : dashboard(d) {}
+/// The dashboard's own answers to the live channel: the shell, the alert player, speech and the
+/// toasts.
+struct BoardHooks : DashboardHooks {
+    explicit BoardHooks(DashboardController &d) : dashboard(d) {}
     DashboardController &dashboard;
 
-    void raiseWindow() override {
-        spawn(WindowService::instance().wsShow());
-        spawn(WindowService::instance().wsFocus());
-    }
+    void raiseWindow() override { ShellPort::current().raiseWindow(); }
     void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
         AudioService::instance().playAlertThenSpeak(type, std::move(speak));
     }
@@ -40,25 +34,15 @@ struct ShellHooks : DashboardHooks {
     void _showChatToast(const QString &name, const QString &text) override {
         dashboard.toasts()->_showChatToast(name, text);
     }
-    void _notifyDockAlert() override {
-        if (dashboard.viewMode() != u"sidebar")
-            return;
-        QPointer<DashboardController> target(&dashboard);
-        spawn([](QPointer<DashboardController> d) -> QCoro::Task<> {
-            co_await WindowService::instance().wsShow();
-            co_await WindowService::instance().wsSetAlwaysOnTop(true);
-            if (d && d->isOpen())
-                Q_EMIT d->boardChanged();
-        }(std::move(target)));
-    }
-    void _startTrayBlink() override { dashboard._startTrayBlink(); }
-    void _stopTrayBlink() override { dashboard._stopTrayBlink(); }
-    [[nodiscard]] QString viewMode() const override { return dashboard.viewMode(); }
+    void _notifyDockAlert() override { ShellPort::current().notifyDockAlert(); }
+    void _startTrayBlink() override { ShellPort::current().startTrayBlink(); }
+    void _stopTrayBlink() override { ShellPort::current().stopTrayBlink(); }
+    [[nodiscard]] QString viewMode() const override { return ShellPort::current().viewMode(); }
 };
 } // namespace
 
 DashboardController::DashboardController(QObject *parent)
-    : QObject(parent), m_hooks(std::make_unique<ShellHooks>(*this)),
+    : QObject(parent), m_hooks(std::make_unique<BoardHooks>(*this)),
       m_rooms(std::make_unique<RoomListModel>(m_board)), m_alertLog(std::make_unique<AlertLogModel>(m_board)),
       m_toasts(std::make_unique<AlertToasts>()) {
     // Back in the foreground with the link down: try again at once.
@@ -71,15 +55,12 @@ DashboardController::DashboardController(QObject *parent)
         if (m_channel)
             m_channel->watchdogTick();
     });
-    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
-        m_blinkPhase = !m_blinkPhase;
-        spawn(TrayService::instance().traySetIcon(m_blinkPhase ? TrayService::kRedIcon : TrayService::kIcon));
-    });
-    m_windowModeTimer.setSingleShot(true);
-    connect(&m_windowModeTimer, &QTimer::timeout, this, [this] {
+    // The docked window came forward for a page: the dock redraws.
+    connect(&ShellPort::current(), &ShellPort::dockAlerted, this, [this] {
         if (m_open)
-            spawn(_applyWindowMode(m_viewMode));
+            Q_EMIT boardChanged();
     });
+    connect(&ShellPort::current(), &ShellPort::viewModeChanged, this, &DashboardController::viewModeChanged);
 }
 
 DashboardController::~DashboardController() {
@@ -102,15 +83,8 @@ QVariantList DashboardController::alertTypes() const {
     return out;
 }
 
-QString DashboardController::loadOrCreateDeviceId() {
-    Preferences &prefs = Preferences::instance();
-    QString id = prefs.getString(PrefKeys::deviceId);
-    if (id.isEmpty()) {
-        id = QUuid::createUuid().toString(QUuid::WithoutBraces); // version 4, lower case
-        prefs.setString(PrefKeys::deviceId, id);
-        prefs.sync(); // stored before it is used
-    }
-    return id;
+QString DashboardController::viewMode() {
+    return ShellPort::current().viewMode();
 }
 
 void DashboardController::open() {
@@ -133,8 +107,7 @@ void DashboardController::open() {
     connect(m_channel.get(), &LiveChannel::reconnectAttemptsChanged, this,
             &DashboardController::connectionChanged);
     m_tick.start();
-    WindowService::instance().addListener(this);
-    TrayService::instance().trayAddListener(this);
+    ShellPort::current().dashboardOpened();
     spawn(_loadPrefs());
     _loadMyRoom();
 }
@@ -153,11 +126,8 @@ void DashboardController::close() {
         return;
     m_open = false;
     m_tick.stop();
-    m_windowModeTimer.stop();
-    WindowService::instance().removeListener(this);
-    TrayService::instance().trayRemoveListener(this);
+    ShellPort::current().dashboardClosed();
     m_toasts->close();
-    m_hooks->_stopTrayBlink();
     m_board.cancelAllSnoozeTimers();
     m_board.snoozeTimes.clear();
     if (m_channel)
@@ -165,135 +135,10 @@ void DashboardController::close() {
 }
 
 QCoro::Task<> DashboardController::_loadPrefs() {
-    QPointer<DashboardController> self(this);
-    const QString id = loadOrCreateDeviceId();
-    m_deviceId = id;
-    m_channel->setDeviceId(id);
+    m_deviceId = SessionStore::loadOrCreateDeviceId();
+    m_channel->setDeviceId(m_deviceId);
     Q_EMIT deviceIdChanged();
-    const QString stored = Preferences::instance().getString(PrefKeys::viewMode, QStringLiteral("grid"));
-    const QString mode = (stored == u"floating" || stored == u"sidebar") ? stored : QStringLiteral("grid");
-    if (self && m_open) {
-        setViewModeValue(mode);
-        m_windowModeTimer.start(Timings::current().windowModeDelay);
-    }
     co_return;
-}
-
-void DashboardController::setViewModeValue(const QString &mode) {
-    if (mode == m_viewMode)
-        return;
-    m_viewMode = mode;
-    Q_EMIT viewModeChanged();
-}
-
-QCoro::Task<> DashboardController::_setViewMode(QString mode) {
-    if (!m_open)
-        co_return;
-    setViewModeValue(mode);
-    Preferences::instance().setString(PrefKeys::viewMode, mode);
-    Preferences::instance().sync();
-    spawn(_applyWindowMode(mode));
-}
-
-QCoro::Task<> DashboardController::_applyWindowedTitleBar() {
-    WindowService &ws = WindowService::instance();
-    if (NativeWindow::isWin10()) {
-        co_await ws.wsSetTitleBarStyle(TitleBarStyle::Hidden);
-        ws.setShowCustomTitleBar(true);
-    } else {
-        co_await ws.wsSetTitleBarStyle(TitleBarStyle::Normal);
-        NativeWindow::_applyTitleBarTheme();
-    }
-}
-
-QCoro::Task<> DashboardController::_applyWindowMode(QString mode) {
-    WindowService &ws = WindowService::instance();
-    if (mode == u"floating") {
-        co_await _applyWindowedTitleBar();
-        co_await ws.wsSetAlwaysOnTop(true);
-        co_await ws.wsSetSkipTaskbar(false);
-        co_await ws.wsSetMinimumSize(QSize(200, 300));
-        co_await ws.wsSetSize(QSize(320, 520));
-        co_await ws.wsSetResizable(true);
-        co_await ws.wsSetPosition(QPoint(40, 40));
-    } else if (mode == u"grid") {
-        co_await _applyWindowedTitleBar();
-        co_await ws.wsSetAlwaysOnTop(false);
-        co_await ws.wsSetSkipTaskbar(false);
-        co_await ws.wsSetMinimumSize(QSize(320, 400));
-        co_await ws.wsSetSize(QSize(1100, 700));
-        co_await ws.wsCenter();
-        co_await ws.wsSetResizable(true);
-    }
-    // The dock's window comes with the dock view.
-}
-
-void DashboardController::_startTrayBlink() {
-    m_blinkTimer.stop();
-    m_blinkPhase = false;
-    m_blinkTimer.start(Timings::current().trayBlink);
-}
-
-void DashboardController::_stopTrayBlink() {
-    m_blinkTimer.stop();
-    m_blinkPhase = false;
-    spawn(TrayService::instance().traySetIcon(TrayService::kIcon));
-}
-
-void DashboardController::onWindowEvent(WindowEvent event) {
-    if (event == WindowEvent::Focus)
-        onWindowFocus();
-    else if (event == WindowEvent::Close)
-        onWindowClose();
-}
-
-void DashboardController::onWindowFocus() {
-    _stopTrayBlink();
-}
-
-void DashboardController::onWindowClose() {
-    // The program stays in the tray; only the tray's "Exit" ends it.
-    spawn(WindowService::instance().wsHide());
-}
-
-void DashboardController::onTrayIconMouseDown() {
-    spawn(trayLeftClick());
-}
-
-QCoro::Task<> DashboardController::trayLeftClick() {
-    QPointer<DashboardController> self(this);
-    WindowService &ws = WindowService::instance();
-    co_await ws.wsShow();
-    co_await ws.wsFocus();
-    const QRect bounds = co_await ws.wsGetBounds();
-    if (!self || bounds.width() >= 400)
-        co_return;
-    // In the compact modes a narrow window is expected.
-    if (m_viewMode != u"sidebar" && m_viewMode != u"floating")
-        co_await _applyWindowMode(QStringLiteral("grid"));
-}
-
-void DashboardController::onTrayIconRightMouseDown() {
-    spawn(TrayService::instance().trayPopUpContextMenu());
-}
-
-void DashboardController::onTrayMenuItemClick(const TrayMenuItem &item) {
-    spawn(trayMenuChoice(item.key));
-}
-
-QCoro::Task<> DashboardController::trayMenuChoice(QString key) {
-    WindowService &ws = WindowService::instance();
-    if (key == u"show") {
-        co_await ws.wsShow();
-        co_await ws.wsFocus();
-    } else if (key == u"grid") {
-        co_await _setViewMode(QStringLiteral("grid"));
-        co_await ws.wsShow();
-        co_await ws.wsFocus();
-    } else if (key == u"exit") {
-        co_await ws.wsSetPreventClose(false);
-        co_await ws.wsClose(); // with nothing to stop it, closing ends the program
-    }
 }
 
 void DashboardController::_loadMyRoom() {
@@ -391,11 +236,10 @@ void DashboardController::changeServer() {
 }
 
 void DashboardController::switchServer(const QString &typed) {
-    const QString address = lowerCaseScheme(typed.trimmed());
-    if (address.isEmpty() || address == m_serverUrl)
+    const QString address = SessionStore::switchServerAddress(typed, m_serverUrl);
+    if (address.isEmpty())
         return;
-    Preferences::instance().setString(PrefKeys::serverUrl, address);
-    Preferences::instance().sync();
+    SessionStore::storeServerAddress(address);
     if (m_open)
         Q_EMIT openDashboard(address); // not probed: a wrong address shows as reconnecting
 }
@@ -407,12 +251,7 @@ void DashboardController::switchUser() {
 QCoro::Task<> DashboardController::signOut() {
     QPointer<DashboardController> self(this);
     const QString server = m_serverUrl;
-    Preferences &prefs = Preferences::instance();
-    for (const QString &key :
-         {PrefKeys::username, PrefKeys::displayName, PrefKeys::userId, PrefKeys::roomId, PrefKeys::roomName})
-        prefs.remove(key);
-    prefs.sync();
-    co_await SecretStore::instance().remove(PrefKeys::sessionToken);
+    co_await SessionStore::signOut();
     if (self && m_open)
         Q_EMIT openSignIn(server);
 }

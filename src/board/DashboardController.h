@@ -8,8 +8,6 @@
 #include "board/RoomListModel.h"
 #include "core/Version.h"
 #include "domain/BoardState.h"
-#include "platform/TrayService.h"
-#include "platform/WindowService.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,9 +17,10 @@
 
 #include <memory>
 
-/// @brief The dashboard while it is open: board state, live link, actions, device id, view mode and
-/// the title bar's state. QML draws it; this owns what it shows.
-class DashboardController : public QObject, public WindowListener, public TrayListener {
+/// @brief The dashboard while it is open: board state, live link, room actions and the title bar's
+/// state. QML draws it; this owns what it shows. The window, the tray and the view mode are the
+/// shell's (ShellPort).
+class DashboardController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
@@ -55,7 +54,7 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     [[nodiscard]] bool connected() const { return m_channel && m_channel->connected(); }
     [[nodiscard]] int reconnectAttempts() const { return m_channel ? m_channel->reconnectAttempts() : 0; }
     [[nodiscard]] QString deviceId() const { return m_deviceId; }
-    [[nodiscard]] QString viewMode() const { return m_viewMode; }
+    [[nodiscard]] static QString viewMode();
     [[nodiscard]] QString roomName() const { return m_roomName; }
     /// Rooms with an active page.
     [[nodiscard]] int activeCount() const { return int(m_board.activePages().size()); }
@@ -69,7 +68,6 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
     [[nodiscard]] QColor tickerColor() const;
     [[nodiscard]] bool isOpen() const { return m_open; }
-    [[nodiscard]] bool isTrayBlinking() const { return m_blinkTimer.isActive(); }
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
 
@@ -102,23 +100,6 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     QCoro::Task<> _loadPrefs();
     void _loadMyRoom();
 
-    /// The user's choice of view mode: stored, then the window is shaped for it.
-    QCoro::Task<> _setViewMode(QString mode);
-    /// Shapes the window for a mode without storing anything.
-    QCoro::Task<> _applyWindowMode(QString mode);
-    void _startTrayBlink();
-    void _stopTrayBlink();
-
-    void onWindowEvent(WindowEvent event) override;
-    void onWindowFocus();
-    void onWindowClose();
-    void onTrayIconMouseDown() override;
-    void onTrayIconRightMouseDown() override;
-    void onTrayMenuItemClick(const TrayMenuItem &item) override;
-
-    /// The device id, created and stored the first time it is needed.
-    static QString loadOrCreateDeviceId();
-
   Q_SIGNALS:
     void serverUrlChanged();
     void connectionChanged();
@@ -138,10 +119,6 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
 
   private:
     QCoro::Task<> signOut();
-    QCoro::Task<> _applyWindowedTitleBar();
-    QCoro::Task<> trayLeftClick();
-    QCoro::Task<> trayMenuChoice(QString key);
-    void setViewModeValue(const QString &mode);
     Room roomById(qint64 id) const;
 
     QString m_serverUrl;
@@ -153,11 +130,7 @@ class DashboardController : public QObject, public WindowListener, public TrayLi
     std::unique_ptr<AlertLogModel> m_alertLog;
     std::unique_ptr<AlertToasts> m_toasts;
     QTimer m_tick;
-    QTimer m_blinkTimer;
-    bool m_blinkPhase = false; // true while the red image shows
-    QTimer m_windowModeTimer;
     bool m_open = false;
     QString m_deviceId;
-    QString m_viewMode = QStringLiteral("grid");
     QString m_roomName;
 };

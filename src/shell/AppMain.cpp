@@ -7,6 +7,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
+#include "shell/ShellController.h"
 #include "ui/ThemeService.h"
 
 #include <QCoreApplication>
@@ -135,8 +136,9 @@ QCoro::Task<> _appMain(AppContext context) {
     // 8. The close button no longer ends the program once a dashboard is there to decide.
     co_await ws.wsSetPreventClose(true);
 
-    // 9. The tray icon.
+    // 9. The tray icon, and the shell that answers its clicks and the screens' window requests.
     co_await _initTray();
+    new ShellController(qApp);
 
     // 10. The alert player.
     co_await AudioService::instance().init();

@@ -1,3 +1,4 @@
+#include "FakeShell.h"
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
@@ -13,6 +14,7 @@ class DashboardTest : public QObject {
     Q_OBJECT
     Preferences &prefs = Preferences::instance();
     std::unique_ptr<InProcessServer> server;
+    FakeShell shell;
     QString base;
 
     std::unique_ptr<DashboardController> openDashboard(const QString &url) {
@@ -32,7 +34,6 @@ class DashboardTest : public QObject {
     void init() {
         clearPreferences();
         prefs.remove(QStringLiteral("device_id"));
-        prefs.remove(QStringLiteral("view_mode"));
     }
     void cleanupTestCase() { server.reset(); }
 
@@ -49,30 +50,6 @@ class DashboardTest : public QObject {
         QCOMPARE(prefs.getString(QStringLiteral("device_id")), first);
         auto again = openDashboard(base);
         QTRY_COMPARE(again->deviceId(), first);
-    }
-
-    void viewModeIsReadExactly_data() {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("unset") << ""
-                               << "grid";
-        QTest::newRow("floating") << "floating"
-                                  << "floating";
-        QTest::newRow("sidebar") << "sidebar"
-                                 << "sidebar";
-        QTest::newRow("other letter case") << "Sidebar"
-                                           << "grid";
-        QTest::newRow("unknown") << "tiles"
-                                 << "grid";
-    }
-    void viewModeIsReadExactly() {
-        QFETCH(QString, stored);
-        QFETCH(QString, mode);
-        if (!stored.isEmpty())
-            prefs.setString(QStringLiteral("view_mode"), stored);
-        auto d = openDashboard(base);
-        QTRY_VERIFY(!d->deviceId().isEmpty()); // preferences loaded
-        QCOMPARE(d->viewMode(), mode);
     }
 
     void liveBoardThroughTheController() {
@@ -112,13 +89,13 @@ class DashboardTest : public QObject {
 
         server->stop();
         QTRY_VERIFY(!d->connected()); // "Reconnecting…"
-        QVERIFY(d->isTrayBlinking());
+        QVERIFY(shell.blinking);
         QVERIFY(server->restart());
         QTRY_VERIFY(d->connected()); // "Live"
         QTRY_COMPARE(d->roomCount(), 8);
         QCOMPARE(d->activeCount(), 1); // the waiting page is still waiting
         QVERIFY(d->rooms()->index(1, 0).data(RoomListModel::AlertingRole).toBool());
-        QVERIFY(!d->isTrayBlinking());
+        QVERIFY(!shell.blinking);
     }
 
     void savingBlanksClearsTheNote() {

@@ -1,3 +1,5 @@
+#include "shell/ShellController.h"
+
 #include "FakeWsServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
@@ -32,12 +34,13 @@ class FakeTray : public TrayBackend {
 };
 } // namespace
 
-class TrayTest : public QObject {
+class ShellControllerTest : public QObject {
     Q_OBJECT
     FakeTray *tray = nullptr;
     WindowService &ws = WindowService::instance();
     QQuickWindow *window = nullptr;
     FakeWsServer server;
+    std::unique_ptr<ShellController> shell;
 
     std::unique_ptr<DashboardController> openDashboard() {
         auto d = std::make_unique<DashboardController>();
@@ -68,6 +71,7 @@ class TrayTest : public QObject {
         spawn(ws.wsSetPreventClose(true));
         Timings::current().trayBlink = 40ms;
         Timings::current().windowModeDelay = 10ms;
+        shell = std::make_unique<ShellController>();
     }
     void init() {
         Preferences::instance().remove(QStringLiteral("view_mode"));
@@ -93,32 +97,58 @@ class TrayTest : public QObject {
         QCOMPARE(ids.size(), 4); // clicks are told apart by id
     }
 
+    void viewModeIsReadExactly_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("unset") << ""
+                               << "grid";
+        QTest::newRow("floating") << "floating"
+                                  << "floating";
+        QTest::newRow("sidebar") << "sidebar"
+                                 << "sidebar";
+        QTest::newRow("other letter case") << "Sidebar"
+                                           << "grid";
+        QTest::newRow("unknown") << "tiles"
+                                 << "grid";
+    }
+    void viewModeIsReadExactly() {
+        QFETCH(QString, stored);
+        QFETCH(QString, mode);
+        if (!stored.isEmpty())
+            Preferences::instance().setString(QStringLiteral("view_mode"), stored);
+        TimingsGuard timings;
+        timings->windowModeDelay = 1h; // the stored mode's window stays out of the way
+        auto d = openDashboard();
+        QCOMPARE(shell->viewMode(), mode);
+        QCOMPARE(d->viewMode(), mode);
+    }
+
     void blinkAlternatesAndStopsOnFocus() {
         auto d = openDashboard();
-        d->_startTrayBlink();
+        shell->startTrayBlink();
         QVERIFY(tray->icons.isEmpty()); // the first change comes one phase later
         QTRY_VERIFY(tray->icons.size() >= 3);
         QCOMPARE(tray->icons.mid(0, 3), QStringList({"assets/client_icon_red.ico", "assets/client_icon.ico",
                                                      "assets/client_icon_red.ico"}));
         // Starting again restarts the cycle: red comes one phase after the restart.
-        d->_startTrayBlink();
+        shell->startTrayBlink();
         tray->icons.clear();
         QTRY_VERIFY(!tray->icons.isEmpty());
         QCOMPARE(tray->icons.first(), QStringLiteral("assets/client_icon_red.ico"));
 
         sendToWindow(QEvent::FocusIn);
-        QVERIFY(!d->isTrayBlinking());
+        QVERIFY(!shell->isTrayBlinking());
         QCOMPARE(tray->icons.last(), QStringLiteral("assets/client_icon.ico"));
     }
 
     void blinkRunsWhileConnectingAndStopsWhenLive() {
         auto d = openDashboard();
         d->firstFrameDrawn();
-        QVERIFY(d->isTrayBlinking());
+        QVERIFY(shell->isTrayBlinking());
         QTRY_COMPARE(server.connectionCount(), 1);
         server.sendToAll(QStringLiteral("{\"event\":\"PING\"}")); // the link is up with its first frame
         QTRY_VERIFY(d->connected());
-        QVERIFY(!d->isTrayBlinking());
+        QVERIFY(!shell->isTrayBlinking());
         QCOMPARE(tray->icons.last(), QStringLiteral("assets/client_icon.ico"));
     }
 
@@ -145,7 +175,7 @@ class TrayTest : public QObject {
         TimingsGuard timings;
         timings->windowModeDelay = 1h; // the stored mode's window stays out of the way
         auto d = openDashboard();
-        QTRY_COMPARE(d->viewMode(), mode);
+        QTRY_COMPARE(shell->viewMode(), mode);
         window->hide();
         window->resize(width, 600);
         Q_EMIT tray->leftMouseDown();
@@ -171,11 +201,11 @@ class TrayTest : public QObject {
     void resetToFullWindowStoresGridAndShows() {
         Preferences::instance().setString(QStringLiteral("view_mode"), QStringLiteral("floating"));
         auto d = openDashboard();
-        QTRY_COMPARE(d->viewMode(), QStringLiteral("floating"));
+        QTRY_COMPARE(shell->viewMode(), QStringLiteral("floating"));
         window->hide();
         tray->click(QStringLiteral("grid"));
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(d->viewMode(), QStringLiteral("grid"));
+        QCOMPARE(shell->viewMode(), QStringLiteral("grid"));
         QCOMPARE(Preferences::instance().getString(QStringLiteral("view_mode")), QStringLiteral("grid"));
         QTRY_COMPARE(window->size(), QSize(1100, 700));
     }
@@ -197,7 +227,7 @@ class TrayTest : public QObject {
         const int before = server.connectionCount();
         auto d = openDashboard();
         d->firstFrameDrawn();
-        QTRY_COMPARE(d->viewMode(), mode);
+        QTRY_COMPARE(shell->viewMode(), mode);
         QTRY_COMPARE(server.connectionCount(), before + 1);
         server.sendToAll(QStringLiteral("{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"}],"
                                         "\"button_types\":[],\"active_pages\":[]}"));
@@ -208,7 +238,7 @@ class TrayTest : public QObject {
         if (raised) // docked: shown, kept on top, and the tray blinks
             QTRY_VERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(window->flags().testFlag(Qt::WindowStaysOnTopHint), raised);
-        QCOMPARE(d->isTrayBlinking(), raised);
+        QCOMPARE(shell->isTrayBlinking(), raised);
         d.reset();
         spawn(ws.wsSetAlwaysOnTop(false));
     }
@@ -222,5 +252,5 @@ class TrayTest : public QObject {
     }
 };
 
-MENDORA_TEST_MAIN(TrayTest)
-#include "TrayTest.moc"
+MENDORA_TEST_MAIN(ShellControllerTest)
+#include "ShellControllerTest.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/ShellPort.h"
+#include "platform/TrayService.h"
+#include "platform/WindowService.h"
+
+#include <QTimer>
+
+/// @brief The shell's answers to the screens: the view mode and the window modes, the tray icon's
+/// blink, its clicks and menu, the close button, and raising the window. Installed as the current
+/// shell for as long as it lives.
+class ShellController : public ShellPort, public WindowListener, public TrayListener {
+    Q_OBJECT
+
+  public:
+    explicit ShellController(QObject *parent = nullptr);
+    ~ShellController() override;
+
+    [[nodiscard]] QString viewMode() const override { return m_viewMode; }
+    QCoro::Task<> setViewMode(QString mode) override;
+    /// Shapes the window for a mode without storing anything.
+    QCoro::Task<> _applyWindowMode(QString mode);
+
+    void dashboardOpened() override;
+    void dashboardClosed() override;
+
+    void startTrayBlink() override;
+    void stopTrayBlink() override;
+    [[nodiscard]] bool isTrayBlinking() const { return m_blinkTimer.isActive(); }
+    void raiseWindow() override;
+    void notifyDockAlert() override;
+
+    void onWindowEvent(WindowEvent event) override;
+    void onTrayIconMouseDown() override;
+    void onTrayIconRightMouseDown() override;
+    void onTrayMenuItemClick(const TrayMenuItem &item) override;
+
+  private:
+    QCoro::Task<> _applyWindowedTitleBar();
+    QCoro::Task<> trayLeftClick();
+    QCoro::Task<> trayMenuChoice(QString key);
+    void setViewModeValue(const QString &mode);
+
+    int m_openDashboards = 0;
+    QString m_viewMode = QStringLiteral("grid");
+    QTimer m_blinkTimer;
+    bool m_blinkPhase = false; // true while the red image shows
+    QTimer m_windowModeTimer;
+};

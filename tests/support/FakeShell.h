@@ -1,0 +1,24 @@
+#pragma once
+
+// A shell that records what the screens ask of it, for tests of a screen without the real shell.
+
+#include "platform/ShellPort.h"
+
+struct FakeShell : ShellPort {
+    FakeShell() { install(this); }
+    ~FakeShell() override { install(nullptr); }
+
+    QString mode = QStringLiteral("grid");
+    bool blinking = false;
+    int raised = 0;
+    int dockAlerts = 0;
+    int openDashboards = 0;
+
+    [[nodiscard]] QString viewMode() const override { return mode; }
+    void dashboardOpened() override { ++openDashboards; }
+    void dashboardClosed() override { --openDashboards; }
+    void startTrayBlink() override { blinking = true; }
+    void stopTrayBlink() override { blinking = false; }
+    void raiseWindow() override { ++raised; }
+    void notifyDockAlert() override { ++dockAlerts; }
+};
