@@ -2,20 +2,18 @@
 
 #include "board/DashboardHooks.h"
 #include "core/Clock.h"
-#include "core/Timings.h"
+#include "domain/BoardReducer.h"
 #include "domain/BoardState.h"
+#include "net/LiveLink.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 
 #include <optional>
 
-class QWebSocket;
-
-/// @brief The dashboard's one WebSocket link to the paging server: connects, watches and reopens
-/// the link, answers keep-alives, registers this device and applies every pushed event to the board.
+/// @brief The dashboard's live board: the server's link (LiveLink) feeding its events through the
+/// board's reducer (BoardReducer), and the effects carried out through the dashboard's hooks — tones
+/// and speech, toasts, the tray and the window — plus this device's REGISTER.
 class LiveChannel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
@@ -26,44 +24,36 @@ class LiveChannel : public QObject {
                 const Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~LiveChannel() override;
 
-    /// The base address unchanged.
-    static QString _httpUrl(const QString &baseUrl);
-    /// "http" at the very start becomes "ws" (so https gives wss), then "/ws".
-    static QString _wsUrl(const QString &baseUrl);
-    /// Back-off before the next connect, from the attempts made so far: 2, 4 or 8 s (as timed)
-    /// plus jitter H mod (B/2 + 1) ms.
-    static std::chrono::milliseconds reconnectDelay(int attempts, quint64 jitterSeed, const Timings &timings);
-
     /// This installation's device id, once the dashboard has loaded it.
-    void setDeviceId(const QString &deviceId) { m_deviceId = deviceId; }
+    void setDeviceId(const QString &deviceId) { m_link.setDeviceId(deviceId); }
     /// H, drawn once per dashboard.
-    void setJitterSeed(quint64 seed) { m_jitterSeed = seed; }
+    void setJitterSeed(quint64 seed) { m_link.setJitterSeed(seed); }
 
-    void _connect();
-    void _scheduleReconnect();
+    void _connect() { m_link._connect(); }
+    void _scheduleReconnect() { m_link._scheduleReconnect(); }
     /// Run by the dashboard's one-second tick: a live link silent for longer than the limit is redone.
-    void watchdogTick();
-    void _onMessage(const QString &frame);
+    void watchdogTick() { m_link.watchdogTick(); }
+    void _onMessage(const QString &frame) { m_link._onMessage(frame); }
     /// "Retry Now": a fresh connect at once with the attempt counter reset.
-    void retryNow();
+    void retryNow() { m_link.retryNow(); }
     /// "Change Server": drop the link and mark it down.
-    void dropLink();
+    void dropLink() { m_link.dropLink(); }
     /// Sends a chat reply to a device ("" for the staff chat).
     void sendChatMessage(const QString &content, const QString &toDeviceId);
     /// The dashboard closes: timers stop, the link closes, late callbacks do nothing.
-    void close();
+    void close() { m_link.close(); }
 
-    [[nodiscard]] bool connected() const { return m_connected; }
-    [[nodiscard]] int reconnectAttempts() const { return m_reconnectAttempts; }
-    [[nodiscard]] int connectionGeneration() const { return m_generation; }
-    [[nodiscard]] std::optional<QDateTime> lastMessageAt() const { return m_lastMessageAt; }
+    [[nodiscard]] bool connected() const { return m_link.connected(); }
+    [[nodiscard]] int reconnectAttempts() const { return m_link.reconnectAttempts(); }
+    [[nodiscard]] int connectionGeneration() const { return m_link.generation(); }
+    [[nodiscard]] std::optional<QDateTime> lastMessageAt() const { return m_link.lastMessageAt(); }
     /// The last UPDATE_AVAILABLE event as JSON text, empty when none came.
     [[nodiscard]] QByteArray updateOffer() const { return m_updateOffer; }
     /// A REGISTER is on its way (waiting for the session token).
     [[nodiscard]] bool isRegistering() const { return m_registering > 0; }
-    [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
+    [[nodiscard]] bool isReconnectPending() const { return m_link.isReconnectPending(); }
     [[nodiscard]] std::chrono::milliseconds pendingReconnectDelay() const {
-        return std::chrono::milliseconds(m_reconnectTimer.interval());
+        return m_link.pendingReconnectDelay();
     }
 
   Q_SIGNALS:
@@ -80,37 +70,16 @@ class LiveChannel : public QObject {
     void chatToastDecided();
 
   private:
-    void endSubscription();
-    void setConnected(bool connected);
-    void setAttempts(int attempts);
-    void send(const Json &message);
+    void onEvent(const QString &event, const Json &message);
+    void carryOut(const BoardReducer::Effects &fx);
     QCoro::Task<> _sendRegister(int generation);
-    void applyEvent(const QString &event, const Json &message);
-    void onInit(const Json &message);
-    void onPage(const Json &message);
-    void onBroadcastAll(const Json &message);
-    void onRoomStatus(const Json &message);
-    void onAck(const Json &message);
-    void onChatMessage(const Json &message);
     QCoro::Task<> chatToastForMe(Json message);
-    void toastChatIfForMe(const Json &message);
-    void onConfigUpdate(const Json &message);
-    void replaceRooms(qint64 roomId, const std::function<Room(const Room &)> &change);
+    void showChatToast(const BoardReducer::ChatToast &toast);
 
-    QString m_baseUrl;
     BoardState &m_board;
     DashboardHooks &m_hooks;
     const Clock &m_clock;
-    QPointer<QWebSocket> m_socket;
-    QTimer m_reconnectTimer;
-    QTimer m_connectTimeout;
-    bool m_open = true;
-    bool m_connected = false;
-    int m_reconnectAttempts = 0;
-    int m_generation = 0;
+    LiveLink m_link;
     int m_registering = 0;
-    quint64 m_jitterSeed = 0;
-    std::optional<QDateTime> m_lastMessageAt;
-    std::optional<QString> m_deviceId;
     QByteArray m_updateOffer;
 };

@@ -120,8 +120,8 @@ class LiveChannelTest : public QObject {
     void addresses() {
         QFETCH(QString, base);
         QFETCH(QString, ws);
-        QCOMPARE(LiveChannel::_wsUrl(base), ws);
-        QCOMPARE(LiveChannel::_httpUrl(base), base);
+        QCOMPARE(LiveLink::_wsUrl(base), ws);
+        QCOMPARE(LiveLink::_httpUrl(base), base);
     }
 
     void backOffDelays_data() {
@@ -140,7 +140,7 @@ class LiveChannelTest : public QObject {
         QFETCH(int, attempts);
         QFETCH(quint64, seed);
         QFETCH(int, ms);
-        QCOMPARE(LiveChannel::reconnectDelay(attempts, seed, Timings()).count(), ms); // the real durations
+        QCOMPARE(LiveLink::reconnectDelay(attempts, seed, Timings()).count(), ms); // the real durations
     }
 
     void refusedConnectsBackOffWithoutEnd() {

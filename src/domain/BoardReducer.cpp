@@ -1,0 +1,241 @@
+#include "domain/BoardReducer.h"
+
+#include <functional>
+
+namespace BoardReducer {
+namespace {
+
+PageAlertPtr makePage(qint64 pageId, const QString &room, const QString &type, const QColor &color,
+                      const QDateTime &timestamp) {
+    auto page = std::make_shared<PageAlert>();
+    page->pageId = pageId;
+    page->room = room;
+    page->type = type;
+    page->color = color;
+    page->timestamp = timestamp;
+    return page;
+}
+
+QDateTime timeOrNow(const QString &text, const Context &context) {
+    return dateTimeFromWire(text).value_or(context.now);
+}
+
+/// A list under key; absent or null is empty, anything else but a list is a WireError.
+const Json &optionalList(const Json &message, const char *key) {
+    static const Json empty = Json::array();
+    const auto it = message.find(key);
+    if (it == message.end() || it->is_null())
+        return empty;
+    return Strict::list(*it, key);
+}
+
+void replaceRooms(BoardState &board, qint64 roomId, const std::function<Room(const Room &)> &change) {
+    for (Room &room : board.rooms)
+        if (room.id == roomId)
+            room = change(room);
+}
+
+void onInit(BoardState &board, const Json &message, const Context &context, Effects &fx) {
+    if (!message.contains("rooms"))
+        throw WireError("\"rooms\" is missing");
+    board.rooms = Room::listFromJson(message["rooms"]);
+    if (!message.contains("button_types"))
+        throw WireError("\"button_types\" is missing");
+    board.alertTypes = ButtonType::listFromJson(message["button_types"]);
+    ++board.boardGeneration;
+    const QHash<qint64, QDateTime> snoozedBefore = board.snoozeTimes;
+    board.clearActivePages();
+    board.snoozeTimes.clear();
+    for (const Json &element : optionalList(message, "active_pages")) {
+        if (!element.is_object())
+            continue;
+        PageAlertPtr page =
+            makePage(_mInt(element, "page_id"), _mStr(element, "room"), _mStr(element, "type"),
+                     _mColor(element), timeOrNow(_mStr(element, "timestamp"), context));
+        const Room &room = roomByName(board.rooms, page->room);
+        if (!room.isNoRoom())
+            board.setActivePage(room.id, page);
+    }
+    // A snooze pressed here outlives a reconnect while the server still lists its page as waiting:
+    // its re-alert timer runs on and its countdown stays (the server's SNOOZE may follow and renew it).
+    board.cancelSnoozeTimersOfInactivePages();
+    for (const qint64 pageId : board.snoozedPageIds())
+        for (const auto &[roomId, page] : board.activePages())
+            if (page->pageId == pageId && snoozedBefore.contains(roomId))
+                board.snoozeTimes.insert(roomId, snoozedBefore.value(roomId));
+    fx.registerDevice = true;
+}
+
+void onPage(BoardState &board, const Json &message, const Context &context, Effects &fx) {
+    PageAlertPtr page = makePage(_mInt(message, "page_id"), _mStr(message, "room"), _mStr(message, "type"),
+                                 _mColor(message), timeOrNow(_mStr(message, "timestamp"), context));
+    if (page->room.isEmpty())
+        return;
+    const Room room = roomByName(board.rooms, page->room);
+    if (!room.isNoRoom())
+        board.setActivePage(room.id, page);
+    board.logAlert(page);
+    fx.toneType = page->type;
+    fx.spokenRoom = page->room;
+    if (!room.isNoRoom()) {
+        fx.toastRoom = room;
+        fx.toastPage = page;
+    }
+    fx.attention = Attention::Page;
+}
+
+void onBroadcastAll(BoardState &board, const Json &message, const Context &context, Effects &fx) {
+    const QColor color = _mColor(message);
+    const QString type = _mStr(message, "type");
+    const QDateTime timestamp = timeOrNow(_mStr(message, "timestamp"), context);
+    for (const Json &element : optionalList(message, "pages")) {
+        if (!element.is_object())
+            continue;
+        PageAlertPtr page =
+            makePage(_mInt(element, "page_id"), _mStr(element, "room"), type, color, timestamp);
+        const Room &room = roomByName(board.rooms, page->room);
+        if (!room.isNoRoom())
+            board.setActivePage(room.id, page);
+        board.logAlert(page);
+    }
+    fx.toneType = type;
+    fx.spokenRoom = QStringLiteral("all rooms");
+    fx.attention = Attention::Broadcast;
+}
+
+void onRoomStatus(BoardState &board, const Json &message) {
+    qint64 roomId = Strict::optionalInt(message, "room_id").value_or(-1);
+    if (roomId == -1) {
+        if (const auto name = Strict::optionalText(message, "room"))
+            roomId = roomByName(board.rooms, *name).id;
+    }
+    if (roomId == -1)
+        return;
+    const RoomStatus status = RoomStatuses::fromString(
+        Strict::optionalText(message, "status").value_or(QStringLiteral("available")));
+    const QString note = Strict::optionalText(message, "sticky_note").value_or(QString());
+    std::optional<QDateTime> since;
+    if (const auto text = Strict::optionalText(message, "status_since"))
+        since = dateTimeFromWire(*text);
+    replaceRooms(board, roomId, [&](const Room &r) { return r.copyWith(note, status, since); });
+}
+
+void onAck(BoardState &board, const Json &message, Effects &fx) {
+    const qint64 pageId = _mInt(message, "page_id");
+    if (pageId == -1)
+        return;
+    board.markClearedByServer(pageId);
+    board.removeActivePagesById(pageId);
+    board.cancelSnoozeTimer(pageId);
+    board.setAcknowledged(pageId, true);
+    fx.hideToastForPage = pageId; // cleared elsewhere: its Snooze must not bring it back
+}
+
+void onChatMessage(const Json &message, const Context &context, Effects &fx) {
+    fx.chatEvent = QByteArray::fromStdString(message.dump());
+    const QString from = Strict::optionalText(message, "from_device_id").value_or(QString());
+    if (context.deviceId && from == *context.deviceId)
+        return; // our own message
+    const QString name = Strict::optionalText(message, "from_name").value_or(QStringLiteral("Staff"));
+    const QString text = Strict::optionalText(message, "content").value_or(QString());
+    if (!text.isEmpty())
+        fx.chatToast = ChatToast{name, text, from};
+}
+
+void onConfigUpdate(BoardState &board, const Json &message) {
+    if (message.contains("rooms"))
+        board.rooms = Room::listFromJson(message["rooms"]);
+    if (message.contains("button_types"))
+        board.alertTypes = ButtonType::listFromJson(message["button_types"]);
+    const QString type = _mStr(message, "type");
+    if (type == u"room" && message.contains("data")) {
+        const Room room = Room::fromJson(message["data"]);
+        bool replaced = false;
+        for (Room &existing : board.rooms) {
+            if (existing.id == room.id) {
+                existing = room;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            board.rooms.append(room);
+    } else if (type == u"room_deleted") {
+        const qint64 roomId = _mInt(message, "room_id");
+        if (roomId != -1) {
+            board.rooms.removeIf([roomId](const Room &r) { return r.id == roomId; });
+            board.removeActivePage(roomId);
+        }
+    }
+}
+
+} // namespace
+
+Effects apply(BoardState &board, const QString &event, const Json &message, const Context &context) {
+    Effects fx;
+    if (event == u"INIT") {
+        onInit(board, message, context, fx);
+    } else if (event == u"PAGE") {
+        onPage(board, message, context, fx);
+    } else if (event == u"BROADCAST_ALL") {
+        onBroadcastAll(board, message, context, fx);
+    } else if (event == u"ROOM_STATUS") {
+        onRoomStatus(board, message);
+    } else if (event == u"STICKY_NOTE") {
+        const qint64 roomId = _mInt(message, "room_id");
+        if (roomId != -1) {
+            const QString note = _mStr(message, "note");
+            replaceRooms(board, roomId, [&note](const Room &r) { return r.copyWith(note); });
+        }
+    } else if (event == u"ACK") {
+        onAck(board, message, fx);
+    } else if (event == u"SNOOZE") {
+        const qint64 roomId = _mInt(message, "room_id");
+        const auto until = dateTimeFromWire(_mStr(message, "snooze_until"));
+        if (roomId != -1 && until)
+            board.snoozeTimes.insert(roomId, *until);
+    } else if (event == u"SNOOZE_CLEAR") {
+        const qint64 roomId = _mInt(message, "room_id");
+        if (roomId != -1)
+            board.snoozeTimes.remove(roomId);
+    } else if (event == u"CHAT_MESSAGE") {
+        onChatMessage(message, context, fx);
+    } else if (event == u"CHAT") {
+        fx.chatEvent = QByteArray::fromStdString(message.dump());
+        fx.decideChatToast = true;
+    } else if (event == u"DEVICES_UPDATE") {
+        if (message.contains("devices"))
+            Strict::list(message["devices"], "devices");
+    } else if (event == u"CONFIG_UPDATE") {
+        onConfigUpdate(board, message);
+    } else if (event == u"UPDATE_AVAILABLE") {
+        fx.updateOffer = QByteArray::fromStdString(message.dump());
+    }
+    // Any other event changes nothing.
+    return fx;
+}
+
+std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUserName, qint64 myUserId) {
+    const QString me = myUserName.toUpper().trimmed();
+    const QString sender = _mStr(message, "user_name").toUpper().trimmed();
+    if (!me.isEmpty() && me == sender)
+        return std::nullopt; // our own message
+    std::optional<qint64> recipient;
+    const auto it = message.find("recipient_user_id");
+    if (it != message.end() && it->is_number_integer())
+        recipient = it->get<qint64>();
+    const bool forMe = !recipient || *recipient == 0 || (myUserId >= 1 && myUserId == *recipient);
+    if (!forMe)
+        return std::nullopt;
+    const QString text = _mStr(message, "message");
+    if (text.isEmpty())
+        return std::nullopt;
+    QString name = _mStr(message, "display_name");
+    if (name.isEmpty())
+        name = _mStr(message, "user_name");
+    if (name.isEmpty())
+        name = QStringLiteral("Staff");
+    return ChatToast{name, text, QString()};
+}
+
+} // namespace BoardReducer

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "domain/BoardState.h"
+#include "net/WireReaders.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <optional>
+
+/// @brief What one pushed event does to the board, as a function of the board and the event: the
+/// board is changed in place and what must happen around it (tones, toasts, the window, the chat
+/// screen) comes back as effects for the dashboard to carry out. No sockets, no timers started.
+namespace BoardReducer {
+
+/// What the event is read against.
+struct Context {
+    QDateTime now;                   ///< for pages that bring no readable timestamp
+    std::optional<QString> deviceId; ///< this installation's, once known
+};
+
+/// How a page asks for the staff's attention; the dashboard decides by view mode.
+enum class Attention { None, Page, Broadcast };
+
+struct ChatToast {
+    QString name;
+    QString text;
+    QString fromDeviceId; ///< empty for the staff chat's messages
+    bool operator==(const ChatToast &) const = default;
+};
+
+struct Effects {
+    /// INIT: answer with this device's REGISTER.
+    bool registerDevice = false;
+    /// PAGE and BROADCAST_ALL: the alert type whose tone plays, then the room spoken with it.
+    std::optional<QString> toneType;
+    QString spokenRoom;
+    Attention attention = Attention::None;
+    /// PAGE for a room on the board: the alert toast.
+    std::optional<Room> toastRoom;
+    PageAlertPtr toastPage;
+    /// ACK: the alert toast goes if it shows this page.
+    std::optional<qint64> hideToastForPage;
+    /// CHAT_MESSAGE and CHAT, as JSON text, for the chat screen.
+    std::optional<QByteArray> chatEvent;
+    /// CHAT_MESSAGE from another device: its toast.
+    std::optional<ChatToast> chatToast;
+    /// CHAT: whether it is for this user is decided once the board has redrawn (chatToastFor).
+    bool decideChatToast = false;
+    /// UPDATE_AVAILABLE, as JSON text.
+    std::optional<QByteArray> updateOffer;
+};
+
+/// Applies one event ("" and unknown events change nothing). Throws WireError when a part of the
+/// event has a wrong type; what was applied before that stays applied.
+Effects apply(BoardState &board, const QString &event, const Json &message, const Context &context);
+
+/// A CHAT message's toast for the signed-in user (their user name and id), or none: their own
+/// messages, messages to someone else and empty ones bring none.
+std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUserName, qint64 myUserId);
+
+} // namespace BoardReducer

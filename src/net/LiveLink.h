@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Timings.h"
+#include "net/WireReaders.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <functional>
+#include <optional>
+
+/// @brief The one WebSocket link to the paging server: connects, answers keep-alives, watches the
+/// link for silence and reopens it with back-off. Every attempt has a generation; whatever a stale
+/// attempt reports is ignored. What the events mean is not its business: each parsed event goes to
+/// the handler.
+class LiveLink : public QObject {
+    Q_OBJECT
+
+  public:
+    using EventHandler = std::function<void(const QString &event, const Json &message)>;
+
+    LiveLink(QString baseUrl, const Clock &clock = Clock::system(), QObject *parent = nullptr);
+    ~LiveLink() override;
+
+    /// The base address unchanged.
+    static QString _httpUrl(const QString &baseUrl);
+    /// "http" at the very start becomes "ws" (so https gives wss), then "/ws".
+    static QString _wsUrl(const QString &baseUrl);
+    /// Back-off before the next connect, from the attempts made so far: 2, 4 or 8 s (as timed)
+    /// plus jitter H mod (B/2 + 1) ms.
+    static std::chrono::milliseconds reconnectDelay(int attempts, quint64 jitterSeed, const Timings &timings);
+
+    /// Receives every event but PING (answered here), with its "event" text ("" when absent).
+    void setEventHandler(EventHandler handler) { m_handler = std::move(handler); }
+    /// This installation's device id, for the PONG answers.
+    void setDeviceId(const QString &deviceId) { m_deviceId = deviceId; }
+    [[nodiscard]] const std::optional<QString> &deviceId() const { return m_deviceId; }
+    /// H, drawn once per dashboard.
+    void setJitterSeed(quint64 seed) { m_jitterSeed = seed; }
+
+    void _connect();
+    void _scheduleReconnect();
+    /// Run by a one-second tick: a live link silent for longer than the limit is redone.
+    void watchdogTick();
+    /// A fresh connect at once with the attempt counter reset.
+    void retryNow();
+    /// Drop the link and mark it down, without trying again.
+    void dropLink();
+    /// Sends one text frame; a write to a closed link is ignored.
+    void send(const Json &message);
+    /// Timers stop, the link closes, late callbacks do nothing.
+    void close();
+
+    [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] bool hasSocket() const { return m_socket != nullptr; }
+    [[nodiscard]] bool connected() const { return m_connected; }
+    [[nodiscard]] int reconnectAttempts() const { return m_reconnectAttempts; }
+    [[nodiscard]] int generation() const { return m_generation; }
+    [[nodiscard]] std::optional<QDateTime> lastMessageAt() const { return m_lastMessageAt; }
+    [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
+    [[nodiscard]] std::chrono::milliseconds pendingReconnectDelay() const {
+        return std::chrono::milliseconds(m_reconnectTimer.interval());
+    }
+
+    /// One text frame as it arrived: parsed, PING answered, the rest handed on.
+    void _onMessage(const QString &frame);
+
+  Q_SIGNALS:
+    void connectedChanged();
+    void reconnectAttemptsChanged();
+    /// The first frame of an attempt arrived: the link is live.
+    void linkUp();
+    /// The link is down and a new attempt is scheduled.
+    void linkDown();
+    /// A text frame went out, as its JSON text.
+    void frameSent(const QByteArray &json);
+
+  private:
+    void endSubscription();
+    void setConnected(bool connected);
+    void setAttempts(int attempts);
+
+    QString m_baseUrl;
+    const Clock &m_clock;
+    EventHandler m_handler;
+    QPointer<QWebSocket> m_socket;
+    QTimer m_reconnectTimer;
+    QTimer m_connectTimeout;
+    bool m_open = true;
+    bool m_connected = false;
+    int m_reconnectAttempts = 0;
+    int m_generation = 0;
+    quint64 m_jitterSeed = 0;
+    std::optional<QDateTime> m_lastMessageAt;
+    std::optional<QString> m_deviceId;
+};

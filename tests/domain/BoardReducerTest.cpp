@@ -1,0 +1,180 @@
+#include "domain/BoardReducer.h"
+
+#include "TestEnv.h"
+
+using namespace BoardReducer;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
+
+Effects apply(BoardState &board, const char *frame, std::optional<QString> deviceId = std::nullopt) {
+    const Json message = Json::parse(frame);
+    return BoardReducer::apply(board, jsonText(message.value("event", Json(""))), message, {kNow, deviceId});
+}
+
+/// A board with Op 1 (id 1), Op 2 (id 2) and one alert type.
+void init(BoardState &board) {
+    apply(board, R"({"event":"INIT","rooms":[{"id":1,"name":"Op 1"},{"id":2,"name":"Op 2"}],
+                     "button_types":[{"id":3,"label":"Doctor Needed","color":"E53935"}],
+                     "active_pages":[]})");
+}
+} // namespace
+
+class BoardReducerTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initFillsTheBoardAndAsksForRegister() {
+        BoardState board;
+        const Effects fx = apply(board, R"({"event":"INIT","rooms":[{"id":1,"name":"Op 1"}],"button_types":[],
+            "active_pages":[{"page_id":5,"room":"Op 1","type":"Doctor Needed"},
+                            {"page_id":6,"room":"Gone","type":"Doctor Needed"}, 7]})");
+        QVERIFY(fx.registerDevice);
+        QCOMPARE(board.rooms.size(), 1);
+        QCOMPARE(board.boardGeneration, 1);
+        QCOMPARE(board.activePages().size(), 1); // the unknown room's page and the non-object are skipped
+        QCOMPARE(board.activePage(1)->pageId, 5);
+        QCOMPARE(board.activePage(1)->timestamp, kNow); // no timestamp: now
+        QVERIFY(board.alertLog().isEmpty());            // a whole board is not news
+        QVERIFY(!fx.toneType);
+    }
+
+    void anIncompleteInitKeepsWhatItApplied() {
+        BoardState board;
+        QVERIFY_THROWS_EXCEPTION(WireError,
+                                 apply(board, R"({"event":"INIT","rooms":[{"id":4,"name":"Lab"}]})"));
+        QCOMPARE(board.rooms.size(), 1);
+        QCOMPARE(board.boardGeneration, 0);
+    }
+
+    void aPage_data() {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("toast");
+        QTest::addColumn<int>("logged");
+        QTest::newRow("a room on the board")
+            << R"({"event":"PAGE","page_id":9,"room":"Op 2","type":"Doctor Needed"})" << true << true << 1;
+        QTest::newRow("a room not on the board")
+            << R"({"event":"PAGE","page_id":9,"room":"X","type":"Doctor Needed"})" << false << false << 1;
+        QTest::newRow("no room") << R"({"event":"PAGE","page_id":9,"type":"Doctor Needed"})" << false << false
+                                 << 0;
+    }
+    void aPage() {
+        QFETCH(QString, frame);
+        QFETCH(bool, active);
+        QFETCH(bool, toast);
+        QFETCH(int, logged);
+        BoardState board;
+        init(board);
+        const Effects fx = apply(board, frame.toUtf8().constData());
+        QCOMPARE(bool(board.activePage(2)), active);
+        QCOMPARE(bool(fx.toastRoom), toast);
+        QCOMPARE(board.alertLog().size(), logged);
+        QCOMPARE(fx.toneType.has_value(), logged == 1); // heard and spoken even for a room not shown
+        QCOMPARE(fx.attention, logged == 1 ? Attention::Page : Attention::None);
+        if (toast) {
+            QCOMPARE(fx.toastRoom->id, 2);
+            QCOMPARE(fx.toastPage, board.activePage(2));
+            QCOMPARE(fx.spokenRoom, QStringLiteral("Op 2"));
+        }
+    }
+
+    void aBroadcastPagesEveryListedRoom() {
+        BoardState board;
+        init(board);
+        const Effects fx = apply(board, R"({"event":"BROADCAST_ALL","type":"Emergency",
+            "pages":[{"page_id":11,"room":"Op 1"},{"page_id":12,"room":"Op 2"},{"page_id":13,"room":"Elsewhere"}]})");
+        QCOMPARE(board.activePages().size(), 2);
+        QCOMPARE(board.alertLog().size(), 3);
+        QCOMPARE(board.activePage(1)->type, QStringLiteral("Emergency"));
+        QCOMPARE(fx.toneType, QStringLiteral("Emergency"));
+        QCOMPARE(fx.spokenRoom, QStringLiteral("all rooms"));
+        QCOMPARE(fx.attention, Attention::Broadcast);
+        QVERIFY(!fx.toastRoom);
+    }
+
+    void anAckClearsThePageEverywhere() {
+        BoardState board;
+        init(board);
+        apply(board, R"({"event":"PAGE","page_id":9,"room":"Op 1","type":"Doctor Needed"})");
+        const Effects fx = apply(board, R"({"event":"ACK","page_id":9})");
+        QVERIFY(!board.activePage(1));
+        QVERIFY(board.alertLog().front()->acknowledged);
+        QVERIFY(board.isClearedByServer(9));
+        QCOMPARE(fx.hideToastForPage, 9);
+        QVERIFY(!apply(board, R"({"event":"ACK"})").hideToastForPage); // no page id: nothing
+    }
+
+    void roomChanges() {
+        BoardState board;
+        init(board);
+        apply(board, R"({"event":"ROOM_STATUS","room":"Op 2","status":"checkout","sticky_note":"late"})");
+        QCOMPARE(board.rooms[1].status, RoomStatus::checkout);
+        QCOMPARE(board.rooms[1].stickyNote, QStringLiteral("late"));
+        apply(board, R"({"event":"STICKY_NOTE","room_id":2,"note":""})");
+        QCOMPARE(board.rooms[1].stickyNote, QString());
+        QCOMPARE(board.rooms[1].status, RoomStatus::checkout); // a note leaves the status
+        apply(board, R"({"event":"PAGE","page_id":9,"room":"Op 1","type":"Doctor Needed"})");
+        apply(board, R"({"event":"CONFIG_UPDATE","type":"room_deleted","room_id":1})");
+        QCOMPARE(board.rooms.size(), 1);
+        QVERIFY(!board.activePage(1)); // its page goes with it
+        // A wrong type fails the event.
+        QVERIFY_THROWS_EXCEPTION(WireError,
+                                 apply(board, R"({"event":"ROOM_STATUS","room_id":2,"status":3})"));
+    }
+
+    void chatMessagesFromOthersToast() {
+        BoardState board;
+        const char *mine = R"({"event":"CHAT_MESSAGE","from_device_id":"me","content":"hi"})";
+        Effects fx = apply(board, mine, QStringLiteral("me"));
+        QVERIFY(fx.chatEvent);  // the chat screen hears it
+        QVERIFY(!fx.chatToast); // but our own message brings no toast
+        fx = apply(board, R"({"event":"CHAT_MESSAGE","from_device_id":"d2","content":"pt in chair"})",
+                   QStringLiteral("me"));
+        QCOMPARE(fx.chatToast,
+                 (ChatToast{QStringLiteral("Staff"), QStringLiteral("pt in chair"), QStringLiteral("d2")}));
+        fx = apply(board, R"({"event":"CHAT","user_name":"maria","message":"x"})");
+        QVERIFY(fx.decideChatToast);
+        QVERIFY(!fx.chatToast);
+    }
+
+    void chatToastForTheSignedInUser_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast"); // "name: text", or "" for none
+        QTest::newRow("to everyone") << R"({"user_name":"tom","display_name":"Tom B","message":"hi"})"
+                                     << "Tom B: hi";
+        QTest::newRow("to me") << R"({"user_name":"tom","recipient_user_id":7,"message":"hi"})"
+                               << "tom: hi";
+        QTest::newRow("to someone else") << R"({"user_name":"tom","recipient_user_id":8,"message":"hi"})"
+                                         << "";
+        QTest::newRow("recipient 0 is everyone") << R"({"recipient_user_id":0,"message":"hi"})"
+                                                 << "Staff: hi";
+        QTest::newRow("my own, any case") << R"({"user_name":" MARIA ","message":"hi"})"
+                                          << "";
+        QTest::newRow("empty") << R"({"user_name":"tom","message":""})"
+                               << "";
+    }
+    void chatToastForTheSignedInUser() {
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        const auto got = chatToastFor(Json::parse(message.toStdString()), QStringLiteral("maria"), 7);
+        QCOMPARE(got ? got->name + QStringLiteral(": ") + got->text : QString(), toast);
+    }
+
+    void otherEvents() {
+        BoardState board;
+        init(board);
+        const Effects fx = apply(board, R"({"event":"UPDATE_AVAILABLE","version":"8.0.0"})");
+        QVERIFY(fx.updateOffer && fx.updateOffer->contains("8.0.0"));
+        apply(board, R"({"event":"SNOOZE","room_id":1,"snooze_until":"2026-03-02T09:35:00Z"})");
+        QVERIFY(board.snoozeTimes.contains(1));
+        apply(board, R"({"event":"SNOOZE_CLEAR","room_id":1})");
+        QVERIFY(board.snoozeTimes.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(WireError, apply(board, R"({"event":"DEVICES_UPDATE","devices":3})"));
+        const Effects none = apply(board, R"({"event":"SOMETHING_NEW","rooms":[]})");
+        QCOMPARE(board.rooms.size(), 2);
+        QVERIFY(!none.toneType && !none.chatEvent && !none.registerDevice);
+    }
+};
+
+MENDORA_TEST_MAIN(BoardReducerTest)
+#include "BoardReducerTest.moc"
