@@ -9,8 +9,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-/// @brief The board's formatting rules, for the views. Times come in as milliseconds since the epoch
-/// (0 = none), "now" is the clock's.
+/// @brief The board's formatting rules that the views apply themselves (the grid's shape, icons, the
+/// status dialog's rows), and the views' clock.
 class BoardFormatQml : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(BoardFormat)
@@ -28,20 +28,6 @@ class BoardFormatQml : public QObject {
     }
     Q_INVOKABLE static double gridRatio(double windowWidth) {
         return BoardFormat::gridShape(windowWidth).ratio;
-    }
-    Q_INVOKABLE static QString formatTimer(double seconds) {
-        return BoardFormat::_formatTimer(qint64(seconds));
-    }
-    Q_INVOKABLE static QString formatCountdown(double untilMs) {
-        return BoardFormat::_formatCountdown(QDateTime::fromMSecsSinceEpoch(qint64(untilMs)), clock().now());
-    }
-    /// True while `untilMs` lies in the future.
-    Q_INVOKABLE static bool isFuture(double untilMs) {
-        return untilMs > 0 && qint64(untilMs) > clock().now().toMSecsSinceEpoch();
-    }
-    Q_INVOKABLE static int elapsedSeconds(double sinceMs) {
-        return int(
-            BoardFormat::elapsedSeconds(QDateTime::fromMSecsSinceEpoch(qint64(sinceMs)), clock().now()));
     }
     Q_INVOKABLE static QString roomIcon(const QString &name) { return BoardFormat::roomIconFor(name); }
     Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::_alertIcon(type); }

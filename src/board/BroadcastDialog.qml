@@ -10,7 +10,7 @@ Dialog {
     id: dialog
     objectName: "broadcastDialog"
     property var alertTypes: []
-    property int roomCount
+    property string prompt
     signal chosen(int typeId)
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -29,7 +29,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 8
         Label {
-            text: "Select alert type to send to all " + dialog.roomCount + " rooms simultaneously."
+            text: dialog.prompt
             color: AppTheme.silverDim
             font.pixelSize: 13
             wrapMode: Text.Wrap

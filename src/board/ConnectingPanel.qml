@@ -6,7 +6,7 @@ import Mendora.Board
 // Shown while no board has arrived: the attempt count, "Retry Now" and "Change Server".
 Item {
     id: panel
-    property int attempts
+    property string text
     signal retry()
     signal changeServer()
 
@@ -24,7 +24,7 @@ Item {
         Text {
             objectName: "attemptText"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Connecting…  (attempt " + panel.attempts + ")"
+            text: panel.text
             color: AppTheme.silverDim
             font.pixelSize: 13
         }

@@ -88,7 +88,7 @@ Rectangle {
                 id: badgeText
                 objectName: "activeBadgeText"
                 anchors.centerIn: parent
-                text: bar.dashboard.activeCount + " ACTIVE"
+                text: bar.dashboard.activeText
                 color: "white"
                 font.pixelSize: 11
                 font.bold: true

@@ -2,6 +2,7 @@
 
 #include "audio/AudioService.h"
 #include "audio/Speech.h"
+#include "board/BoardFormatQml.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
@@ -43,17 +44,19 @@ struct BoardHooks : DashboardHooks {
 
 DashboardController::DashboardController(QObject *parent)
     : QObject(parent), m_hooks(std::make_unique<BoardHooks>(*this)),
-      m_rooms(std::make_unique<RoomListModel>(m_board)), m_alertLog(std::make_unique<AlertLogModel>(m_board)),
-      m_toasts(std::make_unique<AlertToasts>()) {
+      m_rooms(std::make_unique<RoomListModel>(m_board, BoardFormatQml::clock())),
+      m_alertLog(std::make_unique<AlertLogModel>(m_board)), m_toasts(std::make_unique<AlertToasts>()) {
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
             m_channel->_connect();
     });
     m_tick.setInterval(1000);
+    // The board's one beat: the link's watchdog and the cards' waiting times.
     connect(&m_tick, &QTimer::timeout, this, [this] {
         if (m_channel)
             m_channel->watchdogTick();
+        m_rooms->tick();
     });
     // The docked window came forward for a page: the dock redraws.
     connect(&ShellPort::current(), &ShellPort::dockAlerted, this, [this] {
@@ -194,6 +197,22 @@ QString DashboardController::tickerText() const {
     for (const auto &[roomId, page] : m_board.activePages())
         pages << page;
     return BoardFormat::tickerText(pages);
+}
+
+QString DashboardController::connectingText() const {
+    return QStringLiteral("Connecting…  (attempt %1)").arg(reconnectAttempts());
+}
+
+QString DashboardController::activeText() const {
+    return QStringLiteral("%1 ACTIVE").arg(activeCount());
+}
+
+QString DashboardController::alertsButtonText() const {
+    return QStringLiteral("%1 Alerts").arg(m_board.alertLog().size());
+}
+
+QString DashboardController::broadcastPrompt() const {
+    return QStringLiteral("Select alert type to send to all %1 rooms simultaneously.").arg(roomCount());
 }
 
 QColor DashboardController::tickerColor() const {

@@ -38,6 +38,12 @@ class DashboardController : public QObject {
     /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
     Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
     Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
+    /// The dashboard's assembled texts: the connecting panel's line, the title bar's badge, the
+    /// alert log's button and the broadcast dialog's prompt.
+    Q_PROPERTY(QString connectingText READ connectingText NOTIFY connectionChanged)
+    Q_PROPERTY(QString activeText READ activeText NOTIFY boardChanged)
+    Q_PROPERTY(QString alertsButtonText READ alertsButtonText NOTIFY boardChanged)
+    Q_PROPERTY(QString broadcastPrompt READ broadcastPrompt NOTIFY boardChanged)
     /// "v" and the product version, for the title bar.
     Q_PROPERTY(QString version READ version CONSTANT)
     /// The longest sticky note the server accepts.
@@ -64,6 +70,10 @@ class DashboardController : public QObject {
     [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
     [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
     [[nodiscard]] QString tickerText() const;
+    [[nodiscard]] QString connectingText() const;
+    [[nodiscard]] QString activeText() const;
+    [[nodiscard]] QString alertsButtonText() const;
+    [[nodiscard]] QString broadcastPrompt() const;
     [[nodiscard]] static QString version() { return kVersion; }
     [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
     [[nodiscard]] QColor tickerColor() const;

@@ -76,7 +76,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        attempts: dashboard.reconnectAttempts
+        text: dashboard.connectingText
         onRetry: dashboard.retryNow()
         onChangeServer: dashboard.changeServer()
     }
@@ -101,7 +101,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        text: dashboard.alertLog.count + " Alerts"
+        text: dashboard.alertsButtonText
         implicitHeight: 48
         implicitWidth: alertsRow.implicitWidth + 32
         focusPolicy: Qt.StrongFocus
@@ -177,7 +177,7 @@ FocusScope {
     BroadcastDialog {
         id: broadcastDialog
         alertTypes: dashboard.alertTypes
-        roomCount: dashboard.roomCount
+        prompt: dashboard.broadcastPrompt
         onChosen: (typeId) => dashboard.broadcast(typeId)
     }
     SnackBar { id: snackBar }

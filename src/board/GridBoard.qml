@@ -46,8 +46,6 @@ GridView {
             note: cell.model.note
             alerting: cell.model.alerting
             pageType: cell.model.pageType
-            pageTime: cell.model.pageTime
-            snoozedUntil: cell.model.snoozedUntil
             color: cell.model.color
             cardColor: cell.model.cardColor
             statusColor: cell.model.statusColor
@@ -57,6 +55,12 @@ GridView {
             dotGlowing: cell.model.dotGlowing
             roomIcon: cell.model.roomIcon
             alertIcon: cell.model.alertIcon
+            available: cell.model.available
+            waited: cell.model.waited
+            waitedText: cell.model.waitedText
+            late: cell.model.late
+            countdown: cell.model.countdown
+            accessibleValue: cell.model.accessibleValue
             onTapped: grid.pageDialogRequested(room)
             onLongPressed: grid.roomMenuRequested(room)
             onAcknowledge: grid.dashboard.acknowledgeRoom(roomId)

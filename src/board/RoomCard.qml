@@ -12,8 +12,6 @@ FocusScope {
     required property string note
     required property bool alerting
     required property string pageType
-    required property real pageTime
-    required property real snoozedUntil
     required property color color
     required property color cardColor
     required property color statusColor
@@ -23,6 +21,14 @@ FocusScope {
     required property bool dotGlowing
     required property string roomIcon
     required property string alertIcon
+    // From the model, moved on by the board's one-second beat: the waiting time, whether it is late,
+    // the snooze countdown and what a screen reader hears.
+    required property bool available
+    required property int waited
+    required property string waitedText
+    required property bool late
+    required property string countdown
+    required property string accessibleValue
     property bool canSnooze: true
 
     signal tapped()
@@ -32,7 +38,6 @@ FocusScope {
 
     readonly property var room: ({ roomId: roomId, name: name, cardColor: cardColor, statusColor: statusColor,
                                    statusLabel: statusLabel, statusIndex: statusIndex, note: note })
-    readonly property bool available: statusIndex === 0
     readonly property bool hasNote: note !== ""
 
     // The pulse drives the glow from 0.3 to 1.0 and back, 900 ms each way, from when the card
@@ -40,33 +45,9 @@ FocusScope {
     property bool pulsing: false
     property real pulseStart: 0
     readonly property real glow: pulsing ? BoardClock.glowAt(BoardClock.now - pulseStart) : 0.3
-    property int elapsed: 0
-    property string countdown: ""
     readonly property bool snoozeShown: alerting && countdown !== ""
 
-    // Start or stop the pulse and the count as the card turns alerting or idle. The count starts
-    // from the page's time once that has arrived (bindings come in any order) and is not restarted
-    // by a page that replaces another while the card stays alerting.
-    property bool counting: false
-    function sync() {
-        if (!alerting) {
-            setPulsing(false)
-            elapsed = 0
-            counting = false
-            countdown = ""
-            return
-        }
-        setPulsing(true)
-        if (!counting && pageTime > 0) {
-            elapsed = BoardFormat.elapsedSeconds(pageTime)
-            counting = true
-        }
-        updateCountdown()
-    }
-    // The snooze countdown while the snooze lies ahead, else nothing.
-    function updateCountdown() {
-        countdown = BoardFormat.isFuture(snoozedUntil) ? BoardFormat.formatCountdown(snoozedUntil) : ""
-    }
+    // The pulse starts and stops as the card turns alerting or idle.
     function setPulsing(on) {
         if (on === pulsing)
             return
@@ -80,31 +61,13 @@ FocusScope {
         pulsing = on
     }
     Component.onDestruction: setPulsing(false)
-    onAlertingChanged: sync()
-    onPageTimeChanged: sync()
-    onSnoozedUntilChanged: sync()
-    Component.onCompleted: sync()
-
-    Timer { // the card's one-second timer: only while alerting and on screen
-        interval: 1000
-        repeat: true
-        running: card.counting
-        onTriggered: {
-            card.elapsed += 1
-            card.updateCountdown()
-        }
-    }
+    onAlertingChanged: setPulsing(alerting)
+    Component.onCompleted: setPulsing(alerting)
 
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: name
-    // Read after the name: the waiting page and its time, or the status; then snooze and note.
-    readonly property string accessibleValue:
-        (alerting ? pageType + (elapsed > 0 ? ", waiting " + BoardFormat.formatTimer(elapsed) : "")
-                  : (available ? statusLine : statusLabel))
-        + (snoozeShown ? ", snoozed" : "")
-        + (hasNote ? ", note: " + note : "")
-    // Also the description: AT-SPI and UI Automation read a button's description, not its value.
+    // Read after the name (accessibleValue); also the description: AT-SPI and UI Automation read a button's description, not its value.
     Accessible.description: accessibleValue
     Accessible.onPressAction: card.tapped()
     // The room menu for a screen reader, which has no long press. On an alerting card the long
@@ -180,19 +143,18 @@ FocusScope {
                 Rectangle {
                     id: elapsedBadge
                     objectName: "elapsedBadge"
-                    visible: card.alerting && card.elapsed > 0
-                    readonly property bool late: card.elapsed > 120
+                    visible: card.alerting && card.waited > 0
                     anchors.verticalCenter: parent.verticalCenter
                     width: elapsedText.implicitWidth + 8
                     height: 15
                     radius: 4
-                    color: late ? AppTheme.alpha(AppTheme.danger, 0.85) : Qt.rgba(0, 0, 0, 0.45)
+                    color: card.late ? AppTheme.alpha(AppTheme.danger, 0.85) : Qt.rgba(0, 0, 0, 0.45)
                     Text {
                         id: elapsedText
                         objectName: "elapsedText"
                         anchors.centerIn: parent
-                        text: BoardFormat.formatTimer(card.elapsed)
-                        color: elapsedBadge.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                        text: card.waitedText
+                        color: card.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
                         font.pixelSize: 9
                         font.bold: true
                     }

@@ -3,9 +3,10 @@
 #include "domain/BoardFormat.h"
 #include "ui/ThemeService.h"
 
-RoomListModel::RoomListModel(const BoardState &board, QObject *parent)
-    : QAbstractListModel(parent), m_board(board) {
+RoomListModel::RoomListModel(const BoardState &board, const Clock &clock, QObject *parent)
+    : QAbstractListModel(parent), m_board(board), m_clock(clock) {
     reindex();
+    trackAlerting();
     for (const Room &room : m_board.rooms)
         if (!m_ids.contains(room.id))
             m_ids << room.id;
@@ -20,6 +21,32 @@ void RoomListModel::reindex() {
     for (int i = 0; i < m_board.rooms.size(); ++i)
         if (!m_boardIndex.contains(m_board.rooms[i].id)) // a repeated id shows once, as the first
             m_boardIndex.insert(m_board.rooms[i].id, i);
+}
+
+void RoomListModel::trackAlerting() {
+    QHash<qint64, QDateTime> since;
+    for (const auto &[roomId, page] : m_board.activePages()) {
+        const auto before = m_alertingSince.constFind(roomId);
+        if (before != m_alertingSince.cend())
+            since.insert(roomId, *before);
+        else
+            since.insert(roomId, page->timestamp.isValid() ? page->timestamp : m_clock.now());
+    }
+    m_alertingSince = std::move(since);
+}
+
+qint64 RoomListModel::waitedSeconds(const Room &room) const {
+    const auto since = m_alertingSince.constFind(room.id);
+    return since == m_alertingSince.cend()
+               ? 0
+               : std::max<qint64>(0, BoardFormat::elapsedSeconds(*since, m_clock.now()));
+}
+
+QString RoomListModel::countdown(const Room &room) const {
+    const auto until = m_board.snoozeTimes.constFind(room.id);
+    if (until == m_board.snoozeTimes.cend() || *until <= m_clock.now())
+        return {};
+    return BoardFormat::_formatCountdown(*until, m_clock.now());
 }
 
 const Room *RoomListModel::roomAt(int row) const {
@@ -84,6 +111,21 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
             return BoardFormat::roomIconFor(room.name);
         case AlertIconRole:
             return page ? BoardFormat::_alertIcon(page->type) : QString();
+        case AvailableRole:
+            return room.status == RoomStatus::available;
+        case WaitedRole:
+            return int(waitedSeconds(room));
+        case WaitedTextRole:
+            return BoardFormat::_formatTimer(waitedSeconds(room));
+        case LateRole:
+            return BoardFormat::isLate(waitedSeconds(room));
+        case CountdownRole:
+            return page ? countdown(room) : QString();
+        case AccessibleValueRole:
+            return BoardFormat::cardAccessibleValue(
+                {page != nullptr, page ? page->type : QString(), waitedSeconds(room),
+                 room.status == RoomStatus::available, data(index, StatusLineRole).toString(),
+                 room.statusLabel(), page && !countdown(room).isEmpty(), room.stickyNote});
         default:
             return {};
     }
@@ -109,11 +151,18 @@ QHash<int, QByteArray> RoomListModel::roleNames() const {
             {StatusLineRole, "statusLine"},
             {DotGlowingRole, "dotGlowing"},
             {RoomIconRole, "roomIcon"},
-            {AlertIconRole, "alertIcon"}};
+            {AlertIconRole, "alertIcon"},
+            {AvailableRole, "available"},
+            {WaitedRole, "waited"},
+            {WaitedTextRole, "waitedText"},
+            {LateRole, "late"},
+            {CountdownRole, "countdown"},
+            {AccessibleValueRole, "accessibleValue"}};
 }
 
 void RoomListModel::refresh() {
     reindex();
+    trackAlerting();
     // The wanted order: the board's rooms, each id once.
     QList<qint64> wanted;
     wanted.reserve(m_board.rooms.size());
@@ -146,4 +195,12 @@ void RoomListModel::refresh() {
     }
     if (!m_ids.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_ids.size()) - 1));
+}
+
+void RoomListModel::tick() {
+    // Only alerting rooms show a time; a waiting page's snooze countdown goes with it.
+    for (int row = 0; row < m_ids.size(); ++row)
+        if (m_alertingSince.contains(m_ids[row]))
+            Q_EMIT dataChanged(index(row), index(row),
+                               {WaitedRole, WaitedTextRole, LateRole, CountdownRole, AccessibleValueRole});
 }

@@ -56,6 +56,22 @@ QString _formatCountdown(const QDateTime &until, const QDateTime &now) {
     return QStringLiteral("ZZZ %1m %2s").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+QString cardAccessibleValue(const CardSpeech &card) {
+    QString value;
+    if (card.alerting) {
+        value = card.pageType;
+        if (card.waitedSeconds > 0)
+            value += QStringLiteral(", waiting ") + _formatTimer(card.waitedSeconds);
+    } else {
+        value = card.available ? card.statusLine : card.statusLabel;
+    }
+    if (card.snoozeShown)
+        value += QStringLiteral(", snoozed");
+    if (!card.note.isEmpty())
+        value += QStringLiteral(", note: ") + card.note;
+    return value;
+}
+
 qint64 elapsedSeconds(const QDateTime &since, const QDateTime &now) {
     return since.msecsTo(now) / 1000;
 }

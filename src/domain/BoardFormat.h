@@ -25,6 +25,26 @@ QString _formatCountdown(const QDateTime &until, const QDateTime &now);
 /// Whole seconds from `since` to `now`, truncated.
 qint64 elapsedSeconds(const QDateTime &since, const QDateTime &now);
 
+/// A page waiting longer than this shows its time on the danger colour.
+inline constexpr qint64 kLateAfterSeconds = 120;
+[[nodiscard]] inline bool isLate(qint64 waitedSeconds) {
+    return waitedSeconds > kLateAfterSeconds;
+}
+
+/// What a screen reader hears of a room card after its name: the waiting page and its time, or the
+/// status line while available and the status otherwise; then ", snoozed" and the note.
+struct CardSpeech {
+    bool alerting = false;
+    QString pageType;
+    qint64 waitedSeconds = 0;
+    bool available = true;
+    QString statusLine;
+    QString statusLabel;
+    bool snoozeShown = false;
+    QString note;
+};
+QString cardAccessibleValue(const CardSpeech &card);
+
 /// The room-kind icon (a Material icon name) for a room name.
 QString roomIconFor(const QString &name);
 /// The icon for an alert type's label.

@@ -7,16 +7,9 @@
 #include "ui/ThemeService.h"
 
 namespace {
-/// Two cards side by side, as the grid builds them, with pages of a chosen age.
-/// A clock that stands still, so a card's times are exact.
-struct StillClock : Clock {
-    QDateTime at = QDateTime(QDate(2025, 3, 3), QTime(14, 0));
-    [[nodiscard]] QDateTime now() const override { return at; }
-};
-StillClock stillClock;
-
-QByteArray cardsQml(qint64 alertAgeSeconds, qint64 snoozeLeftSeconds) {
-    const qint64 now = stillClock.at.toMSecsSinceEpoch();
+/// Three cards side by side, as the grid builds them; the alerting one with the waiting time and
+/// snooze countdown the model gives it.
+QByteArray cardsQml(int waited, const QString &waitedText, bool late, const QString &countdown) {
     return QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
@@ -29,29 +22,33 @@ ApplicationWindow {
         RoomCard {
             objectName: "idleCard"; width: 200; height: 190
             roomId: 1; name: "Op 3"; note: "Latex allergy — use nitrile gloves and the blue bib"
-            alerting: false; pageType: ""; pageTime: 0; snoozedUntil: 0
+            alerting: false; pageType: ""; available: false; waited: 0; waitedText: "00:00"; late: false; countdown: ""
             color: "#7B1FA2"; cardColor: "#6A1B9A"; statusColor: "#7B1FA2"; statusLabel: "Checkout"
             statusIndex: 5; statusLine: "Checkout"; dotGlowing: true; roomIcon: "chair"; alertIcon: ""
+            accessibleValue: "Checkout, note: Latex allergy — use nitrile gloves and the blue bib"
         }
         RoomCard {
             objectName: "availableCard"; width: 200; height: 190
             roomId: 2; name: "Front Desk"; note: ""
-            alerting: false; pageType: ""; pageTime: 0; snoozedUntil: 0
+            alerting: false; pageType: ""; available: true; waited: 0; waitedText: "00:00"; late: false; countdown: ""
             color: "#AD1457"; cardColor: "#AD1457"; statusColor: "#AD1457"; statusLabel: "Available"
             statusIndex: 0; statusLine: "Available"; dotGlowing: false; roomIcon: "desk"; alertIcon: ""
+            accessibleValue: "Available"
         }
         RoomCard {
             objectName: "alertingCard"; width: 200; height: 190
             roomId: 3; name: "Op 1"; note: "Short"
-            alerting: true; pageType: "Doctor Needed"; pageTime: %1; snoozedUntil: %2
+            alerting: true; pageType: "Doctor Needed"; available: true
+            waited: %1; waitedText: "%2"; late: %3; countdown: "%4"
             color: "#C62828"; cardColor: "#1565C0"; statusColor: "#1565C0"; statusLabel: "Available"
             statusIndex: 0; statusLine: "Doctor Needed"; dotGlowing: true; roomIcon: "chair"; alertIcon: "medical_services"
+            accessibleValue: "Doctor Needed"
         }
     }
 }
 )")
-        .arg(now - alertAgeSeconds * 1000)
-        .arg(snoozeLeftSeconds > 0 ? now + snoozeLeftSeconds * 1000 : 0)
+        .arg(waited)
+        .arg(waitedText, late ? QStringLiteral("true") : QStringLiteral("false"), countdown)
         .toUtf8();
 }
 } // namespace
@@ -121,16 +118,14 @@ class BoardViewTest : public QObject {
     }
 
     void cardsIdleAndAlerting() {
-        BoardFormatQml::setClock(&stillClock);
-        const auto systemClockBack = qScopeGuard([] { BoardFormatQml::setClock(nullptr); });
-        window = harness.loadWindow(cardsQml(125, 61), {700, 240});
+        window = harness.loadWindow(
+            cardsQml(125, QStringLiteral("02:05"), true, QStringLiteral("ZZZ 1m 01s")), {700, 240});
         QVERIFY(window);
         QQuickItem *alerting = item("alertingCard");
         QQuickItem *elapsed = child(alerting, "elapsedText");
         QVERIFY(elapsed && elapsed->isVisible());
-        // 125 s by the clock; the card's own one-second timer may have ticked once since.
-        const QString waited = elapsed->property("text").toString();
-        QVERIFY2(waited == u"02:05" || waited == u"02:06", qPrintable(waited));
+        QCOMPARE(elapsed->property("text").toString(), QStringLiteral("02:05"));
+        QCOMPARE(elapsed->property("color").value<QColor>(), QColor(Qt::white)); // late
         QVERIFY(child(alerting, "snoozeText")->isVisible());
         QCOMPARE(child(alerting, "snoozeText")->property("text").toString(), QStringLiteral("ZZZ 1m 01s"));
         QVERIFY(child(alerting, "clearButton")->isVisible());
@@ -138,17 +133,20 @@ class BoardViewTest : public QObject {
         QCOMPARE(child(item("availableCard"), "statusLine")->property("text").toString(),
                  QStringLiteral("Available"));
         QVERIFY(!child(item("availableCard"), "elapsedBadge")->isVisible());
+        QCOMPARE(ViewHarness::accessible(item("idleCard"))->text(QAccessible::Description),
+                 QStringLiteral("Checkout, note: Latex allergy — use nitrile gloves and the blue bib"));
         ViewHarness::saveScreenshot(window, QStringLiteral("room_cards"));
 
-        // A page just sent shows no badge; a minute-old one shows the dark badge.
+        // A page just sent shows no badge; a minute-old one shows the quiet badge.
         delete window;
-        window = harness.loadWindow(cardsQml(0, 0), {700, 240});
+        window = harness.loadWindow(cardsQml(0, QStringLiteral("00:00"), false, QString()), {700, 240});
         QVERIFY(!child(item("alertingCard"), "elapsedBadge")->isVisible());
         QVERIFY(!child(item("alertingCard"), "snoozeBadge")->isVisible());
         delete window;
-        window = harness.loadWindow(cardsQml(60, 0), {700, 240});
-        const QString minute = child(item("alertingCard"), "elapsedText")->property("text").toString();
-        QVERIFY2(minute == u"01:00" || minute == u"01:01", qPrintable(minute));
+        window = harness.loadWindow(cardsQml(60, QStringLiteral("01:00"), false, QString()), {700, 240});
+        QQuickItem *minute = child(item("alertingCard"), "elapsedText");
+        QVERIFY(minute->isVisible());
+        QVERIFY(minute->property("color").value<QColor>() != QColor(Qt::white));
     }
 
     void stickyNoteSlidesRestsAndReturns() {

@@ -75,6 +75,98 @@ class RoomListModelTest : public QObject {
         model.refresh();
         QCOMPARE(model.rowCount(), 0);
     }
+
+    void waitingTimeCountdownAndSpeech_data() {
+        QTest::addColumn<int>("pageAgeSeconds"); // -1: no page
+        QTest::addColumn<int>("snoozeLeftSeconds");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("waitedText");
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<QString>("countdown");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("idle") << -1 << 0 << ""
+                              << "00:00" << false << ""
+                              << "Available";
+        QTest::newRow("idle with a note") << -1 << 0 << "gloves"
+                                          << "00:00" << false << ""
+                                          << "Available, note: gloves";
+        QTest::newRow("just paged") << 0 << 0 << ""
+                                    << "00:00" << false << ""
+                                    << "Doctor";
+        QTest::newRow("two minutes") << 120 << 0 << ""
+                                     << "02:00" << false << ""
+                                     << "Doctor, waiting 02:00";
+        QTest::newRow("late") << 121 << 0 << ""
+                              << "02:01" << true << ""
+                              << "Doctor, waiting 02:01";
+        QTest::newRow("snoozed") << 30 << 61 << ""
+                                 << "00:30" << false << "ZZZ 1m 01s"
+                                 << "Doctor, waiting 00:30, snoozed";
+        QTest::newRow("snooze over") << 30 << -5 << ""
+                                     << "00:30" << false << ""
+                                     << "Doctor, waiting 00:30";
+    }
+    void waitingTimeCountdownAndSpeech() {
+        QFETCH(int, pageAgeSeconds);
+        QFETCH(int, snoozeLeftSeconds);
+        QFETCH(QString, note);
+        QFETCH(QString, waitedText);
+        QFETCH(bool, late);
+        QFETCH(QString, countdown);
+        QFETCH(QString, spoken);
+        FixedClock clock;
+        clock.at = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+        BoardState board;
+        board.rooms = {room(1, QStringLiteral("Op 1"))};
+        board.rooms[0].stickyNote = note;
+        if (pageAgeSeconds >= 0) {
+            PageAlertPtr p = page(9, QStringLiteral("Op 1"), QStringLiteral("Doctor"));
+            p->timestamp = clock.at.addSecs(-pageAgeSeconds);
+            board.setActivePage(1, p);
+        }
+        if (snoozeLeftSeconds != 0)
+            board.snoozeTimes.insert(1, clock.at.addSecs(snoozeLeftSeconds));
+        RoomListModel model(board, clock);
+        const QModelIndex i = model.index(0, 0);
+        QCOMPARE(i.data(RoomListModel::WaitedTextRole).toString(), waitedText);
+        QCOMPARE(i.data(RoomListModel::LateRole).toBool(), late);
+        QCOMPARE(i.data(RoomListModel::CountdownRole).toString(), countdown);
+        QCOMPARE(i.data(RoomListModel::AccessibleValueRole).toString(), spoken);
+    }
+
+    void theBeatMovesTheCountWithoutRestartingIt() {
+        FixedClock clock;
+        clock.at = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+        BoardState board;
+        board.rooms = {room(1, QStringLiteral("Op 1")), room(2, QStringLiteral("Op 2"))};
+        PageAlertPtr first = page(9, QStringLiteral("Op 1"), QStringLiteral("Doctor"));
+        first->timestamp = clock.at;
+        board.setActivePage(1, first);
+        RoomListModel model(board, clock);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        clock.at = clock.at.addSecs(130);
+        model.tick();
+        QCOMPARE(changed.size(), 1); // only the alerting room's row
+        QCOMPARE(changed[0][0].toModelIndex().row(), 0);
+        QVERIFY(model.index(0, 0).data(RoomListModel::LateRole).toBool());
+
+        // A newer page for the same room: the count goes on from the first one.
+        PageAlertPtr newer = page(10, QStringLiteral("Op 1"), QStringLiteral("Emergency"));
+        newer->timestamp = clock.at;
+        board.setActivePage(1, newer);
+        model.refresh();
+        QCOMPARE(model.index(0, 0).data(RoomListModel::WaitedTextRole).toString(), QStringLiteral("02:10"));
+
+        // Cleared and paged again: a new count.
+        board.removeActivePage(1);
+        model.refresh();
+        QCOMPARE(model.index(0, 0).data(RoomListModel::WaitedRole).toInt(), 0);
+        board.setActivePage(1, newer);
+        clock.at = clock.at.addSecs(5);
+        model.refresh();
+        QCOMPARE(model.index(0, 0).data(RoomListModel::WaitedTextRole).toString(), QStringLiteral("00:05"));
+    }
 };
 
 MENDORA_TEST_MAIN(RoomListModelTest)
