@@ -19,8 +19,8 @@ namespace {
 const QString kHigh = QStringLiteral("sounds/chime_high.wav");
 const QString kMellow = QStringLiteral("sounds/chime_mellow.wav");
 
-const QHash<QString, _AlertProfile> &table() {
-    static const QHash<QString, _AlertProfile> profiles{
+const QHash<QString, AlertProfile> &table() {
+    static const QHash<QString, AlertProfile> profiles{
         {QStringLiteral("emergency"),
          {QStringLiteral("sounds/alarm_rapid.wav"),
           AlertPriority::urgent,
@@ -34,14 +34,14 @@ const QHash<QString, _AlertProfile> &table() {
     return profiles;
 }
 
-const _AlertProfile kFallback{QStringLiteral("sounds/ping.wav"), AlertPriority::low, {0, 150}};
+const AlertProfile kFallback{QStringLiteral("sounds/ping.wav"), AlertPriority::low, {0, 150}};
 } // namespace
 
 QString normaliseKey(const QString &alertTypeName) {
     return alertTypeName.trimmed().toLower();
 }
 
-const _AlertProfile &profileFor(const QString &key) {
+const AlertProfile &profileFor(const QString &key) {
     const auto it = table().constFind(key);
     return it == table().cend() ? kFallback : *it;
 }

@@ -12,7 +12,7 @@ enum class AlertPriority { urgent, normal, low };
 [[nodiscard]] QString alertPriorityText(AlertPriority priority);
 
 /// @brief The tone, queue priority and vibration rhythm of one alert type.
-struct _AlertProfile {
+struct AlertProfile {
     QString asset; // built-in asset path, e.g. "sounds/chime_high.wav"
     AlertPriority priority = AlertPriority::low;
     std::vector<int> hapticPattern; // ms, alternating pause and vibration, starting with a pause
@@ -28,7 +28,7 @@ inline const QString emergencyRole = QStringLiteral("emergency");
 [[nodiscard]] QString normaliseKey(const QString &alertTypeName);
 
 /// The table's row for a normalised key, or the fallback profile (ping, low).
-[[nodiscard]] const _AlertProfile &profileFor(const QString &key);
+[[nodiscard]] const AlertProfile &profileFor(const QString &key);
 
 /// The role a normalised key belongs to: the key itself when the table has a row for it, else "default".
 [[nodiscard]] QString roleFor(const QString &key);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-int _QueuedAlert::compareTo(const _QueuedAlert &other) const {
+int QueuedAlert::compareTo(const QueuedAlert &other) const {
     if (profile.priority != other.profile.priority)
         return profile.priority < other.profile.priority ? -1 : 1;
     if (arrival != other.arrival)
@@ -10,17 +10,17 @@ int _QueuedAlert::compareTo(const _QueuedAlert &other) const {
     return 0;
 }
 
-void AlertQueue::push(_QueuedAlert entry) {
+void AlertQueue::push(QueuedAlert entry) {
     const auto at =
         std::upper_bound(m_entries.begin(), m_entries.end(), entry,
-                         [](const _QueuedAlert &a, const _QueuedAlert &b) { return a.compareTo(b) < 0; });
+                         [](const QueuedAlert &a, const QueuedAlert &b) { return a.compareTo(b) < 0; });
     m_entries.insert(at, std::move(entry));
 }
 
-std::optional<_QueuedAlert> AlertQueue::takeFirst() {
+std::optional<QueuedAlert> AlertQueue::takeFirst() {
     if (m_entries.empty())
         return std::nullopt;
-    _QueuedAlert first = std::move(m_entries.front());
+    QueuedAlert first = std::move(m_entries.front());
     m_entries.erase(m_entries.begin());
     return first;
 }

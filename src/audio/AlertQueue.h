@@ -9,28 +9,28 @@
 #include <vector>
 
 /// @brief One waiting tone.
-struct _QueuedAlert {
-    _AlertProfile profile;
+struct QueuedAlert {
+    AlertProfile profile;
     QDateTime queuedAt;   // local time at which playAlert accepted it
     uint64_t arrival = 0; // position in the order of acceptance
 
     /// Negative when this entry plays before `other`: higher priority first, then earlier arrival.
     /// Arrival is a counter rather than `queuedAt`, so two alerts within one clock tick, or a wall
     /// clock set back (daylight saving, time sync), never swap places.
-    [[nodiscard]] int compareTo(const _QueuedAlert &other) const;
+    [[nodiscard]] int compareTo(const QueuedAlert &other) const;
 };
 
 /// @brief The tones waiting to play, kept in play order.
 class AlertQueue {
   public:
-    void push(_QueuedAlert entry);
+    void push(QueuedAlert entry);
     /// Removes and returns the entry that plays next.
-    std::optional<_QueuedAlert> takeFirst();
+    std::optional<QueuedAlert> takeFirst();
     void clear() { m_entries.clear(); }
     [[nodiscard]] bool isEmpty() const { return m_entries.empty(); }
     [[nodiscard]] int size() const { return static_cast<int>(m_entries.size()); }
-    [[nodiscard]] const std::vector<_QueuedAlert> &entries() const { return m_entries; }
+    [[nodiscard]] const std::vector<QueuedAlert> &entries() const { return m_entries; }
 
   private:
-    std::vector<_QueuedAlert> m_entries; // sorted; a handful at most, so a sorted insert is cheapest
+    std::vector<QueuedAlert> m_entries; // sorted; a handful at most, so a sorted insert is cheapest
 };

@@ -81,8 +81,8 @@ void AudioService::reloadSettings() {
     Speech::instance().reloadSettings();
 }
 
-_AlertProfile AudioService::profileForKey(const QString &key) const {
-    _AlertProfile profile = AlertTones::profileFor(key);
+AlertProfile AudioService::profileForKey(const QString &key) const {
+    AlertProfile profile = AlertTones::profileFor(key);
     const auto tone = m_roleTones.constFind(AlertTones::roleFor(key));
     if (tone != m_roleTones.cend())
         profile.asset = AlertTones::assetOfTone(*tone);
@@ -103,7 +103,7 @@ void AudioService::playAlert(const QString &name) {
         logLine(QStringLiteral("AudioService: quiet hours, not played key=\"%1\"").arg(key));
         return;
     }
-    const _AlertProfile profile = profileForKey(key);
+    const AlertProfile profile = profileForKey(key);
     logLine(QStringLiteral("AudioService: playAlert key=\"%1\" asset=\"%2\" priority=%3")
                 .arg(key, profile.asset, alertPriorityText(profile.priority)));
     if (profile.priority == AlertPriority::urgent && m_isPlaying) {
@@ -117,7 +117,7 @@ void AudioService::playAlert(const QString &name) {
         _playNext();
 }
 
-void AudioService::_enqueue(const _AlertProfile &profile) {
+void AudioService::_enqueue(const AlertProfile &profile) {
     m_queue.push({profile, m_env.now(), m_arrivals++});
 }
 
@@ -164,7 +164,7 @@ void AudioService::_playNext() {
         callback();
 }
 
-void AudioService::_haptics(const _AlertProfile &) {
+void AudioService::_haptics(const AlertProfile &) {
     // A desktop PC cannot vibrate; the pattern is kept for devices that can.
 }
 
@@ -200,7 +200,7 @@ QCoro::Task<> AudioService::preview(const QString &tone) {
         co_return;
     // Only the four tones; an id that names none plays as "ping", as the settings screen shows it.
     const QString id = AlertTones::toneIds().contains(tone) ? tone : QStringLiteral("ping");
-    _AlertProfile profile = AlertTones::profileFor(QString());
+    AlertProfile profile = AlertTones::profileFor(QString());
     profile.asset = AlertTones::assetOfTone(id);
     _enqueue(profile);
     _playNext();

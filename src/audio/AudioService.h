@@ -76,7 +76,7 @@ class AudioService : public QObject {
 
     /// The profile an alert type plays with: the table's, with the role's chosen tone in place of the
     /// table's when one of the four tones was chosen.
-    [[nodiscard]] _AlertProfile profileForKey(const QString &key) const;
+    [[nodiscard]] AlertProfile profileForKey(const QString &key) const;
     /// True when quiet hours hold this (normalised) alert type's tone and announcement back now.
     [[nodiscard]] bool isSilenced(const QString &key) const;
 
@@ -89,8 +89,8 @@ class AudioService : public QObject {
     void _playNext();
     void _onToneEnded();
     void _onToneFailed(const QString &error);
-    void _haptics(const _AlertProfile &profile);
-    void _enqueue(const _AlertProfile &profile);
+    void _haptics(const AlertProfile &profile);
+    void _enqueue(const AlertProfile &profile);
 
     std::unique_ptr<AlertPlayer> m_player;
     Environment m_env;

@@ -91,10 +91,10 @@ void Speech::_onDone(bool ok, const QString &error) {
     Q_EMIT spoken(text, ok);
 }
 
-QCoro::Task<> _initTts() {
+QCoro::Task<> Speaking::_initTts() {
     return Speech::instance()._initTts();
 }
 
-QCoro::Task<> _speakPage(const QString &room, const QString &alertType) {
+QCoro::Task<> Speaking::_speakPage(const QString &room, const QString &alertType) {
     return Speech::instance()._speakPage(room, alertType);
 }

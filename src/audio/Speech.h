@@ -54,5 +54,7 @@ class Speech : public QObject {
 };
 
 /// The start-up step and the announcement of a page, as free functions beside the alert player.
+namespace Speaking {
 QCoro::Task<> _initTts();
 QCoro::Task<> _speakPage(const QString &room, const QString &alertType);
+} // namespace Speaking

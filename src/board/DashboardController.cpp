@@ -27,7 +27,9 @@ struct BoardHooks : DashboardHooks {
     void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
         AudioService::instance().playAlertThenSpeak(type, std::move(speak));
     }
-    void _speakPage(const QString &room, const QString &type) override { spawn(::_speakPage(room, type)); }
+    void _speakPage(const QString &room, const QString &type) override {
+        spawn(Speaking::_speakPage(room, type));
+    }
     void _showToast(const Room &room, const PageAlertPtr &page) override {
         dashboard.toasts()->_showToast(room, page);
     }

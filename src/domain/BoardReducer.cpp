@@ -5,6 +5,10 @@
 namespace BoardReducer {
 namespace {
 
+using Wire::_mColor;
+using Wire::_mInt;
+using Wire::_mStr;
+
 PageAlertPtr makePage(qint64 pageId, const QString &room, const QString &type, const QColor &color,
                       const QDateTime &timestamp) {
     auto page = std::make_shared<PageAlert>();

@@ -64,14 +64,14 @@ std::optional<QDateTime> dateTimeFromWire(const QString &text) {
     return parsed.toLocalTime();
 }
 
-QString _mStr(const Json &map, const char *key, const QString &fallback) {
+QString Wire::_mStr(const Json &map, const char *key, const QString &fallback) {
     if (!map.is_object())
         return fallback;
     const auto it = map.find(key);
     return it != map.end() && it->is_string() ? jsonText(*it) : fallback;
 }
 
-qint64 _mInt(const Json &map, const char *key) {
+qint64 Wire::_mInt(const Json &map, const char *key) {
     if (!map.is_object())
         return -1;
     const auto it = map.find(key);
@@ -96,7 +96,7 @@ qint64 _mInt(const Json &map, const char *key) {
     return -1;
 }
 
-QColor _mColor(const Json &map) {
+QColor Wire::_mColor(const Json &map) {
     const QString text = _mStr(map, "color");
     if (!text.isEmpty())
         if (const auto color = colorFromWire(text))

@@ -124,7 +124,7 @@ QList<TrayMenuItem> TrayService::standardMenu() {
             {QStringLiteral("exit"), QStringLiteral("Exit")}};
 }
 
-QCoro::Task<> _initTray() {
+QCoro::Task<> Tray::_initTray() {
     TrayService &tray = TrayService::instance();
     co_await tray.traySetIcon(TrayService::kIcon);
     co_await tray.traySetToolTip(TrayService::kToolTip);

@@ -81,5 +81,7 @@ class TrayService : public QObject {
     QString m_iconPath;
 };
 
+namespace Tray {
 /// Start-up: icon, tooltip and menu, each awaited before the next.
 QCoro::Task<> _initTray();
+} // namespace Tray

@@ -15,6 +15,6 @@ QString normalizeServerAddress(const QString &typed) {
     return lowerCaseScheme(address);
 }
 
-QCoro::Task<std::optional<QString>> _discoverMendora() {
+QCoro::Task<std::optional<QString>> Discovery::_discoverMendora() {
     co_return std::nullopt;
 }

@@ -15,5 +15,7 @@ QString lowerCaseScheme(const QString &address);
 /// The address the field shows on a first run.
 inline const QString kDefaultServerAddress = QStringLiteral("http://192.168.1.100:8000");
 
+namespace Discovery {
 /// @brief Discovery hook: no network search is made, it completes at once with no address.
 QCoro::Task<std::optional<QString>> _discoverMendora();
+} // namespace Discovery

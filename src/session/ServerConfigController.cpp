@@ -10,7 +10,7 @@
 #include <QPointer>
 
 ServerConfigController::ServerConfigController(QObject *parent)
-    : QObject(parent), m_discover(&_discoverMendora) {}
+    : QObject(parent), m_discover(&Discovery::_discoverMendora) {}
 
 void ServerConfigController::setAddress(const QString &address) {
     if (address == m_address)

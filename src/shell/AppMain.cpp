@@ -84,7 +84,7 @@ void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
     failureWindow->requestActivate();
 }
 
-QCoro::Task<> _appMain(AppContext context) {
+QCoro::Task<> Startup::_appMain(AppContext context) {
     // 1. The framework is up: main() built the application object before starting this chain.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     loadEmbeddedFonts();
@@ -137,7 +137,7 @@ QCoro::Task<> _appMain(AppContext context) {
     co_await ws.wsSetPreventClose(true);
 
     // 9. The tray icon, and the shell that answers its clicks and the screens' window requests.
-    co_await _initTray();
+    co_await Tray::_initTray();
     new ShellController(qApp);
 
     // 10. The alert player.
@@ -147,7 +147,7 @@ QCoro::Task<> _appMain(AppContext context) {
     ThemeService::instance().load();
 
     // 12. Speech.
-    co_await _initTts();
+    co_await Speaking::_initTts();
 
     // 13. The application root.
     // The control library is loaded once the first screen is on screen (queued: with threaded

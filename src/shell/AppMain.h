@@ -16,8 +16,10 @@ void loadEmbeddedFonts();
 /// Sets up the QML engine: the failure screen handler and the framework's console reports.
 void prepareEngine(QQmlApplicationEngine &engine);
 
+namespace Startup {
 /// @brief The start-up chain: every step awaited before the next.
 QCoro::Task<> _appMain(AppContext context);
+} // namespace Startup
 
 /// Replaces every window of the application with the failure screen (once).
 void showFailureScreen(QQmlApplicationEngine &engine, const struct FailureInfo &info);

@@ -25,6 +25,6 @@ int main(int argc, char *argv[]) {
     prepareEngine(engine);
     SingleInstance singleInstance;
     AppContext context{&engine, &singleInstance};
-    spawn(_appMain(context));
+    spawn(Startup::_appMain(context));
     return app.exec();
 }

@@ -184,7 +184,7 @@ class AudioServiceTest : public QObject {
 
     void announcementsAreSpokenOneAfterTheOther() {
         auto speakPage = [](QString room, QString type) {
-            return [room, type] { spawn(_speakPage(room, type)); };
+            return [room, type] { spawn(Speaking::_speakPage(room, type)); };
         };
         audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"), speakPage("Op 2", "Doctor Needed"));
         audio->playAlertThenSpeak(QStringLiteral("Front Desk"), speakPage("all rooms", "Front Desk"));
@@ -233,9 +233,9 @@ class AudioServiceTest : public QObject {
         QFETCH(QStringList, said);
         if (stored.isValid())
             prefs.setBool(PrefKeys::ttsEnabled, stored.toBool());
-        QCoro::waitFor(_initTts());
+        QCoro::waitFor(Speaking::_initTts());
         audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"), [] {
-            spawn(_speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed")));
+            spawn(Speaking::_speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed")));
         });
         QCOMPARE(player->started, QStringList{"chime_high.wav"}); // the tone plays either way
         player->endTone();
@@ -243,7 +243,7 @@ class AudioServiceTest : public QObject {
     }
 
     void initTtsConfiguresTheEngine() {
-        QCoro::waitFor(_initTts());
+        QCoro::waitFor(Speaking::_initTts());
         QCOMPARE(engine->language.name(), QStringLiteral("en_US"));
         QVERIFY(qAbs(engine->rate - (-0.04)) < 1e-9); // 0.48 where 0.5 is the normal pace
         QCOMPARE(engine->volume, 0.9);
@@ -312,7 +312,7 @@ class AudioServiceTest : public QObject {
             {"anything else", "sounds/ping.wav", AlertPriority::low, {0, 150}},
         };
         for (const Row &row : rows) {
-            const _AlertProfile &p = AlertTones::profileFor(QString::fromLatin1(row.key));
+            const AlertProfile &p = AlertTones::profileFor(QString::fromLatin1(row.key));
             QCOMPARE(p.asset, QString::fromLatin1(row.asset));
             QCOMPARE(p.priority, row.priority);
             QCOMPARE(p.hapticPattern, row.haptic);
@@ -527,7 +527,7 @@ class AudioServiceTest : public QObject {
         QFETCH(int, priority);
         prefs.setString(PrefKeys::chimeRole(role), stored);
         audio->reloadSettings();
-        const _AlertProfile p = audio->profileForKey(AlertTones::normaliseKey(alert));
+        const AlertProfile p = audio->profileForKey(AlertTones::normaliseKey(alert));
         QCOMPARE(int(p.priority), priority); // a chosen tone never changes the queue priority
         audio->playAlert(alert);
         QCOMPARE(player->started, QStringList{file});

@@ -2,6 +2,8 @@
 // JSON texts holding a "#" are plain string literals: moc misreads raw strings that contain one.
 #include "net/WireReaders.h"
 
+using namespace Wire;
+
 class WireReadersTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:

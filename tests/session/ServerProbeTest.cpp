@@ -209,7 +209,9 @@ class ServerProbeTest : public QObject {
         }
     }
 
-    void builtInDiscoveryHookFindsNothing() { QCOMPARE(QCoro::waitFor(_discoverMendora()), std::nullopt); }
+    void builtInDiscoveryHookFindsNothing() {
+        QCOMPARE(QCoro::waitFor(Discovery::_discoverMendora()), std::nullopt);
+    }
 };
 
 MENDORA_TEST_MAIN(ServerProbeTest)

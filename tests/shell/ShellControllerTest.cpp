@@ -84,7 +84,7 @@ class ShellControllerTest : public QObject {
     }
 
     void startUpSetsIconToolTipAndMenu() {
-        spawn(_initTray());
+        spawn(Tray::_initTray());
         QCOMPARE(tray->icons, QStringList{QStringLiteral("assets/client_icon.ico")});
         QCOMPARE(tray->toolTip, QStringLiteral("Mendora — Office Paging"));
         QStringList shown;

@@ -31,7 +31,7 @@ class StartupTest : public QObject {
         clearPreferences();
         prepareEngine(engine);
         AppContext context{&engine, &gate};
-        spawn(_appMain(context));
+        spawn(Startup::_appMain(context));
         QTRY_VERIFY(ws.window() && ws.window()->property("rootReady").toBool());
         window = ws.window();
     }
