@@ -4,7 +4,6 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "core/Timings.h"
 #include "platform/AlertPlayer.h"
 #include "platform/QtAlertPlayer.h"
 
@@ -40,7 +39,7 @@ AudioService::AudioService(std::unique_ptr<AlertPlayer> player, Environment envi
         if (!m_isPlaying)
             return;
         logLine(QStringLiteral("AudioService: tone still playing after %1 ms; stopped")
-                    .arg(Timings::current().alertToneLimit.count()));
+                    .arg(m_time->timings.alertToneLimit.count()));
         m_player->stop();
         _playNext();
     });
@@ -151,7 +150,7 @@ void AudioService::_playNext() {
             m_isPlaying = false;
             continue;
         }
-        m_toneLimit.start(Timings::current().alertToneLimit);
+        m_toneLimit.start(m_time->timings.alertToneLimit);
         if (m_hapticsEnabled)
             _haptics(entry->profile);
         return;

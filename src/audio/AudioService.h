@@ -3,6 +3,7 @@
 #include "audio/AlertProfile.h"
 #include "audio/AlertQueue.h"
 #include "audio/QuietHours.h"
+#include "core/TimeContext.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -25,6 +26,9 @@ class AudioService : public QObject {
     Q_PROPERTY(bool soundEnabled READ soundEnabled WRITE setSoundEnabled NOTIFY soundEnabledChanged)
     Q_PROPERTY(bool hapticsEnabled READ hapticsEnabled WRITE setHapticsEnabled NOTIFY hapticsEnabledChanged)
   public:
+    /// The clock and timings of its time limits (the system's unless a test gives its own, which must
+    /// outlive the service's use of it; nullptr puts the system's back).
+    void setTimeContext(const TimeContext *time) { m_time = time ? time : &TimeContext::system(); }
     using Callback = std::function<void()>;
 
     /// What the service asks of its surroundings; tests put a manual clock and a scratch folder here.
@@ -86,6 +90,7 @@ class AudioService : public QObject {
     void hapticsEnabledChanged();
 
   private:
+    const TimeContext *m_time = &TimeContext::system();
     void _playNext();
     void _onToneEnded();
     void _onToneFailed(const QString &error);

@@ -2,7 +2,6 @@
 
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "core/Timings.h"
 #include "platform/QtSpeechEngine.h"
 
 #include <QDebug>
@@ -69,7 +68,7 @@ void Speech::_sayNext() {
     }
     m_speaking = true;
     m_current = m_waiting.takeFirst();
-    m_limit.start(Timings::current().speechLimit);
+    m_limit.start(m_time->timings.speechLimit);
     _tts().say(m_current);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TimeContext.h"
 #include "platform/SpeechEngine.h"
 
 #include <QCoroTask>
@@ -15,6 +16,9 @@
 class Speech : public QObject {
     Q_OBJECT
   public:
+    /// The clock and timings of its time limits (the system's unless a test gives its own, which must
+    /// outlive the service's use of it; nullptr puts the system's back).
+    void setTimeContext(const TimeContext *time) { m_time = time ? time : &TimeContext::system(); }
     static Speech &instance();
 
     /// The engine, created at first use (Qt TextToSpeech unless one was installed before).
@@ -42,6 +46,7 @@ class Speech : public QObject {
     void spoken(const QString &text, bool ok);
 
   private:
+    const TimeContext *m_time = &TimeContext::system();
     Speech();
     void _sayNext();
     void _onDone(bool ok, const QString &error);

@@ -1,9 +1,8 @@
 #include "board/AlertToasts.h"
 
-#include "core/Timings.h"
 #include "domain/BoardFormat.h"
 
-AlertToasts::AlertToasts(QObject *parent) : QObject(parent) {
+AlertToasts::AlertToasts(const TimeContext &time, QObject *parent) : QObject(parent), m_time(time) {
     m_alertTimer.setSingleShot(true);
     m_chatTimer.setSingleShot(true);
     connect(&m_alertTimer, &QTimer::timeout, this, [this] {
@@ -37,7 +36,7 @@ void AlertToasts::_showToast(const Room &room, const PageAlertPtr &page) {
     m_room = room;
     m_page = page;
     setAlertVisible(true);
-    m_alertTimer.start(Timings::current().alertToast);
+    m_alertTimer.start(m_time.timings.alertToast);
 }
 
 void AlertToasts::_dismissToast() {
@@ -58,7 +57,7 @@ void AlertToasts::_showChatToast(const QString &sender, const QString &text) {
     m_chatSender = sender;
     m_chatText = text;
     setChatVisible(true);
-    m_chatTimer.start(Timings::current().chatToast);
+    m_chatTimer.start(m_time.timings.chatToast);
 }
 
 void AlertToasts::_dismissChatToast() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TimeContext.h"
 #include "domain/PageAlert.h"
 #include "domain/Room.h"
 
@@ -25,7 +26,7 @@ class AlertToasts : public QObject {
     Q_PROPERTY(QString chatText READ chatText NOTIFY chatChanged)
 
   public:
-    explicit AlertToasts(QObject *parent = nullptr);
+    explicit AlertToasts(const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
 
     void _showToast(const Room &room, const PageAlertPtr &page);
     Q_INVOKABLE void _dismissToast();
@@ -59,6 +60,7 @@ class AlertToasts : public QObject {
     void setAlertVisible(bool on);
     void setChatVisible(bool on);
 
+    const TimeContext &m_time;
     bool m_open = true;
     Room m_room = Room::noRoom();
     PageAlertPtr m_page;

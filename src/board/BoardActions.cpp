@@ -1,7 +1,6 @@
 #include "board/BoardActions.h"
 
 #include "core/Spawn.h"
-#include "core/Timings.h"
 #include "net/HttpClient.h"
 #include "ui/ThemeService.h"
 
@@ -20,16 +19,16 @@ HttpRequest jsonRequest(const QByteArray &method, const QString &url, const Json
 }
 } // namespace
 
-BoardActions::BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks, const Clock &clock,
+BoardActions::BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks, const TimeContext &time,
                            QObject *parent)
-    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_board(board), m_hooks(hooks), m_clock(clock) {}
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_board(board), m_hooks(hooks), m_time(time) {}
 
 QByteArray BoardActions::encodeNote(const QString &note) {
     return QUrl::toPercentEncoding(note, "!*'()");
 }
 
 void BoardActions::snackError(const QString &text) {
-    Q_EMIT snack(text, AppTheme::danger(), int(Timings::current().snackDuration.count()));
+    Q_EMIT snack(text, AppTheme::danger(), int(m_time.timings.snackDuration.count()));
 }
 
 void BoardActions::snackFailure(const QString &text, const HttpResponse &answer) {
@@ -54,7 +53,7 @@ QCoro::Task<> BoardActions::sendPage(Room room, ButtonType type) {
     body["room_id"] = room.id;
     body["button_type_id"] = type.id;
     HttpRequest request =
-        jsonRequest("POST", m_baseUrl + QStringLiteral("/pages"), body, Timings::current().actionDeadline);
+        jsonRequest("POST", m_baseUrl + QStringLiteral("/pages"), body, m_time.timings.actionDeadline);
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
     if (!self)
         co_return;
@@ -82,7 +81,7 @@ QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(m_baseUrl + QStringLiteral("/pages/%1/acknowledge").arg(pageId));
-    request.deadline = Timings::current().actionDeadline;
+    request.deadline = m_time.timings.actionDeadline;
     const int boardGeneration = m_board.boardGeneration;
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
     if (!self)
@@ -115,7 +114,7 @@ QCoro::Task<> BoardActions::broadcast(ButtonType type) {
     Json body = Json::object();
     body["button_type_id"] = type.id;
     HttpRequest request = jsonRequest("POST", m_baseUrl + QStringLiteral("/pages/broadcast-all"), body,
-                                      Timings::current().actionDeadline);
+                                      m_time.timings.actionDeadline);
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
     if (self)
         snackFailure(QStringLiteral("Broadcast failed: %1"), answer);
@@ -126,9 +125,9 @@ void BoardActions::_snoozeAlert(const Room &room, const PageAlertPtr &page) {
         return; // acknowledged meanwhile: a snooze would bring a cleared page back
     const qint64 roomId = room.id;
     const qint64 pageId = page->pageId;
-    const std::chrono::milliseconds length = Timings::current().snoozeLength;
+    const std::chrono::milliseconds length = m_time.timings.snoozeLength;
     m_board.setActivePage(roomId, page);
-    m_board.snoozeTimes.insert(roomId, m_clock.now().addMSecs(length.count()));
+    m_board.snoozeTimes.insert(roomId, m_time.now().addMSecs(length.count()));
     Q_EMIT boardChanged();
 
     auto timer = std::make_unique<QTimer>();
@@ -176,7 +175,7 @@ QCoro::Task<> BoardActions::updateStatus(Room room, RoomStatus status) {
     Json body = Json::object();
     body["status"] = RoomStatuses::wireText(status).toStdString();
     HttpRequest request = jsonRequest("PUT", m_baseUrl + QStringLiteral("/rooms/%1/status").arg(room.id),
-                                      body, Timings::current().actionDeadline);
+                                      body, m_time.timings.actionDeadline);
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
     if (self)
         snackFailure(QStringLiteral("Failed to update status: %1"), answer);
@@ -198,7 +197,7 @@ QCoro::Task<> BoardActions::saveNote(Room room, QString note) {
     request.url = QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rooms/" + QByteArray::number(room.id) +
                                         "/note?note=" + encodeNote(note),
                                     QUrl::StrictMode);
-    request.deadline = Timings::current().actionDeadline;
+    request.deadline = m_time.timings.actionDeadline;
     const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
     if (self)
         snackFailure(QStringLiteral("Couldn't save note: %1"), answer);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/DashboardHooks.h"
-#include "core/Clock.h"
+#include "core/TimeContext.h"
 #include "domain/BoardState.h"
 #include "net/HttpClient.h"
 
@@ -15,7 +15,7 @@ class BoardActions : public QObject {
     Q_OBJECT
   public:
     BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks,
-                 const Clock &clock = Clock::system(), QObject *parent = nullptr);
+                 const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
 
     void _sendPage(const Room &room, const ButtonType &type);
     void _acknowledge(const PageAlertPtr &page);
@@ -58,5 +58,5 @@ class BoardActions : public QObject {
     QString m_baseUrl;
     BoardState &m_board;
     DashboardHooks &m_hooks;
-    const Clock &m_clock;
+    const TimeContext &m_time;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Clock.h"
 #include "domain/BoardFormat.h"
 #include "domain/RoomStatus.h"
 
@@ -10,7 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /// @brief The board's formatting rules that the views apply themselves (the grid's shape, icons, the
-/// status dialog's rows), and the views' clock.
+/// status dialog's rows).
 class BoardFormatQml : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(BoardFormat)
@@ -18,10 +17,6 @@ class BoardFormatQml : public QObject {
 
   public:
     using QObject::QObject;
-
-    /// The views' "now": the system clock, or a test's manual one (nullptr puts the system's back).
-    static void setClock(const Clock *clock) { s_clock = clock ? clock : &Clock::system(); }
-    [[nodiscard]] static const Clock &clock() { return *s_clock; }
 
     Q_INVOKABLE static int gridColumns(double windowWidth) {
         return BoardFormat::gridShape(windowWidth).columns;
@@ -40,7 +35,4 @@ class BoardFormatQml : public QObject {
                                {QStringLiteral("color"), BoardFormat::statusDialogColor(i)}};
         return out;
     }
-
-  private:
-    inline static const Clock *s_clock = &Clock::system();
 };

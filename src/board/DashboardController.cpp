@@ -2,7 +2,6 @@
 
 #include "audio/AudioService.h"
 #include "audio/Speech.h"
-#include "board/BoardFormatQml.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
@@ -10,6 +9,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
 #include "session/SessionStore.h"
+#include "ui/QmlTimeContext.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -46,8 +46,9 @@ struct BoardHooks : DashboardHooks {
 
 DashboardController::DashboardController(QObject *parent)
     : QObject(parent), m_hooks(std::make_unique<BoardHooks>(*this)),
-      m_rooms(std::make_unique<RoomListModel>(m_board, BoardFormatQml::clock())),
-      m_alertLog(std::make_unique<AlertLogModel>(m_board)), m_toasts(std::make_unique<AlertToasts>()) {
+      m_rooms(std::make_unique<RoomListModel>(m_board, m_clock)),
+      m_alertLog(std::make_unique<AlertLogModel>(m_board, m_clock)),
+      m_toasts(std::make_unique<AlertToasts>(m_time)) {
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
@@ -96,9 +97,10 @@ void DashboardController::open() {
     if (m_open)
         return;
     m_open = true;
-    m_channel = std::make_unique<LiveChannel>(m_serverUrl, m_board, *m_hooks);
+    m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+    m_channel = std::make_unique<LiveChannel>(m_serverUrl, m_board, *m_hooks, m_time);
     m_channel->setJitterSeed(QRandomGenerator::global()->generate64() >> 1);
-    m_actions = std::make_unique<BoardActions>(m_serverUrl, m_board, *m_hooks);
+    m_actions = std::make_unique<BoardActions>(m_serverUrl, m_board, *m_hooks, m_time);
     const auto redraw = [this] {
         m_rooms->refresh();
         m_alertLog->refresh();

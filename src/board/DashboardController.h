@@ -81,6 +81,10 @@ class DashboardController : public QObject {
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
 
+    /// The clock and timings this dashboard runs on, for a dashboard built in C++ (one built by QML
+    /// takes its engine's). Must outlive the dashboard; set before opening.
+    void setTimeContext(const TimeContext *time) { m_timeSource = time; }
+
     /// Opening: timers, listeners, preferences; the first connect follows the first frame.
     Q_INVOKABLE void open();
     /// Called once the dashboard's first frame is on screen.
@@ -132,6 +136,10 @@ class DashboardController : public QObject {
     Room roomById(qint64 id) const;
 
     QString m_serverUrl;
+    /// Taken when the dashboard opens: the one set in C++, else its QML engine's.
+    const TimeContext *m_timeSource = nullptr;
+    TimeContext m_time;
+    ContextClock m_clock{&m_time};
     BoardState m_board;
     std::unique_ptr<DashboardHooks> m_hooks;
     std::unique_ptr<LiveChannel> m_channel;

@@ -12,9 +12,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks, const Clock &clock,
+LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks, const TimeContext &time,
                          QObject *parent)
-    : QObject(parent), m_board(board), m_hooks(hooks), m_clock(clock), m_link(std::move(baseUrl), clock) {
+    : QObject(parent), m_board(board), m_hooks(hooks), m_time(time), m_link(std::move(baseUrl), time) {
     connect(&m_link, &LiveLink::connectedChanged, this, &LiveChannel::connectedChanged);
     connect(&m_link, &LiveLink::reconnectAttemptsChanged, this, &LiveChannel::reconnectAttemptsChanged);
     connect(&m_link, &LiveLink::frameSent, this, &LiveChannel::frameSent);
@@ -30,7 +30,7 @@ LiveChannel::~LiveChannel() {
 
 void LiveChannel::onEvent(const QString &event, const Json &message) {
     try {
-        carryOut(BoardReducer::apply(m_board, event, message, {m_clock.now(), m_link.deviceId()}));
+        carryOut(BoardReducer::apply(m_board, event, message, {m_time.now(), m_link.deviceId()}));
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Mendora: WS handler error for \"%1\": %2\n%3")
                                   .arg(event, QString::fromUtf8(e.what()), ThrowTrace::lastThrowStack());

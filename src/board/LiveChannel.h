@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/DashboardHooks.h"
-#include "core/Clock.h"
+#include "core/TimeContext.h"
 #include "domain/BoardReducer.h"
 #include "domain/BoardState.h"
 #include "net/LiveLink.h"
@@ -21,7 +21,7 @@ class LiveChannel : public QObject {
 
   public:
     LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks,
-                const Clock &clock = Clock::system(), QObject *parent = nullptr);
+                const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
     ~LiveChannel() override;
 
     /// This installation's device id, once the dashboard has loaded it.
@@ -78,7 +78,7 @@ class LiveChannel : public QObject {
 
     BoardState &m_board;
     DashboardHooks &m_hooks;
-    const Clock &m_clock;
+    const TimeContext &m_time;
     LiveLink m_link;
     int m_registering = 0;
     QByteArray m_updateOffer;

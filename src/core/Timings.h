@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-/// @brief Every duration of the product in one place, at its real value.
-/// Tests shorten them (Timings::current() is writable) instead of sleeping through real time.
+/// @brief Every duration of the product in one place, at its real value. Controllers take theirs
+/// from the TimeContext they are given; tests give shortened ones instead of sleeping.
 struct Timings {
     std::chrono::milliseconds probeDeadline{5000};         // server address probe, total
     std::chrono::milliseconds signInDeadline{8000};        // staff list, rooms and sign-in, each
@@ -23,6 +23,4 @@ struct Timings {
     std::chrono::milliseconds chatToast{6000};       // a chat toast's time on screen
     std::chrono::milliseconds trayBlink{700};        // one phase of the tray icon's blink
     std::chrono::milliseconds windowModeDelay{800};  // the stored view mode's window, after opening
-
-    static Timings &current();
 };

@@ -7,8 +7,8 @@
 #include <QNetworkRequest>
 #include <QWebSocket>
 
-LiveLink::LiveLink(QString baseUrl, const Clock &clock, QObject *parent)
-    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_clock(clock) {
+LiveLink::LiveLink(QString baseUrl, const TimeContext &time, QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_time(time) {
     m_reconnectTimer.setSingleShot(true);
     m_connectTimeout.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -108,7 +108,7 @@ void LiveLink::_connect() {
             onEnd); // errorOccurred from 6.5 on
     connect(socket, &QWebSocket::disconnected, this, onEnd);
 
-    m_connectTimeout.start(Timings::current().connectTimeout);
+    m_connectTimeout.start(m_time.timings.connectTimeout);
     const QUrl url(_wsUrl(m_baseUrl));
     if (!url.isValid() || (url.scheme() != u"ws" && url.scheme() != u"wss")) {
         if (generation == m_generation) {
@@ -130,7 +130,7 @@ void LiveLink::_scheduleReconnect() {
     Q_EMIT linkDown();
     m_reconnectTimer.stop();
     m_connectTimeout.stop();
-    const auto delay = reconnectDelay(m_reconnectAttempts, m_jitterSeed, Timings::current());
+    const auto delay = reconnectDelay(m_reconnectAttempts, m_jitterSeed, m_time.timings);
     setAttempts(m_reconnectAttempts + 1);
     m_reconnectTimer.start(delay);
 }
@@ -138,7 +138,7 @@ void LiveLink::_scheduleReconnect() {
 void LiveLink::watchdogTick() {
     if (!m_connected || !m_lastMessageAt)
         return;
-    if (m_lastMessageAt->secsTo(m_clock.now()) > Timings::current().watchdogSilence.count()) {
+    if (m_lastMessageAt->secsTo(m_time.now()) > m_time.timings.watchdogSilence.count()) {
         m_lastMessageAt.reset();
         _scheduleReconnect();
     }
@@ -186,7 +186,7 @@ void LiveLink::_onMessage(const QString &frame) {
     }
     if (!message.is_object())
         return;
-    m_lastMessageAt = m_clock.now();
+    m_lastMessageAt = m_time.now();
 
     QString event;
     const auto it = message.find("event");

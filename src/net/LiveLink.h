@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
-#include "core/Timings.h"
+#include "core/TimeContext.h"
 #include "net/WireReaders.h"
 
 #include <QObject>
@@ -22,7 +21,7 @@ class LiveLink : public QObject {
   public:
     using EventHandler = std::function<void(const QString &event, const Json &message)>;
 
-    LiveLink(QString baseUrl, const Clock &clock = Clock::system(), QObject *parent = nullptr);
+    LiveLink(QString baseUrl, const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
     ~LiveLink() override;
 
     /// The base address unchanged.
@@ -84,7 +83,7 @@ class LiveLink : public QObject {
     void setAttempts(int attempts);
 
     QString m_baseUrl;
-    const Clock &m_clock;
+    const TimeContext &m_time;
     EventHandler m_handler;
     QPointer<QWebSocket> m_socket;
     QTimer m_reconnectTimer;

@@ -1,7 +1,5 @@
 #include "platform/SingleInstance.h"
 
-#include "core/Timings.h"
-
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -26,7 +24,7 @@ QString runtimeFolder() {
 }
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
+SingleInstance::SingleInstance(const TimeContext &time, QObject *parent) : QObject(parent), m_time(time) {}
 
 SingleInstance::~SingleInstance() {
 #ifdef Q_OS_WIN
@@ -124,7 +122,7 @@ bool SingleInstance::acquireLocal() {
 
 void SingleInstance::signalFirstCopy(const QString &socketPath) {
     // The first copy may still be starting and not yet listening: try until the deadline.
-    QDeadlineTimer deadline(Timings::current().singleInstanceReply);
+    QDeadlineTimer deadline(m_time.timings.singleInstanceReply);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(socketPath);

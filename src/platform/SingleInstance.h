@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TimeContext.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,7 +16,7 @@ class QLockFile;
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
-    explicit SingleInstance(QObject *parent = nullptr);
+    explicit SingleInstance(const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
     /// True when this copy may run. Any failure of the native layer answers true.
@@ -28,6 +30,7 @@ class SingleInstance : public QObject {
     void raiseRequested();
 
   private:
+    const TimeContext &m_time;
     bool acquireLocal();
     void signalFirstCopy(const QString &socketPath);
 

@@ -3,14 +3,18 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "core/Timings.h"
 #include "net/HttpClient.h"
 #include "session/ServerAddress.h"
+#include "ui/QmlTimeContext.h"
 
 #include <QPointer>
 
 ServerConfigController::ServerConfigController(QObject *parent)
     : QObject(parent), m_discover(&Discovery::_discoverMendora) {}
+
+const TimeContext &ServerConfigController::time() const {
+    return m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+}
 
 void ServerConfigController::setAddress(const QString &address) {
     if (address == m_address)
@@ -62,7 +66,7 @@ QCoro::Task<> ServerConfigController::_connect() {
     const QString address = normalizeServerAddress(m_address);
     HttpRequest probe;
     probe.url = QUrl(address + QStringLiteral("/rooms"));
-    probe.deadline = Timings::current().probeDeadline;
+    probe.deadline = time().timings.probeDeadline;
     probe.readBody = false;
     const HttpResponse response = co_await HttpClient::instance().send(std::move(probe));
 

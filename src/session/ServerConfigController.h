@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TimeContext.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -21,6 +23,9 @@ class ServerConfigController : public QObject {
     using DiscoverHook = std::function<QCoro::Task<std::optional<QString>>()>;
 
     explicit ServerConfigController(QObject *parent = nullptr);
+    /// The clock and timings for a controller built in C++ (one built by QML takes its engine's).
+    /// Must outlive the controller.
+    void setTimeContext(const TimeContext *time) { m_timeSource = time; }
 
     [[nodiscard]] QString address() const { return m_address; }
     void setAddress(const QString &address);
@@ -50,6 +55,8 @@ class ServerConfigController : public QObject {
     void serverReady(const QString &serverUrl);
 
   private:
+    [[nodiscard]] const TimeContext &time() const;
+    const TimeContext *m_timeSource = nullptr;
     void setConnecting(bool on);
     void setError(const QString &error);
 

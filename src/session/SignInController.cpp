@@ -4,23 +4,27 @@
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Spawn.h"
-#include "core/Timings.h"
 #include "net/HttpClient.h"
+#include "ui/QmlTimeContext.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QVariantMap>
 
 namespace {
-HttpRequest getRequest(const QString &url) {
+HttpRequest getRequest(const QString &url, const Timings &timings) {
     HttpRequest request;
     request.url = QUrl(url);
-    request.deadline = Timings::current().signInDeadline;
+    request.deadline = timings.signInDeadline;
     return request;
 }
 } // namespace
 
 SignInController::SignInController(QObject *parent) : QObject(parent) {}
+
+const TimeContext &SignInController::time() const {
+    return m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+}
 
 void SignInController::setServerUrl(const QString &url) {
     if (url == m_serverUrl)
@@ -100,8 +104,8 @@ QCoro::Task<> SignInController::_load() {
     bool failed = false;
     try {
         // Both requests are on their way before either answer is awaited.
-        HttpRequest usersRequest = getRequest(m_serverUrl + QStringLiteral("/users/list"));
-        HttpRequest roomsRequest = getRequest(m_serverUrl + QStringLiteral("/rooms"));
+        HttpRequest usersRequest = getRequest(m_serverUrl + QStringLiteral("/users/list"), time().timings);
+        HttpRequest roomsRequest = getRequest(m_serverUrl + QStringLiteral("/rooms"), time().timings);
         QCoro::Task<HttpResponse> usersTask = HttpClient::instance().send(std::move(usersRequest));
         QCoro::Task<HttpResponse> roomsTask = HttpClient::instance().send(std::move(roomsRequest));
         const HttpResponse usersAnswer = co_await std::move(usersTask);
@@ -170,7 +174,7 @@ QCoro::Task<> SignInController::_signIn() {
         request.url = QUrl(serverUrl + QStringLiteral("/users/login"));
         request.headers = {{"Content-Type", "application/json"}};
         request.body = QByteArray::fromStdString(body.dump());
-        request.deadline = Timings::current().signInDeadline;
+        request.deadline = time().timings.signInDeadline;
         const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
 
         if (!answer.answered()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TimeContext.h"
 #include "domain/Room.h"
 #include "session/SignInUser.h"
 
@@ -25,6 +26,9 @@ class SignInController : public QObject {
 
   public:
     explicit SignInController(QObject *parent = nullptr);
+    /// The clock and timings for a controller built in C++ (one built by QML takes its engine's).
+    /// Must outlive the controller.
+    void setTimeContext(const TimeContext *time) { m_timeSource = time; }
 
     [[nodiscard]] QString serverUrl() const { return m_serverUrl; }
     void setServerUrl(const QString &url);
@@ -64,6 +68,8 @@ class SignInController : public QObject {
     void signedIn(const QString &serverUrl);
 
   private:
+    [[nodiscard]] const TimeContext &time() const;
+    const TimeContext *m_timeSource = nullptr;
     void setState(bool loading, bool signingIn, const QString &error);
 
     QString m_serverUrl;

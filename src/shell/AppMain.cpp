@@ -138,7 +138,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
 
     // 9. The tray icon, and the shell that answers its clicks and the screens' window requests.
     co_await Tray::_initTray();
-    new ShellController(qApp);
+    new ShellController(TimeContext::system(), qApp);
 
     // 10. The alert player.
     co_await AudioService::instance().init();

@@ -3,12 +3,11 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "core/Timings.h"
 #include "platform/NativeWindow.h"
 
 #include <QPointer>
 
-ShellController::ShellController(QObject *parent) : ShellPort(parent) {
+ShellController::ShellController(const TimeContext &time, QObject *parent) : ShellPort(parent), m_time(time) {
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinkPhase = !m_blinkPhase;
         spawn(TrayService::instance().traySetIcon(m_blinkPhase ? TrayService::kRedIcon : TrayService::kIcon));
@@ -36,7 +35,7 @@ void ShellController::dashboardOpened() {
     TrayService::instance().trayAddListener(this);
     const QString stored = Preferences::instance().getString(PrefKeys::viewMode, QStringLiteral("grid"));
     setViewModeValue((stored == u"floating" || stored == u"sidebar") ? stored : QStringLiteral("grid"));
-    m_windowModeTimer.start(Timings::current().windowModeDelay);
+    m_windowModeTimer.start(m_time.timings.windowModeDelay);
 }
 
 void ShellController::dashboardClosed() {
@@ -100,7 +99,7 @@ QCoro::Task<> ShellController::_applyWindowMode(QString mode) {
 void ShellController::startTrayBlink() {
     m_blinkTimer.stop();
     m_blinkPhase = false;
-    m_blinkTimer.start(Timings::current().trayBlink);
+    m_blinkTimer.start(m_time.timings.trayBlink);
 }
 
 void ShellController::stopTrayBlink() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TimeContext.h"
 #include "platform/ShellPort.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
@@ -13,7 +14,7 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     Q_OBJECT
 
   public:
-    explicit ShellController(QObject *parent = nullptr);
+    explicit ShellController(const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
     ~ShellController() override;
 
     [[nodiscard]] QString viewMode() const override { return m_viewMode; }
@@ -41,6 +42,7 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     QCoro::Task<> trayMenuChoice(QString key);
     void setViewModeValue(const QString &mode);
 
+    const TimeContext &m_time;
     int m_openDashboards = 0;
     QString m_viewMode = QStringLiteral("grid");
     QTimer m_blinkTimer;

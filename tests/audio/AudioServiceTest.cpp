@@ -8,7 +8,6 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "core/Timings.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -39,6 +38,7 @@ class AudioServiceTest : public QObject {
 
     Preferences &prefs = Preferences::instance();
     std::unique_ptr<QTemporaryDir> documents;
+    TimeContext time;
     std::unique_ptr<AudioService> audio;
     FakeAlertPlayer *player = nullptr;
     FakeSpeechEngine *engine = nullptr;
@@ -54,6 +54,7 @@ class AudioServiceTest : public QObject {
         player = fake.get();
         AudioService::Environment env{[this] { return now; }, [this] { return documents->path(); }};
         audio = std::make_unique<AudioService>(std::move(fake), env);
+        audio->setTimeContext(&time);
         auto speech = std::make_unique<FakeSpeechEngine>();
         engine = speech.get();
         Speech::instance().setEngine(std::move(speech));
@@ -86,7 +87,7 @@ class AudioServiceTest : public QObject {
         audio.reset();
     }
     void init() {
-        Timings::current() = Timings();
+        time = TimeContext();
         for (const QString &key : audioKeys())
             prefs.remove(key);
         now = QDateTime(QDate(2024, 3, 5), QTime(9, 30));
@@ -354,6 +355,7 @@ class AudioServiceTest : public QObject {
         player = fake.get();
         audio = std::make_unique<AudioService>(
             std::move(fake), AudioService::Environment{[this] { return now; }, [] { return QString(); }});
+        audio->setTimeContext(&time);
         QCoro::waitFor(audio->init());
         QVERIFY(audio->customSoundsDir().isEmpty());
         audio->playAlert(QStringLiteral("Visitor"));
@@ -389,7 +391,7 @@ class AudioServiceTest : public QObject {
     }
 
     void aToneThatNeverEndsIsStoppedAfterTheLimit() {
-        Timings::current().alertToneLimit = std::chrono::milliseconds(40);
+        time.timings.alertToneLimit = std::chrono::milliseconds(40);
         audio->playAlert(QStringLiteral("Hygienist Needed"));
         audio->playAlertThenSpeak(QStringLiteral("Visitor"), announce("Visitor, Op 1"));
         QTRY_COMPARE(player->started, (QStringList{"chime_mellow.wav", "ping.wav"}));

@@ -26,14 +26,16 @@ Room room(qint64 id, const QString &name) {
 
 class AlertToastsTest : public QObject {
     Q_OBJECT
+    TimeContext time;
+
   private Q_SLOTS:
-    void init() {
-        Timings::current().alertToast = 400ms;
-        Timings::current().chatToast = 300ms;
+    void initTestCase() {
+        time.timings.alertToast = 400ms;
+        time.timings.chatToast = 300ms;
     }
 
     void aNewerPageTakesTheSlotAndRestartsItsTime() {
-        AlertToasts toasts;
+        AlertToasts toasts(time);
         toasts._showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
         QTRY_VERIFY(toasts.alertTimer().remainingTime() < 300); // some of the first page's time has gone
         toasts._showToast(room(2, QStringLiteral("Front Desk")), page(11, QStringLiteral("Front Desk")));
@@ -46,7 +48,7 @@ class AlertToastsTest : public QObject {
     }
 
     void hidingForAPageHidesOnlyThatPage() {
-        AlertToasts toasts;
+        AlertToasts toasts(time);
         toasts._showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
         toasts.hideToastForPage(99);
         QVERIFY(toasts.alertVisible());
@@ -56,7 +58,7 @@ class AlertToastsTest : public QObject {
     }
 
     void chatToastShowsForItsTimeAndNotAfterClosing() {
-        AlertToasts toasts;
+        AlertToasts toasts(time);
         QSignalSpy changed(&toasts, &AlertToasts::chatChanged);
         toasts._showChatToast(QStringLiteral("Dr. Patel"), QStringLiteral("Running 5 minutes late"));
         QVERIFY(toasts.chatVisible());

@@ -54,12 +54,15 @@ class BoardActionsTest : public QObject {
         return Room::noRoom();
     }
 
+    TimeContext time;
+
   private Q_SLOTS:
     void init() {
         clearPreferences();
         ThemeService::instance().load();
-        Timings::current().actionDeadline = 300ms;
-        Timings::current().snoozeLength = 150ms;
+        time = TimeContext();
+        time.timings.actionDeadline = 300ms;
+        time.timings.snoozeLength = 150ms;
         server = std::make_unique<FakeHttpServer>();
         board = std::make_unique<BoardState>();
         hooks = Hooks();
@@ -68,7 +71,7 @@ class BoardActionsTest : public QObject {
             std::make_shared<PageAlert>(PageAlert{77, "Op 3", "Doctor Needed", Qt::red, QDateTime(), false});
         board->setActivePage(3, page);
         board->logAlert(page);
-        actions = std::make_unique<BoardActions>(server->baseUrl(), *board, hooks);
+        actions = std::make_unique<BoardActions>(server->baseUrl(), *board, hooks, time);
         snacks.clear();
         connect(actions.get(), &BoardActions::snack, this,
                 [this](const QString &text, const QColor &color, int ms) {
@@ -298,8 +301,7 @@ class BoardActionsTest : public QObject {
     }
 
     void snoozingTwiceRestartsTheTimer() {
-        TimingsGuard timings;
-        timings->snoozeLength = 2s;
+        time.timings.snoozeLength = 2s;
         actions->_snoozeAlert(room(3), page);
         const QTimer *first = board->snoozeTimer(77);
         QTRY_VERIFY(first->remainingTime() < 1500);

@@ -1,7 +1,6 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
-#include "board/BoardFormatQml.h"
 #include "board/DashboardController.h"
 #include "core/Preferences.h"
 #include "ui/ThemeService.h"

@@ -17,8 +17,11 @@ class DashboardTest : public QObject {
     FakeShell shell;
     QString base;
 
+    TimeContext time;
+
     std::unique_ptr<DashboardController> openDashboard(const QString &url) {
         auto d = std::make_unique<DashboardController>();
+        d->setTimeContext(&time);
         d->setServerUrl(url);
         d->open();
         d->firstFrameDrawn();
@@ -78,8 +81,7 @@ class DashboardTest : public QObject {
     }
 
     void boardComesBackAfterAServerRestart() {
-        TimingsGuard timings;
-        timings->reconnectShort = std::chrono::milliseconds(100);
+        ScopedValue quick(time.timings.reconnectShort, std::chrono::milliseconds(100));
         auto d = openDashboard(base);
         QTRY_VERIFY(d->connected());
         QTRY_COMPARE(d->roomCount(), 8);

@@ -57,7 +57,7 @@ class DashboardViewTest : public QObject {
     }
 
     void connectingPanelWhileNoBoardArrives() {
-        Timings::current().reconnectShort = 100ms;
+        harness.time().timings.reconnectShort = 100ms;
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 port = probe.serverPort();
@@ -214,6 +214,9 @@ class DashboardViewTest : public QObject {
         // still reachable although a long press now acknowledges.
         ViewHarness::click(button("pageTypeButton", QStringLiteral("Doctor Needed")));
         QTRY_VERIFY(lab->property("alerting").toBool());
+        // The views' clock stands still; seven seconds on from the page (stamped by the server), the
+        // board's next beat shows the wait.
+        harness.now() = QDateTime::currentDateTime().addSecs(7);
         QTRY_VERIFY2(
             iface->text(QAccessible::Value).startsWith(QStringLiteral("Doctor Needed, waiting 00:0")),
             qPrintable(iface->text(QAccessible::Value)));

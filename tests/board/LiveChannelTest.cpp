@@ -80,6 +80,7 @@ class LiveChannelTest : public QObject {
     BoardState *board = boardHolder.get();
     Hooks hooks;
     ManualClock clock;
+    TimeContext time{&clock, {}};
     std::unique_ptr<LiveChannel> channel;
 
     void fresh(const QString &base = QStringLiteral("http://127.0.0.1:1")) {
@@ -87,7 +88,7 @@ class LiveChannelTest : public QObject {
         boardHolder = std::make_unique<BoardState>();
         board = boardHolder.get();
         hooks = Hooks();
-        channel = std::make_unique<LiveChannel>(base, *board, hooks, clock);
+        channel = std::make_unique<LiveChannel>(base, *board, hooks, time);
     }
     void apply(const QString &frame) { channel->_onMessage(frame); }
     void init_() { apply(QString::fromLatin1(kInit)); }
@@ -96,7 +97,7 @@ class LiveChannelTest : public QObject {
     void init() {
         clearPreferences();
         QCoro::waitFor(SecretStore::instance().remove(QStringLiteral("md_session_token")));
-        Timings &t = Timings::current();
+        Timings &t = time.timings;
         t.connectTimeout = 300ms;
         t.reconnectShort = 40ms;
         t.reconnectMedium = 80ms;

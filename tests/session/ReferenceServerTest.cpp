@@ -23,11 +23,19 @@ struct RecordingHooks : DashboardHooks {
 };
 
 /// One dashboard's worth of live state.
+/// Pages snooze for 300 ms here instead of the server's five minutes.
+TimeContext quickSnooze() {
+    TimeContext time;
+    time.timings.snoozeLength = std::chrono::milliseconds(300);
+    return time;
+}
+const TimeContext kTime = quickSnooze();
+
 struct Client {
     BoardState board;
     RecordingHooks hooks;
     LiveChannel channel;
-    Client(const QString &base, const QString &deviceId) : channel(base, board, hooks) {
+    Client(const QString &base, const QString &deviceId) : channel(base, board, hooks, kTime) {
         channel.setDeviceId(deviceId);
         channel._connect();
     }
@@ -148,7 +156,7 @@ class ReferenceServerTest : public QObject {
         Client a(base, QStringLiteral("device-a")), b(base, QStringLiteral("device-b"));
         QTRY_VERIFY(a.channel.connected() && b.channel.connected());
         QTRY_VERIFY(!a.board.rooms.isEmpty() && !b.board.rooms.isEmpty());
-        BoardActions actions(base, a.board, a.hooks);
+        BoardActions actions(base, a.board, a.hooks, kTime);
         const Room lab = roomByName(a.board.rooms, QStringLiteral("Lab"));
 
         actions._updateRoomStatus(lab, RoomStatus::readyForDoctor);
@@ -165,7 +173,6 @@ class ReferenceServerTest : public QObject {
     }
 
     void snoozeHoldsOnEveryBoardAndSoundsAgainWhereItWasPressed() {
-        Timings::current().snoozeLength = 300ms; // the server's 5 snooze minutes
         Client a(base, QStringLiteral("device-a")), b(base, QStringLiteral("device-b"));
         QTRY_VERIFY(a.channel.connected() && b.channel.connected());
         QTRY_VERIFY(!a.board.alertTypes.isEmpty() && !b.board.rooms.isEmpty());
@@ -180,7 +187,7 @@ class ReferenceServerTest : public QObject {
         a.hooks.tones.clear();
         b.hooks.tones.clear();
 
-        BoardActions actions(base, a.board, a.hooks);
+        BoardActions actions(base, a.board, a.hooks, kTime);
         actions._snoozeAlert(roomByName(a.board.rooms, QStringLiteral("Op 4")), a.board.activePage(op4));
         QVERIFY(a.board.snoozeTimes.contains(op4));      // at once where it was pressed
         QTRY_VERIFY(b.board.snoozeTimes.contains(op4));  // by the server's SNOOZE elsewhere

@@ -45,7 +45,7 @@ class ServerAddressViewTest : public QObject {
     void init() {
         clearPreferences();
         ThemeService::instance().load();
-        Timings::current().probeDeadline = 300ms;
+        harness.time().timings.probeDeadline = 300ms;
     }
     void cleanupTestCase() { delete window; }
 

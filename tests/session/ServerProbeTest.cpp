@@ -21,15 +21,19 @@ class ServerProbeTest : public QObject {
         return prefs.getString(QStringLiteral("server_url"), QStringLiteral("<none>"));
     }
 
+    TimeContext time = [] {
+        TimeContext t;
+        t.timings.probeDeadline = std::chrono::milliseconds(300);
+        return t;
+    }();
+
   private Q_SLOTS:
-    void init() {
-        clearPreferences();
-        Timings::current().probeDeadline = 300ms;
-    }
+    void init() { clearPreferences(); }
 
     void firstRunShowsTheDefaultAndSendsNothing() {
         FakeHttpServer server;
         ServerConfigController controller;
+        controller.setTimeContext(&time);
         QSignalSpy ready(&controller, &ServerConfigController::serverReady);
         controller.start();
         QCOMPARE(controller.address(), QStringLiteral("http://192.168.1.100:8000"));
@@ -43,6 +47,7 @@ class ServerProbeTest : public QObject {
         FakeHttpServer server;
         prefs.setString(QStringLiteral("server_url"), server.baseUrl());
         ServerConfigController controller;
+        controller.setTimeContext(&time);
         QSignalSpy ready(&controller, &ServerConfigController::serverReady);
         controller.start();
         QCOMPARE(controller.address(), server.baseUrl());
@@ -78,6 +83,8 @@ class ServerProbeTest : public QObject {
         typed.replace(QStringLiteral("{base}"), base).replace(QStringLiteral("{hostport}"), base.mid(7));
 
         ServerConfigController controller;
+
+        controller.setTimeContext(&time);
         QSignalSpy ready(&controller, &ServerConfigController::serverReady);
         QSignalSpy connecting(&controller, &ServerConfigController::connectingChanged);
         controller.setAddress(typed);
@@ -110,6 +117,7 @@ class ServerProbeTest : public QObject {
         server.answerWith(404);
         prefs.setString(QStringLiteral("server_url"), server.baseUrl());
         ServerConfigController controller;
+        controller.setTimeContext(&time);
         controller.start();
         QTRY_VERIFY(!controller.connecting());
         QCOMPARE(controller.error(), QStringLiteral("Server returned 404"));
@@ -121,6 +129,7 @@ class ServerProbeTest : public QObject {
         FakeHttpServer server;
         server.answerWith(0);
         ServerConfigController controller;
+        controller.setTimeContext(&time);
         controller.setAddress(server.baseUrl());
         controller.connectToServer();
         controller.connectToServer();
@@ -134,6 +143,7 @@ class ServerProbeTest : public QObject {
         FakeHttpServer server;
         server.answerWith(404);
         ServerConfigController controller;
+        controller.setTimeContext(&time);
         controller.setAddress(server.baseUrl());
         controller.connectToServer();
         QTRY_COMPARE(controller.error(), QStringLiteral("Server returned 404"));
@@ -179,6 +189,7 @@ class ServerProbeTest : public QObject {
         FakeHttpServer server;
         const QString base = server.baseUrl();
         ServerConfigController controller;
+        controller.setTimeContext(&time);
         controller.setAddress(QStringLiteral("typed"));
         if (hook == u"throws") {
             controller.setDiscoverHook([]() -> QCoro::Task<std::optional<QString>> {

@@ -28,6 +28,7 @@ class SignInTest : public QObject {
 
     void openScreen() {
         controller = std::make_unique<SignInController>();
+        controller->setTimeContext(&time);
         controller->setServerUrl(server->baseUrl());
         controller->start();
         QTRY_VERIFY(!controller->loading());
@@ -42,13 +43,15 @@ class SignInTest : public QObject {
         controller->signIn();
     }
 
+    TimeContext time;
+
   private Q_SLOTS:
     void init() {
         clearPreferences();
         for (const char *key : {"md_username", "md_display_name", "md_user_id", "md_room_id", "md_room_name"})
             prefs.remove(QString::fromLatin1(key));
         QCoro::waitFor(SecretStore::instance().remove(QStringLiteral("md_session_token")));
-        Timings::current().signInDeadline = 400ms;
+        time.timings.signInDeadline = 400ms;
         server = std::make_unique<FakeHttpServer>();
         server->route("GET /users/list", 200, kStaff);
         server->route("GET /rooms", 200, kRooms);

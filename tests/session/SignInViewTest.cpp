@@ -38,7 +38,7 @@ class SignInViewTest : public QObject {
     void init() {
         clearPreferences();
         ThemeService::instance().load();
-        Timings::current().signInDeadline = 2000ms;
+        harness.time().timings.signInDeadline = 2000ms;
         server = std::make_unique<FakeHttpServer>();
         server->route(
             "GET /users/list", 200,

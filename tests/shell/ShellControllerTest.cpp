@@ -5,7 +5,6 @@
 #include "board/DashboardController.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "core/Timings.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
 
@@ -40,6 +39,7 @@ class ShellControllerTest : public QObject {
     WindowService &ws = WindowService::instance();
     QQuickWindow *window = nullptr;
     FakeWsServer server;
+    TimeContext time;
     std::unique_ptr<ShellController> shell;
 
     std::unique_ptr<DashboardController> openDashboard() {
@@ -69,9 +69,9 @@ class ShellControllerTest : public QObject {
         QTRY_VERIFY(ws.window());
         window = ws.window();
         spawn(ws.wsSetPreventClose(true));
-        Timings::current().trayBlink = 40ms;
-        Timings::current().windowModeDelay = 10ms;
-        shell = std::make_unique<ShellController>();
+        time.timings.trayBlink = 40ms;
+        time.timings.windowModeDelay = 10ms;
+        shell = std::make_unique<ShellController>(time);
     }
     void init() {
         Preferences::instance().remove(QStringLiteral("view_mode"));
@@ -116,8 +116,7 @@ class ShellControllerTest : public QObject {
         QFETCH(QString, mode);
         if (!stored.isEmpty())
             Preferences::instance().setString(QStringLiteral("view_mode"), stored);
-        TimingsGuard timings;
-        timings->windowModeDelay = 1h; // the stored mode's window stays out of the way
+        ScopedValue later(time.timings.windowModeDelay, 1h); // the stored mode's window stays out of the way
         auto d = openDashboard();
         QCOMPARE(shell->viewMode(), mode);
         QCOMPARE(d->viewMode(), mode);
@@ -172,8 +171,7 @@ class ShellControllerTest : public QObject {
         QFETCH(int, width);
         QFETCH(QSize, after);
         Preferences::instance().setString(QStringLiteral("view_mode"), mode);
-        TimingsGuard timings;
-        timings->windowModeDelay = 1h; // the stored mode's window stays out of the way
+        ScopedValue later(time.timings.windowModeDelay, 1h); // the stored mode's window stays out of the way
         auto d = openDashboard();
         QTRY_COMPARE(shell->viewMode(), mode);
         window->hide();
@@ -221,8 +219,7 @@ class ShellControllerTest : public QObject {
         QFETCH(QString, mode);
         QFETCH(bool, raised);
         Preferences::instance().setString(QStringLiteral("view_mode"), mode);
-        TimingsGuard timings;
-        timings->windowModeDelay = 1h;
+        ScopedValue later(time.timings.windowModeDelay, 1h);
         spawn(ws.wsSetAlwaysOnTop(false));
         const int before = server.connectionCount();
         auto d = openDashboard();

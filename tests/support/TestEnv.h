@@ -1,12 +1,13 @@
 #pragma once
 
-#include "core/Timings.h"
+#include "core/TimeContext.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <type_traits>
 
 /// @brief Gives a test process its own settings, data and runtime folders, so no test sees the
 /// developer's settings or another test's. Call before the application object exists.
@@ -37,18 +38,21 @@ std::unique_ptr<QApplication> makeTestApplication(int &argc, char **argv);
         }                                                                                                    \
     } while (false)
 
-/// @brief Shortens durations for one scope and puts every one back when the scope ends, even when a
-/// check fails first and leaves the test function early.
-class TimingsGuard {
+/// @brief Changes a value (a duration of a test's time context, say) for one scope and puts it back
+/// when the scope ends, even when a check fails first and leaves the test function early.
+template <typename T>
+class ScopedValue {
   public:
-    TimingsGuard() : m_saved(Timings::current()) {}
-    ~TimingsGuard() { Timings::current() = m_saved; }
-    TimingsGuard(const TimingsGuard &) = delete;
-    TimingsGuard &operator=(const TimingsGuard &) = delete;
-    Timings *operator->() { return &Timings::current(); }
+    ScopedValue(T &target, std::type_identity_t<T> value) : m_target(target), m_saved(target) {
+        m_target = value;
+    }
+    ~ScopedValue() { m_target = m_saved; }
+    ScopedValue(const ScopedValue &) = delete;
+    ScopedValue &operator=(const ScopedValue &) = delete;
 
   private:
-    Timings m_saved;
+    T &m_target;
+    T m_saved;
 };
 
 /// Runs a test class; the test object is built after the application object, so it may hold

@@ -1,6 +1,7 @@
 #include "ViewHarness.h"
 
 #include "QmlErrorWatch.h"
+#include "ui/QmlTimeContext.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -10,6 +11,7 @@ ViewHarness::ViewHarness() {
     QAccessible::setActive(true);
     m_engine.setOutputWarningsToStandardError(true);
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlTimeContext::provide(m_engine, m_time);
 }
 
 QQmlApplicationEngine &ViewHarness::engine() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TimeContext.h"
+
 #include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -12,6 +14,10 @@
 /// screen reader) and saves what they show. Any QML error logged meanwhile fails the test.
 class ViewHarness {
   public:
+    /// The clock and timings of every controller the harness's views build: change the timings
+    /// before building the view; the clock stands still unless the test moves it.
+    TimeContext &time() { return m_time; }
+    QDateTime &now() { return m_clock.at; }
     ViewHarness();
 
     /// Builds a window from QML text (an ApplicationWindow that imports Mendora), shows it and waits
@@ -65,5 +71,11 @@ class ViewHarness {
     }
 
   private:
+    /// The views' "now" stands still at one moment; only a test moves it.
+    struct StillClock : Clock {
+        QDateTime at{QDate(2026, 3, 2), QTime(9, 0)};
+        [[nodiscard]] QDateTime now() const override { return at; }
+    } m_clock;
+    TimeContext m_time{&m_clock, {}};
     QQmlApplicationEngine m_engine;
 };

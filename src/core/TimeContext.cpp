@@ -1,0 +1,6 @@
+#include "core/TimeContext.h"
+
+const TimeContext &TimeContext::system() {
+    static const TimeContext context;
+    return context;
+}

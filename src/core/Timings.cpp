@@ -1,6 +1,0 @@
-#include "core/Timings.h"
-
-Timings &Timings::current() {
-    static Timings timings;
-    return timings;
-}
