@@ -6,19 +6,13 @@ import Mendora.Ui
 import Mendora.Board
 
 // Broadcast to ALL Rooms: one tile per alert type.
-Dialog {
+DialogFrame {
     id: dialog
     objectName: "broadcastDialog"
     property var alertTypes: []
     property string prompt
     signal chosen(int typeId)
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     focus: true // Escape closes and Tab walks the tiles while the dialog holds the focus
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
-    width: Math.min(420, parent ? parent.width - 40 : 420)
-    background: Rectangle { color: AppTheme.surface; radius: 12 }
     header: Row {
         padding: 20
         bottomPadding: 0

@@ -7,7 +7,7 @@ import Mendora.Board
 
 // Pick a room's status. The current one is marked; tapping it again still signals, so a tap is
 // never silently lost. No buttons: tapping outside or Escape dismisses.
-Dialog {
+DialogFrame {
     id: dialog
     objectName: "statusDialog"
     property var room: ({ roomId: -1, name: "", statusIndex: -1 })
@@ -21,15 +21,10 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     focus: true // Escape closes only while the dialog holds the focus
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
-    width: Math.min(360, parent ? parent.width - 40 : 360)
+    preferredWidth: 360
     padding: 20
     topPadding: 14
-    background: Rectangle { color: AppTheme.surface; radius: 12 }
     // Keyboard focus starts over on each opening, so Tab always leads to the first choice.
     onAboutToShow: contentItem.forceActiveFocus()
     header: Label {

@@ -6,7 +6,7 @@ import Mendora.Board
 
 // Edit a room's sticky note. Save hands over the field as typed; trimming is the board's rule,
 // so a field of spaces clears the note the same way Clear does.
-Dialog {
+DialogFrame {
     id: dialog
     objectName: "stickyNoteDialog"
     property var room: ({ roomId: -1, name: "", note: "" })
@@ -25,15 +25,9 @@ Dialog {
         dialog.noteSaved(dialog.room.roomId, text)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     focus: true // Escape closes only while the dialog holds the focus
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
-    width: Math.min(420, parent ? parent.width - 40 : 420)
     padding: 20
     topPadding: 16
-    background: Rectangle { color: AppTheme.surface; radius: 12 }
     onOpened: {
         field.forceActiveFocus()
         field.cursorPosition = field.length

@@ -5,18 +5,14 @@ import Mendora.Ui
 import Mendora.Session
 
 // Switch Server: a new server address for a new dashboard, or sign out.
-Dialog {
+DialogFrame {
     id: dialog
     objectName: "switchServerDialog"
     property string currentAddress
     signal connectTo(string address)
     signal switchUser()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
-    width: Math.min(440, parent ? parent.width - 40 : 440)
+    preferredWidth: 440
     padding: 20
     background: Rectangle { color: "#1E293B"; radius: 14 }
     onAboutToShow: {

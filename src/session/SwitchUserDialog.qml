@@ -4,16 +4,10 @@ import Mendora.Ui
 import Mendora.Session
 
 // Asks before signing out.
-Dialog {
+DialogFrame {
     id: dialog
     objectName: "switchUserDialog"
     signal signOut()
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
-    width: Math.min(420, parent ? parent.width - 40 : 420)
-    background: Rectangle { color: AppTheme.surface; radius: 12 }
     header: Label { text: "Switch User"; color: AppTheme.silver; font.bold: true; font.pixelSize: 18; padding: 20; bottomPadding: 0 }
     contentItem: Label {
         text: "Sign out and return to the sign-in screen? The next person will choose their name, PIN and room."
