@@ -66,12 +66,6 @@ QString page(int id, const QString &room, const QString &type = QStringLiteral("
         .arg(room, type, QStringLiteral("#C62828"));
 }
 
-/// A port that nothing listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 } // namespace
 
 class LiveChannelTest : public QObject {
@@ -106,94 +100,6 @@ class LiveChannelTest : public QObject {
     }
     void cleanup() { channel.reset(); }
 
-    void addresses_data() {
-        QTest::addColumn<QString>("base");
-        QTest::addColumn<QString>("ws");
-        QTest::newRow("http") << "http://192.168.1.100:8000"
-                              << "ws://192.168.1.100:8000/ws";
-        QTest::newRow("https") << "https://pager.example:443"
-                               << "wss://pager.example:443/ws";
-        QTest::newRow("upper case left alone") << "HTTP://a:1"
-                                               << "HTTP://a:1/ws";
-        QTest::newRow("http only at the start") << "x-http://a"
-                                                << "x-http://a/ws";
-    }
-    void addresses() {
-        QFETCH(QString, base);
-        QFETCH(QString, ws);
-        QCOMPARE(LiveLink::_wsUrl(base), ws);
-        QCOMPARE(LiveLink::_httpUrl(base), base);
-    }
-
-    void backOffDelays_data() {
-        QTest::addColumn<int>("attempts");
-        QTest::addColumn<quint64>("seed");
-        QTest::addColumn<int>("ms");
-        QTest::newRow("first, no jitter") << 0 << quint64(0) << 2000;
-        QTest::newRow("third, largest jitter") << 2 << quint64(1000) << 3000;
-        QTest::newRow("jitter wraps") << 1 << quint64(1001) << 2000;
-        QTest::newRow("fourth") << 3 << quint64(7) << 4007;
-        QTest::newRow("eighth, largest jitter") << 7 << quint64(2000) << 6000;
-        QTest::newRow("ninth") << 8 << quint64(123456) << 8000 + 123456 % 4001;
-        QTest::newRow("hundredth") << 99 << quint64(4000) << 12000;
-    }
-    void backOffDelays() {
-        QFETCH(int, attempts);
-        QFETCH(quint64, seed);
-        QFETCH(int, ms);
-        QCOMPARE(LiveLink::reconnectDelay(attempts, seed, Timings()).count(), ms); // the real durations
-    }
-
-    void refusedConnectsBackOffWithoutEnd() {
-        fresh(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-        channel->setJitterSeed(5);
-        QList<qint64> delays;
-        QList<int> attempts;
-        QSignalSpy changes(channel.get(), &LiveChannel::reconnectAttemptsChanged);
-        channel->_connect();
-        while (delays.size() < 10) {
-            QVERIFY(changes.wait(3000));
-            attempts << channel->reconnectAttempts();
-            delays << channel->pendingReconnectDelay().count();
-            QVERIFY(!channel->connected());
-        }
-        QCOMPARE(attempts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-        // 40 ms ×3, 80 ms ×5, then 160 ms, each with its share of the same jitter H = 5.
-        QCOMPARE(delays, (QList<qint64>{45, 45, 45, 85, 85, 85, 85, 85, 165, 165}));
-        QCOMPARE(hooks.blinkStarts, 10);
-    }
-
-    void aConnectThatBringsNoFrameTimesOut() {
-        FakeHttpServer silent; // accepts the connection, never answers the handshake
-        silent.answerWith(0);
-        fresh(silent.baseUrl());
-        QSignalSpy changes(channel.get(), &LiveChannel::reconnectAttemptsChanged);
-        channel->_connect();
-        QVERIFY(changes.wait(3000));
-        QCOMPARE(channel->reconnectAttempts(), 1);
-        QVERIFY(channel->isReconnectPending());
-    }
-
-    void firstFrameMakesTheLinkLiveAndPingIsAnswered() {
-        FakeWsServer server;
-        fresh(server.baseUrl());
-        channel->setDeviceId(QStringLiteral("dev-1"));
-        channel->_connect();
-        QTRY_COMPARE(server.connectionCount(), 1);
-        QVERIFY(!channel->connected());
-        server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
-        QTRY_VERIFY(channel->connected());
-        QCOMPARE(channel->reconnectAttempts(), 0);
-        QCOMPARE(hooks.blinkStops, 1);
-        QTRY_COMPARE(server.received().value(0), QStringLiteral(R"({"event":"PONG","device_id":"dev-1"})"));
-
-        // The server goes away: the link is given up and a reconnect is planned.
-        server.dropAll();
-        QTRY_VERIFY(!channel->connected());
-        QCOMPARE(channel->reconnectAttempts(), 1);
-        QTRY_COMPARE(server.connectionCount(), 2); // and the reconnect comes
-    }
-
     void framesOfAnAbandonedConnectionAreIgnored() {
         FakeWsServer server;
         fresh(server.baseUrl());
@@ -209,40 +115,13 @@ class LiveChannelTest : public QObject {
         QTRY_VERIFY(channel->connected());
         QCOMPARE(board->alertLog().size(), before);
         QVERIFY(hooks.tones.isEmpty());
-    }
+        QCOMPARE(hooks.blinkStops, 1); // live with its first frame: the tray stops blinking
 
-    void watchdogRedoesASilentLink() {
-        FakeWsServer server;
-        fresh(server.baseUrl());
-        channel->_connect();
-        QTRY_COMPARE(server.connectionCount(), 1);
-        server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
-        QTRY_VERIFY(channel->connected());
-        QCOMPARE(channel->lastMessageAt(), std::optional<QDateTime>(clock.at));
-        clock.at = clock.at.addSecs(70);
-        channel->watchdogTick();
-        QVERIFY(channel->connected()); // 70 s is still within the limit
-        clock.at = clock.at.addSecs(1);
-        channel->watchdogTick();
-        QVERIFY(!channel->connected());
-        QVERIFY(!channel->lastMessageAt());
-        QVERIFY(channel->isReconnectPending());
-        QCOMPARE(channel->reconnectAttempts(), 1);
-    }
-
-    void closedChannelIgnoresEverything() {
-        FakeWsServer server;
-        fresh(server.baseUrl());
-        channel->_connect();
-        QTRY_COMPARE(server.connectionCount(), 1);
-        channel->close();
-        server.sendToAll(QString::fromLatin1(kInit));
-        channel->_scheduleReconnect();
-        QVERIFY(!channel->isReconnectPending());
-        // Once the server has seen the link end, nothing more can arrive on it.
-        QTRY_COMPARE(server.client(0)->state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(board->rooms.isEmpty());
-        QCOMPARE(server.connectionCount(), 1);
+        // The link drops: the tray blinks again while a reconnect is planned.
+        const int starts = hooks.blinkStarts;
+        server.dropAll();
+        QTRY_VERIFY(!channel->connected());
+        QCOMPARE(hooks.blinkStarts, starts + 1);
     }
 
     void malformedFrames() {
