@@ -22,6 +22,19 @@ inline constexpr double kTypeThreshold = 0.25;
 /// "laboratory").
 double _fuzzyScore(const QString &t, const QString &name);
 
+/// A number as it is said: 2 → "two", 12 → "twelve", 40 → "forty", 105 → "one hundred five". Numbers
+/// from 1000 on are said digit by digit.
+QString numberWords(qint64 number);
+
+/// How a board name is said: its words in lower case, numbers as words, other signs as spaces
+/// ("Op 2" → "op two", "X-Ray" → "x ray", "Room 12" → "room twelve").
+QString spokenForm(const QString &name);
+
+/// The recognised words with every board name said in them put back in the board's spelling ("doctor
+/// needed in op two" → "doctor needed in Op 2"), so matching works on names as the board shows them.
+/// Longer names go first, so "op twelve" becomes "Op 12" and not "Op 1" followed by "two".
+QString toBoardSpelling(const QString &words, const QStringList &names);
+
 struct Match {
     std::optional<Room> room;
     std::optional<ButtonType> type;

@@ -134,6 +134,76 @@ class VoiceMatchTest : public QObject {
         QCOMPARE(match.type ? match.type->label : QString(), type);
         QCOMPARE(match.status, status);
     }
+
+    void numbersAndNamesAsSaid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("digit") << "Op 2"
+                               << "op two";
+        QTest::newRow("teen") << "Room 12"
+                              << "room twelve";
+        QTest::newRow("tens") << "Bay 40"
+                              << "bay forty";
+        QTest::newRow("tens and ones") << "Op 21"
+                                       << "op twenty one";
+        QTest::newRow("hundreds") << "Suite 105"
+                                  << "suite one hundred five";
+        QTest::newRow("round hundred") << "Room 300"
+                                       << "room three hundred";
+        QTest::newRow("digit by digit from 1000") << "Line 2024"
+                                                  << "line two zero two four";
+        QTest::newRow("signs separate words") << "X-Ray"
+                                              << "x ray";
+        QTest::newRow("digits glued to letters") << "Op3b"
+                                                 << "op three b";
+        QTest::newRow("zero") << "Chair 0"
+                              << "chair zero";
+        QTest::newRow("no words at all") << "—"
+                                         << "";
+    }
+    void numbersAndNamesAsSaid() {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        QCOMPARE(spokenForm(name), said);
+    }
+
+    void saidNamesGoBackToTheBoardsSpelling_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("spelled");
+        QTest::newRow("a type and a room, as said") << "doctor needed in op two"
+                                                    << "Doctor Needed in Op 2";
+        QTest::newRow("the longer name first") << "op twenty one please"
+                                               << "Op 21 please";
+        QTest::newRow("not inside a word") << "opt two"
+                                           << "opt two";
+        QTest::newRow("a type and a room") << "Hygienist Needed for X RAY"
+                                           << "Hygienist Needed for X-Ray";
+        QTest::newRow("twice") << "op one or op one"
+                               << "Op 1 or Op 1";
+        QTest::newRow("nothing to put back") << "hello"
+                                             << "hello";
+    }
+    void saidNamesGoBackToTheBoardsSpelling() {
+        QFETCH(QString, words);
+        QFETCH(QString, spelled);
+        const QStringList names{"Op 1",         "Op 2", "Op 20", "Op 21", "X-Ray", "Hygienist Needed",
+                                "Doctor Needed"};
+        QCOMPARE(toBoardSpelling(words, names), spelled);
+    }
+
+    void saidNumbersMatchTheRoom() {
+        const QList<Room> board = rooms({"Op 1", "Op 2", "Op 12"});
+        const QList<ButtonType> alerts = types({"Doctor Needed"});
+        QStringList names;
+        for (const Room &r : board)
+            names << r.name;
+        for (const ButtonType &b : alerts)
+            names << b.label;
+        const Match match = _parseTranscript(
+            toBoardSpelling(QStringLiteral("doctor needed in op twelve"), names), board, alerts);
+        QCOMPARE(match.room ? match.room->name : QString(), QStringLiteral("Op 12"));
+        QCOMPARE(match.status, QStringLiteral("Matched! Tap Send to page."));
+    }
 };
 
 MENDORA_TEST_MAIN(VoiceMatchTest)
