@@ -25,17 +25,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct Client {
     std::unique_ptr<QWebSocket> socket;
     bool hasInit = false;

@@ -24,17 +24,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 QByteArray signInRequest(const QByteArray &username, const QByteArray &pin) {
     const QByteArray body = R"({"username":")" + username + R"(","pin":")" + pin + R"(","display_name":"x"})";
     return "POST /users/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"

@@ -1,11 +1,27 @@
 #pragma once
 
 // The real mendora-server with its demo practice, started by a benchmark on a free loopback port
-// with its own data folder. It stops with the benchmark.
+// with its own data folder. It stops with the benchmark. Also the benchmarks' wait for a condition.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <functional>
+
+/// Runs the event loop until `done` holds; false when `timeoutMs` passed first.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 class ServerProcess {
   public:

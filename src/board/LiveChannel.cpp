@@ -69,8 +69,8 @@ void LiveChannel::carryOut(const BoardReducer::Effects &fx) {
         Q_EMIT chatEvent(*fx.chatEvent);
     if (fx.chatToast)
         showChatToast(*fx.chatToast);
-    if (fx.decideChatToast)
-        spawn(chatToastForMe(Json::parse(fx.chatEvent->toStdString()))); // runs after this event's redraw
+    if (fx.chatToDecide)
+        spawn(chatToastForMe(*fx.chatToDecide)); // runs after this event's redraw
     if (fx.updateOffer) {
         m_updateOffer = *fx.updateOffer;
         Q_EMIT updateOfferChanged();

@@ -206,7 +206,7 @@ Effects apply(BoardState &board, const QString &event, const Json &message, cons
         onChatMessage(message, context, fx);
     } else if (event == u"CHAT") {
         fx.chatEvent = QByteArray::fromStdString(message.dump());
-        fx.decideChatToast = true;
+        fx.chatToDecide = message;
     } else if (event == u"DEVICES_UPDATE") {
         if (message.contains("devices"))
             Strict::list(message["devices"], "devices");

@@ -46,7 +46,7 @@ struct Effects {
     /// CHAT_MESSAGE from another device: its toast.
     std::optional<ChatToast> chatToast;
     /// CHAT: whether it is for this user is decided once the board has redrawn (chatToastFor).
-    bool decideChatToast = false;
+    std::optional<Json> chatToDecide;
     /// UPDATE_AVAILABLE, as JSON text.
     std::optional<QByteArray> updateOffer;
 };

@@ -5,6 +5,7 @@
 #include "core/Spawn.h"
 #include "net/HttpClient.h"
 #include "session/ServerAddress.h"
+#include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
@@ -72,7 +73,7 @@ QCoro::Task<> ServerConfigController::_connect() {
 
     if (response.status == 200) {
         // Stored even when the screen has gone meanwhile: the probe did succeed.
-        Preferences::instance().setString(PrefKeys::serverUrl, address);
+        SessionStore::storeServerAddress(address);
         if (self)
             Q_EMIT self->serverReady(address);
     } else if (self) {

@@ -133,7 +133,7 @@ class BoardReducerTest : public QObject {
         QCOMPARE(fx.chatToast,
                  (ChatToast{QStringLiteral("Staff"), QStringLiteral("pt in chair"), QStringLiteral("d2")}));
         fx = apply(board, R"({"event":"CHAT","user_name":"maria","message":"x"})");
-        QVERIFY(fx.decideChatToast);
+        QVERIFY(fx.chatToDecide);
         QVERIFY(!fx.chatToast);
     }
 
