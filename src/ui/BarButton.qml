@@ -12,6 +12,9 @@ ToolButton {
     implicitHeight: 40
     focusPolicy: Qt.StrongFocus
     Accessible.name: tip
+    // Enter as well as Space, as on the app's other buttons.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     contentItem: MdIcon { name: button.iconName; size: 20; color: button.iconColor }
     MdToolTip { visible: button.hovered || button.visualFocus; text: button.tip }
 }

@@ -124,6 +124,24 @@ class DashboardViewTest : public QObject {
                  QStringLiteral("http://127.0.0.1:1"));
     }
 
+    void titleBarButtonsAnswerEnterAndSpace() {
+        openDashboard(server->baseUrl());
+        QTRY_VERIFY(dashboard()->connected());
+        QQuickItem *switchServer = item("switchServerButton");
+        const auto tabTo = [&] {
+            for (int i = 0; i < 12 && !switchServer->hasActiveFocus(); ++i)
+                QTest::keyClick(window, Qt::Key_Tab);
+            return switchServer->hasActiveFocus();
+        };
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QVERIFY(tabTo());
+            QTest::keyClick(window, key);
+            QTRY_VERIFY(dialog("switchServerDialog")->property("opened").toBool());
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!dialog("switchServerDialog")->property("visible").toBool());
+        }
+    }
+
     void signOutReturnsToSignIn() {
         Preferences::instance().setString(QStringLiteral("md_username"), QStringLiteral("drlee"));
         openDashboard(server->baseUrl());
