@@ -12,6 +12,7 @@ Rectangle {
     signal broadcastRequested()
     signal switchServerRequested()
     signal alertHistoryRequested()
+    signal voicePageRequested()
 
     implicitHeight: 56
     color: AppTheme.surface
@@ -131,6 +132,7 @@ Rectangle {
         Item { implicitWidth: 8 }
 
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
+        BarButton { objectName: "voicePageButton"; tip: "Voice Page"; iconName: "mic"; onClicked: bar.voicePageRequested() }
         BarButton {
             objectName: "broadcastButton"
             tip: "Broadcast to ALL Rooms"

@@ -8,6 +8,7 @@
 #include "domain/BoardFormat.h"
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
+#include "platform/SpeechRecognizer.h"
 #include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
 
@@ -48,7 +49,7 @@ DashboardController::DashboardController(QObject *parent)
     : QObject(parent), m_hooks(std::make_unique<BoardHooks>(*this)),
       m_rooms(std::make_unique<RoomListModel>(m_board, m_clock)),
       m_alertLog(std::make_unique<AlertLogModel>(m_board, m_clock)),
-      m_toasts(std::make_unique<AlertToasts>(m_time)) {
+      m_toasts(std::make_unique<AlertToasts>(m_time)), m_voicePage(std::make_unique<VoicePageController>()) {
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
@@ -67,6 +68,13 @@ DashboardController::DashboardController(QObject *parent)
             Q_EMIT boardChanged();
     });
     connect(&ShellPort::current(), &ShellPort::viewModeChanged, this, &DashboardController::viewModeChanged);
+    // However the voice dialog closed, a recogniser still listening stops and the dashboard redraws.
+    connect(m_voicePage.get(), &VoicePageController::closed, this, [this] {
+        if (SpeechRecognizer::current().isListening())
+            SpeechRecognizer::current().stop();
+        if (m_open)
+            Q_EMIT speechChanged();
+    });
 }
 
 DashboardController::~DashboardController() {
@@ -117,6 +125,43 @@ void DashboardController::open() {
     ShellPort::current().dashboardOpened();
     spawn(_loadPrefs());
     _loadMyRoom();
+    spawn(_initSpeech());
+}
+
+QCoro::Task<> DashboardController::_initSpeech() {
+    SpeechRecognizer &recognizer = SpeechRecognizer::current();
+    // The recogniser's news only redraws an open dashboard; the dialog does not depend on it.
+    connect(&recognizer, &SpeechRecognizer::status, this, [this](const QString &status) {
+        if (m_open && (status == QLatin1String("done") || status == QLatin1String("notListening")))
+            Q_EMIT speechChanged();
+    }, Qt::UniqueConnection);
+    connect(&recognizer, &SpeechRecognizer::error, this, [this] {
+        if (m_open)
+            Q_EMIT speechChanged();
+    }, Qt::UniqueConnection);
+    QPointer<DashboardController> self(this);
+    bool available = false;
+    try {
+        available = co_await recognizer.initialize();
+    } catch (const std::exception &) {
+        available = false;
+    }
+    if (!self)
+        co_return;
+    m_speechAvailable = available;
+    Q_EMIT speechChanged();
+}
+
+void DashboardController::_showVoicePageDialog() {
+    if (!m_speechAvailable) {
+        Q_EMIT snack(QStringLiteral("Speech recognition not available on this device."), QColor(0xFF424242u),
+                     int(m_time.timings.snackDuration.count()));
+        return;
+    }
+    m_voicePage->begin(m_board.rooms, m_board.alertTypes, m_time, [this](const Room &room, const ButtonType &type) {
+        if (m_actions)
+            m_actions->_sendPage(room, type);
+    });
 }
 
 void DashboardController::firstFrameDrawn() {
@@ -135,6 +180,7 @@ void DashboardController::close() {
     m_tick.stop();
     ShellPort::current().dashboardClosed();
     m_toasts->close();
+    m_voicePage->close();
     m_board.cancelAllSnoozeTimers();
     m_board.snoozeTimes.clear();
     if (m_channel)

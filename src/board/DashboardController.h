@@ -8,6 +8,7 @@
 #include "board/RoomListModel.h"
 #include "core/Version.h"
 #include "domain/BoardState.h"
+#include "voice/VoicePageController.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -46,6 +47,10 @@ class DashboardController : public QObject {
     Q_PROPERTY(QString broadcastPrompt READ broadcastPrompt NOTIFY boardChanged)
     /// "v" and the product version, for the title bar.
     Q_PROPERTY(QString version READ version CONSTANT)
+    /// Whether this PC can recognise speech (false until the recogniser has answered).
+    Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechChanged)
+    /// The voice page dialog's state while it is open.
+    Q_PROPERTY(VoicePageController *voicePage READ voicePage CONSTANT)
     /// The longest sticky note the server accepts.
     Q_PROPERTY(int maxNoteLength READ maxNoteLength CONSTANT)
 
@@ -78,6 +83,8 @@ class DashboardController : public QObject {
     [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
     [[nodiscard]] QColor tickerColor() const;
     [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] bool speechAvailable() const { return m_speechAvailable; }
+    [[nodiscard]] VoicePageController *voicePage() const { return m_voicePage.get(); }
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
 
@@ -110,6 +117,11 @@ class DashboardController : public QObject {
     Q_INVOKABLE void switchServer(const QString &typed);
     /// "Sign Out" in the Switch User dialog.
     Q_INVOKABLE void switchUser();
+    /// "Voice Page": the voice page dialog, or a notice when this PC cannot recognise speech.
+    Q_INVOKABLE void _showVoicePageDialog();
+
+    /// The process's recogniser is made ready once the dashboard opens.
+    QCoro::Task<> _initSpeech();
 
     QCoro::Task<> _loadPrefs();
     void _loadMyRoom();
@@ -121,6 +133,8 @@ class DashboardController : public QObject {
     void viewModeChanged();
     void roomNameChanged();
     void boardChanged();
+    /// Speech recognition became available or not, or the recogniser's state changed.
+    void speechChanged();
     void snack(const QString &text, const QColor &color, int durationMs);
     /// A room action's request has come back and everything it does afterwards is done.
     void actionFinished();
@@ -151,4 +165,6 @@ class DashboardController : public QObject {
     bool m_open = false;
     QString m_deviceId;
     QString m_roomName;
+    bool m_speechAvailable = false;
+    std::unique_ptr<VoicePageController> m_voicePage;
 };

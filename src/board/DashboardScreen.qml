@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Mendora.Ui
 import Mendora.Session
 import Mendora.Alerts
+import Mendora.Voice
 import Mendora.Board
 
 // The signed-in dashboard: the title bar over the board, or the connecting panel while no board
@@ -41,6 +42,7 @@ FocusScope {
         onBroadcastRequested: if (dashboard.alertTypes.length > 0) broadcastDialog.open()
         onSwitchServerRequested: switchServerDialog.open()
         onAlertHistoryRequested: historyDrawer.open()
+        onVoicePageRequested: dashboard._showVoicePageDialog()
     }
 
     // The grid view: alert strips above the board, then the cards or the connecting panel.
@@ -180,5 +182,6 @@ FocusScope {
         prompt: dashboard.broadcastPrompt
         onChosen: (typeId) => dashboard.broadcast(typeId)
     }
+    VoicePageDialog { controller: dashboard.voicePage }
     SnackBar { id: snackBar }
 }

@@ -1,6 +1,7 @@
 #include "shell/AppMain.h"
 
 #include "audio/AudioService.h"
+#include "platform/PocketSphinxRecognizer.h"
 #include "audio/Speech.h"
 #include "core/FailureReport.h"
 #include "platform/NativeWindow.h"
@@ -146,8 +147,9 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     // 11. The stored theme.
     ThemeService::instance().load();
 
-    // 12. Speech.
+    // 12. Speech, and the recogniser voice paging shares (its model loads when a dashboard opens).
     co_await Speaking::_initTts();
+    SpeechRecognizer::install(new PocketSphinxRecognizer(PocketSphinxRecognizer::Input::Microphone, {}, qApp));
 
     // 13. The application root.
     // The control library is loaded once the first screen is on screen (queued: with threaded

@@ -8,5 +8,6 @@
 Q_IMPORT_QML_PLUGIN(Mendora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Mendora_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Mendora_AlertsPlugin)
+Q_IMPORT_QML_PLUGIN(Mendora_VoicePlugin)
 Q_IMPORT_QML_PLUGIN(Mendora_BoardPlugin)
 Q_IMPORT_QML_PLUGIN(Mendora_ShellPlugin)

@@ -1,0 +1,183 @@
+#include "platform/AudioFeed.h"
+
+#include "platform/SphinxDecoder.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QFile>
+#include <QMediaDevices>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+PcmConverter::PcmConverter(const QAudioFormat &from)
+    : m_from(from), m_step(double(from.sampleRate()) / SphinxDecoder::kSampleRate) {}
+
+std::vector<int16_t> PcmConverter::convert(const char *data, qsizetype bytes) {
+    const int frameBytes = m_from.bytesPerFrame();
+    const int channels = std::max(1, m_from.channelCount());
+    const qsizetype frames = frameBytes > 0 ? bytes / frameBytes : 0;
+    // Mono, on the 16-bit scale.
+    std::vector<float> in(static_cast<size_t>(frames));
+    for (qsizetype f = 0; f < frames; ++f) {
+        const char *frame = data + f * frameBytes;
+        float sum = 0.f;
+        for (int c = 0; c < channels; ++c)
+            sum += m_from.normalizedSampleValue(frame + c * m_from.bytesPerSample());
+        in[size_t(f)] = sum / float(channels) * 32767.f;
+    }
+    std::vector<int16_t> out;
+    if (in.empty() || m_step <= 0)
+        return out;
+    if (m_first) { // nothing before the first chunk: it starts on its own first sample
+        m_last = in.front();
+        m_first = false;
+    }
+    // Positions count from the previous chunk's last sample (0) through this chunk's samples (1…n).
+    const auto at = [&](qsizetype i) { return i == 0 ? m_last : in[size_t(i - 1)]; };
+    const double n = double(in.size());
+    out.reserve(size_t(n / m_step) + 1);
+    for (; m_pos <= n; m_pos += m_step) {
+        const auto k = qsizetype(m_pos);
+        const double frac = m_pos - double(k);
+        const float a = at(k);
+        const float b = k + 1 <= qsizetype(n) ? at(k + 1) : a;
+        out.push_back(int16_t(std::clamp(std::lround(a + (b - a) * frac), -32768L, 32767L)));
+    }
+    m_pos -= n;
+    m_last = in.back();
+    return out;
+}
+
+std::optional<std::vector<int16_t>> readWav16kMono(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray b = file.readAll();
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE") {
+        *error = QStringLiteral("not a WAV file");
+        return std::nullopt;
+    }
+    QAudioFormat format;
+    for (qsizetype at = 12; at + 8 <= b.size();) {
+        const QByteArray id = b.mid(at, 4);
+        // A writer that streamed its output may leave the size open: the chunk runs to the end.
+        const qsizetype size = std::min<qsizetype>(u32(at + 4), b.size() - at - 8);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16) {
+            const quint16 tag = u16(body);
+            const int bits = u16(body + 14);
+            format.setChannelCount(u16(body + 2));
+            format.setSampleRate(int(u32(body + 4)));
+            const bool isFloat = tag == 3 || (tag == 0xFFFE && size >= 26 && u16(body + 24) == 3);
+            if (isFloat && bits == 32)
+                format.setSampleFormat(QAudioFormat::Float);
+            else if (!isFloat && bits == 8)
+                format.setSampleFormat(QAudioFormat::UInt8);
+            else if (!isFloat && bits == 16)
+                format.setSampleFormat(QAudioFormat::Int16);
+            else if (!isFloat && bits == 32)
+                format.setSampleFormat(QAudioFormat::Int32);
+            else {
+                *error = QStringLiteral("unsupported WAV sample format (%1 bits)").arg(bits);
+                return std::nullopt;
+            }
+        } else if (id == "data") {
+            if (!format.isValid()) {
+                *error = QStringLiteral("WAV data before its format");
+                return std::nullopt;
+            }
+            return PcmConverter(format).convert(b.constData() + body, size);
+        }
+        at = body + size + (size & 1);
+    }
+    *error = QStringLiteral("no audio in the WAV file");
+    return std::nullopt;
+}
+
+MicrophoneFeed::~MicrophoneFeed() {
+    stop();
+}
+
+QString MicrophoneFeed::start() {
+    stop();
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        return QStringLiteral("no microphone");
+    QAudioFormat format;
+    format.setSampleRate(SphinxDecoder::kSampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        format = device.preferredFormat();
+    m_converter.emplace(format);
+    m_source = std::make_unique<QAudioSource>(device, format);
+    m_source->setBufferSize(format.bytesForDuration(100'000));
+    m_io = m_source->start();
+    if (!m_io || m_source->error() != QAudio::NoError) {
+        m_source.reset();
+        m_io = nullptr;
+        return QStringLiteral("the microphone could not be opened");
+    }
+    connect(m_io, &QIODevice::readyRead, this, [this] {
+        const QByteArray data = m_io->readAll();
+        const std::vector<int16_t> samples = m_converter->convert(data.constData(), data.size());
+        if (onSamples && !samples.empty())
+            onSamples(samples.data(), samples.size());
+    });
+    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        // The device went away or failed while capturing: there is no more audio.
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && onEnd)
+            onEnd();
+    });
+    return {};
+}
+
+void MicrophoneFeed::stop() {
+    if (!m_source)
+        return;
+    m_source->disconnect(this);
+    if (m_io)
+        m_io->disconnect(this);
+    m_source->stop();
+    m_source.reset();
+    m_io = nullptr;
+}
+
+FileFeed::FileFeed(QString path, QObject *parent) : AudioFeed(parent), m_path(std::move(path)) {
+    m_pump.setInterval(0);
+    connect(&m_pump, &QTimer::timeout, this, &FileFeed::next);
+}
+
+QString FileFeed::start() {
+    QString error;
+    auto samples = readWav16kMono(m_path, &error);
+    if (!samples)
+        return QStringLiteral("cannot read %1: %2").arg(m_path, error);
+    m_samples = std::move(*samples);
+    m_at = 0;
+    m_pump.start();
+    return {};
+}
+
+void FileFeed::stop() {
+    m_pump.stop();
+}
+
+void FileFeed::next() {
+    constexpr std::size_t kChunk = SphinxDecoder::kSampleRate / 10;
+    const std::size_t count = std::min(kChunk, m_samples.size() - m_at);
+    if (count > 0 && onSamples)
+        onSamples(m_samples.data() + m_at, count);
+    m_at += count;
+    if (m_at >= m_samples.size() && m_pump.isActive()) {
+        m_pump.stop();
+        if (onEnd)
+            onEnd();
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+/// @brief Turns audio of any rate, channel count and sample format Qt captures into 16 kHz mono
+/// 16-bit samples, one chunk after another (the resampler's position carries over).
+class PcmConverter {
+  public:
+    explicit PcmConverter(const QAudioFormat &from);
+    std::vector<int16_t> convert(const char *data, qsizetype bytes);
+
+  private:
+    QAudioFormat m_from;
+    double m_step;      // input samples per output sample
+    double m_pos = 1.0; // next output's position, 0 being the last sample of the chunk before
+    float m_last = 0.f;
+    bool m_first = true;
+};
+
+/// @brief A WAV file's audio as 16 kHz mono 16-bit samples (PCM 8/16/32-bit or 32-bit float, any
+/// rate and channel count); nothing, with the reason in `error`, when it cannot be read.
+std::optional<std::vector<int16_t>> readWav16kMono(const QString &path, QString *error);
+
+/// @brief Where a listen's audio comes from: 16 kHz mono samples handed on as they arrive, and the
+/// end of the audio when it has one.
+class AudioFeed : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    std::function<void(const int16_t *samples, std::size_t count)> onSamples;
+    std::function<void()> onEnd;
+
+    /// Empty once audio is coming, else why it cannot.
+    virtual QString start() = 0;
+    virtual void stop() = 0;
+};
+
+/// @brief The default microphone, through Qt Multimedia, asked for 16 kHz mono (converted when the
+/// device gives something else).
+class MicrophoneFeed : public AudioFeed {
+    Q_OBJECT
+  public:
+    using AudioFeed::AudioFeed;
+    ~MicrophoneFeed() override;
+    QString start() override;
+    void stop() override;
+
+  private:
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice *m_io = nullptr;
+    std::optional<PcmConverter> m_converter;
+};
+
+/// @brief A recorded WAV file, handed on in 100 ms chunks as fast as they are taken; its end is the
+/// end of the audio.
+class FileFeed : public AudioFeed {
+    Q_OBJECT
+  public:
+    FileFeed(QString path, QObject *parent = nullptr);
+    QString start() override;
+    void stop() override;
+
+  private:
+    void next();
+    QString m_path;
+    std::vector<int16_t> m_samples;
+    std::size_t m_at = 0;
+    QTimer m_pump;
+};

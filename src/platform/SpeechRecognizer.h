@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+
+/// @brief How one listen runs: the language, whether words come while the user speaks, and when
+/// listening ends by itself.
+struct ListenRequest {
+    QString localeId = QStringLiteral("en_US");
+    bool partialResults = true;
+    /// Ends listening this long after the speech stops.
+    std::chrono::milliseconds pauseFor{2000};
+    /// Ends listening this long after it started, speech or not.
+    std::chrono::milliseconds listenFor{8000};
+};
+
+/// @brief A speech recogniser for short spoken commands. One serves the whole process: the
+/// application installs it at start-up; until then (a screen built alone in a test) none is
+/// available. Every listen that starts ends with exactly one final result.
+class SpeechRecognizer : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    ~SpeechRecognizer() override;
+
+    /// The installed recogniser, or the one that is never available.
+    static SpeechRecognizer &current();
+    /// Makes this the current recogniser (nullptr: none again).
+    static void install(SpeechRecognizer *recognizer);
+
+    /// Makes the recogniser ready; answers whether recognition is available here. Repeated calls
+    /// give the first answer.
+    virtual QCoro::Task<bool> initialize() { co_return false; }
+    /// What the following listens are for: the rooms and alert types as they are said.
+    virtual void prepare(const QStringList &rooms, const QStringList &types) {}
+    /// Starts listening: empty when it has started, else why it could not.
+    virtual QCoro::Task<QString> listen(ListenRequest request) {
+        co_return QStringLiteral("speech recognition is not available");
+    }
+    /// Ends listening now; the words heard so far come as the final result.
+    virtual void stop() {}
+    [[nodiscard]] virtual bool isListening() const { return false; }
+
+  Q_SIGNALS:
+    /// The words recognised so far; `final` once listening has ended.
+    void result(const QString &words, bool final);
+    /// "listening" when a listen starts; "notListening" and then "done" when it has ended.
+    void status(const QString &status);
+    void error(const QString &error);
+};

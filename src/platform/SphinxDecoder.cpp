@@ -1,0 +1,132 @@
+#include "platform/SphinxDecoder.h"
+
+#include "platform/SpeechGrammar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
+
+#ifndef MENDORA_SYSTEM_SPEECH_MODEL
+#define MENDORA_SYSTEM_SPEECH_MODEL "/usr/share/pocketsphinx/model/en-us"
+#endif
+
+namespace {
+const char *const kSearch = "page";
+}
+
+SphinxDecoder::~SphinxDecoder() {
+    if (m_ps)
+        ps_free(m_ps);
+    if (m_config)
+        cmd_ln_free_r(m_config);
+}
+
+QString SphinxDecoder::modelDir() {
+    if (const QString env = qEnvironmentVariable("MENDORA_SPEECH_MODEL"); !env.isEmpty())
+        return env;
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/speech-model");
+    if (QFileInfo::exists(beside + QStringLiteral("/en-us")))
+        return beside;
+    return QStringLiteral(MENDORA_SYSTEM_SPEECH_MODEL);
+}
+
+std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *error) {
+    const QByteArray hmm = QDir(dir).filePath(QStringLiteral("en-us")).toLocal8Bit();
+    const QByteArray dict = QDir(dir).filePath(QStringLiteral("cmudict-en-us.dict")).toLocal8Bit();
+    if (!QFileInfo::exists(QString::fromLocal8Bit(hmm)) || !QFileInfo::exists(QString::fromLocal8Bit(dict))) {
+        *error = QStringLiteral("no speech model in %1").arg(dir);
+        return nullptr;
+    }
+    std::unique_ptr<SphinxDecoder> d(new SphinxDecoder);
+    // The decoder's own log is chatty and goes nowhere; failures come back as return values.
+#ifdef Q_OS_WIN
+    const char *nowhere = "NUL";
+#else
+    const char *nowhere = "/dev/null";
+#endif
+    d->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
+                              "-logfn", nowhere, nullptr);
+    if (!d->m_config) {
+        *error = QStringLiteral("the speech model's settings were refused");
+        return nullptr;
+    }
+    d->m_ps = ps_init(d->m_config);
+    if (!d->m_ps) {
+        *error = QStringLiteral("the speech model in %1 could not be loaded").arg(dir);
+        return nullptr;
+    }
+    return d;
+}
+
+bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &types, QString *error) {
+    if (m_inUtterance)
+        endUtterance();
+    const QString grammar = SpeechGrammar::jsgf(rooms, types);
+    if (grammar.isEmpty()) {
+        *error = QStringLiteral("there are no rooms or alert types to listen for");
+        return false;
+    }
+    QList<std::pair<QByteArray, QByteArray>> missing;
+    for (const QString &word : SpeechGrammar::words(rooms, types)) {
+        const QByteArray w = word.toUtf8();
+        if (char *known = ps_lookup_word(m_ps, w.constData())) {
+            ckd_free(known);
+            continue;
+        }
+        const QString phones = SpeechGrammar::letterToSound(word);
+        if (phones.isEmpty()) {
+            *error = QStringLiteral("no pronunciation for \"%1\"").arg(word);
+            return false;
+        }
+        missing.append({w, phones.toLatin1()});
+    }
+    for (qsizetype i = 0; i < missing.size(); ++i)
+        if (ps_add_word(m_ps, missing[i].first.constData(), missing[i].second.constData(),
+                        i == missing.size() - 1) < 0) {
+            *error = QStringLiteral("no pronunciation for \"%1\"").arg(QString::fromUtf8(missing[i].first));
+            return false;
+        }
+    if (ps_set_jsgf_string(m_ps, kSearch, grammar.toUtf8().constData()) < 0 || ps_set_search(m_ps, kSearch) < 0) {
+        *error = QStringLiteral("the grammar was refused");
+        return false;
+    }
+    m_hasGrammar = true;
+    return true;
+}
+
+bool SphinxDecoder::startUtterance() {
+    if (m_inUtterance)
+        ps_end_utt(m_ps);
+    m_inUtterance = m_hasGrammar && ps_start_utt(m_ps) >= 0;
+    return m_inUtterance;
+}
+
+void SphinxDecoder::process(const int16_t *samples, std::size_t count) {
+    if (m_inUtterance && count > 0)
+        ps_process_raw(m_ps, samples, count, FALSE, FALSE);
+}
+
+bool SphinxDecoder::inSpeech() const {
+    return m_inUtterance && ps_get_in_speech(m_ps);
+}
+
+QString SphinxDecoder::hypothesis() const {
+    if (!m_inUtterance)
+        return {};
+    int32 score = 0;
+    const char *hyp = ps_get_hyp(m_ps, &score);
+    return hyp ? QString::fromUtf8(hyp).simplified() : QString();
+}
+
+QString SphinxDecoder::endUtterance() {
+    if (!m_inUtterance)
+        return {};
+    ps_end_utt(m_ps);
+    m_inUtterance = false;
+    int32 score = 0;
+    const char *hyp = ps_get_hyp(m_ps, &score);
+    return hyp ? QString::fromUtf8(hyp).simplified() : QString();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+struct ps_decoder_s;
+struct cmd_ln_s;
+
+/// @brief PocketSphinx with the en-US acoustic model and dictionary, decoding 16 kHz mono 16-bit
+/// audio against a grammar of page commands (SpeechGrammar). Not thread-safe: one thread owns it.
+class SphinxDecoder {
+  public:
+    static constexpr int kSampleRate = 16000;
+
+    ~SphinxDecoder();
+    SphinxDecoder(const SphinxDecoder &) = delete;
+    SphinxDecoder &operator=(const SphinxDecoder &) = delete;
+
+    /// Where the model is: $MENDORA_SPEECH_MODEL, else a "speech-model" folder beside the program,
+    /// else the system's PocketSphinx model.
+    static QString modelDir();
+    /// Loads the model in `dir` (its "en-us" acoustic model and "cmudict-en-us.dict"); nullptr with
+    /// the reason in `error` when it cannot.
+    static std::unique_ptr<SphinxDecoder> load(const QString &dir, QString *error);
+
+    /// Listens from now on for these rooms and types (as said); words the dictionary lacks get a
+    /// pronunciation from spelling rules. False with the reason when the grammar is refused.
+    bool setGrammar(const QStringList &rooms, const QStringList &types, QString *error);
+
+    /// False when no grammar has been set yet.
+    bool startUtterance();
+    void process(const int16_t *samples, std::size_t count);
+    /// Whether the audio fed last holds speech, by the decoder's voice activity detection.
+    [[nodiscard]] bool inSpeech() const;
+    /// The best words so far.
+    [[nodiscard]] QString hypothesis() const;
+    /// Ends the utterance and gives its final words.
+    QString endUtterance();
+    [[nodiscard]] bool inUtterance() const { return m_inUtterance; }
+
+  private:
+    SphinxDecoder() = default;
+    ps_decoder_s *m_ps = nullptr;
+    cmd_ln_s *m_config = nullptr;
+    bool m_inUtterance = false;
+    bool m_hasGrammar = false;
+};

@@ -1,0 +1,140 @@
+#include "voice/VoicePageController.h"
+
+#include "core/Spawn.h"
+#include "voice/VoiceMatch.h"
+
+#include <QPointer>
+
+VoicePageController::VoicePageController(QObject *parent) : QObject(parent) {}
+
+VoicePageController::~VoicePageController() {
+    close();
+}
+
+void VoicePageController::begin(const QList<Room> &rooms, const QList<ButtonType> &types,
+                                const TimeContext &time, SendPage onSend) {
+    close();
+    ++m_session;
+    m_time = time;
+    m_onSend = std::move(onSend);
+    m_rooms = rooms;
+    m_types = types;
+    m_names.clear();
+    QStringList spokenRooms, spokenTypes;
+    for (const Room &r : rooms) {
+        m_names << r.name;
+        spokenRooms << VoiceMatch::spokenForm(r.name);
+    }
+    for (const ButtonType &t : types) {
+        m_names << t.label;
+        spokenTypes << VoiceMatch::spokenForm(t.label);
+    }
+    m_listening = false;
+    m_transcript.clear();
+    m_room.reset();
+    m_type.reset();
+    m_status = kIdleStatus;
+    m_recognizer = &SpeechRecognizer::current();
+    m_recognizer->prepare(spokenRooms, spokenTypes);
+    connect(m_recognizer, &SpeechRecognizer::result, this, &VoicePageController::onResult);
+    m_open = true;
+    Q_EMIT changed();
+    Q_EMIT openChanged();
+}
+
+QString VoicePageController::matchText() const {
+    return matched() ? QStringLiteral("%1 → %2").arg(m_room->name, m_type->label) : QString();
+}
+
+void VoicePageController::micTapped() {
+    if (!m_open)
+        return;
+    if (m_listening)
+        _stopListening();
+    else
+        spawn(_startListening());
+}
+
+QCoro::Task<> VoicePageController::_startListening() {
+    m_listening = true;
+    m_transcript.clear();
+    m_room.reset();
+    m_type.reset();
+    m_status = QStringLiteral("Listening…");
+    Q_EMIT changed();
+
+    ListenRequest request;
+    request.localeId = QStringLiteral("en_US");
+    request.partialResults = true;
+    request.pauseFor = m_time.timings.voicePause;
+    request.listenFor = m_time.timings.voiceLimit;
+    const int session = m_session;
+    QPointer<VoicePageController> self(this);
+    const QPointer<SpeechRecognizer> recognizer = m_recognizer;
+    const QString error = recognizer ? co_await recognizer->listen(request) : QStringLiteral("no recogniser");
+    if (!self)
+        co_return;
+    if (!m_open || session != m_session) { // closed while the listen was starting
+        if (recognizer && recognizer->isListening())
+            recognizer->stop();
+        co_return;
+    }
+    if (!error.isEmpty() && m_listening) {
+        m_listening = false;
+        m_status = QStringLiteral("Could not start listening: %1").arg(error);
+        Q_EMIT changed();
+    }
+}
+
+void VoicePageController::_stopListening() {
+    if (m_recognizer)
+        m_recognizer->stop();
+    m_listening = false;
+    Q_EMIT changed();
+}
+
+void VoicePageController::onResult(const QString &words, bool final) {
+    if (!m_open)
+        return;
+    // Said names go back to the board's spelling ("op two" → "Op 2"), for the eye and the match.
+    m_transcript = VoiceMatch::toBoardSpelling(words, m_names);
+    if (final) {
+        m_listening = false;
+        _parseTranscript(m_transcript);
+    }
+    Q_EMIT changed();
+}
+
+void VoicePageController::_parseTranscript(const QString &words) {
+    const VoiceMatch::Match match = VoiceMatch::_parseTranscript(words, m_rooms, m_types);
+    m_room = match.room;
+    m_type = match.type;
+    m_status = match.status;
+    Q_EMIT changed();
+}
+
+void VoicePageController::send() {
+    if (!m_open || !matched())
+        return;
+    const Room room = *m_room;
+    const ButtonType type = *m_type;
+    const SendPage onSend = m_onSend;
+    close();
+    if (onSend)
+        onSend(room, type);
+}
+
+void VoicePageController::close() {
+    if (!m_open)
+        return;
+    m_open = false;
+    ++m_session;
+    if (m_recognizer) {
+        disconnect(m_recognizer, &SpeechRecognizer::result, this, &VoicePageController::onResult);
+        if (m_recognizer->isListening())
+            m_recognizer->stop();
+    }
+    m_listening = false;
+    Q_EMIT openChanged();
+    Q_EMIT closed();
+}
