@@ -149,8 +149,8 @@ void MicrophoneFeed::stop() {
     m_io = nullptr;
 }
 
-FileFeed::FileFeed(QString path, QObject *parent) : AudioFeed(parent), m_path(std::move(path)) {
-    m_pump.setInterval(0);
+FileFeed::FileFeed(QString path, bool realTime, QObject *parent) : AudioFeed(parent), m_path(std::move(path)) {
+    m_pump.setInterval(realTime ? 100 : 0);
     connect(&m_pump, &QTimer::timeout, this, &FileFeed::next);
 }
 

@@ -63,12 +63,13 @@ class MicrophoneFeed : public AudioFeed {
     std::optional<PcmConverter> m_converter;
 };
 
-/// @brief A recorded WAV file, handed on in 100 ms chunks as fast as they are taken; its end is the
-/// end of the audio.
+/// @brief A recorded WAV file, handed on in 100 ms chunks, as fast as they are taken or at the pace
+/// of speech; its end is the end of the audio.
 class FileFeed : public AudioFeed {
     Q_OBJECT
   public:
-    FileFeed(QString path, QObject *parent = nullptr);
+    /// `realTime`: one chunk every 100 ms, as a microphone would give them.
+    FileFeed(QString path, bool realTime, QObject *parent = nullptr);
     QString start() override;
     void stop() override;
 

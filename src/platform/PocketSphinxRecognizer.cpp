@@ -27,11 +27,11 @@ class SphinxWorker : public QObject {
         Q_EMIT prepared(error);
     }
 
-    void listen(int id, const ListenRequest &request, const QString &file) {
+    void listen(int id, const ListenRequest &request, const QString &file, bool realTime) {
         if (m_decoder && m_decoder->inUtterance())
             finish();
         m_id = id;
-        const QString error = begin(request, file);
+        const QString error = begin(request, file, realTime);
         if (!error.isEmpty())
             dropFeed();
         Q_EMIT started(id, error);
@@ -60,7 +60,7 @@ class SphinxWorker : public QObject {
         return qint64(d.count()) * SphinxDecoder::kSampleRate / 1000;
     }
 
-    QString begin(const ListenRequest &request, const QString &file) {
+    QString begin(const ListenRequest &request, const QString &file, bool realTime) {
         if (!m_decoder)
             return QStringLiteral("speech recognition is not available");
         const QString locale = QString(request.localeId).replace(u'-', u'_');
@@ -72,7 +72,7 @@ class SphinxWorker : public QObject {
         if (file.isNull())
             m_feed.reset(new MicrophoneFeed);
         else
-            m_feed.reset(new FileFeed(file));
+            m_feed.reset(new FileFeed(file, realTime));
         m_feed->onSamples = [this](const int16_t *s, std::size_t n) { heard(s, n); };
         m_feed->onEnd = [this] { stop(); };
         m_partials = request.partialResults;
@@ -218,7 +218,9 @@ QCoro::Task<QString> PocketSphinxRecognizer::listen(ListenRequest request) {
     }
     const int id = ++m_listenId;
     m_listening = true; // results of this listen may come as soon as it has started
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, id, request, file] { w->listen(id, request, file); });
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, id, request, file, rt = m_realTime] {
+        w->listen(id, request, file, rt);
+    });
     for (;;) {
         const auto [startedId, error] = co_await qCoro(this, &PocketSphinxRecognizer::workerStarted);
         if (startedId != id)

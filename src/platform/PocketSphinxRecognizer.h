@@ -32,6 +32,8 @@ class PocketSphinxRecognizer : public SpeechRecognizer {
 
     /// Files input: the audio of a coming listen.
     void queueAudioFile(const QString &path) { m_files.enqueue(path); }
+    /// Files input: hand the audio on at the pace of speech instead of as fast as it decodes.
+    void setRealTime(bool realTime) { m_realTime = realTime; }
     /// Why initialisation failed, when it did.
     [[nodiscard]] QString initError() const { return m_initError; }
 
@@ -54,4 +56,5 @@ class PocketSphinxRecognizer : public SpeechRecognizer {
     bool m_listening = false;
     int m_listenId = 0;
     QQueue<QString> m_files;
+    bool m_realTime = false;
 };

@@ -151,8 +151,11 @@ QString letterToSound(const QString &word) {
     }
     const qsizetype n = w.size();
     // A final "e" after a consonant is silent and makes the vowel before it long ("lane", "cube").
-    const bool magicE = n > 2 && w.endsWith('e') && !isVowel(w[n - 2]) && isVowel(w[n - 3]);
-    const qsizetype end = (n > 2 && w.endsWith('e') && !isVowel(w[n - 2])) ? n - 1 : n;
+    // An accented final letter is said ("café").
+    const bool accentedEnd = word.back().decompositionTag() != QChar::NoDecomposition;
+    const bool silentE = n > 2 && w.endsWith('e') && !isVowel(w[n - 2]) && !accentedEnd;
+    const bool magicE = silentE && isVowel(w[n - 3]);
+    const qsizetype end = silentE ? n - 1 : n;
     for (qsizetype i = 0; i < end;) {
         if (i == 0 && (w.startsWith("kn") || w.startsWith("wr"))) {
             phones << QString::fromLatin1(w[0] == 'k' ? "N" : "R");
@@ -182,7 +185,7 @@ QString letterToSound(const QString &word) {
         const char *sound = "";
         switch (c) {
         case 'a': sound = longVowel ? "EY" : "AE"; break;
-        case 'e': sound = longVowel ? "IY" : (i == end - 1 && i > 0 ? "IY" : "EH"); break;
+        case 'e': sound = longVowel ? "IY" : (i == end - 1 && i > 0 ? (accentedEnd ? "EY" : "IY") : "EH"); break;
         case 'i': sound = longVowel ? "AY" : "IH"; break;
         case 'o': sound = longVowel || i == end - 1 ? "OW" : "AA"; break;
         case 'u': sound = longVowel ? "UW" : "AH"; break;

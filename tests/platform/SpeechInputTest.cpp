@@ -1,0 +1,230 @@
+#include "TestEnv.h"
+#include "platform/AudioFeed.h"
+#include "platform/SpeechGrammar.h"
+#include "platform/SphinxDecoder.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+const QStringList demoRooms = {"op one", "op two", "front desk", "lab", "x ray"};
+const QStringList demoTypes = {"doctor needed", "hygienist needed", "nitrous needed", "emergency"};
+
+/// A WAV file of a sine tone: `rate`, `channels`, 16-bit or 32-bit float samples.
+QByteArray toneWav(int rate, int channels, bool isFloat, double seconds) {
+    const int frames = int(rate * seconds);
+    const int bytesPerSample = isFloat ? 4 : 2;
+    QByteArray data;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            const double v = 0.5 * std::sin(2 * M_PI * 440 * f / rate);
+            char bytes[4];
+            if (isFloat)
+                qToLittleEndian<float>(float(v), bytes);
+            else
+                qToLittleEndian<qint16>(qint16(v * 32767), bytes);
+            data.append(bytes, bytesPerSample);
+        }
+    QByteArray wav("RIFF");
+    char b[4];
+    qToLittleEndian<quint32>(quint32(36 + data.size()), b);
+    wav.append(b, 4).append("WAVEfmt ");
+    qToLittleEndian<quint32>(16, b);
+    wav.append(b, 4);
+    qToLittleEndian<quint16>(isFloat ? 3 : 1, b);
+    wav.append(b, 2);
+    qToLittleEndian<quint16>(quint16(channels), b);
+    wav.append(b, 2);
+    qToLittleEndian<quint32>(quint32(rate), b);
+    wav.append(b, 4);
+    qToLittleEndian<quint32>(quint32(rate * channels * bytesPerSample), b);
+    wav.append(b, 4);
+    qToLittleEndian<quint16>(quint16(channels * bytesPerSample), b);
+    wav.append(b, 2);
+    qToLittleEndian<quint16>(quint16(bytesPerSample * 8), b);
+    wav.append(b, 2);
+    wav.append("data");
+    qToLittleEndian<quint32>(quint32(data.size()), b);
+    wav.append(b, 4).append(data);
+    return wav;
+}
+} // namespace
+
+/// The recogniser's inputs: the grammar of page commands, pronunciations for names the dictionary
+/// lacks, and audio turned into what the decoder takes.
+class SpeechInputTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString write(const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+  private Q_SLOTS:
+    void grammarSaysTypeLinkAndRoom() {
+        const QString g = SpeechGrammar::jsgf(demoRooms, demoTypes);
+        QVERIFY(g.startsWith("#JSGF V1.0;"));
+        QVERIFY2(g.contains("public <command> = [<filler>] [please] ( <type> [<link>] [the] <room> | <type> | "
+                            "<room> ) [please];"),
+                 qPrintable(g));
+        QVERIFY(g.contains("<room> = op one | op two | front desk | lab | x ray;"));
+        QVERIFY(g.contains("<link> = in | to | for;"));
+        // A label's own word names its type ("doctor" alone); a word types share does not.
+        QVERIFY2(g.contains("<type> = doctor needed | hygienist needed | nitrous needed | emergency | doctor | "
+                            "hygienist | nitrous;"),
+                 qPrintable(g));
+    }
+
+    void grammarOfPartialBoards_data() {
+        QTest::addColumn<QStringList>("rooms");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("types only") << QStringList() << demoTypes << "( <type> )";
+        QTest::newRow("rooms only") << demoRooms << QStringList() << "( <room> )";
+        QTest::newRow("blank names dropped") << QStringList{"", "  "} << QStringList{"emergency"} << "( <type> )";
+        QTest::newRow("nothing to say") << QStringList{""} << QStringList() << "";
+    }
+    void grammarOfPartialBoards() {
+        QFETCH(QStringList, rooms);
+        QFETCH(QStringList, types);
+        QFETCH(QString, body);
+        const QString g = SpeechGrammar::jsgf(rooms, types);
+        if (body.isEmpty())
+            QVERIFY(g.isEmpty());
+        else
+            QVERIFY2(g.contains(body) && !g.contains("<link>"), qPrintable(g));
+    }
+
+    void aTypeWordInARoomNameIsNoShortForm() {
+        const QString g = SpeechGrammar::jsgf({"lab", "op one"}, {"lab needed", "doctor needed"});
+        QVERIFY2(g.contains("<type> = lab needed | doctor needed | doctor;"), qPrintable(g));
+    }
+
+    void everyWordOnce() {
+        const QStringList words = SpeechGrammar::words(demoRooms, demoTypes);
+        for (const char *w : {"please", "the", "in", "to", "for", "um", "doctor", "needed", "op", "two", "x", "ray"})
+            QVERIFY2(words.contains(w), w);
+        QCOMPARE(words.count("needed"), 1);
+        QCOMPARE(words.count("op"), 1);
+    }
+
+    void letterToSound_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("phones");
+        QTest::newRow("short vowel") << "hyg" << "HH IH G";
+        QTest::newRow("soft c") << "ceph" << "S EH F";
+        QTest::newRow("r-coloured vowel, final o") << "perio" << "P ER IH OW";
+        QTest::newRow("silent final e, long vowel") << "lane" << "L EY N";
+        QTest::newRow("digraphs") << "shoot" << "SH UW T";
+        QTest::newRow("doubled consonant once") << "pallet" << "P AE L EH T";
+        QTest::newRow("silent k") << "knob" << "N AA B";
+        QTest::newRow("no vowels: spelled") << "cbct" << "S IY B IY S IY T IY";
+        QTest::newRow("accent dropped") << "café" << "K AE F EY";
+        QTest::newRow("no Latin letters") << "日本" << "";
+    }
+    void letterToSound() {
+        QFETCH(QString, word);
+        QFETCH(QString, phones);
+        QCOMPARE(SpeechGrammar::letterToSound(word), phones);
+    }
+
+    void wavFilesOfEveryCommonFormatBecome16kMono_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("isFloat");
+        QTest::newRow("22.05 kHz mono, as espeak-ng writes") << 22050 << 1 << false;
+        QTest::newRow("48 kHz stereo float") << 48000 << 2 << true;
+        QTest::newRow("16 kHz mono") << 16000 << 1 << false;
+        QTest::newRow("8 kHz mono: upsampled") << 8000 << 1 << false;
+    }
+    void wavFilesOfEveryCommonFormatBecome16kMono() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(bool, isFloat);
+        QString error;
+        const auto samples = readWav16kMono(write("tone.wav", toneWav(rate, channels, isFloat, 0.5)), &error);
+        QVERIFY2(samples, qPrintable(error));
+        QVERIFY2(std::abs(int(samples->size()) - 8000) <= 2, qPrintable(QString::number(samples->size())));
+        // The tone keeps its loudness (half of full scale) and its pitch (440 rising zero crossings a
+        // second: 220 in half a second).
+        const int16_t peak = *std::max_element(samples->begin(), samples->end());
+        QVERIFY2(peak > 15500 && peak < 16900, qPrintable(QString::number(peak)));
+        int crossings = 0;
+        for (size_t i = 1; i < samples->size(); ++i)
+            crossings += (*samples)[i - 1] < 0 && (*samples)[i] >= 0;
+        QVERIFY2(std::abs(crossings - 220) <= 2, qPrintable(QString::number(crossings)));
+    }
+
+    void convertingInChunksEqualsConvertingAtOnce() {
+        QAudioFormat format;
+        format.setSampleRate(44100);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        QByteArray pcm;
+        for (int i = 0; i < 44100; ++i) {
+            char b[2];
+            qToLittleEndian<qint16>(qint16(10000 * std::sin(i * 0.05)), b);
+            pcm.append(b, 2);
+        }
+        const std::vector<int16_t> whole = PcmConverter(format).convert(pcm.constData(), pcm.size());
+        PcmConverter chunked(format);
+        std::vector<int16_t> pieces;
+        for (qsizetype at = 0; at < pcm.size(); at += 882) { // odd-sized 10 ms chunks
+            const auto part = chunked.convert(pcm.constData() + at, std::min<qsizetype>(882, pcm.size() - at));
+            pieces.insert(pieces.end(), part.begin(), part.end());
+        }
+        QCOMPARE(pieces.size(), whole.size());
+        for (size_t i = 0; i < whole.size(); ++i) // the same but for rounding
+            QVERIFY2(std::abs(pieces[i] - whole[i]) <= 1, qPrintable(QString::number(i)));
+    }
+
+    void unreadableWavFilesSayWhy_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not RIFF") << QByteArray("hello, this is text") << "not a WAV file";
+        QByteArray noData = toneWav(16000, 1, false, 0.1);
+        noData.truncate(36);
+        QTest::newRow("no data chunk") << noData << "no audio in the WAV file";
+        QByteArray eightBitFloat = toneWav(16000, 1, true, 0.1);
+        qToLittleEndian<quint16>(8, eightBitFloat.data() + 34);
+        QTest::newRow("8-bit float") << eightBitFloat << "unsupported WAV sample format (8 bits)";
+    }
+    void unreadableWavFilesSayWhy() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QString got;
+        QVERIFY(!readWav16kMono(write("bad.wav", bytes), &got));
+        QCOMPARE(got, error);
+        QVERIFY(!readWav16kMono(dir.filePath("missing.wav"), &got));
+        QVERIFY(!got.isEmpty());
+    }
+
+    void aMissingModelIsReported() {
+        QString error;
+        QVERIFY(!SphinxDecoder::load(dir.filePath("nowhere"), &error));
+        QCOMPARE(error, QStringLiteral("no speech model in %1").arg(dir.filePath("nowhere")));
+    }
+
+    void theModelTakesTheGrammarAndNamesItLacks() {
+        QString error;
+        auto decoder = SphinxDecoder::load(SphinxDecoder::modelDir(), &error);
+        QVERIFY2(decoder, qPrintable(error)); // the model is part of the product: missing is a failure
+        QVERIFY(!decoder->startUtterance());  // nothing to listen for yet
+        QVERIFY2(decoder->setGrammar({"hyg one", "cbct"}, {"perio consult"}, &error), qPrintable(error));
+        QVERIFY(decoder->startUtterance());
+        const std::vector<int16_t> silence(16000, 0);
+        decoder->process(silence.data(), silence.size());
+        QVERIFY(!decoder->inSpeech());
+        QCOMPARE(decoder->endUtterance(), QString());
+        QVERIFY(!decoder->setGrammar({}, {}, &error));
+        QCOMPARE(error, QStringLiteral("there are no rooms or alert types to listen for"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SpeechInputTest)
+#include "SpeechInputTest.moc"
