@@ -122,9 +122,9 @@ Board makeBoard(const QStringList &roomNames, const QStringList &typeLabels) {
 }
 
 Board demoBoard() {
-    return makeBoard({QStringLiteral("Op 1"), QStringLiteral("Op 2"), QStringLiteral("Op 3"), QStringLiteral("Op 4"),
-                      QStringLiteral("Op 5"), QStringLiteral("Front Desk"), QStringLiteral("Lab"),
-                      QStringLiteral("X-Ray")},
+    return makeBoard({QStringLiteral("Op 1"), QStringLiteral("Op 2"), QStringLiteral("Op 3"),
+                      QStringLiteral("Op 4"), QStringLiteral("Op 5"), QStringLiteral("Front Desk"),
+                      QStringLiteral("Lab"), QStringLiteral("X-Ray")},
                      {QStringLiteral("Doctor Needed"), QStringLiteral("Hygienist Needed"),
                       QStringLiteral("Assistant Needed"), QStringLiteral("Nitrous Needed"),
                       QStringLiteral("Emergency"), QStringLiteral("Checkout")});
@@ -139,12 +139,17 @@ Board bigBoard(bool variant) {
         rooms << QStringLiteral("Hygiene %1").arg(i);
     rooms << QStringLiteral("Front Desk") << QStringLiteral("Lab") << QStringLiteral("X-Ray")
           << QStringLiteral("Sterilization");
-    const QStringList types = {QStringLiteral("Doctor Needed"),   QStringLiteral("Hygienist Needed"),
-                               QStringLiteral("Assistant Needed"), QStringLiteral("Nitrous Needed"),
-                               QStringLiteral("Emergency"),       QStringLiteral("Checkout"),
-                               QStringLiteral("Perio Consult"),   QStringLiteral("Ceph Needed"),
+    const QStringList types = {QStringLiteral("Doctor Needed"),
+                               QStringLiteral("Hygienist Needed"),
+                               QStringLiteral("Assistant Needed"),
+                               QStringLiteral("Nitrous Needed"),
+                               QStringLiteral("Emergency"),
+                               QStringLiteral("Checkout"),
+                               QStringLiteral("Perio Consult"),
+                               QStringLiteral("Ceph Needed"),
                                variant ? QStringLiteral("CBCT Needed") : QStringLiteral("Pano Needed"),
-                               QStringLiteral("Endo Consult"),    QStringLiteral("Patient Ready"),
+                               QStringLiteral("Endo Consult"),
+                               QStringLiteral("Patient Ready"),
                                QStringLiteral("Room Turnover")};
     return makeBoard(rooms, types);
 }
@@ -186,8 +191,8 @@ int main(int argc, char *argv[]) {
         for (const Phrase &p : kPhrases) {
             const QString path = dir.filePath(QStringLiteral("%1-%2.wav").arg(QLatin1String(voice)).arg(n++));
             QProcess espeak;
-            espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QLatin1String(voice), QStringLiteral("-w"),
-                                                       path, QLatin1String(p.text)});
+            espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QLatin1String(voice),
+                                                       QStringLiteral("-w"), path, QLatin1String(p.text)});
             if (!espeak.waitForFinished(30000) || espeak.exitStatus() != QProcess::NormalExit ||
                 espeak.exitCode() != 0) {
                 std::fprintf(stderr, "espeak-ng failed on \"%s\" (%s): %s\n", p.text, voice,
@@ -270,8 +275,8 @@ int main(int argc, char *argv[]) {
     // 1. Real-time factor and accuracy.
     std::printf("== 1. Recognition over %zu phrases x %zu voices (demo board, grammar built in %.1f ms)\n",
                 std::size(kPhrases), std::size(kVoices), demoGrammarMs);
-    std::printf("%-6s %-36s %-11s %-17s %6s %6s %7s  %s\n", "voice", "said", "want room", "want type", "audio",
-                "RTF", "end→ms", "result");
+    std::printf("%-6s %-35s %-10s %-16s %6s %6s %7s  %-6s %s\n", "voice", "said", "want room", "want type",
+                "audio", "RTF", "end→ms", "match", "heard");
     double audio = 0, wall = 0, cpu = 0, worstWall = 0, worstCpu = 0;
     const Result *worst = nullptr;
     int correct = 0;
@@ -289,23 +294,27 @@ int main(int argc, char *argv[]) {
         worstCpu = std::max(worstCpu, cpuRtf);
         correct += r.correct;
         endToMatch.push_back(r.endToMatchMs);
-        std::printf("%-6s %-36s %-11s %-17s %5.2fs %6.3f %7.1f  %s\n", qPrintable(r.voice), r.phrase->text,
-                    r.phrase->room ? r.phrase->room : "-", r.phrase->type ? r.phrase->type : "-", r.audioSeconds,
-                    rtf, r.endToMatchMs, verdict(r.correct));
+        std::printf("%-6s %-35s %-10s %-16s %5.2fs %6.3f %7.2f  %-6s \"%s\"\n", qPrintable(r.voice),
+                    r.phrase->text, r.phrase->room ? r.phrase->room : "-",
+                    r.phrase->type ? r.phrase->type : "-", r.audioSeconds, rtf, r.endToMatchMs,
+                    verdict(r.correct), qPrintable(r.heard));
     }
-    std::printf("\nReal-time factor (decode time / audio fed, %.1f s of audio incl. %.1f s silence per clip):\n",
-                audio, double(kTailSilence) / SphinxDecoder::kSampleRate);
-    std::printf("  total   wall %.3f   CPU %.3f   target <= %.1f  %s\n", wall / audio, cpu / audio, kRtfTarget,
-                wall / audio <= kRtfTarget ? "PASS" : "FAIL");
+    std::printf(
+        "\nReal-time factor (decode time / audio fed, %.1f s of audio incl. %.1f s silence per clip):\n",
+        audio, double(kTailSilence) / SphinxDecoder::kSampleRate);
+    std::printf("  total   wall %.3f   CPU %.3f   target <= %.1f  %s\n", wall / audio, cpu / audio,
+                kRtfTarget, wall / audio <= kRtfTarget ? "PASS" : "FAIL");
     std::printf("  worst   wall %.3f   CPU %.3f   target <= %.1f  %s   (wall worst: %s \"%s\")\n", worstWall,
                 worstCpu, kRtfTarget, worstWall <= kRtfTarget ? "PASS" : "FAIL", qPrintable(worst->voice),
                 worst->phrase->text);
 
-    std::printf("\nAccuracy (room and alert type both as expected): %d/%zu correct\n", correct, results.size());
+    std::printf("\nAccuracy (room and alert type both as expected): %d/%zu correct\n", correct,
+                results.size());
     for (const Result &r : results)
         if (!r.correct)
-            std::printf("  MISS %-6s \"%s\": heard \"%s\" → room %s, type %s (want %s, %s)\n", qPrintable(r.voice),
-                        r.phrase->text, qPrintable(r.heard), r.room.isEmpty() ? "-" : qPrintable(r.room),
+            std::printf("  MISS %-6s \"%s\": heard \"%s\" → room %s, type %s (want %s, %s)\n",
+                        qPrintable(r.voice), r.phrase->text, qPrintable(r.heard),
+                        r.room.isEmpty() ? "-" : qPrintable(r.room),
                         r.type.isEmpty() ? "-" : qPrintable(r.type), r.phrase->room ? r.phrase->room : "-",
                         r.phrase->type ? r.phrase->type : "-");
 
@@ -340,8 +349,8 @@ int main(int argc, char *argv[]) {
         }
         std::printf("\n== 2. Grammar build, %lld rooms x %lld types (two variants, alternating)\n",
                     qint64(boards[0].rooms.size()), qint64(boards[0].types.size()));
-        std::printf("  first builds, adding new words   %.1f ms / %.1f ms   target < %.0f ms  %s\n", cold[0], cold[1],
-                    kGrammarTargetMs, maxOf(cold) < kGrammarTargetMs ? "PASS" : "FAIL");
+        std::printf("  first builds, adding new words   %.1f ms / %.1f ms   target < %.0f ms  %s\n", cold[0],
+                    cold[1], kGrammarTargetMs, maxOf(cold) < kGrammarTargetMs ? "PASS" : "FAIL");
         std::printf("  rebuilds (20)    median %.1f ms   max %.1f ms   target < %.0f ms  %s\n", median(warm),
                     maxOf(warm), kGrammarTargetMs, median(warm) < kGrammarTargetMs ? "PASS" : "FAIL");
     }
@@ -350,7 +359,7 @@ int main(int argc, char *argv[]) {
     std::printf("\n== 3. End of speech to matched card (endUtterance + toBoardSpelling + _parseTranscript), "
                 "%zu phrases\n",
                 endToMatch.size());
-    std::printf("  median %.1f ms   max %.1f ms   target <= %.0f ms  %s\n", median(endToMatch), maxOf(endToMatch),
-                kMatchTargetMs, maxOf(endToMatch) <= kMatchTargetMs ? "PASS" : "FAIL");
+    std::printf("  median %.2f ms   max %.2f ms   target <= %.0f ms  %s\n", median(endToMatch),
+                maxOf(endToMatch), kMatchTargetMs, maxOf(endToMatch) <= kMatchTargetMs ? "PASS" : "FAIL");
     return 0;
 }

@@ -106,11 +106,11 @@ class SphinxWorker : public QObject {
         } else if (m_spoke) {
             m_silent += qint64(count);
         }
-        if (m_partials)
-            if (const QString words = m_decoder->hypothesis(); !words.isEmpty() && words != m_lastWords) {
-                m_lastWords = words;
+        if (const QString words = m_decoder->hypothesis(); !words.isEmpty() && words != m_lastWords) {
+            m_lastWords = words;
+            if (m_partials)
                 Q_EMIT result(m_id, words, false);
-            }
+        }
         // Silence counts once the user has begun to speak, so a slow start is not cut short.
         if ((m_spoke && m_silent >= m_pauseSamples) || m_heard >= m_limitSamples)
             finish();
@@ -121,7 +121,11 @@ class SphinxWorker : public QObject {
             m_guard->stop();
         if (m_feed)
             m_feed->stop();
-        const QString words = m_decoder->endUtterance();
+        // A command cut off before its end (stopped, or the grammar not completed) has no final
+        // words of its own; the words heard so far are what the user said.
+        QString words = m_decoder->endUtterance();
+        if (words.isEmpty())
+            words = m_lastWords;
         Q_EMIT result(m_id, words, true);
     }
 

@@ -103,6 +103,16 @@ QStringList words(const QStringList &rooms, const QStringList &types) {
     return out;
 }
 
+QStringList variants(const QString &word) {
+    static const QHash<QString, QStringList> extra = {
+        {QStringLiteral("nitrous"), {QStringLiteral("N AY T R AH S")}},
+        {QStringLiteral("hygienist"), {QStringLiteral("HH AY JH IY N IH S T"), QStringLiteral("HH AY JH EH N IH S T")}},
+        {QStringLiteral("hygiene"), {QStringLiteral("HH AY JH IY N")}},
+        {QStringLiteral("lab"), {QStringLiteral("L AA B")}}, // the broad "a" of British speakers
+    };
+    return extra.value(word);
+}
+
 namespace {
 
 /// Letters as they are named, for words said letter by letter.

@@ -17,6 +17,10 @@ QString jsgf(const QStringList &rooms, const QStringList &types);
 /// Every word the grammar of these rooms and types uses, once each, in first-use order.
 QStringList words(const QStringList &rooms, const QStringList &types);
 
+/// How staff also say a word whose dictionary pronunciation alone misses them ("nitrous" with the
+/// vowel of "night", the soft "g" of "hygienist"); empty for most words.
+QStringList variants(const QString &word);
+
 /// A pronunciation in the acoustic model's phones (CMU, without stress) made by spelling rules, for
 /// a lower-case word the dictionary lacks ("hyg" → "HH IH G"). A word without vowels is taken for
 /// letters and spelled out ("cbct" → "S IY B IY S IY T IY"). Empty for a word with no Latin letters.

@@ -69,26 +69,34 @@ bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &type
         *error = QStringLiteral("there are no rooms or alert types to listen for");
         return false;
     }
-    QList<std::pair<QByteArray, QByteArray>> missing;
+    // New words need no search update of their own: the grammar's search is built after them.
+    const auto add = [this, error](const QByteArray &w, const QString &phones) {
+        if (ps_add_word(m_ps, w.constData(), phones.toLatin1().constData(), FALSE) >= 0)
+            return true;
+        *error = QStringLiteral("no pronunciation for \"%1\"").arg(QString::fromUtf8(w));
+        return false;
+    };
     for (const QString &word : SpeechGrammar::words(rooms, types)) {
         const QByteArray w = word.toUtf8();
-        if (char *known = ps_lookup_word(m_ps, w.constData())) {
-            ckd_free(known);
+        // The word's pronunciations in the dictionary: "word", then "word(2)", "word(3)"…
+        QList<QByteArray> known;
+        for (QByteArray alt = w; char *phones = ps_lookup_word(m_ps, alt.constData());
+             alt = w + '(' + QByteArray::number(known.size() + 1) + ')') {
+            known << QByteArray(phones);
+            ckd_free(phones);
+        }
+        if (known.isEmpty()) {
+            if (!add(w, SpeechGrammar::letterToSound(word)))
+                return false;
             continue;
         }
-        const QString phones = SpeechGrammar::letterToSound(word);
-        if (phones.isEmpty()) {
-            *error = QStringLiteral("no pronunciation for \"%1\"").arg(word);
-            return false;
-        }
-        missing.append({w, phones.toLatin1()});
+        for (const QString &phones : SpeechGrammar::variants(word))
+            if (!known.contains(phones.toLatin1())) {
+                if (!add(w + '(' + QByteArray::number(known.size() + 1) + ')', phones))
+                    return false;
+                known << phones.toLatin1();
+            }
     }
-    for (qsizetype i = 0; i < missing.size(); ++i)
-        if (ps_add_word(m_ps, missing[i].first.constData(), missing[i].second.constData(),
-                        i == missing.size() - 1) < 0) {
-            *error = QStringLiteral("no pronunciation for \"%1\"").arg(QString::fromUtf8(missing[i].first));
-            return false;
-        }
     if (ps_set_jsgf_string(m_ps, kSearch, grammar.toUtf8().constData()) < 0 || ps_set_search(m_ps, kSearch) < 0) {
         *error = QStringLiteral("the grammar was refused");
         return false;

@@ -1,0 +1,295 @@
+#include "SpokenPhrases.h"
+#include "TestEnv.h"
+#include "platform/PocketSphinxRecognizer.h"
+#include "voice/VoiceMatch.h"
+
+#include <QCoroTask>
+#include <QStandardPaths>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QStringList roomNames = {"Op 1", "Op 2", "Op 3", "Op 4", "Op 5", "Front Desk", "Lab", "X-Ray"};
+const QStringList typeLabels = {"Doctor Needed", "Hygienist Needed", "Assistant Needed",
+                                "Nitrous Needed", "Emergency", "Checkout"};
+
+QList<Room> demoRooms() {
+    QList<Room> out;
+    for (const QString &name : roomNames) {
+        Room r;
+        r.id = out.size() + 1;
+        r.name = name;
+        out << r;
+    }
+    return out;
+}
+
+QList<ButtonType> demoTypes() {
+    QList<ButtonType> out;
+    for (const QString &label : typeLabels) {
+        ButtonType t;
+        t.id = out.size() + 1;
+        t.label = label;
+        out << t;
+    }
+    return out;
+}
+
+QStringList spoken(const QStringList &names) {
+    QStringList out;
+    for (const QString &n : names)
+        out << VoiceMatch::spokenForm(n);
+    return out;
+}
+
+/// What one listen gave: every result in order, the last one final.
+struct Heard {
+    QStringList partials;
+    QString final;
+    bool ended = false;
+};
+
+bool espeakThere() {
+    return !QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty();
+}
+} // namespace
+
+/// Spoken page commands, synthesised at test time, recognised offline and matched to the demo
+/// practice's rooms and alert types — through recorded files and through a virtual microphone.
+class VoiceRecognitionTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<PocketSphinxRecognizer> files;
+    int heardRight = 0;
+    int heardAll = 0;
+
+    /// Listens to one file with this request and waits for the listen's final result.
+    Heard listenTo(PocketSphinxRecognizer &recognizer, const QString &file, ListenRequest request = {},
+                   std::function<void(const QString &)> onPartial = {}) {
+        Heard heard;
+        QMetaObject::Connection c = connect(&recognizer, &SpeechRecognizer::result, this,
+                                            [&](const QString &words, bool final) {
+                                                if (final) {
+                                                    heard.final = words;
+                                                    heard.ended = true;
+                                                } else {
+                                                    heard.partials << words;
+                                                    if (onPartial)
+                                                        onPartial(words);
+                                                }
+                                            });
+        if (!file.isEmpty())
+            recognizer.queueAudioFile(file);
+        const QString error = QCoro::waitFor(recognizer.listen(request));
+        if (error.isEmpty())
+            QTest::qWaitFor([&] { return heard.ended; }, 20000); // the caller checks heard.ended
+        else
+            qWarning() << "listen failed:" << error;
+        disconnect(c);
+        return heard;
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        files = std::make_unique<PocketSphinxRecognizer>(PocketSphinxRecognizer::Input::Files);
+        QVERIFY2(QCoro::waitFor(files->initialize()), qPrintable(files->initError()));
+        QSignalSpy prepared(files.get(), &PocketSphinxRecognizer::prepared);
+        files->prepare(spoken(roomNames), spoken(typeLabels));
+        QVERIFY(prepared.wait());
+        QCOMPARE(prepared.at(0).at(0).toString(), QString());
+    }
+
+    void cleanupTestCase() {
+        if (heardAll > 0)
+            qInfo("Recognised and matched %d of %d spoken commands", heardRight, heardAll);
+    }
+
+    void spokenCommandsPageTheRightRoom_data() {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("type");
+        const QList<std::array<const char *, 3>> phrases = {
+            {"doctor needed in op two", "Op 2", "Doctor Needed"},
+            {"doctor needed in op one", "Op 1", "Doctor Needed"},
+            {"hygienist needed in op three", "Op 3", "Hygienist Needed"},
+            {"assistant needed in op four please", "Op 4", "Assistant Needed"},
+            {"please nitrous needed for op five", "Op 5", "Nitrous Needed"},
+            {"emergency in the lab", "Lab", "Emergency"},
+            {"checkout front desk please", "Front Desk", "Checkout"},
+            {"doctor needed x ray", "X-Ray", "Doctor Needed"},
+            {"doctor in op three", "Op 3", "Doctor Needed"},
+            {"hygienist to op one", "Op 1", "Hygienist Needed"},
+            {"assistant needed to the front desk", "Front Desk", "Assistant Needed"},
+            {"emergency op five", "Op 5", "Emergency"},
+            {"nitrous needed in op two please", "Op 2", "Nitrous Needed"},
+            {"checkout in op four", "Op 4", "Checkout"},
+            {"please emergency in x ray", "X-Ray", "Emergency"},
+            {"doctor needed in the lab please", "Lab", "Doctor Needed"},
+            {"assistant in op five", "Op 5", "Assistant Needed"},
+            {"hygienist needed for op two", "Op 2", "Hygienist Needed"},
+            {"nitrous please", "", "Nitrous Needed"},
+            {"emergency", "", "Emergency"},
+            {"op three", "Op 3", ""},
+            {"front desk please", "Front Desk", ""},
+        };
+        for (const char *voice : {"en-us", "en-us+f3"})
+            for (const auto &[said, room, type] : phrases)
+                QTest::addRow("%s: %s", voice, said) << voice << said << room << type;
+    }
+    void spokenCommandsPageTheRightRoom() {
+        QFETCH(QString, voice);
+        QFETCH(QString, said);
+        QFETCH(QString, room);
+        QFETCH(QString, type);
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        const QString file = SpokenPhrases::say(dir.path(), said, voice);
+        QVERIFY(!file.isEmpty());
+        const Heard heard = listenTo(*files, file);
+        QVERIFY(heard.ended);
+        const VoiceMatch::Match match = VoiceMatch::_parseTranscript(
+            VoiceMatch::toBoardSpelling(heard.final, roomNames + typeLabels), demoRooms(), demoTypes());
+        const QString gotRoom = match.room ? match.room->name : QString();
+        const QString gotType = match.type ? match.type->label : QString();
+        ++heardAll;
+        heardRight += gotRoom == room && gotType == type;
+        const QString why = QStringLiteral("heard \"%1\"").arg(heard.final);
+        QVERIFY2(gotRoom == room, qPrintable(why + ", room " + gotRoom));
+        QVERIFY2(gotType == type, qPrintable(why + ", type " + gotType));
+    }
+
+    void wordsComeWhileTheUserSpeaks() {
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        const Heard heard = listenTo(*files, SpokenPhrases::say(dir.path(), "hygienist needed in op three please", "en-us"));
+        QVERIFY(heard.ended);
+        QVERIFY2(heard.partials.size() >= 2, qPrintable(heard.partials.join(" / ")));
+        QVERIFY(heard.partials.first().size() < heard.final.size()); // the transcript grows
+        QCOMPARE(heard.partials.last(), heard.final);
+        QVERIFY(!files->isListening());
+    }
+
+    void listeningEndsAfterThePauseOrAtTheLimit() {
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        const QString first = SpokenPhrases::say(dir.path(), "doctor needed in op two", "en-us", 300, 0);
+        const QString second = SpokenPhrases::say(dir.path(), "emergency", "en-us", 0, 500);
+        ListenRequest request;
+        request.pauseFor = 1000ms;
+        // A pause longer than the one allowed ends the command: what follows is not heard.
+        Heard heard = listenTo(*files, SpokenPhrases::joined(dir.path(), first, second, 2500), request);
+        QVERIFY(heard.ended);
+        QVERIFY2(heard.final.contains("op two") && !heard.final.contains("emergency"), qPrintable(heard.final));
+
+        // Speech that starts after the limit is not heard at all.
+        request.listenFor = 1000ms;
+        heard = listenTo(*files, SpokenPhrases::say(dir.path(), "doctor needed in op two", "en-us", 2500, 500), request);
+        QVERIFY(heard.ended);
+        QCOMPARE(heard.final, QString());
+    }
+
+    void stopGivesTheWordsHeardSoFar() {
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        PocketSphinxRecognizer paced(PocketSphinxRecognizer::Input::Files);
+        QVERIFY(QCoro::waitFor(paced.initialize()));
+        paced.prepare(spoken(roomNames), spoken(typeLabels));
+        paced.setRealTime(true);
+        QSignalSpy statuses(&paced, &SpeechRecognizer::status);
+        const Heard heard = listenTo(paced, SpokenPhrases::say(dir.path(), "assistant needed in op four", "en-us", 300, 4000),
+                                     {}, [&paced](const QString &) { paced.stop(); });
+        QVERIFY(heard.ended);
+        QCOMPARE(heard.partials.size(), 1);
+        QVERIFY(!heard.final.isEmpty());
+        QVERIFY(!paced.isListening());
+        QStringList said;
+        for (const auto &s : statuses)
+            said << s.at(0).toString();
+        QCOMPARE(said, (QStringList{"listening", "notListening", "done"}));
+    }
+
+    void aListenThatCannotStartSaysWhy() {
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        QSignalSpy results(files.get(), &SpeechRecognizer::result);
+        QCOMPARE(QCoro::waitFor(files->listen({})), QStringLiteral("no audio file queued"));
+        QVERIFY(!files->isListening());
+
+        files->queueAudioFile(dir.filePath("missing.wav"));
+        QVERIFY(QCoro::waitFor(files->listen({})).startsWith(QStringLiteral("cannot read ")));
+        QVERIFY(!files->isListening());
+
+        ListenRequest german;
+        german.localeId = QStringLiteral("de_DE");
+        files->queueAudioFile(SpokenPhrases::say(dir.path(), "emergency", "en-us"));
+        QCOMPARE(QCoro::waitFor(files->listen(german)), QStringLiteral("the language de_DE is not installed"));
+        QVERIFY(!files->isListening());
+        QCOMPARE(results.size(), 0);
+
+        PocketSphinxRecognizer noModel(PocketSphinxRecognizer::Input::Files, dir.filePath("no-model"));
+        QVERIFY(!QCoro::waitFor(noModel.initialize()));
+        QVERIFY(noModel.initError().startsWith(QStringLiteral("no speech model in ")));
+        noModel.queueAudioFile(SpokenPhrases::say(dir.path(), "emergency", "en-us"));
+        QCOMPARE(QCoro::waitFor(noModel.listen({})), QStringLiteral("speech recognition is not available"));
+    }
+
+    void theMicrophoneHearsCommands() {
+        // A virtual microphone in the test session's PulseAudio: a null sink of its own whose monitor
+        // is the default input, and espeak-ng's phrases played into that sink.
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        MENDORA_REQUIRE_REAL_PART(!qEnvironmentVariableIsEmpty("PULSE_SERVER") &&
+                                      !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty(),
+                                  "PulseAudio (the test session's)");
+        const QString sink = QStringLiteral("mendora_mic_%1").arg(QCoreApplication::applicationPid());
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                              QStringLiteral("sink_name=") + sink});
+        QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
+        const QString sinkModule = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        // A monitor is no microphone to the media stack: a source remapped from it is.
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                              "master=" + sink + ".monitor", "source_name=" + sink + "_in"});
+        QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
+        const QString sourceModule = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        const auto unload = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("pactl"), {"unload-module", sourceModule});
+            QProcess::execute(QStringLiteral("pactl"), {"unload-module", sinkModule});
+        });
+        QCOMPARE(QProcess::execute(QStringLiteral("pactl"), {"set-default-source", sink + "_in"}), 0);
+
+        PocketSphinxRecognizer microphone(PocketSphinxRecognizer::Input::Microphone);
+        QVERIFY2(QCoro::waitFor(microphone.initialize()), qPrintable(microphone.initError()));
+        microphone.prepare(spoken(roomNames), spoken(typeLabels));
+        const QList<std::array<const char *, 3>> phrases = {
+            {"doctor needed in op two", "Op 2", "Doctor Needed"},
+            {"emergency in the lab please", "Lab", "Emergency"},
+            {"hygienist needed for op five", "Op 5", "Hygienist Needed"},
+        };
+        for (const auto &[said, room, type] : phrases) {
+            const QString file = SpokenPhrases::say(dir.path(), said, "en-us", 300, 0);
+            QVERIFY(!file.isEmpty());
+            // The phrase plays once the microphone is open.
+            QProcess player;
+            const auto play = connect(&microphone, &SpeechRecognizer::status, this, [&](const QString &s) {
+                if (s == QLatin1String("listening"))
+                    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
+            });
+            ListenRequest request;
+            request.pauseFor = 800ms;
+            const Heard heard = listenTo(microphone, QString(), request);
+            disconnect(play);
+            player.waitForFinished(5000);
+            QVERIFY(heard.ended);
+            const VoiceMatch::Match match = VoiceMatch::_parseTranscript(
+                VoiceMatch::toBoardSpelling(heard.final, roomNames + typeLabels), demoRooms(), demoTypes());
+            const QString why = QStringLiteral("said \"%1\", heard \"%2\"").arg(said, heard.final);
+            QVERIFY2(match.room && match.room->name == room, qPrintable(why));
+            QVERIFY2(match.type && match.type->label == type, qPrintable(why));
+        }
+    }
+};
+
+int main(int argc, char **argv) {
+    isolateTestEnvironment();
+    QCoreApplication app(argc, argv);
+    VoiceRecognitionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "VoiceRecognitionTest.moc"
