@@ -131,14 +131,14 @@ void DashboardController::open() {
 QCoro::Task<> DashboardController::_initSpeech() {
     SpeechRecognizer &recognizer = SpeechRecognizer::current();
     // The recogniser's news only redraws an open dashboard; the dialog does not depend on it.
-    connect(&recognizer, &SpeechRecognizer::status, this, [this](const QString &status) {
+    m_speechStatus = connect(&recognizer, &SpeechRecognizer::status, this, [this](const QString &status) {
         if (m_open && (status == QLatin1String("done") || status == QLatin1String("notListening")))
             Q_EMIT speechChanged();
-    }, Qt::UniqueConnection);
-    connect(&recognizer, &SpeechRecognizer::error, this, [this] {
+    });
+    m_speechError = connect(&recognizer, &SpeechRecognizer::error, this, [this] {
         if (m_open)
             Q_EMIT speechChanged();
-    }, Qt::UniqueConnection);
+    });
     QPointer<DashboardController> self(this);
     bool available = false;
     try {
@@ -181,6 +181,8 @@ void DashboardController::close() {
     ShellPort::current().dashboardClosed();
     m_toasts->close();
     m_voicePage->close();
+    disconnect(m_speechStatus);
+    disconnect(m_speechError);
     m_board.cancelAllSnoozeTimers();
     m_board.snoozeTimes.clear();
     if (m_channel)

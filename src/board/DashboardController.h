@@ -166,5 +166,6 @@ class DashboardController : public QObject {
     QString m_deviceId;
     QString m_roomName;
     bool m_speechAvailable = false;
+    QMetaObject::Connection m_speechStatus, m_speechError;
     std::unique_ptr<VoicePageController> m_voicePage;
 };

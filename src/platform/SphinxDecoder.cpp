@@ -109,12 +109,17 @@ bool SphinxDecoder::startUtterance() {
     if (m_inUtterance)
         ps_end_utt(m_ps);
     m_inUtterance = m_hasGrammar && ps_start_utt(m_ps) >= 0;
+    m_audio.clear();
     return m_inUtterance;
 }
 
 void SphinxDecoder::process(const int16_t *samples, std::size_t count) {
-    if (m_inUtterance && count > 0)
-        ps_process_raw(m_ps, samples, count, FALSE, FALSE);
+    if (!m_inUtterance || count == 0)
+        return;
+    ps_process_raw(m_ps, samples, count, FALSE, FALSE);
+    // Kept for the final pass, up to a length no spoken command reaches.
+    constexpr std::size_t kMaxKept = std::size_t(kSampleRate) * 20;
+    m_audio.insert(m_audio.end(), samples, samples + std::min(count, kMaxKept - std::min(kMaxKept, m_audio.size())));
 }
 
 bool SphinxDecoder::inSpeech() const {
@@ -136,5 +141,13 @@ QString SphinxDecoder::endUtterance() {
     m_inUtterance = false;
     int32 score = 0;
     const char *hyp = ps_get_hyp(m_ps, &score);
-    return hyp ? QString::fromUtf8(hyp).simplified() : QString();
+    const QString live = hyp ? QString::fromUtf8(hyp).simplified() : QString();
+    if (m_audio.empty() || ps_start_utt(m_ps) < 0)
+        return live;
+    ps_process_raw(m_ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
+    ps_end_utt(m_ps);
+    m_audio.clear();
+    hyp = ps_get_hyp(m_ps, &score);
+    const QString whole = hyp ? QString::fromUtf8(hyp).simplified() : QString();
+    return whole.isEmpty() ? live : whole;
 }

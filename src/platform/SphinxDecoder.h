@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct ps_decoder_s;
 struct cmd_ln_s;
@@ -37,7 +38,9 @@ class SphinxDecoder {
     [[nodiscard]] bool inSpeech() const;
     /// The best words so far.
     [[nodiscard]] QString hypothesis() const;
-    /// Ends the utterance and gives its final words.
+    /// Ends the utterance and gives its final words: the utterance decoded once more as a whole,
+    /// normalised over all of it, which hears a first command far better than the live pass whose
+    /// normalisation has not yet settled.
     QString endUtterance();
     [[nodiscard]] bool inUtterance() const { return m_inUtterance; }
 
@@ -47,4 +50,5 @@ class SphinxDecoder {
     cmd_ln_s *m_config = nullptr;
     bool m_inUtterance = false;
     bool m_hasGrammar = false;
+    std::vector<int16_t> m_audio; // the utterance so far, for the final pass
 };

@@ -1,0 +1,173 @@
+#include "InProcessServer.h"
+#include "SpokenPhrases.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "board/DashboardController.h"
+#include "platform/PocketSphinxRecognizer.h"
+#include "ui/ThemeService.h"
+
+#include <QStandardPaths>
+
+using namespace std::chrono_literals;
+
+/// The voice page dialog through the window: the title bar's button, the microphone, what was heard
+/// and matched, and "Send Page" paging the reference server once.
+class VoicePageViewTest : public QObject {
+    Q_OBJECT
+    ViewHarness harness;
+    QTemporaryDir dir;
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<InProcessServer> server;
+    std::unique_ptr<PocketSphinxRecognizer> recognizer;
+
+    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
+    QString text(const char *name) { return item(name)->property("text").toString(); }
+    QObject *voiceDialog() { return item("dashboardScreen")->findChild<QObject *>(QStringLiteral("voicePageDialog")); }
+    bool dialogOpen() { return voiceDialog()->property("opened").toBool(); }
+    bool dialogVisible() { return voiceDialog()->property("visible").toBool(); }
+
+    /// The dashboard on the demo practice, live, with the recogniser installed (or none).
+    void openLiveDashboard() {
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        QTRY_COMPARE(text("connectionLabel"), QStringLiteral("Live"));
+        QTRY_VERIFY(item("gridBoard")->isVisible());
+    }
+
+    /// Opens the dialog with the title bar's button, once speech is ready.
+    void openVoiceDialog() {
+        QTRY_VERIFY(item("dashboardScreen")->findChild<DashboardController *>()->speechAvailable());
+        ViewHarness::click(item("voicePageButton"));
+        QTRY_VERIFY(dialogOpen());
+    }
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        ThemeService::instance().load();
+        harness.time().timings.voicePause = 600ms;
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
+        recognizer = std::make_unique<PocketSphinxRecognizer>(PocketSphinxRecognizer::Input::Files);
+        SpeechRecognizer::install(recognizer.get());
+    }
+    void cleanup() {
+        delete window;
+        window = nullptr;
+        recognizer.reset();
+        server.reset();
+    }
+
+    void withoutSpeechTheButtonSaysSo() {
+        SpeechRecognizer::install(nullptr);
+        openLiveDashboard();
+        ViewHarness::click(item("voicePageButton"));
+        QTRY_VERIFY(ViewHarness::findText(window, QStringLiteral("Speech recognition not available on this device.")));
+        QVERIFY(!dialogVisible());
+    }
+
+    void speakAPageAndSendIt() {
+        MENDORA_REQUIRE_REAL_PART(!QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty(), "espeak-ng");
+        openLiveDashboard();
+        openVoiceDialog();
+        QCOMPARE(text("voiceStatus"), VoicePageController::kIdleStatus);
+        QCOMPARE(text("micHint"), QStringLiteral("Tap to speak"));
+        QVERIFY(!item("transcriptBox")->isVisible());
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_idle"));
+
+        // Only the alert type, said at the pace of speech: the transcript grows while listening.
+        recognizer->setRealTime(true);
+        recognizer->queueAudioFile(SpokenPhrases::say(dir.path(), "nitrous please", "en-us", 300, 1500));
+        QStringList transcripts;
+        connect(item("transcript"), SIGNAL(textChanged(QString)), this, SLOT(transcriptChanged()));
+        m_transcripts = &transcripts;
+        ViewHarness::click(item("micButton"));
+        QTRY_COMPARE(text("micHint"), QStringLiteral("Tap to stop"));
+        QCOMPARE(text("voiceStatus"), QStringLiteral("Listening…"));
+        QTRY_VERIFY(item("transcriptBox")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_listening"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("micHint"), QStringLiteral("Tap to speak"), 15000);
+        m_transcripts = nullptr;
+        QVERIFY2(text("voiceStatus") == QStringLiteral("Alert matched — select a room below."),
+                 qPrintable(text("transcript")));
+        QCOMPARE(item("voiceStatus")->property("color").value<QColor>(), ThemeService::instance().silverDim());
+        QVERIFY(!item("sendPageButton")->isVisible());
+        QVERIFY2(transcripts.size() >= 2 && transcripts.first().size() < transcripts.last().size(),
+                 qPrintable(transcripts.join(" / ")));
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_partial_match"));
+
+        // Room and type: the matched card, then one page on "Send Page".
+        recognizer->setRealTime(false);
+        recognizer->queueAudioFile(SpokenPhrases::say(dir.path(), "doctor needed in op two", "en-us"));
+        ViewHarness::click(item("micButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("voiceStatus"), QStringLiteral("Matched! Tap Send to page."), 15000);
+        QCOMPARE(item("voiceStatus")->property("color").value<QColor>(), ThemeService::instance().success());
+        QCOMPARE(text("matchText"), QStringLiteral("Op 2 → Doctor Needed"));
+        QVERIFY(item("sendPageButton")->isVisible());
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_matched"));
+        QVERIFY(server->server().store().activePages().isEmpty());
+        ViewHarness::click(item("sendPageButton"));
+        QTRY_VERIFY(!dialogVisible());
+        QTRY_COMPARE(text("activeBadgeText"), QStringLiteral("1 ACTIVE"));
+        const auto pages = server->server().store().activePages();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().roomName, QStringLiteral("Op 2"));
+        QCOMPARE(pages.first().label, QStringLiteral("Doctor Needed"));
+    }
+
+    void closingWhileListeningStopsTheRecogniser_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tap outside") << "outside";
+        QTest::newRow("close button") << "button";
+        QTest::newRow("Escape") << "escape";
+    }
+    void closingWhileListeningStopsTheRecogniser() {
+        QFETCH(QString, how);
+        QVERIFY(SpokenPhrases::writeWav16k(dir.filePath("silence.wav"), std::vector<int16_t>(16000 * 6, 0)));
+        openLiveDashboard();
+        openVoiceDialog();
+        recognizer->setRealTime(true); // six seconds of silence: listening lasts until closed
+        recognizer->queueAudioFile(dir.filePath("silence.wav"));
+        ViewHarness::click(item("micButton"));
+        QTRY_VERIFY(recognizer->isListening());
+        QCOMPARE(text("micHint"), QStringLiteral("Tap to stop"));
+        if (how == u"outside")
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, window->height() - 10));
+        else if (how == u"button")
+            ViewHarness::click(item("voiceCloseButton"));
+        else
+            QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialogVisible());
+        QVERIFY(!recognizer->isListening());
+        QVERIFY(server->server().store().activePages().isEmpty());
+    }
+
+    void aListenThatCannotStartLeavesListening() {
+        openLiveDashboard();
+        openVoiceDialog();
+        ViewHarness::click(item("micButton")); // no audio queued: the recogniser refuses
+        QTRY_COMPARE(text("voiceStatus"), QStringLiteral("Could not start listening: no audio file queued"));
+        QCOMPARE(text("micHint"), QStringLiteral("Tap to speak"));
+        // A screen reader's press on the microphone tries again.
+        QVERIFY(ViewHarness::accessibleAction(item("micButton"), QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(text("voiceStatus"), QStringLiteral("Could not start listening: no audio file queued"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialogVisible());
+    }
+
+  public Q_SLOTS:
+    void transcriptChanged() {
+        if (m_transcripts && item("transcriptBox")->isVisible())
+            m_transcripts->append(text("transcript"));
+    }
+
+  private:
+    QStringList *m_transcripts = nullptr;
+};
+
+MENDORA_TEST_MAIN(VoicePageViewTest)
+#include "VoicePageViewTest.moc"
