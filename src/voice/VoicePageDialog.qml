@@ -60,6 +60,7 @@ Popup {
                     Accessible.name: text
                 }
                 AbstractButton {
+                    id: closeButton
                     objectName: "voiceCloseButton"
                     implicitWidth: 32; implicitHeight: 32
                     focusPolicy: Qt.StrongFocus
@@ -76,8 +77,8 @@ Popup {
                     }
                     background: Rectangle {
                         radius: 16
-                        color: parent.hovered ? dialog.tint(AppTheme.silver, 0.08) : "transparent"
-                        border.width: parent.visualFocus ? 2 : 0
+                        color: closeButton.hovered ? dialog.tint(AppTheme.silver, 0.08) : "transparent"
+                        border.width: closeButton.visualFocus ? 2 : 0
                         border.color: AppTheme.silver
                     }
                 }
