@@ -64,6 +64,7 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *
 bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &types, QString *error) {
     if (m_inUtterance)
         endUtterance();
+    m_hasGrammar = false; // a refused grammar leaves nothing to listen for, not the last board's
     const QString grammar = SpeechGrammar::jsgf(rooms, types);
     if (grammar.isEmpty()) {
         *error = QStringLiteral("there are no rooms or alert types to listen for");

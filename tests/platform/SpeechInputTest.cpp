@@ -223,6 +223,7 @@ class SpeechInputTest : public QObject {
         QCOMPARE(decoder->endUtterance(), QString());
         QVERIFY(!decoder->setGrammar({}, {}, &error));
         QCOMPARE(error, QStringLiteral("there are no rooms or alert types to listen for"));
+        QVERIFY(!decoder->startUtterance()); // not the last board's grammar
     }
 };
 
