@@ -13,6 +13,8 @@ Rectangle {
     signal switchServerRequested()
     signal alertHistoryRequested()
     signal voicePageRequested()
+    signal profileRequested()
+    signal helpRequested()
 
     implicitHeight: 56
     color: AppTheme.surface
@@ -132,6 +134,7 @@ Rectangle {
         Item { implicitWidth: 8 }
 
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
+        BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }
         BarButton { objectName: "voicePageButton"; tip: "Voice Page"; iconName: "mic"; onClicked: bar.voicePageRequested() }
         BarButton {
             objectName: "broadcastButton"
@@ -143,6 +146,7 @@ Rectangle {
         BarButton { objectName: "alertHistoryButton"; tip: "Alert History"; iconName: "history"; onClicked: bar.alertHistoryRequested() }
         BarButton { tip: "Switch Server"; iconName: "settings"; onClicked: bar.switchServerRequested() }
         ThemeToggleButton { Layout.leftMargin: 4; Layout.rightMargin: 4 }
+        BarButton { objectName: "helpButton"; tip: "Help / User Guide"; iconName: "help_outline"; onClicked: bar.helpRequested() }
         Item { implicitWidth: 4 }
     }
 }

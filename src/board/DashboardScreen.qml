@@ -43,6 +43,8 @@ FocusScope {
         onSwitchServerRequested: switchServerDialog.open()
         onAlertHistoryRequested: historyDrawer.open()
         onVoicePageRequested: dashboard._showVoicePageDialog()
+        onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
+        onHelpRequested: screen.screenStack.push("help", {})
     }
 
     // The grid view: alert strips above the board, then the cards or the connecting panel.

@@ -6,6 +6,8 @@ QtObject {
     readonly property var urls: ({
         "serverAddress": "qrc:/qt/qml/Mendora/Session/ServerConfigScreen.qml",
         "signIn": "qrc:/qt/qml/Mendora/Session/SignInScreen.qml",
-        "dashboard": "qrc:/qt/qml/Mendora/Board/DashboardScreen.qml"
+        "dashboard": "qrc:/qt/qml/Mendora/Board/DashboardScreen.qml",
+        "profile": "qrc:/qt/qml/Mendora/Profile/DisplayNameScreen.qml",
+        "help": "qrc:/qt/qml/Mendora/Help/HelpScreen.qml"
     })
 }

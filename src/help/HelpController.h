@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+/// @brief Help / User Guide: the bundled manual, the online manual and the maker's support
+/// contacts, each handed to the system to open.
+class HelpController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    /// What the support rows show: the addresses without "mailto:" or "tel:".
+    Q_PROPERTY(QString email READ email CONSTANT)
+    Q_PROPERTY(QString phone READ phone CONSTANT)
+    Q_PROPERTY(QString website READ website CONSTANT)
+
+  public:
+    static inline const QString kManualResource = QStringLiteral(":/assets/Mendora_User_Manual_v2.0.0.pdf");
+    static inline const QString kManualFileName = QStringLiteral("Mendora_User_Manual.pdf");
+
+    using QObject::QObject;
+
+    [[nodiscard]] static QString email();
+    [[nodiscard]] static QString phone();
+    [[nodiscard]] static QString website();
+    [[nodiscard]] static QUrl onlineManualUrl();
+    [[nodiscard]] static QUrl emailUrl();
+    [[nodiscard]] static QUrl phoneUrl();
+    [[nodiscard]] static QUrl websiteUrl();
+
+    /// "online", "email", "phone" or "website".
+    Q_INVOKABLE void openLink(const QString &which);
+    /// "Open User Manual (PDF)".
+    Q_INVOKABLE void openPdf();
+    /// The screen has closed: a failure found later shows nothing.
+    Q_INVOKABLE void close() { m_open = false; }
+
+    QCoro::Task<> _openUrl(QUrl url);
+    QCoro::Task<> _openPdf();
+
+  Q_SIGNALS:
+    void snack(const QString &text, const QColor &color, int durationMs);
+    /// An open has done all it does (opened, or found it could not).
+    void finished();
+
+  private:
+    bool m_open = true;
+};

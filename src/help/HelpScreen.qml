@@ -1,0 +1,238 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Help
+
+// Help / User Guide: the manual, the quick start and the support contacts, in fixed colours
+// whatever the palette.
+FocusScope {
+    id: screen
+    objectName: "helpScreen"
+    property ScreenStack screenStack
+    readonly property color background: "#0F1015"
+    readonly property color panel: "#1A1B22"
+    readonly property color grey: "#9BA3AF"
+    readonly property color blue: "#2563EB"
+
+    Rectangle { anchors.fill: parent; color: screen.background }
+
+    HelpController {
+        id: controller
+        onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+    }
+    Component.onDestruction: controller.close()
+    Keys.onEscapePressed: screen.screenStack.pop()
+
+    BackTitleBar {
+        id: titleBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: "Help / User Guide"
+        color: screen.panel
+        titleColor: "white"
+        titleSize: 18
+        lineColor: "transparent"
+        onBack: screen.screenStack.pop()
+    }
+
+    component Card: Rectangle {
+        id: card
+        property string title
+        default property alias content: body.data
+        Layout.fillWidth: true
+        implicitHeight: cardColumn.implicitHeight + 32
+        radius: 12
+        color: screen.panel
+        ColumnLayout {
+            id: cardColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 16
+            spacing: 12
+            Text {
+                text: card.title
+                color: "white"
+                font.pixelSize: 16
+                font.bold: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            ColumnLayout { id: body; Layout.fillWidth: true; spacing: 8 }
+        }
+    }
+
+    component ActionButton: AbstractButton {
+        id: action
+        property string iconName
+        Layout.fillWidth: true
+        implicitHeight: 44
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        background: Rectangle {
+            radius: 8
+            color: action.down ? Qt.darker(screen.blue, 1.2) : screen.blue
+            border.width: action.visualFocus ? 2 : 0
+            border.color: "white"
+        }
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                MdIcon { name: action.iconName; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: action.text; color: "white"; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+    }
+
+    component Step: RowLayout {
+        id: step
+        property int number
+        property string text
+        Layout.fillWidth: true
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 22; implicitHeight: 22
+            radius: 11
+            color: screen.blue
+            Text { anchors.centerIn: parent; text: step.number; color: "white"; font.pixelSize: 12; font.bold: true }
+        }
+        Text {
+            Layout.fillWidth: true
+            text: step.text
+            color: screen.grey
+            font.pixelSize: 13
+            lineHeight: 1.5
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: step.number + ". " + text
+        }
+    }
+
+    component InfoRow: AbstractButton {
+        id: row
+        property string iconName
+        property string label
+        property string value
+        Layout.fillWidth: true
+        implicitHeight: 52
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Link
+        Accessible.name: label + ": " + value
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        background: Rectangle {
+            radius: 8
+            color: row.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            border.width: row.visualFocus ? 2 : 0
+            border.color: "white"
+        }
+        contentItem: RowLayout {
+            spacing: 12
+            MdIcon { name: row.iconName; size: 22; color: screen.blue; Layout.leftMargin: 4 }
+            Column {
+                Layout.fillWidth: true
+                Text { text: row.label; color: screen.grey; font.pixelSize: 11 }
+                Text { text: row.value; color: "white"; font.pixelSize: 13 }
+            }
+            MdIcon { name: "open_in_new"; size: 18; color: screen.grey; Layout.rightMargin: 4 }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 12
+
+            Card {
+                title: "User Manual (PDF)"
+                Text {
+                    text: "The full user manual is bundled with the app."
+                    color: screen.grey
+                    font.pixelSize: 13
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                }
+                ActionButton {
+                    objectName: "openManualButton"
+                    text: "Open User Manual (PDF)"
+                    iconName: "picture_as_pdf"
+                    onClicked: controller.openPdf()
+                }
+                ActionButton {
+                    objectName: "onlineManualButton"
+                    text: "View Online Manual"
+                    iconName: "open_in_browser"
+                    onClicked: controller.openLink("online")
+                }
+            }
+
+            Card {
+                title: "Quick Start"
+                Repeater {
+                    model: [
+                        "Click Restart to start the Mendora server.",
+                        "Add your rooms on the Room Grid page.",
+                        "Customize alert types on the Alert Types page.",
+                        "Open the client app — it finds the server automatically on the same Wi-Fi.",
+                        "Staff log in with their username and PIN.",
+                        "Tap any room card to send a page!"
+                    ]
+                    delegate: Step {
+                        required property string modelData
+                        required property int index
+                        number: index + 1
+                        text: modelData
+                    }
+                }
+            }
+
+            Card {
+                title: "Support"
+                InfoRow {
+                    objectName: "emailRow"
+                    iconName: "mail"
+                    label: "Email"
+                    value: controller.email
+                    onClicked: controller.openLink("email")
+                }
+                InfoRow {
+                    objectName: "phoneRow"
+                    iconName: "phone"
+                    label: "Phone"
+                    value: controller.phone
+                    onClicked: controller.openLink("phone")
+                }
+                InfoRow {
+                    objectName: "websiteRow"
+                    iconName: "language"
+                    label: "Website"
+                    value: controller.website
+                    onClicked: controller.openLink("website")
+                }
+            }
+        }
+    }
+    SnackBar { id: snackBar }
+}

@@ -1,0 +1,88 @@
+#include "profile/DisplayNameController.h"
+
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "core/Spawn.h"
+#include "net/HttpClient.h"
+#include "net/WireReaders.h"
+#include "ui/QmlTimeContext.h"
+
+#include <QPointer>
+
+DisplayNameController::DisplayNameController(QObject *parent) : QObject(parent) {
+    m_savedLook.setSingleShot(true);
+    connect(&m_savedLook, &QTimer::timeout, this, [this] {
+        if (!m_open)
+            return;
+        m_saved = false;
+        Q_EMIT stateChanged();
+    });
+}
+
+void DisplayNameController::setServerUrl(const QString &url) {
+    if (url == m_serverUrl)
+        return;
+    m_serverUrl = url;
+    Q_EMIT serverUrlChanged();
+}
+
+void DisplayNameController::load() {
+    m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+    Preferences &prefs = Preferences::instance();
+    m_userName = prefs.getString(PrefKeys::username);
+    m_userId = prefs.getInt(PrefKeys::userId, -1);
+    m_displayName = prefs.contains(PrefKeys::displayName) ? prefs.getString(PrefKeys::displayName) : m_userName;
+    Q_EMIT loaded();
+}
+
+void DisplayNameController::save(const QString &text) {
+    if (!m_saving)
+        spawn(_save(text));
+}
+
+void DisplayNameController::close() {
+    m_open = false;
+    m_savedLook.stop();
+}
+
+QCoro::Task<> DisplayNameController::_save(QString text) {
+    const QString name = text.trimmed();
+    if (name.isEmpty()) {
+        Q_EMIT snack(QStringLiteral("Display name cannot be empty"), QColor(0xFFC62828u),
+                     int(m_time.timings.snackDuration.count()));
+        Q_EMIT saveFinished();
+        co_return;
+    }
+    m_saving = true;
+    Q_EMIT stateChanged();
+    QPointer<DisplayNameController> self(this);
+    Preferences::instance().setString(PrefKeys::displayName, name);
+    if (m_userId > 0) {
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = QUrl(m_serverUrl + QStringLiteral("/users/%1").arg(m_userId));
+        request.headers = {{"Content-Type", "application/json"}};
+        // The server takes a change only from the session it belongs to.
+        const QString token = co_await SecretStore::instance().read(PrefKeys::sessionToken);
+        if (!self)
+            co_return;
+        if (!token.isEmpty())
+            request.headers.append({"X-MD-Session", token.toUtf8()});
+        request.body = QByteArray::fromStdString(Json{{"display_name", name.toStdString()}}.dump());
+        request.deadline = m_time.timings.signInDeadline;
+        request.readBody = false;
+        // The answer does not matter: the name is stored here whatever the server says.
+        co_await HttpClient::instance().send(std::move(request));
+        if (!self)
+            co_return;
+    }
+    if (m_open) {
+        m_saving = false;
+        m_saved = true;
+        Q_EMIT stateChanged();
+        Q_EMIT snack(QStringLiteral("Display name saved"), QColor(0xFF2E7D32u), int(m_time.timings.savedLook.count()));
+        m_savedLook.start(m_time.timings.savedLook);
+    }
+    Q_EMIT saveFinished();
+}

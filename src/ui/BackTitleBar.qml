@@ -1,0 +1,43 @@
+import QtQuick
+import Mendora.Ui
+
+// The title bar of a screen pushed over the dashboard: a back arrow, the title, a thin line under it.
+Rectangle {
+    id: bar
+    property string title
+    property color titleColor: AppTheme.silver
+    property int titleSize: 16
+    property color lineColor: AppTheme.alpha(AppTheme.silverDim, 0.2)
+    signal back()
+    implicitHeight: 56
+    color: AppTheme.surface
+
+    BarButton {
+        id: backButton
+        objectName: "backButton"
+        anchors.left: parent.left
+        anchors.leftMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        tip: "Back"
+        iconName: "arrow_back"
+        iconColor: bar.titleColor
+        onClicked: bar.back()
+    }
+    Text {
+        anchors.left: backButton.right
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: bar.title
+        color: bar.titleColor
+        font.pixelSize: bar.titleSize
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: bar.lineColor
+    }
+}
