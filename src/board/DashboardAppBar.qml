@@ -15,6 +15,7 @@ Rectangle {
     signal voicePageRequested()
     signal profileRequested()
     signal helpRequested()
+    signal soundSettingsRequested()
 
     implicitHeight: 56
     color: AppTheme.surface
@@ -133,6 +134,7 @@ Rectangle {
         }
         Item { implicitWidth: 8 }
 
+        BarButton { objectName: "soundSettingsButton"; tip: "Sound & Notifications"; iconName: "tune"; onClicked: bar.soundSettingsRequested() }
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }
         BarButton { objectName: "voicePageButton"; tip: "Voice Page"; iconName: "mic"; onClicked: bar.voicePageRequested() }

@@ -45,6 +45,7 @@ FocusScope {
         onVoicePageRequested: dashboard._showVoicePageDialog()
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onHelpRequested: screen.screenStack.push("help", {})
+        onSoundSettingsRequested: screen.screenStack.push("soundSettings", {})
     }
 
     // The grid view: alert strips above the board, then the cards or the connecting panel.
