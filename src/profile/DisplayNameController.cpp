@@ -70,7 +70,7 @@ QCoro::Task<> DisplayNameController::_save(QString text) {
         if (!token.isEmpty())
             request.headers.append({"X-MD-Session", token.toUtf8()});
         request.body = QByteArray::fromStdString(Json{{"display_name", name.toStdString()}}.dump());
-        request.deadline = m_time.timings.signInDeadline;
+        request.deadline = m_time.timings.profileDeadline;
         request.readBody = false;
         // The answer does not matter: the name is stored here whatever the server says.
         co_await HttpClient::instance().send(std::move(request));
