@@ -3,6 +3,7 @@
 // Small boards for tests: pages, rooms and a clock that stands still until moved.
 
 #include "core/Clock.h"
+#include "domain/ButtonType.h"
 #include "domain/PageAlert.h"
 #include "domain/Room.h"
 
@@ -28,6 +29,26 @@ inline Room room(qint64 id, const QString &name, RoomStatus status = RoomStatus:
     r.status = status;
     r.description = description;
     return r;
+}
+
+/// Rooms with these names, ids counting from 1.
+inline QList<Room> roomsNamed(const QStringList &names) {
+    QList<Room> out;
+    for (const QString &name : names)
+        out << room(out.size() + 1, name);
+    return out;
+}
+
+/// Alert types with these labels, ids counting from `firstId`.
+inline QList<ButtonType> typesLabelled(const QStringList &labels, qint64 firstId = 1) {
+    QList<ButtonType> out;
+    for (const QString &label : labels) {
+        ButtonType b;
+        b.id = firstId + out.size();
+        b.label = label;
+        out << b;
+    }
+    return out;
 }
 
 /// "Now" is whatever the test last set.

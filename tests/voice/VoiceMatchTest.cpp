@@ -1,30 +1,16 @@
 #include "voice/VoiceMatch.h"
 
+#include "BoardFixtures.h"
 #include "TestEnv.h"
 
 using namespace VoiceMatch;
 
 namespace {
 QList<Room> rooms(const QStringList &names) {
-    QList<Room> out;
-    for (const QString &name : names) {
-        Room r;
-        r.id = out.size() + 1;
-        r.name = name;
-        out << r;
-    }
-    return out;
+    return BoardFixtures::roomsNamed(names);
 }
-
 QList<ButtonType> types(const QStringList &labels) {
-    QList<ButtonType> out;
-    for (const QString &label : labels) {
-        ButtonType b;
-        b.id = out.size() + 10;
-        b.label = label;
-        out << b;
-    }
-    return out;
+    return BoardFixtures::typesLabelled(labels, 10);
 }
 } // namespace
 

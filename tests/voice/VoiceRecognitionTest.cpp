@@ -1,3 +1,4 @@
+#include "BoardFixtures.h"
 #include "SpokenPhrases.h"
 #include "TestEnv.h"
 #include "platform/PocketSphinxRecognizer.h"
@@ -14,25 +15,11 @@ const QStringList typeLabels = {"Doctor Needed", "Hygienist Needed", "Assistant 
                                 "Nitrous Needed", "Emergency", "Checkout"};
 
 QList<Room> demoRooms() {
-    QList<Room> out;
-    for (const QString &name : roomNames) {
-        Room r;
-        r.id = out.size() + 1;
-        r.name = name;
-        out << r;
-    }
-    return out;
+    return BoardFixtures::roomsNamed(roomNames);
 }
 
 QList<ButtonType> demoTypes() {
-    QList<ButtonType> out;
-    for (const QString &label : typeLabels) {
-        ButtonType t;
-        t.id = out.size() + 1;
-        t.label = label;
-        out << t;
-    }
-    return out;
+    return BoardFixtures::typesLabelled(typeLabels);
 }
 
 QStringList spoken(const QStringList &names) {
