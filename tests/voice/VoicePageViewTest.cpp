@@ -23,6 +23,10 @@ class VoicePageViewTest : public QObject {
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QString text(const char *name) { return item(name)->property("text").toString(); }
     QObject *voiceDialog() { return item("dashboardScreen")->findChild<QObject *>(QStringLiteral("voicePageDialog")); }
+    QColor micRing() {
+        auto *background = item("micButton")->property("background").value<QQuickItem *>();
+        return background->property("border").value<QObject *>()->property("color").value<QColor>();
+    }
     bool dialogOpen() { return voiceDialog()->property("opened").toBool(); }
     bool dialogVisible() { return voiceDialog()->property("visible").toBool(); }
 
@@ -108,6 +112,8 @@ class VoicePageViewTest : public QObject {
         QVERIFY(item("sendPageButton")->isVisible());
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        // The microphone's ring has faded back to its idle colour before the picture.
+        QTRY_COMPARE(micRing(), ThemeService::instance().silverDim());
         ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_matched"));
         QVERIFY(server->server().store().activePages().isEmpty());
         ViewHarness::click(item("sendPageButton"));
