@@ -13,8 +13,9 @@ Switch {
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
         color: control.checked ? ThemeService.material.switchTrackOn : ThemeService.material.switchTrackOff
-        border.width: 1
-        border.color: AppTheme.alpha(AppTheme.silverDim, 0.4)
+        // Keyboard focus shows as a silver ring, as on the app's other controls.
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? AppTheme.silver : AppTheme.alpha(AppTheme.silverDim, 0.4)
         Rectangle {
             width: 18; height: 18; radius: 9
             y: (parent.height - height) / 2
