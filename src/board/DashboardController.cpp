@@ -49,7 +49,9 @@ DashboardController::DashboardController(QObject *parent)
     : QObject(parent), m_hooks(std::make_unique<BoardHooks>(*this)),
       m_rooms(std::make_unique<RoomListModel>(m_board, m_clock)),
       m_alertLog(std::make_unique<AlertLogModel>(m_board, m_clock)),
-      m_toasts(std::make_unique<AlertToasts>(m_time)), m_voicePage(std::make_unique<VoicePageController>()) {
+      m_toasts(std::make_unique<AlertToasts>(m_time)), m_voicePage(std::make_unique<VoicePageController>()),
+      m_update(std::make_unique<UpdateController>()) {
+    connect(m_update.get(), &UpdateController::snack, this, &DashboardController::snack);
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
@@ -121,11 +123,14 @@ void DashboardController::open() {
     connect(m_channel.get(), &LiveChannel::connectedChanged, this, &DashboardController::connectionChanged);
     connect(m_channel.get(), &LiveChannel::reconnectAttemptsChanged, this,
             &DashboardController::connectionChanged);
+    connect(m_channel.get(), &LiveChannel::updateOfferChanged, this,
+            [this] { m_update->setOffer(m_channel->updateOffer()); });
     m_tick.start();
     ShellPort::current().dashboardOpened();
     spawn(_loadPrefs());
     _loadMyRoom();
     spawn(_initSpeech());
+    m_update->open(m_time);
 }
 
 QCoro::Task<> DashboardController::_initSpeech() {
@@ -181,6 +186,7 @@ void DashboardController::close() {
     ShellPort::current().dashboardClosed();
     m_toasts->close();
     m_voicePage->close();
+    m_update->close();
     disconnect(m_speechStatus);
     disconnect(m_speechError);
     m_board.cancelAllSnoozeTimers();

@@ -8,6 +8,7 @@
 #include "board/RoomListModel.h"
 #include "core/Version.h"
 #include "domain/BoardState.h"
+#include "update/UpdateController.h"
 #include "voice/VoicePageController.h"
 
 #include <QCoroTask>
@@ -51,6 +52,8 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechChanged)
     /// The voice page dialog's state while it is open.
     Q_PROPERTY(VoicePageController *voicePage READ voicePage CONSTANT)
+    /// The client update: the manifest banner, the server's offer and the download.
+    Q_PROPERTY(UpdateController *update READ update CONSTANT)
     /// The longest sticky note the server accepts.
     Q_PROPERTY(int maxNoteLength READ maxNoteLength CONSTANT)
 
@@ -85,6 +88,7 @@ class DashboardController : public QObject {
     [[nodiscard]] bool isOpen() const { return m_open; }
     [[nodiscard]] bool speechAvailable() const { return m_speechAvailable; }
     [[nodiscard]] VoicePageController *voicePage() const { return m_voicePage.get(); }
+    [[nodiscard]] UpdateController *update() const { return m_update.get(); }
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
 
@@ -168,4 +172,5 @@ class DashboardController : public QObject {
     bool m_speechAvailable = false;
     QMetaObject::Connection m_speechStatus, m_speechError;
     std::unique_ptr<VoicePageController> m_voicePage;
+    std::unique_ptr<UpdateController> m_update;
 };

@@ -5,6 +5,7 @@ import Mendora.Ui
 import Mendora.Session
 import Mendora.Alerts
 import Mendora.Voice
+import Mendora.Update
 import Mendora.Board
 
 // The signed-in dashboard: the title bar over the board, or the connecting panel while no board
@@ -54,6 +55,11 @@ FocusScope {
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
+        UpdateBanner {
+            width: parent.width
+            height: implicitHeight
+            update: dashboard.update
+        }
         AlertToast {
             width: parent.width
             height: implicitHeight
@@ -64,6 +70,11 @@ FocusScope {
             width: parent.width
             height: implicitHeight
             toasts: dashboard.toasts
+        }
+        UpdateStrip {
+            width: parent.width
+            height: implicitHeight
+            update: dashboard.update
         }
         AlertTicker {
             width: parent.width
@@ -186,5 +197,6 @@ FocusScope {
         onChosen: (typeId) => dashboard.broadcast(typeId)
     }
     VoicePageDialog { controller: dashboard.voicePage }
+    UpdateProgressDialog { update: dashboard.update }
     SnackBar { id: snackBar }
 }

@@ -28,4 +28,11 @@ struct Timings {
     std::chrono::milliseconds previewLook{1400};     // a tone card's playing look after a preview
     std::chrono::milliseconds voicePause{2000};      // voice paging stops listening after this silence
     std::chrono::milliseconds voiceLimit{8000};      // and in any case this long after it started
+    std::chrono::milliseconds updateCheckDelay{5000};    // the version manifest is asked for after this
+    std::chrono::milliseconds updateCheckDeadline{8000}; // and waited for this long at most
+    std::chrono::milliseconds updateStall{30000};        // an installer download with no byte for this long fails
+    std::chrono::milliseconds updateProgressRedraw{250}; // the download dialog's figures, at least this often
+    std::chrono::milliseconds updateCompleteLook{1000};  // "Download complete" before the app closes
+    std::chrono::milliseconds updateErrorSnack{8000};    // "Update error: …" on screen
+    std::chrono::milliseconds signatureDeadline{60000};  // the installer's signature check, in all
 };

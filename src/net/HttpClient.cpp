@@ -29,18 +29,30 @@ QByteArray HttpClient::userAgent() {
     return agent;
 }
 
-QString HttpClient::deadlineText(std::chrono::milliseconds deadline) {
-    const auto ms = deadline.count();
-    const QString amount = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'g', 3);
-    return QStringLiteral("Timed out: no answer within %1 seconds").arg(amount);
+QString HttpClient::secondsText(std::chrono::milliseconds duration) {
+    const auto ms = duration.count();
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'g', 3);
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+QString HttpClient::deadlineText(std::chrono::milliseconds deadline) {
+    return QStringLiteral("Timed out: no answer within %1 seconds").arg(secondsText(deadline));
+}
+
+namespace {
+QNetworkRequest networkRequest(const HttpRequest &request) {
     QNetworkRequest qreq(request.url);
-    qreq.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    qreq.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
     for (const auto &[name, value] : request.headers)
         qreq.setRawHeader(name, value);
-    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                              : QNetworkRequest::ManualRedirectPolicy);
+    return qreq;
+}
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    const QNetworkRequest qreq = networkRequest(request);
 
     QNetworkReply *reply = request.body.isEmpty() && request.method == "GET"
                                ? m_nam->get(qreq)
@@ -84,6 +96,60 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     } else {
         response.error = reply->errorString();
     }
+    reply->deleteLater();
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> HttpClient::download(HttpRequest request, QIODevice *sink, Progress progress) {
+    QNetworkReply *reply = m_nam->get(networkRequest(request));
+    QPointer<QNetworkReply> guard(reply);
+
+    qint64 received = 0;
+    QString failure;
+    QTimer stall;
+    stall.setSingleShot(true);
+    QObject::connect(&stall, &QTimer::timeout, reply, [&failure, reply, &request] {
+        failure = QStringLiteral("Download stalled: no data for %1 seconds").arg(secondsText(request.deadline));
+        reply->abort();
+    });
+    const auto restartStall = [&stall, &request] {
+        if (request.deadline.count() > 0)
+            stall.start(request.deadline);
+    };
+    restartStall();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+        restartStall();
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty() || !failure.isEmpty())
+            return;
+        if (sink->write(chunk) != chunk.size()) {
+            failure = sink->errorString();
+            reply->abort();
+            return;
+        }
+        received += chunk.size();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (progress)
+            progress(received, length.isValid() ? length.toLongLong() : -1);
+    });
+
+    co_await qCoro(reply).waitForFinished();
+    stall.stop();
+
+    HttpResponse response;
+    if (!guard) {
+        response.error = QStringLiteral("Request was cancelled");
+        co_return response;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!failure.isEmpty())
+        response.error = failure;
+    else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
+        response.error = reply->errorString(); // transport failures; an HTTP error status still has its body
+    else if (status > 0)
+        response.status = status;
+    else
+        response.error = reply->errorString();
     reply->deleteLater();
     co_return response;
 }

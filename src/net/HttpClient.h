@@ -8,7 +8,9 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 /// @brief One answer: a status code when the server answered, else the transport's error text.
@@ -28,6 +30,8 @@ struct HttpRequest {
     std::chrono::milliseconds deadline{0};
     bool readBody = true;
     qint64 maxBody = 16 * 1024 * 1024;
+    /// Follow the server's redirects (to an address no less safe); off for the practice server.
+    bool followRedirects = false;
 };
 
 /// @brief The process's HTTP client: one QNetworkAccessManager, total deadlines (not inactivity
@@ -40,11 +44,22 @@ class HttpClient {
     /// coroutine by value, and the frame then frees the caller's strings a second time.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    /// After each chunk of a streamed body: the bytes received so far and the announced total
+    /// (-1 when the answer gave no length).
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+    /// Streams the answer's body into sink chunk by chunk, whatever the status, calling progress
+    /// after each. The request's deadline here is a stall limit: the transfer fails when no byte
+    /// arrives for that long, however long the whole takes. A chunk the sink refuses ends the
+    /// transfer with the sink's error.
+    QCoro::Task<HttpResponse> download(HttpRequest request, QIODevice *sink, Progress progress);
+
     /// "Mendora/{version} ({operating system})", sent with every request and the live link's handshake.
     static QByteArray userAgent();
 
     /// The text reported when a deadline ends a request.
     static QString deadlineText(std::chrono::milliseconds deadline);
+    /// A duration in seconds for a message: "8", "0.25".
+    static QString secondsText(std::chrono::milliseconds duration);
 
   private:
     HttpClient();

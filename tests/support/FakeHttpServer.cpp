@@ -1,6 +1,10 @@
 #include "FakeHttpServer.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent) {
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -41,6 +45,10 @@ void FakeHttpServer::serve(QTcpSocket *socket) {
     Q_EMIT requestReceived(requestLine);
     const QByteArray path = request.target.left(
         request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+    if (const auto stream = m_streams.constFind(request.method + ' ' + path); stream != m_streams.cend()) {
+        sendStream(socket, *stream);
+        return;
+    }
     const auto [status, body] = m_routes.value(request.method + ' ' + path, m_default);
     if (status == 0)
         return; // silence: keep the connection open, answer nothing
@@ -48,6 +56,43 @@ void FakeHttpServer::serve(QTcpSocket *socket) {
                   "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
                   "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
+}
+
+void FakeHttpServer::sendStream(QTcpSocket *socket, const Stream &stream) {
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    if (stream.withLength)
+        head += "Content-Length: " + QByteArray::number(stream.body.size()) + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n");
+    const qsizetype piece = (stream.body.size() + stream.chunks - 1) / std::max(1, stream.chunks);
+    // Each piece goes out on its own turn of the event loop, so the client reads it on its own.
+    auto sendFrom = std::make_shared<std::function<void(qsizetype)>>();
+    QPointer<QTcpSocket> guard(socket);
+    *sendFrom = [this, guard, body = stream.body, piece, hold = stream.holdAfterFirst, sendFrom](qsizetype at) {
+        if (!guard || at >= body.size()) {
+            if (guard)
+                guard->disconnectFromHost();
+            QTimer::singleShot(0, [sendFrom] { *sendFrom = {}; }); // ends the writer's hold on itself
+            return;
+        }
+        guard->write(body.mid(at, piece));
+        guard->flush();
+        const auto next = [sendFrom, at, piece] { QTimer::singleShot(5, [sendFrom, at, piece] { (*sendFrom)(at + piece); }); };
+        if (hold && at == 0)
+            m_held << next;
+        else
+            next();
+    };
+    (*sendFrom)(0);
+}
+
+void FakeHttpServer::routeStream(const QByteArray &methodAndPath, Stream stream) {
+    m_streams.insert(methodAndPath, std::move(stream));
+}
+
+void FakeHttpServer::releaseHeld() {
+    const auto held = std::exchange(m_held, {});
+    for (const auto &resume : held)
+        resume();
 }
 
 void FakeHttpServer::answerWith(int status, QByteArray body) {

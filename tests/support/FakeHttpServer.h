@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTcpServer>
 
+#include <functional>
+
 /// @brief A scriptable HTTP peer on 127.0.0.1 for the odd answers a real server never gives:
 /// any status or body per route, or silence (the connection is accepted and never answered).
 class FakeHttpServer : public QObject {
@@ -23,6 +25,18 @@ class FakeHttpServer : public QObject {
     void answerWith(int status, QByteArray body = "[]");
     /// Answers "METHOD /path" (query ignored) with this status and body; status 0 means never answer.
     void route(const QByteArray &methodAndPath, int status, QByteArray body);
+
+    /// A body sent in pieces, as a large download arrives.
+    struct Stream {
+        QByteArray body;
+        bool withLength = true; // false: no Content-Length; the end of the body is the connection's end
+        int chunks = 4;
+        bool holdAfterFirst = false; // the rest waits for releaseHeld()
+    };
+    /// Answers "METHOD /path" with status 200 and this body, chunk by chunk.
+    void routeStream(const QByteArray &methodAndPath, Stream stream);
+    /// Sends the rest of every held stream.
+    void releaseHeld();
     [[nodiscard]] QString baseUrl() const;
     /// Request lines ("GET /rooms HTTP/1.1") in arrival order.
     [[nodiscard]] QList<QByteArray> requestLines() const;
@@ -35,7 +49,10 @@ class FakeHttpServer : public QObject {
 
   private:
     void serve(class QTcpSocket *socket);
+    void sendStream(class QTcpSocket *socket, const Stream &stream);
 
+    QHash<QByteArray, Stream> m_streams;
+    QList<std::function<void()>> m_held;
     QTcpServer m_server;
     QPair<int, QByteArray> m_default{200, "[]"};
     QHash<QByteArray, QPair<int, QByteArray>> m_routes;

@@ -4,6 +4,7 @@
 #include "shell/AppMain.h"
 #include "shell/MendoraApplication.h"
 #include "shell/QmlModules.h"
+#include "update/UpdateController.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,8 @@ void isolateTestEnvironment() {
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(var, dir.toLocal8Bit());
     }
+    // Dashboards under test never ask the maker's real site for a newer version.
+    UpdateController::setDefaultManifestUrl(QUrl(QStringLiteral("http://127.0.0.1:9/version.json")));
 }
 
 bool realPartsRequired() {

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Update
+
+// The maker's newer version, across the top of the dashboard: "Later" hides it, "Download" copies
+// the download address.
+Rectangle {
+    id: banner
+    objectName: "updateBanner"
+    property UpdateController update
+
+    visible: update !== null && update.bannerVisible
+    implicitHeight: visible ? row.implicitHeight + 24 : 0
+    color: "#1A3A1A"
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: update ? update.bannerTitle : ""
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 12
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
+        spacing: 16
+        MdIcon { name: "system_update"; size: 28; color: "#4ADE80"; Layout.alignment: Qt.AlignVCenter }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Text {
+                objectName: "updateBannerTitle"
+                text: banner.update ? banner.update.bannerTitle : ""
+                color: "#4ADE80"
+                font.pixelSize: 14
+                font.bold: true
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "updateBannerNotes"
+                visible: text.length > 0
+                text: banner.update ? banner.update.bannerNotes : ""
+                color: "#94A3B8"
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        StripButton {
+            objectName: "updateBannerLater"
+            text: "Later"
+            textColor: "#64748B"
+            fontSize: 14
+            onClicked: banner.update.dismissBanner()
+        }
+        StripButton {
+            objectName: "updateBannerDownload"
+            text: "Download"
+            textColor: "#4ADE80"
+            fontSize: 14
+            bold: true
+            onClicked: banner.update.copyDownloadLink()
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Update
+
+// The installer's download: open while the update runs and not to be dismissed; its bar runs
+// without a value until a share of the total is known.
+DialogFrame {
+    id: dialog
+    objectName: "updateProgressDialog"
+    property UpdateController update
+
+    preferredWidth: 380
+    visible: update !== null && update.installing
+    closePolicy: Popup.NoAutoClose
+    background: Rectangle { color: "#1E293B"; radius: 12 }
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Downloading Update"
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Text {
+            text: "Downloading Update"
+            color: "white"
+            font.pixelSize: 15
+            Layout.bottomMargin: 12
+        }
+        Text {
+            objectName: "updateStatus"
+            text: dialog.update ? dialog.update.installStatus : ""
+            color: Qt.rgba(1, 1, 1, 0.7)
+            font.pixelSize: 12
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        ProgressBar {
+            id: bar
+            objectName: "updateProgressBar"
+            Layout.topMargin: 10
+            Layout.fillWidth: true
+            from: 0
+            to: 1
+            value: dialog.update ? dialog.update.installFraction : 0
+            indeterminate: value <= 0
+            Accessible.name: "Download progress"
+            background: Rectangle { implicitHeight: 4; color: Qt.rgba(1, 1, 1, 0.24) }
+            contentItem: Item {
+                implicitHeight: 4
+                clip: true
+                Rectangle { // the known share
+                    visible: !bar.indeterminate
+                    width: parent.width * bar.visualPosition
+                    height: parent.height
+                    color: "#3B82F6"
+                }
+                Rectangle { // no value yet: a segment sweeping across
+                    id: sweep
+                    visible: bar.indeterminate
+                    width: parent.width * 0.3
+                    height: parent.height
+                    color: "#3B82F6"
+                    XAnimator on x {
+                        running: bar.indeterminate && dialog.visible
+                        loops: Animation.Infinite
+                        from: -sweep.width
+                        to: bar.width
+                        duration: 1200
+                    }
+                }
+            }
+        }
+    }
+}

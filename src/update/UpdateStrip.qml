@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Update
+
+// The paging server's update offer: what it is, the warning to update the server first, "Later"
+// and "Update App".
+Rectangle {
+    id: strip
+    objectName: "updateStrip"
+    property UpdateController update
+
+    visible: update !== null && update.hasOffer
+    implicitHeight: visible ? row.implicitHeight + 12 : 0
+    color: "#B45309"
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 8
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        spacing: 0
+        MdIcon { name: "system_update"; size: 16; color: "white"; Layout.alignment: Qt.AlignVCenter }
+        Item { implicitWidth: 8 }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Text {
+                objectName: "updateStripTitle"
+                text: strip.update ? strip.update.offerTitle : ""
+                color: "white"
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "updateStripWarning"
+                text: "\u26A0  Update the Server first, then update this app."
+                color: "#FFD580"
+                font.pixelSize: 11
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        StripButton {
+            objectName: "updateStripLater"
+            text: "Later"
+            textColor: Qt.rgba(1, 1, 1, 0.7)
+            onClicked: strip.update.clearOffer()
+        }
+        Item { implicitWidth: 4 }
+        StripButton {
+            objectName: "updateAppButton"
+            text: "Update App"
+            iconName: "download"
+            fill: "#1D4ED8"
+            bold: true
+            onClicked: strip.update.updateApp()
+        }
+    }
+}
