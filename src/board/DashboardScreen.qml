@@ -58,7 +58,7 @@ FocusScope {
         UpdateBanner {
             width: parent.width
             height: implicitHeight
-            update: dashboard.update
+            controller: dashboard.update
         }
         AlertToast {
             width: parent.width
@@ -74,7 +74,7 @@ FocusScope {
         UpdateStrip {
             width: parent.width
             height: implicitHeight
-            update: dashboard.update
+            controller: dashboard.update
         }
         AlertTicker {
             width: parent.width
@@ -197,6 +197,6 @@ FocusScope {
         onChosen: (typeId) => dashboard.broadcast(typeId)
     }
     VoicePageDialog { controller: dashboard.voicePage }
-    UpdateProgressDialog { update: dashboard.update }
+    UpdateProgressDialog { controller: dashboard.update }
     SnackBar { id: snackBar }
 }

@@ -15,8 +15,8 @@ AbstractButton {
     implicitHeight: 32
     implicitWidth: row.implicitWidth + 20
     focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.onPressAction: button.clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

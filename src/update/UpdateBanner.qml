@@ -8,13 +8,13 @@ import Mendora.Update
 Rectangle {
     id: banner
     objectName: "updateBanner"
-    property UpdateController update
+    property UpdateController controller
 
-    visible: update !== null && update.bannerVisible
+    visible: controller !== null && controller.bannerVisible
     implicitHeight: visible ? row.implicitHeight + 24 : 0
     color: "#1A3A1A"
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: update ? update.bannerTitle : ""
+    Accessible.name: controller ? controller.bannerTitle : ""
 
     RowLayout {
         id: row
@@ -30,7 +30,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 objectName: "updateBannerTitle"
-                text: banner.update ? banner.update.bannerTitle : ""
+                text: banner.controller ? banner.controller.bannerTitle : ""
                 color: "#4ADE80"
                 font.pixelSize: 14
                 font.bold: true
@@ -40,7 +40,7 @@ Rectangle {
             Text {
                 objectName: "updateBannerNotes"
                 visible: text.length > 0
-                text: banner.update ? banner.update.bannerNotes : ""
+                text: banner.controller ? banner.controller.bannerNotes : ""
                 color: "#94A3B8"
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -54,7 +54,7 @@ Rectangle {
             text: "Later"
             textColor: "#64748B"
             fontSize: 14
-            onClicked: banner.update.dismissBanner()
+            onClicked: banner.controller.dismissBanner()
         }
         StripButton {
             objectName: "updateBannerDownload"
@@ -62,7 +62,7 @@ Rectangle {
             textColor: "#4ADE80"
             fontSize: 14
             bold: true
-            onClicked: banner.update.copyDownloadLink()
+            onClicked: banner.controller.copyDownloadLink()
         }
     }
 }

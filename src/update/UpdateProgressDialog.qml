@@ -9,17 +9,17 @@ import Mendora.Update
 DialogFrame {
     id: dialog
     objectName: "updateProgressDialog"
-    property UpdateController update
+    property UpdateController controller
 
     preferredWidth: 380
-    visible: update !== null && update.installing
+    visible: controller !== null && controller.installing
     closePolicy: Popup.NoAutoClose
     background: Rectangle { color: "#1E293B"; radius: 12 }
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "Downloading Update"
 
     contentItem: ColumnLayout {
         spacing: 0
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Downloading Update"
         Text {
             text: "Downloading Update"
             color: "white"
@@ -28,7 +28,7 @@ DialogFrame {
         }
         Text {
             objectName: "updateStatus"
-            text: dialog.update ? dialog.update.installStatus : ""
+            text: dialog.controller ? dialog.controller.installStatus : ""
             color: Qt.rgba(1, 1, 1, 0.7)
             font.pixelSize: 12
             elide: Text.ElideRight
@@ -41,7 +41,7 @@ DialogFrame {
             Layout.fillWidth: true
             from: 0
             to: 1
-            value: dialog.update ? dialog.update.installFraction : 0
+            value: dialog.controller ? dialog.controller.installFraction : 0
             indeterminate: value <= 0
             Accessible.name: "Download progress"
             background: Rectangle { implicitHeight: 4; color: Qt.rgba(1, 1, 1, 0.24) }

@@ -8,9 +8,9 @@ import Mendora.Update
 Rectangle {
     id: strip
     objectName: "updateStrip"
-    property UpdateController update
+    property UpdateController controller
 
-    visible: update !== null && update.hasOffer
+    visible: controller !== null && controller.hasOffer
     implicitHeight: visible ? row.implicitHeight + 12 : 0
     color: "#B45309"
 
@@ -29,7 +29,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 objectName: "updateStripTitle"
-                text: strip.update ? strip.update.offerTitle : ""
+                text: strip.controller ? strip.controller.offerTitle : ""
                 color: "white"
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -50,7 +50,7 @@ Rectangle {
             objectName: "updateStripLater"
             text: "Later"
             textColor: Qt.rgba(1, 1, 1, 0.7)
-            onClicked: strip.update.clearOffer()
+            onClicked: strip.controller.clearOffer()
         }
         Item { implicitWidth: 4 }
         StripButton {
@@ -59,7 +59,7 @@ Rectangle {
             iconName: "download"
             fill: "#1D4ED8"
             bold: true
-            onClicked: strip.update.updateApp()
+            onClicked: strip.controller.updateApp()
         }
     }
 }
