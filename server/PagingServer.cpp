@@ -1,6 +1,7 @@
 #include "PagingServer.h"
 
 #include "DemoPractice.h"
+#include "Discovery.h"
 #include "LiveHub.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThreadPool>
@@ -229,6 +231,18 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
     }
     bind(tcp);
     m_port = tcp->serverPort();
+    if (m_options.discovery) {
+        const QString name = m_options.serverName.trimmed().isEmpty() ? QSysInfo::machineHostName()
+                                                                        : m_options.serverName.trimmed();
+        m_discovery = new DiscoveryResponder(name, m_options.discoveryAnswersPerSecond, this);
+        QString why;
+        if (!m_discovery->start(address, m_port, &why)) {
+            // HTTP still serves: clients can always type the address.
+            qCWarning(lcServer).noquote() << "discovery is off: cannot listen on UDP port" << m_port << "-" << why;
+            delete m_discovery;
+            m_discovery = nullptr;
+        }
+    }
     return true;
 }
 

@@ -46,6 +46,8 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] Store &store() { return *m_store; }
     [[nodiscard]] Bridge &bridge() { return *m_bridge; }
     [[nodiscard]] LiveHub &hub() { return *m_hub; }
+    /// The discovery responder, or nullptr when discovery is off or its port was taken.
+    [[nodiscard]] class DiscoveryResponder *discovery() const { return m_discovery; }
     [[nodiscard]] const ServerOptions &options() const { return m_options; }
     // How busy sign-in is: PIN checks not yet answered, names with recent wrong PINs remembered.
     [[nodiscard]] int pinChecksInFlight() const { return m_pinChecksInFlight; }
@@ -128,6 +130,7 @@ class PagingServer : public QAbstractHttpServer {
     QThreadPool *m_pinPool = nullptr; // PIN checks run here: PBKDF2 must not stall paging
     Bridge *m_bridge = nullptr;
     LiveHub *m_hub = nullptr;
+    class DiscoveryResponder *m_discovery = nullptr;
     std::vector<Route> m_routes;
     QHash<qint64, QTimer *> m_snoozeTimers;
     struct LoginFailures {

@@ -27,6 +27,11 @@ struct ServerOptions {
     // Older clients rename their user and set up the bridge without a session token. Off: those
     // changes need a valid session like every other signed-in action.
     bool allowUnauthenticatedChanges = false;
+    // Answer the clients' discovery datagrams on UDP at the HTTP port, as this name (empty: the host
+    // name), a few answers per second for each sender at most.
+    bool discovery = true;
+    QString serverName;
+    int discoveryAnswersPerSecond = 4;
     std::function<qint64()> clock; // ms since the epoch; empty: the system clock
     // Runs on the PIN worker before each check, with the user name; tests hold checks in flight.
     std::function<void(const QString &username)> beforePinCheck;

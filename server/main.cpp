@@ -1,6 +1,7 @@
 // mendora-server: the paging server a practice runs on one PC of its network.
 
 #include "DemoPractice.h"
+#include "Discovery.h"
 #include "PagingServer.h"
 #include "core/Version.h"
 
@@ -99,7 +100,14 @@ int main(int argc, char *argv[]) {
         QStringLiteral("allow-unauthenticated-changes"),
         QStringLiteral("Let older clients that send no session token rename a user and set up or test the "
                        "bridge. Anyone on the network can then do so too; off by default."));
-    parser.addOptions({listen, data, demo, ping, unauthenticated});
+    const QCommandLineOption noDiscovery(
+        QStringLiteral("no-discovery"),
+        QStringLiteral("Do not answer the clients' Auto-Discover queries (UDP, same port number as HTTP)."));
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  QStringLiteral("The name clients see when they discover this server "
+                                                 "(default: this PC's host name)."),
+                                  QStringLiteral("NAME"));
+    parser.addOptions({listen, data, demo, ping, unauthenticated, noDiscovery, name});
     parser.process(app);
 
     QHostAddress address;
@@ -123,6 +131,8 @@ int main(int argc, char *argv[]) {
     options.demo = parser.isSet(demo);
     options.pingInterval = std::chrono::seconds(pingSeconds);
     options.allowUnauthenticatedChanges = parser.isSet(unauthenticated);
+    options.discovery = !parser.isSet(noDiscovery);
+    options.serverName = parser.value(name);
 
     PagingServer server(options);
     QString error;
@@ -139,6 +149,8 @@ int main(int argc, char *argv[]) {
                                          "a user and set up the bridge without signing in";
     qCInfo(lcServer).noquote() << "mendora-server" << QCoreApplication::applicationVersion() << "listening on"
                                << QStringLiteral("%1:%2").arg(address.toString()).arg(server.port());
+    if (server.discovery())
+        qCInfo(lcServer).noquote() << "answering Auto-Discover on UDP port" << server.discovery()->port();
     qCInfo(lcServer).noquote() << "data folder:" << options.dataDir;
     qCInfo(lcServer).noquote() << "admin token:" << redacted(server.adminToken()) << "(full token in"
                                << server.adminTokenPath() + QStringLiteral(")");

@@ -7,6 +7,8 @@
 namespace PrefKeys {
 // Connection and session
 inline const QString serverUrl = QStringLiteral("server_url");
+/// Ports Auto-Discover asks at besides 8000, as text: "8080, 9000".
+inline const QString discoveryPorts = QStringLiteral("discovery_ports");
 inline const QString username = QStringLiteral("md_username");
 inline const QString displayName = QStringLiteral("md_display_name");
 inline const QString userId = QStringLiteral("md_user_id");

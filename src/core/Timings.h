@@ -6,6 +6,7 @@
 /// from the TimeContext they are given; tests give shortened ones instead of sleeping.
 struct Timings {
     std::chrono::milliseconds probeDeadline{5000};         // server address probe, total
+    std::chrono::milliseconds discoveryWindow{2000};       // Auto-Discover collects answers this long
     std::chrono::milliseconds signInDeadline{8000};        // staff list, rooms and sign-in, each
     std::chrono::milliseconds themeAnimation{200};         // palette change across the app
     std::chrono::milliseconds singleInstanceReply{2000};   // second copy waiting for the first

@@ -14,7 +14,3 @@ QString normalizeServerAddress(const QString &typed) {
         address.chop(1);
     return lowerCaseScheme(address);
 }
-
-QCoro::Task<std::optional<QString>> Discovery::_discoverMendora() {
-    co_return std::nullopt;
-}

@@ -9,9 +9,12 @@
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
+#include <QVariantMap>
+
+#include <qcorosignal.h>
 
 ServerConfigController::ServerConfigController(QObject *parent)
-    : QObject(parent), m_discover(&Discovery::_discoverMendora) {}
+    : QObject(parent), m_discover([this] { return _discoverMendora(); }) {}
 
 const TimeContext &ServerConfigController::time() const {
     return m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
@@ -99,7 +102,9 @@ QCoro::Task<> ServerConfigController::_autoDiscover() {
         }
         if (!self)
             co_return;
-        if (!found) {
+        if (!found && m_pickDeclined) {
+            // Servers were found and the user chose none of them: nothing to report.
+        } else if (!found) {
             setError(QStringLiteral(
                 "No Mendora server found on this network.\nEnter the server address manually."));
         } else {
@@ -113,4 +118,46 @@ QCoro::Task<> ServerConfigController::_autoDiscover() {
     }
     if (self)
         setConnecting(false);
+}
+
+QCoro::Task<std::optional<QString>> ServerConfigController::_discoverMendora() {
+    QPointer<ServerConfigController> self(this);
+    m_pickDeclined = false;
+    QList<quint16> ports{ServerDiscovery::kDefaultPort};
+    const QString extra = Preferences::instance().getString(PrefKeys::discoveryPorts);
+    for (const QString &piece : extra.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint port = piece.trimmed().toUInt(&ok);
+        if (ok && port > 0 && port <= 65535 && !ports.contains(quint16(port)))
+            ports << quint16(port);
+    }
+    const QList<DiscoveredServer> found = co_await ServerDiscovery::search(ports, time().timings.discoveryWindow);
+    if (!self || found.isEmpty())
+        co_return std::nullopt;
+    if (found.size() == 1)
+        co_return normalizeServerAddress(found.first().address);
+
+    // A practice may run a test server beside the real one: the user says which.
+    m_choices = found;
+    Q_EMIT serverChoicesChanged();
+    const int index = co_await qCoro(this, &ServerConfigController::serverChosen);
+    m_choices.clear();
+    Q_EMIT serverChoicesChanged();
+    if (index < 0 || index >= found.size()) {
+        m_pickDeclined = true;
+        co_return std::nullopt;
+    }
+    co_return normalizeServerAddress(found[index].address);
+}
+
+QVariantList ServerConfigController::serverChoices() const {
+    QVariantList out;
+    for (const DiscoveredServer &server : m_choices)
+        out << QVariantMap{{QStringLiteral("name"), server.name}, {QStringLiteral("address"), server.address}};
+    return out;
+}
+
+void ServerConfigController::chooseServer(int index) {
+    if (!m_choices.isEmpty())
+        Q_EMIT serverChosen(index);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/TimeContext.h"
+#include "net/ServerDiscovery.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -18,6 +20,9 @@ class ServerConfigController : public QObject {
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    /// Several servers answered Auto-Discover: each as {"name", "address"}, for the user to pick
+    /// one; empty otherwise.
+    Q_PROPERTY(QVariantList serverChoices READ serverChoices NOTIFY serverChoicesChanged)
 
   public:
     using DiscoverHook = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -32,6 +37,8 @@ class ServerConfigController : public QObject {
     [[nodiscard]] bool connecting() const { return m_connecting; }
     [[nodiscard]] QString error() const { return m_error; }
 
+    [[nodiscard]] QVariantList serverChoices() const;
+
     /// Replaces the discovery hook (tests).
     void setDiscoverHook(DiscoverHook hook) { m_discover = std::move(hook); }
 
@@ -42,10 +49,16 @@ class ServerConfigController : public QObject {
     Q_INVOKABLE void connectToServer();
     /// The "Auto-Discover Server" button; ignored while a probe runs.
     Q_INVOKABLE void autoDiscover();
+    /// The pick among several discovered servers; -1 when the user picked none.
+    Q_INVOKABLE void chooseServer(int index);
 
     QCoro::Task<> _loadSaved(bool probeStored = true);
     QCoro::Task<> _connect();
     QCoro::Task<> _autoDiscover();
+    /// The discovery hook: asks the network at port 8000 and the ports of the discovery_ports
+    /// setting; completes with the one server's normalised address, the user's pick among several,
+    /// or none.
+    QCoro::Task<std::optional<QString>> _discoverMendora();
 
   Q_SIGNALS:
     void addressChanged();
@@ -53,6 +66,8 @@ class ServerConfigController : public QObject {
     void errorChanged();
     /// The probe succeeded: replace this screen with sign-in for this base address.
     void serverReady(const QString &serverUrl);
+    void serverChoicesChanged();
+    void serverChosen(int index);
 
   private:
     [[nodiscard]] const TimeContext &time() const;
@@ -64,4 +79,6 @@ class ServerConfigController : public QObject {
     bool m_connecting = false;
     QString m_error;
     DiscoverHook m_discover;
+    QList<DiscoveredServer> m_choices;
+    bool m_pickDeclined = false;
 };

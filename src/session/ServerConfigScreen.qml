@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Mendora.Ui
@@ -175,6 +176,80 @@ FocusScope {
                 busy: controller.connecting
                 enabled: !controller.connecting
                 onClicked: controller.connectToServer()
+            }
+        }
+    }
+
+    // Several servers answered Auto-Discover (a practice may run a test server beside the real
+    // one): the user picks one, which is then probed like a typed address.
+    Rectangle {
+        id: picker
+        objectName: "serverPicker"
+        anchors.fill: parent
+        visible: controller.serverChoices.length > 0
+        // The first server takes the keyboard once the list is built.
+        onVisibleChanged: if (visible) Qt.callLater(() => {
+            const first = choices.itemAt(0)
+            if (first)
+                first.forceActiveFocus()
+            else
+                picker.forceActiveFocus()
+        })
+        color: Qt.rgba(0, 0, 0, 0.54)
+        z: 10
+        MouseArea { anchors.fill: parent } // nothing behind it takes a click meanwhile
+        Keys.onEscapePressed: controller.chooseServer(-1)
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(460, parent.width - 40)
+            height: pickerColumn.implicitHeight + 40
+            radius: 12
+            color: AppTheme.surface
+            ColumnLayout {
+                id: pickerColumn
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 12
+                Text {
+                    text: "Choose a server"
+                    color: AppTheme.silver
+                    font.pixelSize: 18
+                    font.bold: true
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "More than one Mendora server answered on this network."
+                    color: AppTheme.silverDim
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+                Repeater {
+                    id: choices
+                    model: controller.serverChoices
+                    MdButton {
+                        required property var modelData
+                        required property int index
+                        objectName: "serverChoice"
+                        Layout.fillWidth: true
+                        text: modelData.name + "  —  " + modelData.address
+                        iconName: "dns"
+                        accent: AppTheme.silver
+                        fontPixelSize: 14
+                        onClicked: controller.chooseServer(index)
+                        Keys.onEscapePressed: controller.chooseServer(-1)
+                    }
+                }
+                MdButton {
+                    objectName: "serverPickerCancel"
+                    Layout.fillWidth: true
+                    text: "Cancel"
+                    accent: AppTheme.silverDim
+                    outlined: true
+                    onClicked: controller.chooseServer(-1)
+                    Keys.onEscapePressed: controller.chooseServer(-1)
+                }
             }
         }
     }

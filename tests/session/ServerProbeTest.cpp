@@ -171,7 +171,7 @@ class ServerProbeTest : public QObject {
     void autoDiscover_data() {
         QTest::addColumn<QString>("hook"); // none | throws | address
         QTest::addColumn<QString>("error");
-        QTest::newRow("built-in hook finds nothing")
+        QTest::newRow("nothing answers on this network")
             << "builtin"
             << "No Mendora server found on this network.\nEnter the server address manually.";
         QTest::newRow("hook fails")
@@ -189,6 +189,7 @@ class ServerProbeTest : public QObject {
         FakeHttpServer server;
         const QString base = server.baseUrl();
         ServerConfigController controller;
+        ScopedValue window(time.timings.discoveryWindow, std::chrono::milliseconds(200));
         controller.setTimeContext(&time);
         controller.setAddress(QStringLiteral("typed"));
         if (hook == u"throws") {
@@ -218,10 +219,6 @@ class ServerProbeTest : public QObject {
         } else {
             QCOMPARE(ready.count(), 0);
         }
-    }
-
-    void builtInDiscoveryHookFindsNothing() {
-        QCOMPARE(QCoro::waitFor(Discovery::_discoverMendora()), std::nullopt);
     }
 };
 

@@ -7,16 +7,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class InProcessServer {
   public:
     /// Starts the server; check started() (QVERIFY) before use. A snooze minute can be shortened.
-    explicit InProcessServer(std::chrono::milliseconds snoozeMinute = std::chrono::minutes(1)) {
+    explicit InProcessServer(std::chrono::milliseconds snoozeMinute = std::chrono::minutes(1),
+                             const std::function<void(mendora::server::ServerOptions &)> &tune = {}) {
         m_options.snoozeMinute = snoozeMinute;
         m_options.dataDir = m_data.path();
         m_options.demo = true;
         m_options.pinIterations = 1000; // the demo PINs need not be slow to check here
+        if (tune)
+            tune(m_options);
         m_server = std::make_unique<mendora::server::PagingServer>(m_options);
         m_started = m_server->start(QHostAddress::LocalHost, 0, &m_error);
         m_port = m_server->port();
