@@ -195,7 +195,7 @@ FocusScope {
                         "Click Restart to start the Mendora server.",
                         "Add your rooms on the Room Grid page.",
                         "Customize alert types on the Alert Types page.",
-                        "Open the client app — it finds the server automatically on the same Wi-Fi.",
+                        "Open the client app and click Auto-Discover Server — it finds the server on the same network.",
                         "Staff log in with their username and PIN.",
                         "Tap any room card to send a page!"
                     ]
