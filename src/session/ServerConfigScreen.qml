@@ -187,14 +187,18 @@ FocusScope {
         objectName: "serverPicker"
         anchors.fill: parent
         visible: controller.serverChoices.length > 0
-        // The first server takes the keyboard once the list is built.
-        onVisibleChanged: if (visible) Qt.callLater(() => {
-            const first = choices.itemAt(0)
-            if (first)
-                first.forceActiveFocus()
-            else
-                picker.forceActiveFocus()
-        })
+        onVisibleChanged: if (visible) focusFirst.start()
+        Timer { // the first server takes the keyboard once the list is built
+            id: focusFirst
+            interval: 0
+            onTriggered: {
+                const first = choices.itemAt(0)
+                if (first)
+                    first.forceActiveFocus()
+                else
+                    picker.forceActiveFocus()
+            }
+        }
         color: Qt.rgba(0, 0, 0, 0.54)
         z: 10
         MouseArea { anchors.fill: parent } // nothing behind it takes a click meanwhile

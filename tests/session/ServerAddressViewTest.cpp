@@ -5,8 +5,6 @@
 #include "core/Timings.h"
 #include "ui/ThemeService.h"
 
-#include <QQmlComponent>
-
 using namespace std::chrono_literals;
 
 class ServerAddressViewTest : public QObject {
@@ -30,14 +28,8 @@ class ServerAddressViewTest : public QObject {
     /// A fresh main window showing the server address screen, as start-up leaves it.
     void openScreen() {
         delete window;
-        QQmlComponent component(&harness.engine(),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
-        window = qobject_cast<QQuickWindow *>(component.create());
-        QVERIFY2(window, qPrintable(component.errorString()));
-        window->resize(1100, 700);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->setProperty("rootReady", true);
+        window = harness.openMainWindow();
+        QVERIFY(window);
         QTRY_VERIFY(item("serverConfigScreen"));
     }
 

@@ -39,7 +39,7 @@ QQuickWindow *ViewHarness::loadWindow(const QByteArray &qml, QSize size) {
     return window;
 }
 
-QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
+QQuickWindow *ViewHarness::openMainWindow(QSize size) {
     QmlErrorWatch::arm();
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(component.create());
@@ -54,6 +54,13 @@ QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
         return nullptr;
     window->setProperty("controlsReady", true);
     window->setProperty("rootReady", true);
+    return window;
+}
+
+QQuickWindow *ViewHarness::openDashboard(const QString &serverUrl, QSize size) {
+    QQuickWindow *window = openMainWindow(size);
+    if (!window)
+        return nullptr;
     const auto found = [window](const char *name) { return find(window, QString::fromLatin1(name)); };
     // The root is built asynchronously: wait until the stack holds its first screen, so the
     // dashboard replaces it instead of being covered by it.

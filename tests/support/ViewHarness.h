@@ -24,6 +24,10 @@ class ViewHarness {
     /// until it has been drawn.
     QQuickWindow *loadWindow(const QByteArray &qml, QSize size = {1100, 700});
 
+    /// The client's own main window as start-up leaves it (the server address screen, unless an
+    /// address is stored); nullptr (with a warning) when that fails.
+    QQuickWindow *openMainWindow(QSize size = {1100, 700});
+
     /// The client's own main window, ready, showing a dashboard for this server address as sign-in
     /// leaves it; nullptr (with a warning) when that fails.
     QQuickWindow *openDashboard(const QString &serverUrl, QSize size = {1200, 760});
