@@ -126,6 +126,16 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
                 {page != nullptr, page ? page->type : QString(), waitedSeconds(room),
                  room.status == RoomStatus::available, data(index, StatusLineRole).toString(),
                  room.statusLabel(), page && !countdown(room).isEmpty(), room.stickyNote});
+        case CompactIconRole:
+            return page ? BoardFormat::_compactAlertIcon(page->type) : QString();
+        case CompactTypeRole:
+            return page ? BoardFormat::compactTypeLabel(page->type) : QString();
+        case CompactCountdownRole: {
+            const auto until = m_board.snoozeTimes.constFind(room.id);
+            if (!page || until == m_board.snoozeTimes.cend() || *until <= m_clock.now())
+                return QString();
+            return BoardFormat::_formatCompactCountdown(*until, m_clock.now());
+        }
         default:
             return {};
     }
@@ -157,7 +167,10 @@ QHash<int, QByteArray> RoomListModel::roleNames() const {
             {WaitedTextRole, "waitedText"},
             {LateRole, "late"},
             {CountdownRole, "countdown"},
-            {AccessibleValueRole, "accessibleValue"}};
+            {AccessibleValueRole, "accessibleValue"},
+            {CompactIconRole, "compactIcon"},
+            {CompactTypeRole, "compactType"},
+            {CompactCountdownRole, "compactCountdown"}};
 }
 
 void RoomListModel::refresh() {
@@ -202,5 +215,6 @@ void RoomListModel::tick() {
     for (int row = 0; row < m_ids.size(); ++row)
         if (m_alertingSince.contains(m_ids[row]))
             Q_EMIT dataChanged(index(row), index(row),
-                               {WaitedRole, WaitedTextRole, LateRole, CountdownRole, AccessibleValueRole});
+                               {WaitedRole, WaitedTextRole, LateRole, CountdownRole, CompactCountdownRole,
+                                AccessibleValueRole});
 }

@@ -41,6 +41,9 @@ class RoomListModel : public QAbstractListModel {
         LateRole,            ///< bool: waiting longer than the late limit
         CountdownRole,       ///< the snooze countdown ("ZZZ …") while the snooze lies ahead, else ""
         AccessibleValueRole, ///< what a screen reader hears after the card's name
+        CompactIconRole,      ///< the compact tile's icon for the waiting page, "" when idle
+        CompactTypeRole,      ///< the waiting page's type with underscores as spaces
+        CompactCountdownRole, ///< the compact tile's snooze countdown while the snooze lies ahead, else ""
     };
 
     explicit RoomListModel(const BoardState &board, const Clock &clock = Clock::system(),

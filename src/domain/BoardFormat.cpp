@@ -2,6 +2,7 @@
 
 #include "domain/RoomStatus.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -56,6 +57,11 @@ QString _formatCountdown(const QDateTime &until, const QDateTime &now) {
     return QStringLiteral("ZZZ %1m %2s").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+QString _formatCompactCountdown(const QDateTime &until, const QDateTime &now) {
+    const QString full = _formatCountdown(until, now);
+    return full.size() > 4 ? full.mid(4) : full; // the grid's text without "ZZZ "
+}
+
 QString cardAccessibleValue(const CardSpeech &card) {
     QString value;
     if (card.alerting) {
@@ -101,6 +107,35 @@ QString _alertIcon(const QString &type) {
                      {{"anesthes", "numb", "inject"}, "vaccines"},
                      {{"front", "desk", "reception"}, "desk"}},
                     "campaign");
+}
+
+QString _compactAlertIcon(const QString &type) {
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("doctor_needed"), QStringLiteral("medical_services")},
+        {QStringLiteral("doctor needed"), QStringLiteral("medical_services")},
+        {QStringLiteral("assistant_needed"), QStringLiteral("person_outline")},
+        {QStringLiteral("assistant needed"), QStringLiteral("person_outline")},
+        {QStringLiteral("hygienist_needed"), QStringLiteral("sanitizer")},
+        {QStringLiteral("hygienist needed"), QStringLiteral("sanitizer")},
+        {QStringLiteral("emergency"), QStringLiteral("emergency")},
+        {QStringLiteral("checkout"), QStringLiteral("receipt_long")},
+        {QStringLiteral("cleaning"), QStringLiteral("cleaning_services")},
+        {QStringLiteral("patient_ready"), QStringLiteral("airline_seat_recline_normal")},
+        {QStringLiteral("patient ready"), QStringLiteral("airline_seat_recline_normal")},
+        {QStringLiteral("camera_alt"), QStringLiteral("camera_alt")},
+        {QStringLiteral("camera"), QStringLiteral("camera_alt")},
+        {QStringLiteral("sensors"), QStringLiteral("sensors")},
+        {QStringLiteral("xray"), QStringLiteral("sensors")},
+        {QStringLiteral("x-ray"), QStringLiteral("sensors")},
+        {QStringLiteral("nitrous"), QStringLiteral("air")},
+        {QStringLiteral("anesthesia"), QStringLiteral("vaccines")},
+    };
+    return icons.value(type.toLower(), QStringLiteral("notifications_none"));
+}
+
+QString compactTypeLabel(const QString &type) {
+    QString label = type;
+    return label.replace(u'_', u' ');
 }
 
 QColor statusDialogColor(int statusIndex) {

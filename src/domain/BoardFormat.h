@@ -22,6 +22,8 @@ GridShape gridShape(double windowWidth);
 QString _formatTimer(qint64 seconds);
 /// "ZZZ", "ZZZ {s}s" or "ZZZ {m}m {ss}s" for the time left until `until`.
 QString _formatCountdown(const QDateTime &until, const QDateTime &now);
+/// The compact tile's countdown: "ZZZ" once past, else "{s}s" or "{m}m {ss}s" (no "ZZZ " prefix).
+QString _formatCompactCountdown(const QDateTime &until, const QDateTime &now);
 /// Whole seconds from `since` to `now`, truncated.
 qint64 elapsedSeconds(const QDateTime &since, const QDateTime &now);
 
@@ -49,6 +51,11 @@ QString cardAccessibleValue(const CardSpeech &card);
 QString roomIconFor(const QString &name);
 /// The icon for an alert type's label.
 QString _alertIcon(const QString &type);
+
+/// The compact tile's icon for an alert type: exact names only (lower-cased, not trimmed).
+QString _compactAlertIcon(const QString &type);
+/// An alert type as the compact tile writes it: every underscore a space.
+QString compactTypeLabel(const QString &type);
 
 /// The status dialog's colour for a status index: the fixed colour, grey for available.
 QColor statusDialogColor(int statusIndex);
