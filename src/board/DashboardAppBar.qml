@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Mendora.Ui
 import Mendora.Board
+import Mendora.Compact
 
 // The dashboard's title bar: logo, name, version and room on the left; the active-page badge, the
 // connection indicator and the buttons to every other screen on the right.
@@ -97,6 +98,11 @@ Rectangle {
                 font.pixelSize: 11
                 font.bold: true
             }
+        }
+        Item { implicitWidth: 12 }
+        ViewModeToggle {
+            viewMode: bar.dashboard.viewMode
+            onChosen: (mode) => bar.dashboard._setViewMode(mode)
         }
         Item { implicitWidth: 12 }
 

@@ -157,6 +157,12 @@ QCoro::Task<> DashboardController::_initSpeech() {
     Q_EMIT speechChanged();
 }
 
+void DashboardController::_setViewMode(const QString &mode) {
+    if (!m_open || (mode != u"grid" && mode != u"floating" && mode != u"sidebar"))
+        return;
+    spawn(ShellPort::current().setViewMode(mode));
+}
+
 void DashboardController::_showVoicePageDialog() {
     if (!m_speechAvailable) {
         Q_EMIT snack(QStringLiteral("Speech recognition not available on this device."), QColor(0xFF424242u),
@@ -255,6 +261,13 @@ QString DashboardController::tickerText() const {
     for (const auto &[roomId, page] : m_board.activePages())
         pages << page;
     return BoardFormat::tickerText(pages);
+}
+
+QString DashboardController::compactStripText() const {
+    QList<PageAlertPtr> pages;
+    for (const auto &[roomId, page] : m_board.activePages())
+        pages << page;
+    return BoardFormat::tickerText(pages, QStringLiteral(" | "));
 }
 
 QString DashboardController::connectingText() const {

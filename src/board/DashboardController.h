@@ -40,6 +40,8 @@ class DashboardController : public QObject {
     /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
     Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
     Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
+    /// The floating board's alert strip: "{room}: {type}" joined by " | ".
+    Q_PROPERTY(QString compactStripText READ compactStripText NOTIFY boardChanged)
     /// The dashboard's assembled texts: the connecting panel's line, the title bar's badge, the
     /// alert log's button and the broadcast dialog's prompt.
     Q_PROPERTY(QString connectingText READ connectingText NOTIFY connectionChanged)
@@ -78,6 +80,7 @@ class DashboardController : public QObject {
     [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
     [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
     [[nodiscard]] QString tickerText() const;
+    [[nodiscard]] QString compactStripText() const;
     [[nodiscard]] QString connectingText() const;
     [[nodiscard]] QString activeText() const;
     [[nodiscard]] QString alertsButtonText() const;
@@ -121,6 +124,8 @@ class DashboardController : public QObject {
     Q_INVOKABLE void switchServer(const QString &typed);
     /// "Sign Out" in the Switch User dialog.
     Q_INVOKABLE void switchUser();
+    /// The view-mode toggle: grid, floating or sidebar, stored; the window follows.
+    Q_INVOKABLE void _setViewMode(const QString &mode);
     /// "Voice Page": the voice page dialog, or a notice when this PC cannot recognise speech.
     Q_INVOKABLE void _showVoicePageDialog();
 

@@ -6,6 +6,7 @@ import Mendora.Session
 import Mendora.Alerts
 import Mendora.Voice
 import Mendora.Update
+import Mendora.Compact
 import Mendora.Board
 
 // The signed-in dashboard: the title bar over the board, or the connecting panel while no board
@@ -34,8 +35,12 @@ FocusScope {
         onTriggered: dashboard.firstFrameDrawn()
     }
 
+    // The grid view draws the title bar, the strips and the cards; the floating view its own board.
+    readonly property bool floating: dashboard.viewMode === "floating"
+
     DashboardAppBar {
         id: appBar
+        visible: !screen.floating
         dashboard: dashboard
         anchors.top: parent.top
         anchors.left: parent.left
@@ -52,6 +57,7 @@ FocusScope {
     // The grid view: alert strips above the board, then the cards or the connecting panel.
     Column {
         id: strips
+        visible: !screen.floating
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -87,7 +93,7 @@ FocusScope {
 
     ConnectingPanel {
         objectName: "connectingPanel"
-        visible: dashboard.roomCount === 0
+        visible: dashboard.roomCount === 0 && !screen.floating
         anchors.top: strips.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -99,7 +105,7 @@ FocusScope {
 
     GridBoard {
         id: grid
-        visible: dashboard.roomCount > 0
+        visible: dashboard.roomCount > 0 && !screen.floating
         dashboard: dashboard
         anchors.top: strips.bottom
         anchors.left: parent.left
@@ -109,11 +115,37 @@ FocusScope {
         onRoomMenuRequested: (room) => roomMenu.openFor(room)
     }
 
+    FloatingBoard {
+        visible: screen.floating
+        anchors.fill: parent
+        rooms: dashboard.rooms
+        roomCount: dashboard.roomCount
+        activeCount: dashboard.activeCount
+        connected: dashboard.connected
+        viewMode: dashboard.viewMode
+        stripText: dashboard.compactStripText
+        stripColor: dashboard.tickerColor
+        updateController: dashboard.update
+        onModeChosen: (mode) => dashboard._setViewMode(mode)
+        onPageDialogRequested: (room) => compactPageDialog.openFor(room)
+        onAcknowledgeRoom: (roomId) => dashboard.acknowledgeRoom(roomId)
+        onSnoozeRoom: (roomId) => dashboard.snoozeRoom(roomId)
+        onNoteRequested: (room) => stickyNoteDialog.openFor(room)
+        onAcknowledgeAll: dashboard.acknowledgeAll()
+        ConnectingPanel {
+            objectName: "compactConnectingPanel"
+            anchors.fill: parent
+            text: dashboard.connectingText
+            onRetry: dashboard.retryNow()
+            onChangeServer: dashboard.changeServer()
+        }
+    }
+
     // "{n} Alerts": the whole alert log, while there is one.
     AbstractButton {
         id: alertsButton
         objectName: "alertsButton"
-        visible: dashboard.alertLog.count > 0
+        visible: dashboard.alertLog.count > 0 && !screen.floating
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
@@ -157,6 +189,11 @@ FocusScope {
         Keys.onReturnPressed: clicked()
     }
 
+    CompactPageDialog {
+        id: compactPageDialog
+        alertTypes: dashboard.alertTypes
+        onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
+    }
     PageSheet {
         id: pageSheet
         alertTypes: dashboard.alertTypes
