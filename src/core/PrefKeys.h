@@ -21,6 +21,9 @@ inline const QString deviceId = QStringLiteral("device_id");
 // Look and window
 inline const QString theme = QStringLiteral("md_theme");
 inline const QString viewMode = QStringLiteral("view_mode");
+/// The dock's top-left corner once it has been moved, logical pixels.
+inline const QString dockPosX = QStringLiteral("dock_pos_x");
+inline const QString dockPosY = QStringLiteral("dock_pos_y");
 
 // Alert player and speech
 inline const QString alertVolume = QStringLiteral("alert_volume");

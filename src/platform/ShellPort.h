@@ -35,6 +35,10 @@ class ShellPort : public QObject {
     virtual void raiseWindow() {}
     /// A page came in while docked: the dock comes forward and stays on top.
     virtual void notifyDockAlert() {}
+    /// A tap on the dock: the full board opens (the stored view mode stays the dock).
+    virtual void sidebarExpand() {}
+    /// A press and drag on the dock moves the window; the new place is remembered.
+    virtual void startDockDrag() {}
 
   Q_SIGNALS:
     void viewModeChanged();

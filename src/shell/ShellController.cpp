@@ -7,6 +7,9 @@
 
 #include <QPointer>
 
+#include <cmath>
+#include <limits>
+
 ShellController::ShellController(const TimeContext &time, QObject *parent) : ShellPort(parent), m_time(time) {
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinkPhase = !m_blinkPhase;
@@ -17,6 +20,8 @@ ShellController::ShellController(const TimeContext &time, QObject *parent) : She
         if (m_openDashboards > 0)
             spawn(_applyWindowMode(m_viewMode));
     });
+    m_expandGuard.setSingleShot(true);
+    m_expandGuard.setInterval(300);
     install(this);
 }
 
@@ -57,6 +62,8 @@ void ShellController::setViewModeValue(const QString &mode) {
 QCoro::Task<> ShellController::setViewMode(QString mode) {
     if (m_openDashboards == 0)
         co_return;
+    // The user's choice supersedes the stored mode's window, still waiting after the opening.
+    m_windowModeTimer.stop();
     setViewModeValue(mode);
     Preferences::instance().setString(PrefKeys::viewMode, mode);
     Preferences::instance().sync();
@@ -92,8 +99,69 @@ QCoro::Task<> ShellController::_applyWindowMode(QString mode) {
         co_await ws.wsSetSize(QSize(1100, 700));
         co_await ws.wsCenter();
         co_await ws.wsSetResizable(true);
+    } else if (mode == u"sidebar") {
+        m_dockExpanded = false;
+        ws.setShowCustomTitleBar(false);
+        co_await ws.wsSetTitleBarStyle(TitleBarStyle::Hidden);
+        co_await ws.wsSetMinimumSize(QSize(0, 0));
+        co_await _sidebarCollapse();
     }
-    // The dock's window comes with the dock view.
+}
+
+QCoro::Task<> ShellController::_sidebarCollapse() {
+    QPointer<ShellController> self(this);
+    WindowService &ws = WindowService::instance();
+    if (m_openDashboards > 0) {
+        m_dockExpanded = false;
+        Q_EMIT viewModeChanged(); // the dock layout is drawn
+    }
+    co_await ws.wsSetTitleBarStyle(TitleBarStyle::Hidden);
+    co_await ws.wsSetMinimumSize(QSize(0, 0));
+    co_await ws.wsSetAlwaysOnTop(true);
+    co_await ws.wsSetSkipTaskbar(true);
+    co_await ws.wsSetResizable(false);
+    co_await ws.wsShow();
+    Preferences &prefs = Preferences::instance();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double x = prefs.getDouble(PrefKeys::dockPosX, nan);
+    const double y = prefs.getDouble(PrefKeys::dockPosY, nan);
+    QPoint corner;
+    if (!std::isnan(x) && !std::isnan(y)) {
+        corner = QPointF(x, y).toPoint();
+    } else {
+        // Bottom right of the view as it is now, clear of the task bar.
+        const QRect view = co_await ws.wsGetBounds();
+        corner = QPoint(view.width() - 100 - 16, view.height() - 100 - 48 - 16);
+    }
+    if (!self)
+        co_return;
+    m_dockPlacedAt = corner;
+    co_await ws.wsSetBounds(QRect(corner, QSize(100, 100)));
+}
+
+QCoro::Task<> ShellController::_sidebarExpand() {
+    if (m_expandGuard.isActive())
+        co_return;
+    QPointer<ShellController> self(this);
+    m_expandGuard.start();
+    m_dockExpanded = true;
+    WindowService &ws = WindowService::instance();
+    co_await ws.wsSetAlwaysOnTop(false);
+    co_await ws.wsSetSkipTaskbar(false);
+    co_await ws.wsSetResizable(true);
+    co_await _applyWindowMode(QStringLiteral("grid"));
+    if (self)
+        setViewModeValue(QStringLiteral("grid")); // not stored: the next start docks again
+}
+
+void ShellController::sidebarExpand() {
+    if (m_viewMode == u"sidebar" && !m_dockExpanded)
+        spawn(_sidebarExpand());
+}
+
+void ShellController::startDockDrag() {
+    if (m_viewMode == u"sidebar")
+        spawn(WindowService::instance().wsStartDragging());
 }
 
 void ShellController::startTrayBlink() {
@@ -126,9 +194,20 @@ void ShellController::notifyDockAlert() {
 }
 
 void ShellController::onWindowEvent(WindowEvent event) {
-    if (event == WindowEvent::Focus)
+    if (event == WindowEvent::Focus) {
         stopTrayBlink();
-    else if (event == WindowEvent::Close)
+        // However the dock gets the focus (a click, the tray), the full board opens.
+        sidebarExpand();
+    } else if (event == WindowEvent::Moved) {
+        if (m_viewMode == u"sidebar")
+            spawn([](QPoint placedAt) -> QCoro::Task<> {
+                const QRect bounds = co_await WindowService::instance().wsGetBounds();
+                if (bounds.topLeft() == placedAt)
+                    co_return; // where docking put it, not where someone dragged it
+                Preferences::instance().setDouble(PrefKeys::dockPosX, double(bounds.x()));
+                Preferences::instance().setDouble(PrefKeys::dockPosY, double(bounds.y()));
+            }(m_dockPlacedAt));
+    } else if (event == WindowEvent::Close)
         spawn(WindowService::instance().wsHide()); // the program stays in the tray; only "Exit" ends it
 }
 

@@ -30,6 +30,15 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     [[nodiscard]] bool isTrayBlinking() const { return m_blinkTimer.isActive(); }
     void raiseWindow() override;
     void notifyDockAlert() override;
+    void sidebarExpand() override;
+    void startDockDrag() override;
+
+    /// Into the dock: the 100 × 100 window at its stored place or the default corner.
+    QCoro::Task<> _sidebarCollapse();
+    /// Out of the dock into the full board, once within the expanding guard's 300 ms.
+    QCoro::Task<> _sidebarExpand();
+    /// True from the start of an expansion until the next collapse.
+    [[nodiscard]] bool dockExpanded() const { return m_dockExpanded; }
 
     void onWindowEvent(WindowEvent event) override;
     void onTrayIconMouseDown() override;
@@ -48,4 +57,7 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     QTimer m_blinkTimer;
     bool m_blinkPhase = false; // true while the red image shows
     QTimer m_windowModeTimer;
+    bool m_dockExpanded = false;
+    QPoint m_dockPlacedAt; // where docking last put the window
+    QTimer m_expandGuard; // running for the 300 ms after an expansion starts
 };

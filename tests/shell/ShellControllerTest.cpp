@@ -1,5 +1,7 @@
 #include "shell/ShellController.h"
 
+#include "core/PrefKeys.h"
+
 #include "FakeWsServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
@@ -238,6 +240,56 @@ class ShellControllerTest : public QObject {
         QCOMPARE(shell->isTrayBlinking(), raised);
         d.reset();
         spawn(ws.wsSetAlwaysOnTop(false));
+    }
+
+    // Docking with nothing stored from a 1100 × 700 board: the bottom-right corner, 100 × 100,
+    // frameless, on top and off the task bar. Focus opens the full board without storing it.
+    void dockAtTheCornerAndOutOnFocus() {
+        Preferences::instance().remove(PrefKeys::dockPosX);
+        Preferences::instance().remove(PrefKeys::dockPosY);
+        auto d = openDashboard();
+        QCoro::waitFor(shell->setViewMode(QStringLiteral("sidebar")));
+        QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
+        QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(window->flags().testFlag(Qt::Tool)); // no task-bar button
+        QVERIFY(!shell->dockExpanded());
+        QCOMPARE(Preferences::instance().getString(PrefKeys::viewMode), QStringLiteral("sidebar"));
+
+        QSignalSpy modes(shell.get(), &ShellPort::viewModeChanged);
+        sendToWindow(QEvent::FocusIn);
+        sendToWindow(QEvent::FocusIn); // a second focus while opening starts nothing more
+        QTRY_COMPARE(shell->viewMode(), QStringLiteral("grid"));
+        QTRY_COMPARE(window->size(), QSize(1100, 700));
+        QVERIFY(shell->dockExpanded());
+        QVERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!window->flags().testFlag(Qt::Tool));
+        QCOMPARE(modes.count(), 1);
+        QCOMPARE(Preferences::instance().getString(PrefKeys::viewMode), QStringLiteral("sidebar")); // docks again next start
+    }
+
+    // A moved dock comes back where it was put; a moved floating window is not remembered.
+    void dockRemembersItsPlace() {
+        Preferences::instance().remove(PrefKeys::dockPosX);
+        Preferences::instance().remove(PrefKeys::dockPosY);
+        {
+            auto d = openDashboard();
+            QCoro::waitFor(shell->setViewMode(QStringLiteral("floating")));
+            QTRY_COMPARE(window->size(), QSize(320, 520));
+            window->setPosition(500, 300);
+            QCoro::waitFor(shell->setViewMode(QStringLiteral("sidebar")));
+            QTRY_COMPARE(window->geometry(), QRect(204, 356, 100, 100)); // the corner of the 320 × 520 view
+            window->setPosition(300, 200); // as the window manager moves it after a drag
+            QTRY_COMPARE(Preferences::instance().getDouble(PrefKeys::dockPosX, -1), 300.0);
+            QCOMPARE(Preferences::instance().getDouble(PrefKeys::dockPosY, -1), 200.0);
+        }
+        // Next start: the stored mode docks at the stored place.
+        window->setPosition(0, 0);
+        auto d = openDashboard();
+        QTRY_COMPARE(window->geometry(), QRect(300, 200, 100, 100));
+        sendToWindow(QEvent::FocusIn);
+        QTRY_COMPARE(window->size(), QSize(1100, 700));
+        Preferences::instance().setString(PrefKeys::viewMode, QStringLiteral("grid"));
     }
 
     void exitTurnsPreventCloseOffAndCloses() {
