@@ -263,6 +263,31 @@ QString DashboardController::tickerText() const {
     return BoardFormat::tickerText(pages);
 }
 
+QString DashboardController::leadingRoom() const {
+    const auto &active = m_board.activePages();
+    return active.isEmpty() ? QString() : active.first().second->room;
+}
+
+QVariantList DashboardController::dockNotes() const {
+    QVariantList out;
+    for (const Room &room : m_board.rooms) {
+        const QString note = room.stickyNote.trimmed();
+        if (!note.isEmpty())
+            out << QVariantMap{{QStringLiteral("room"), room.name}, {QStringLiteral("note"), note}};
+    }
+    return out;
+}
+
+void DashboardController::sidebarExpand() {
+    if (m_open)
+        ShellPort::current().sidebarExpand();
+}
+
+void DashboardController::startDockDrag() {
+    if (m_open)
+        ShellPort::current().startDockDrag();
+}
+
 QString DashboardController::compactStripText() const {
     QList<PageAlertPtr> pages;
     for (const auto &[roomId, page] : m_board.activePages())

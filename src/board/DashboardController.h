@@ -40,6 +40,10 @@ class DashboardController : public QObject {
     /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
     Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
     Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
+    /// The dock: the first waiting page's room, and each room's note ({"room", "note"}, trimmed,
+    /// rooms without one left out).
+    Q_PROPERTY(QString leadingRoom READ leadingRoom NOTIFY boardChanged)
+    Q_PROPERTY(QVariantList dockNotes READ dockNotes NOTIFY boardChanged)
     /// The floating board's alert strip: "{room}: {type}" joined by " | ".
     Q_PROPERTY(QString compactStripText READ compactStripText NOTIFY boardChanged)
     /// The dashboard's assembled texts: the connecting panel's line, the title bar's badge, the
@@ -81,6 +85,8 @@ class DashboardController : public QObject {
     [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
     [[nodiscard]] QString tickerText() const;
     [[nodiscard]] QString compactStripText() const;
+    [[nodiscard]] QString leadingRoom() const;
+    [[nodiscard]] QVariantList dockNotes() const;
     [[nodiscard]] QString connectingText() const;
     [[nodiscard]] QString activeText() const;
     [[nodiscard]] QString alertsButtonText() const;
@@ -126,6 +132,9 @@ class DashboardController : public QObject {
     Q_INVOKABLE void switchUser();
     /// The view-mode toggle: grid, floating or sidebar, stored; the window follows.
     Q_INVOKABLE void _setViewMode(const QString &mode);
+    /// A tap on the dock opens the full board; pressing and dragging it moves the window.
+    Q_INVOKABLE void sidebarExpand();
+    Q_INVOKABLE void startDockDrag();
     /// "Voice Page": the voice page dialog, or a notice when this PC cannot recognise speech.
     Q_INVOKABLE void _showVoicePageDialog();
 

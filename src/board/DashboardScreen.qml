@@ -37,10 +37,12 @@ FocusScope {
 
     // The grid view draws the title bar, the strips and the cards; the floating view its own board.
     readonly property bool floating: dashboard.viewMode === "floating"
+    readonly property bool docked: dashboard.viewMode === "sidebar"
+    readonly property bool compact: floating || docked
 
     DashboardAppBar {
         id: appBar
-        visible: !screen.floating
+        visible: !screen.compact
         dashboard: dashboard
         anchors.top: parent.top
         anchors.left: parent.left
@@ -57,7 +59,7 @@ FocusScope {
     // The grid view: alert strips above the board, then the cards or the connecting panel.
     Column {
         id: strips
-        visible: !screen.floating
+        visible: !screen.compact
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -93,7 +95,7 @@ FocusScope {
 
     ConnectingPanel {
         objectName: "connectingPanel"
-        visible: dashboard.roomCount === 0 && !screen.floating
+        visible: dashboard.roomCount === 0 && !screen.compact
         anchors.top: strips.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -105,7 +107,7 @@ FocusScope {
 
     GridBoard {
         id: grid
-        visible: dashboard.roomCount > 0 && !screen.floating
+        visible: dashboard.roomCount > 0 && !screen.compact
         dashboard: dashboard
         anchors.top: strips.bottom
         anchors.left: parent.left
@@ -145,7 +147,7 @@ FocusScope {
     AbstractButton {
         id: alertsButton
         objectName: "alertsButton"
-        visible: dashboard.alertLog.count > 0 && !screen.floating
+        visible: dashboard.alertLog.count > 0 && !screen.compact
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
@@ -189,6 +191,17 @@ FocusScope {
         Keys.onReturnPressed: clicked()
     }
 
+    DockView {
+        visible: screen.docked
+        anchors.fill: parent
+        alerting: dashboard.activeCount > 0
+        alertColor: dashboard.tickerColor
+        alertRoom: dashboard.leadingRoom
+        count: dashboard.activeCount
+        notes: dashboard.dockNotes
+        onTapped: dashboard.sidebarExpand()
+        onDragStarted: dashboard.startDockDrag()
+    }
     CompactPageDialog {
         id: compactPageDialog
         alertTypes: dashboard.alertTypes

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Mendora.Ui
 
-// Grid or floating: a button for each in a rounded group, the current mode lit. A tap on the
+// Grid, floating or docked: three buttons in a rounded group, the current mode lit. A tap on the
 // current mode applies its window again.
 Rectangle {
     id: group
@@ -25,7 +25,8 @@ Rectangle {
         Repeater {
             model: [
                 { mode: "grid", icon: "grid_view", tip: "Grid view" },
-                { mode: "floating", icon: "picture_in_picture", tip: "Floating compact" }
+                { mode: "floating", icon: "picture_in_picture", tip: "Floating compact" },
+                { mode: "sidebar", icon: "dock", tip: "Dock to corner" }
             ]
             delegate: AbstractButton {
                 id: modeButton

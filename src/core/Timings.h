@@ -24,6 +24,7 @@ struct Timings {
     std::chrono::milliseconds chatToast{6000};       // a chat toast's time on screen
     std::chrono::milliseconds trayBlink{700};        // one phase of the tray icon's blink
     std::chrono::milliseconds windowModeDelay{800};  // the stored view mode's window, after opening
+    std::chrono::milliseconds dockBubble{6000};      // the dock's alert bubble for a new leading colour
     std::chrono::milliseconds profileDeadline{8000}; // the display name sent to the server
     std::chrono::milliseconds savedLook{2000};       // a "Saved!" button and its message
     std::chrono::milliseconds previewLook{1400};     // a tone card's playing look after a preview

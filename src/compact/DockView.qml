@@ -1,0 +1,198 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Compact
+
+// The dock: the whole 100 × 100 window is the round icon. It pulses in the colour of the first
+// waiting page, flashes once and shows the room in a bubble for each new leading colour, counts the
+// waiting pages and shows the rooms' notes while the pointer is over their badge. A tap opens the
+// full board; pressing and dragging moves it.
+Rectangle {
+    id: dock
+    objectName: "dockView"
+    property bool alerting
+    property color alertColor
+    property string alertRoom
+    property int count
+    property var notes: [] // [{ room, note }]
+    signal tapped()
+    signal dragStarted()
+
+    readonly property color c: alerting ? alertColor : "#00BFFF"
+    property real pulse // 0 → 1 → 0, 900 ms each way, while a page waits
+    property real flash: 0
+    readonly property real p: alerting ? pulse : 0
+
+    color: "#0D0D0D"
+    Accessible.role: Accessible.Button
+    Accessible.name: "Open Mendora board"
+    Accessible.description: alerting ? count + " waiting, " + icon.bubbleText : "No pages waiting"
+    Accessible.onPressAction: dock.tapped()
+
+    DockIconState {
+        id: icon
+        alertColor: dock.alerting ? dock.alertColor : "transparent"
+        alertRoom: dock.alertRoom
+        onFlash: flashAnimation.restart()
+    }
+    SequentialAnimation on pulse {
+        running: dock.alerting && dock.visible
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutQuad }
+    }
+    SequentialAnimation {
+        id: flashAnimation
+        NumberAnimation { target: dock; property: "flash"; from: 0; to: 1; duration: 400; easing.type: Easing.OutQuad }
+        NumberAnimation { target: dock; property: "flash"; from: 1; to: 0; duration: 400; easing.type: Easing.OutQuad }
+    }
+
+    MouseArea { // tap opens the board; press and drag moves the dock
+        anchors.fill: parent
+        property point pressedAt
+        property bool dragging: false
+        onPressed: (mouse) => { pressedAt = Qt.point(mouse.x, mouse.y); dragging = false }
+        onPositionChanged: (mouse) => {
+            if (!dragging && Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y) > 4) {
+                dragging = true
+                dock.dragStarted()
+            }
+        }
+        onClicked: if (!dragging) dock.tapped()
+    }
+
+    GlowCircle {
+        anchors.fill: parent
+        circleRadius: 42
+        color: AppTheme.alpha(dock.c, dock.alerting ? 0.4 + 0.4 * dock.p + 0.2 * dock.flash : 0.15)
+        blurRadius: dock.alerting ? 20 + 14 * dock.p : 10
+        spread: dock.alerting ? 2 + 4 * dock.p : 1
+    }
+    Rectangle {
+        objectName: "dockDisc"
+        anchors.centerIn: parent
+        width: 84; height: 84
+        radius: 42
+        color: dock.alerting ? AppTheme.alpha(dock.c, 0.1 + 0.2 * dock.p + 0.25 * dock.flash) : "#1E1E2E"
+        border.width: dock.alerting ? 2 : 1.5
+        border.color: AppTheme.alpha(dock.c, dock.alerting ? 0.55 + 0.4 * dock.p : 0.3)
+        Image {
+            anchors.fill: parent
+            anchors.margins: 12
+            source: "qrc:/assets/md_logo.png"
+            sourceSize.width: 60; sourceSize.height: 60
+            Accessible.ignored: true
+        }
+    }
+
+    Rectangle { // how many pages wait
+        objectName: "dockCountBadge"
+        visible: dock.alerting && dock.count > 0
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 4
+        width: 22; height: 22
+        radius: 11
+        color: dock.c
+        border.width: 2
+        border.color: "#0D0D0D"
+        Text {
+            objectName: "dockCountText"
+            anchors.centerIn: parent
+            text: dock.count
+            color: "white"
+            font.pixelSize: 11
+            font.weight: Font.ExtraBold
+        }
+    }
+    Rectangle { // the rooms' notes; the pointer over it shows them
+        objectName: "dockNotesBadge"
+        visible: dock.notes.length > 0
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.margins: 4
+        width: 22; height: 22
+        radius: 11
+        color: "#FFB300"
+        border.width: 2
+        border.color: "#0D0D0D"
+        MdIcon { anchors.centerIn: parent; name: "sticky_note_2"; size: 12; color: "white" }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton // a click still opens the board
+            cursorShape: Qt.WhatsThisCursor
+            onEntered: icon.notesHover = true
+            onExited: icon.notesHover = false
+        }
+    }
+
+    DockBubble {
+        objectName: "dockNotesBubble"
+        anchorWindow: dock.Window.window
+        visible: dock.visible && icon.notesHover && dock.notes.length > 0
+        accent: AppTheme.alpha("#FFB300", 0.75)
+        maxWidth: 220
+        verticalPadding: 10
+        ColumnLayout {
+            width: 196
+            spacing: 5
+            Row {
+                spacing: 4
+                MdIcon { name: "sticky_note_2"; size: 13; color: "#FFB300"; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: "Room Notes"
+                    color: "#FFB300"
+                    font.pixelSize: 11
+                    font.weight: Font.ExtraBold
+                    font.letterSpacing: 0.5
+                }
+            }
+            Repeater {
+                model: dock.notes
+                delegate: Column {
+                    id: entry
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Text {
+                        width: 196
+                        text: entry.modelData.room
+                        color: "white"
+                        font.pixelSize: 11
+                        font.bold: true
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: 196
+                        text: entry.modelData.note
+                        color: Qt.rgba(1, 1, 1, 0.75)
+                        font.pixelSize: 11
+                        lineHeight: 1.3
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+    DockBubble {
+        objectName: "dockAlertBubble"
+        anchorWindow: dock.Window.window
+        alignRight: true
+        visible: dock.visible && icon.alertBubble && dock.alerting
+        accent: AppTheme.alpha(dock.c, 0.7)
+        Row {
+            spacing: 6
+            MdIcon { name: "notifications_active"; size: 14; color: dock.c; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "dockAlertText"
+                width: Math.min(implicitWidth, 150)
+                text: icon.bubbleText
+                color: "white"
+                font.pixelSize: 12
+                font.bold: true
+                elide: Text.ElideRight
+            }
+        }
+    }
+}
