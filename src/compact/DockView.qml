@@ -20,9 +20,10 @@ Rectangle {
     signal dragStarted()
 
     readonly property color c: alerting ? alertColor : "#00BFFF"
-    property real pulse // 0 → 1 → 0, 900 ms each way, while a page waits
+    property real pulse: 0 // 0 → 1 → 0, 900 ms each way, while a page waits
     property real flash: 0
     readonly property real p: alerting ? pulse : 0
+    readonly property real glowAlpha: Math.min(1, 0.4 + 0.4 * p + 0.2 * flash)
 
     color: "#0D0D0D"
     Accessible.role: Accessible.Button
@@ -36,11 +37,19 @@ Rectangle {
         alertRoom: dock.alertRoom
         onFlash: flashAnimation.restart()
     }
-    SequentialAnimation on pulse {
+    // The pulse steps 25 times a second rather than on every frame: on the software renderer the
+    // eye cannot tell the two apart, and the dock is drawn half as often.
+    Timer {
+        interval: 40
+        repeat: true
         running: dock.alerting && dock.visible
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutQuad }
+        property double startedAt: 0
+        onRunningChanged: if (running) startedAt = Date.now()
+        onTriggered: {
+            const t = ((Date.now() - startedAt) % 1800) / 900 // 0 → 2
+            const x = t < 1 ? t : 2 - t                       // there and back
+            dock.pulse = x < 0.5 ? 2 * x * x : 1 - Math.pow(-2 * x + 2, 2) / 2 // ease in-out
+        }
     }
     SequentialAnimation {
         id: flashAnimation
@@ -62,12 +71,25 @@ Rectangle {
         onClicked: if (!dragging) dock.tapped()
     }
 
+    // The glow's blur and spread grow with the pulse. Repainting a blurred glow on every frame is
+    // what costs, so two glows of fixed shape, at rest and at the pulse's height, are painted once
+    // and cross-faded: the pulse then only changes their opacity.
     GlowCircle {
         anchors.fill: parent
         circleRadius: 42
-        color: AppTheme.alpha(dock.c, dock.alerting ? 0.4 + 0.4 * dock.p + 0.2 * dock.flash : 0.15)
-        blurRadius: dock.alerting ? 20 + 14 * dock.p : 10
-        spread: dock.alerting ? 2 + 4 * dock.p : 1
+        color: dock.c
+        blurRadius: dock.alerting ? 20 : 10
+        spread: dock.alerting ? 2 : 1
+        opacity: dock.alerting ? (1 - dock.p) * dock.glowAlpha : 0.15
+    }
+    GlowCircle {
+        visible: dock.alerting
+        anchors.fill: parent
+        circleRadius: 42
+        color: dock.c
+        blurRadius: 34
+        spread: 6
+        opacity: dock.p * dock.glowAlpha
     }
     Rectangle {
         objectName: "dockDisc"

@@ -1,0 +1,96 @@
+// The dock drawing itself: the 100 x 100 icon pulsing with a waiting page, beside the same dock idle,
+// offscreen with the software renderer, for a while (10 s unless given in seconds): frames drawn and
+// the process's CPU time per second. Target: under 0.02 s/s (2 % of one core) while pulsing.
+#include "shell/AppMain.h"
+#include "shell/QmlModules.h"
+#include "ui/ThemeService.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Result {
+    int frames = 0;
+    double cpuPerSecond = 0;
+};
+
+Result measure(QQmlApplicationEngine &engine, bool alerting, int seconds) {
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Mendora.Compact
+Window {
+    required property bool alerting
+    width: 100; height: 100
+    color: "#0D0D0D"
+    DockView {
+        anchors.fill: parent
+        alerting: parent.Window.window.alerting
+        alertColor: "#C62828"
+        alertRoom: "Op 2"
+        count: alerting ? 2 : 0
+        notes: [{ room: "Op 3", note: "Needs new bur kit" }]
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/dock_bench.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("alerting"), alerting}}));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    window->show();
+    QEventLoop settle; // the first frames and the flash behind us
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    Result result;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++result.frames; }, Qt::DirectConnection);
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop run;
+    QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
+    run.exec();
+    result.cpuPerSecond = (cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
+    return result;
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bench-bus");
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    QApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    ThemeService::instance().load();
+
+    const Result idle = measure(engine, false, seconds);
+    const Result pulsing = measure(engine, true, seconds);
+    std::printf("dock 100x100, software renderer, %d s each\n", seconds);
+    std::printf("%-16s %8s %12s\n", "", "frames", "CPU s/s");
+    std::printf("%-16s %8d %12.4f\n", "idle dock", idle.frames, idle.cpuPerSecond);
+    std::printf("%-16s %8d %12.4f\n", "pulsing dock", pulsing.frames, pulsing.cpuPerSecond);
+    std::printf("pulsing: %.2f %% of one core (target < 2 %%)\n", pulsing.cpuPerSecond * 100);
+    return 0;
+}
