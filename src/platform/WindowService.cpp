@@ -1,5 +1,7 @@
 #include "platform/WindowService.h"
 
+#include "platform/NativeWindow.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -156,6 +158,7 @@ QCoro::Task<> WindowService::wsSetResizable(bool on) {
 
 QCoro::Task<> WindowService::wsSetSkipTaskbar(bool on) {
     setFlag(Qt::Tool, on);
+    NativeWindow::setSkipTaskbar(m_window, on);
     co_return;
 }
 

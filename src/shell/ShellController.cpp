@@ -144,6 +144,7 @@ QCoro::Task<> ShellController::_sidebarExpand() {
         co_return;
     QPointer<ShellController> self(this);
     m_expandGuard.start();
+    m_windowModeTimer.stop(); // opening the board supersedes the start-up shaping still waiting
     m_dockExpanded = true;
     WindowService &ws = WindowService::instance();
     co_await ws.wsSetAlwaysOnTop(false);

@@ -284,7 +284,10 @@ class ShellControllerTest : public QObject {
             QCOMPARE(Preferences::instance().getDouble(PrefKeys::dockPosY, -1), 200.0);
         }
         // Next start: the stored mode docks at the stored place.
+        QCoro::waitFor(ws.wsSetResizable(true));
+        window->resize(1100, 700);
         window->setPosition(0, 0);
+        QTRY_COMPARE(window->geometry(), QRect(0, 0, 1100, 700));
         auto d = openDashboard();
         QTRY_COMPARE(window->geometry(), QRect(300, 200, 100, 100));
         sendToWindow(QEvent::FocusIn);
