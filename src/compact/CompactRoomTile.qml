@@ -69,6 +69,7 @@ FocusScope {
     }
 
     MouseArea {
+        objectName: "tileTouch"
         anchors.fill: parent
         anchors.bottomMargin: actionBar.visible ? actionBar.height : 0
         onClicked: { tile.forceActiveFocus(); tile.tapped() }

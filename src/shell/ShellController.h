@@ -39,6 +39,8 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     QCoro::Task<> _sidebarExpand();
     /// True from the start of an expansion until the next collapse.
     [[nodiscard]] bool dockExpanded() const { return m_dockExpanded; }
+    /// Within the 300 ms after an expansion started, when further ones are ignored.
+    [[nodiscard]] bool expanding() const { return m_expandGuard.isActive(); }
 
     void onWindowEvent(WindowEvent event) override;
     void onTrayIconMouseDown() override;

@@ -7,6 +7,7 @@
 #include "shell/ShellController.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include "ui/ThemeService.h"
 
 using namespace std::chrono_literals;
@@ -44,6 +45,8 @@ class FloatingBoardViewTest : public QObject {
         QCoro::waitFor(WindowService::instance().wsEnsureInitialized());
         QCOMPARE(WindowService::instance().window(), window);
     }
+    /// Pages in the server's history so far.
+    int pagesSent() { return int(server->server().store().pagesSince(0).size()); }
     /// Pages a room as a person does on the floating board: its tile, then the type.
     void pageFromTile(const QString &room, const QString &type) {
         ViewHarness::click(tile(room));
@@ -106,6 +109,17 @@ class FloatingBoardViewTest : public QObject {
                  QStringLiteral("Op 2: Doctor Needed | Op 4: Hygienist Needed"));
         QVERIFY(ViewHarness::waitForFrame(window));
         ViewHarness::saveScreenshot(window, QStringLiteral("floating_paged"));
+
+        // A long press on an idle tile does nothing: no dialog, no page, no request.
+        QQuickItem *op1 = tile(QStringLiteral("Op 1"));
+        QSignalSpy held(child(op1, "tileTouch"), SIGNAL(pressAndHold(QQuickMouseEvent*)));
+        const int requestsBefore = pagesSent();
+        QVERIFY(ViewHarness::longPress(op1, [&] { return held.count() > 0; }));
+        QVERIFY(ViewHarness::waitForFrame(window));
+        QVERIFY(!op1->property("alerting").toBool());
+        QVERIFY(!popup("compactPageDialog")->property("visible").toBool());
+        QVERIFY(!popup("stickyNoteDialog")->property("visible").toBool());
+        QCOMPARE(pagesSent(), requestsBefore);
 
         // Snooze from the tile: its countdown, without the grid's "ZZZ " prefix.
         ViewHarness::click(child(op2, "tileSnoozeButton"));

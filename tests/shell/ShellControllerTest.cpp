@@ -76,6 +76,7 @@ class ShellControllerTest : public QObject {
         shell = std::make_unique<ShellController>(time);
     }
     void init() {
+        QTRY_VERIFY(!shell->expanding()); // a dock opened by the test before is settled
         Preferences::instance().remove(QStringLiteral("view_mode"));
         window->show();
         window->resize(1100, 700);
@@ -153,11 +154,25 @@ class ShellControllerTest : public QObject {
         QCOMPARE(tray->icons.last(), QStringLiteral("assets/client_icon.ico"));
     }
 
+    // In every view mode the close button hides the window; the tray brings it back.
+    void closeButtonHidesTheWindowWhileADashboardIsOpen_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("grid") << "grid";
+        QTest::newRow("floating") << "floating";
+        QTest::newRow("sidebar") << "sidebar";
+    }
     void closeButtonHidesTheWindowWhileADashboardIsOpen() {
+        QFETCH(QString, mode);
         auto d = openDashboard();
+        QCoro::waitFor(shell->setViewMode(mode));
+        QTRY_VERIFY(window->isVisible());
         sendToWindow(QEvent::Close);
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(ws.preventClose());
+        Q_EMIT tray->leftMouseDown();
+        QTRY_VERIFY(window->isVisible());
+        Preferences::instance().setString(PrefKeys::viewMode, QStringLiteral("grid"));
+        QCoro::waitFor(ws.wsSetResizable(true));
     }
 
     void leftClickShowsAndRestoresANarrowGridWindow_data() {
