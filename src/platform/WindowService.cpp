@@ -105,15 +105,28 @@ QCoro::Task<QRect> WindowService::wsGetBounds() {
 }
 
 QCoro::Task<> WindowService::wsSetBounds(QRect bounds) {
-    if (m_window)
+    if (m_window) {
+        holdSize(bounds.size());
         m_window->setGeometry(bounds);
+    }
     co_return;
 }
 
 QCoro::Task<> WindowService::wsSetSize(QSize size) {
-    if (m_window)
+    if (m_window) {
+        holdSize(size);
         m_window->resize(size);
+    }
     co_return;
+}
+
+void WindowService::holdSize(QSize size) {
+    // Not resizable means not by the user: the program still sizes it, and the size it gives is
+    // the one held (the window manager would otherwise keep the old one).
+    if (!m_resizable) {
+        m_window->setMinimumSize(size);
+        m_window->setMaximumSize(size);
+    }
 }
 
 QCoro::Task<> WindowService::wsSetMinimumSize(QSize size) {

@@ -107,6 +107,7 @@ class WindowService : public QObject {
     void quitApplication();
 
     std::function<QQuickWindow *()> m_factory;
+    void holdSize(QSize size);
     QPointer<QQuickWindow> m_window;
     QList<WindowListener *> m_listeners;
     QTimer m_movedDebounce;

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace std::chrono_literals;
@@ -19,6 +20,21 @@ QString xprop(WId window, const QString &property) {
     if (!p.waitForFinished(5000))
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+/// The window's place and size on the screen as the X server has them (xwininfo), frame excluded.
+QRect xGeometry(WId window) {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!p.waitForFinished(5000))
+        return {};
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const auto field = [&out](const QString &name) {
+        const QRegularExpression re(QRegularExpression::escape(name) + QStringLiteral(R"(:\s+(-?\d+))"));
+        return re.match(out).captured(1).toInt();
+    };
+    return {field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+            field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
 }
 
 bool windowManagerRuns() {
@@ -68,10 +84,12 @@ class DockWindowManagerTest : public QObject {
         QTRY_COMPARE(xprop(id, QStringLiteral("_NET_FRAME_EXTENTS")),
                      QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"));
         QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
+        QTRY_COMPARE(xGeometry(id), QRect(984, 536, 100, 100)); // what the screen shows, not only Qt's idea
 
         // Out of the dock: framed, in the task bar, not on top.
         shell->sidebarExpand();
         QTRY_COMPARE(window->size(), QSize(1100, 700));
+        QTRY_COMPARE(xGeometry(id).size(), QSize(1100, 700));
         QTRY_VERIFY(!xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_ABOVE"));
         QVERIFY(!xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_SKIP_TASKBAR"));
 
