@@ -13,7 +13,16 @@ namespace {
 constexpr const char *kProtocol = "mendora-discovery";
 constexpr int kProtocolVersion = 1;
 constexpr int kMaxAnswerBytes = 1024;
+quint16 g_defaultPort = 8000;
 } // namespace
+
+quint16 ServerDiscovery::defaultPort() {
+    return g_defaultPort;
+}
+
+void ServerDiscovery::setDefaultPort(quint16 port) {
+    g_defaultPort = port;
+}
 
 QByteArray ServerDiscovery::query() {
     return QByteArray::fromStdString(

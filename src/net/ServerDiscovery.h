@@ -21,8 +21,10 @@ struct DiscoveredServer {
 /// (and to this PC) at the servers' HTTP port numbers, and their answers.
 namespace ServerDiscovery {
 
-/// The port a server listens on unless told otherwise.
-constexpr quint16 kDefaultPort = 8000;
+/// The port a server listens on unless told otherwise: 8000, unless a test changes it (so that a
+/// developer's own server on this PC does not answer the tests).
+quint16 defaultPort();
+void setDefaultPort(quint16 port);
 
 /// The query datagram.
 QByteArray query();

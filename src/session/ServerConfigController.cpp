@@ -123,7 +123,7 @@ QCoro::Task<> ServerConfigController::_autoDiscover() {
 QCoro::Task<std::optional<QString>> ServerConfigController::_discoverMendora() {
     QPointer<ServerConfigController> self(this);
     m_pickDeclined = false;
-    QList<quint16> ports{ServerDiscovery::kDefaultPort};
+    QList<quint16> ports{ServerDiscovery::defaultPort()};
     const QString extra = Preferences::instance().getString(PrefKeys::discoveryPorts);
     for (const QString &piece : extra.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;

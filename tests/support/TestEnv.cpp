@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include "core/Preferences.h"
+#include "net/ServerDiscovery.h"
 #include "shell/AppMain.h"
 #include "shell/MendoraApplication.h"
 #include "shell/QmlModules.h"
@@ -21,6 +22,8 @@ void isolateTestEnvironment() {
     }
     // Dashboards under test never ask the maker's real site for a newer version.
     UpdateController::setDefaultManifestUrl(QUrl(QStringLiteral("http://127.0.0.1:9/version.json")));
+    // Nor does Auto-Discover find a developer's own server on port 8000: tests name their ports.
+    ServerDiscovery::setDefaultPort(9);
 }
 
 bool realPartsRequired() {
