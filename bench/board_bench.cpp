@@ -5,6 +5,7 @@
 // CPU, and no frame takes longer than 16 ms.
 #include "board/DashboardController.h"
 #include "board/RoomListModel.h"
+#include "BenchSupport.h"
 #include "shell/AppMain.h"
 #include "shell/QmlModules.h"
 #include "ui/ThemeService.h"
@@ -18,16 +19,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Result {
     int frames = 0;
     double meanFrameMs = 0;
@@ -110,13 +103,13 @@ ApplicationWindow {
             result.maxFrameMs = std::max(result.maxFrameMs, ms);
         },
         Qt::DirectConnection);
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop run;
     QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
     run.exec();
-    result.cpuPerSecond = (cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
+    result.cpuPerSecond = (bench::cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
     result.meanFrameMs = result.frames ? totalFrameMs / result.frames : 0;
     return result;
 }
@@ -124,10 +117,7 @@ ApplicationWindow {
 
 int main(int argc, char *argv[]) {
     QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bench-bus");
+    bench::drawOffscreenInSoftware(settings);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QApplication app(argc, argv);
     QQmlApplicationEngine engine;

@@ -1,6 +1,7 @@
 // The dock drawing itself: the 100 x 100 icon pulsing with a waiting page, beside the same dock idle,
 // offscreen with the software renderer, for a while (10 s unless given in seconds): frames drawn and
 // the process's CPU time per second. Target: under 0.02 s/s (2 % of one core) while pulsing.
+#include "BenchSupport.h"
 #include "shell/AppMain.h"
 #include "shell/QmlModules.h"
 #include "ui/ThemeService.h"
@@ -14,16 +15,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Result {
     int frames = 0;
     double cpuPerSecond = 0;
@@ -62,23 +55,20 @@ Window {
 
     Result result;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++result.frames; }, Qt::DirectConnection);
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop run;
     QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
     run.exec();
-    result.cpuPerSecond = (cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
+    result.cpuPerSecond = (bench::cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
     return result;
 }
 } // namespace
 
 int main(int argc, char *argv[]) {
     QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bench-bus");
+    bench::drawOffscreenInSoftware(settings);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QApplication app(argc, argv);
     QQmlApplicationEngine engine;

@@ -256,11 +256,15 @@ void DashboardController::broadcast(int typeId) {
             m_actions->_broadcastToAll(t);
 }
 
-QString DashboardController::tickerText() const {
+QList<PageAlertPtr> DashboardController::activePageList() const {
     QList<PageAlertPtr> pages;
     for (const auto &[roomId, page] : m_board.activePages())
         pages << page;
-    return BoardFormat::tickerText(pages);
+    return pages;
+}
+
+QString DashboardController::tickerText() const {
+    return BoardFormat::tickerText(activePageList());
 }
 
 QString DashboardController::leadingRoom() const {
@@ -289,10 +293,7 @@ void DashboardController::startDockDrag() {
 }
 
 QString DashboardController::compactStripText() const {
-    QList<PageAlertPtr> pages;
-    for (const auto &[roomId, page] : m_board.activePages())
-        pages << page;
-    return BoardFormat::tickerText(pages, QStringLiteral(" | "));
+    return BoardFormat::tickerText(activePageList(), QStringLiteral(" | "));
 }
 
 QString DashboardController::connectingText() const {
@@ -317,10 +318,8 @@ QColor DashboardController::tickerColor() const {
 }
 
 void DashboardController::acknowledgeAll() {
-    QList<PageAlertPtr> pages;
-    for (const auto &[roomId, page] : m_board.activePages())
-        pages << page;
-    for (const PageAlertPtr &page : pages)
+    // A copy: each acknowledgement may change the board while this runs.
+    for (const PageAlertPtr &page : activePageList())
         m_actions->_acknowledge(page);
 }
 

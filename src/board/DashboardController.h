@@ -165,6 +165,8 @@ class DashboardController : public QObject {
 
   private:
     QCoro::Task<> signOut();
+    /// The active pages in board order.
+    [[nodiscard]] QList<PageAlertPtr> activePageList() const;
     Room roomById(qint64 id) const;
 
     QString m_serverUrl;

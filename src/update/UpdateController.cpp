@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace {
 using Json = nlohmann::json;
 
@@ -38,6 +40,14 @@ QString textOr(const Json &object, const char *key, const QString &fallback) {
 Json offerObject(const QByteArray &text) {
     Json offer = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     return offer.is_object() ? offer : Json::object();
+}
+
+/// An offer's text member; nullopt when it is absent or not text.
+std::optional<QString> offerText(const Json &offer, const char *key) {
+    const auto it = offer.find(key);
+    if (it == offer.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
 }
 
 /// "{x}" megabytes with one decimal.
@@ -194,13 +204,8 @@ QString UpdateController::offerTitle() const {
     if (m_offer.isEmpty())
         return {};
     const Json offer = offerObject(m_offer);
-    const auto text = [&offer](const char *key) {
-        const auto it = offer.find(key);
-        return it != offer.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    const QString version = offer.contains("version") && offer["version"].is_string() ? text("version")
-                                                                                        : QStringLiteral("?");
-    const QString notes = text("notes");
+    const QString version = offerText(offer, "version").value_or(QStringLiteral("?"));
+    const QString notes = offerText(offer, "notes").value_or(QString());
     QString title = QStringLiteral("Update v%1 available").arg(version);
     if (!notes.isEmpty())
         title += QStringLiteral(" — ") + notes;
@@ -227,11 +232,8 @@ void UpdateController::setInstalling(bool installing) {
     Q_EMIT installingChanged();
 }
 
-QCoro::Task<> UpdateController::_installClientUpdate(QByteArray offerText) {
-    const Json offer = offerObject(offerText);
-    const auto it = offer.find("client_url");
-    const QString address =
-        it != offer.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+QCoro::Task<> UpdateController::_installClientUpdate(QByteArray offerEvent) {
+    const QString address = offerText(offerObject(offerEvent), "client_url").value_or(QString());
     if (address.isEmpty() || m_installing)
         co_return;
     QPointer<UpdateController> self(this);
