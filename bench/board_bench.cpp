@@ -1,8 +1,16 @@
-// The grid board drawing itself: 100 rooms, 20 of them alerting (pulsing, counting, every one on
-// screen), offscreen with the software renderer, for a while (10 s unless given in seconds):
-// frames drawn, mean and longest frame time, and the process's CPU time per second, beside the
-// same board with no page waiting. Targets: the alerting board costs at most 2x the idle board's
-// CPU, and no frame takes longer than 16 ms.
+// The grid board drawing itself: 100 rooms at 1900 x 1100, 20 of them alerting (pulsing, counting,
+// every one on screen), for a while (10 s unless given in seconds), beside two yardsticks:
+//  - the floor: a bare Qt Quick scene with 20 plain rectangles the size of the alerting cards and
+//    their glow, fading their opacity through the same pulse on the same clock — what the moving
+//    pixels cost at the least;
+//  - the same board with no page waiting.
+// Frames drawn, mean and longest frame time and the process's CPU time per second, with the
+// software renderer (the case to win: old PCs without a usable GPU driver) and with OpenGL (here
+// Mesa's software GL; it needs an X server in DISPLAY). Each scene runs in a process of its own,
+// since a process picks its renderer once, and the board is drawn with the client's drawing set-up
+// while the floor keeps Qt's defaults.
+// Targets, software renderer: the alerting board within 2x the floor and under 0.08 s of CPU per
+// second, no frame over 16 ms.
 #include "board/DashboardController.h"
 #include "board/RoomListModel.h"
 #include "BenchSupport.h"
@@ -12,13 +20,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 struct Result {
@@ -56,9 +67,7 @@ void fillBoard(DashboardController &d, int rooms, int alerting) {
     static_cast<RoomListModel *>(d.rooms())->refresh();
 }
 
-Result measure(QQmlApplicationEngine &engine, int alerting, int seconds) {
-    QQmlComponent component(&engine);
-    component.setData(R"(
+const char *const kBoardScene = R"(
 import QtQuick
 import QtQuick.Controls
 import Mendora.Ui
@@ -70,12 +79,46 @@ ApplicationWindow {
     required property DashboardController dashboard
     GridBoard { anchors.fill: parent; dashboard: win.dashboard }
 }
-)",
-                      QUrl(QStringLiteral("qrc:/bench.qml")));
+)";
+
+// The cards' cells as the grid lays them out, each grown by the alerting glow's reach (blur 18 plus
+// spread 2), fading on the board's own clock.
+const char *const kFloorScene = R"(
+import QtQuick
+import Mendora.Ui
+import Mendora.Board
+Window {
+    id: win
+    width: 1900; height: 1100
+    color: AppTheme.bg
+    readonly property int columns: BoardFormat.gridColumns(width)
+    readonly property real cardWidth: (width - 20 - 8 * (columns - 1)) / columns
+    readonly property real cardHeight: cardWidth / BoardFormat.gridRatio(width)
+    Component.onCompleted: BoardClock.startPulse()
+    Repeater {
+        model: 20
+        Rectangle {
+            required property int index
+            x: 10 + (index % win.columns) * (win.cardWidth + 8) - 20
+            y: 6 + Math.floor(index / win.columns) * (win.cardHeight + 8) - 20
+            width: win.cardWidth + 40
+            height: win.cardHeight + 40
+            color: "#C62828"
+            opacity: BoardClock.glow
+        }
+    }
+}
+)";
+
+Result measure(QQmlApplicationEngine &engine, const char *scene, int alerting, int seconds) {
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl(QStringLiteral("qrc:/bench.qml")));
     DashboardController dashboard;
     fillBoard(dashboard, 100, alerting);
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("dashboard"), QVariant::fromValue(&dashboard)}}));
+    QVariantMap properties;
+    if (scene == kBoardScene)
+        properties.insert(QStringLiteral("dashboard"), QVariant::fromValue(&dashboard));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -89,7 +132,7 @@ ApplicationWindow {
     settle.exec();
 
     Result result;
-    QElapsedTimer frameClock;
+    QElapsedTimer frameClock; // started as each frame begins; a frame already under way is not counted
     double totalFrameMs = 0;
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window, [&] { frameClock.start(); },
@@ -97,6 +140,8 @@ ApplicationWindow {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
+            if (!frameClock.isValid())
+                return;
             const double ms = frameClock.nsecsElapsed() / 1e6;
             ++result.frames;
             totalFrameMs += ms;
@@ -113,26 +158,107 @@ ApplicationWindow {
     result.meanFrameMs = result.frames ? totalFrameMs / result.frames : 0;
     return result;
 }
-} // namespace
 
-int main(int argc, char *argv[]) {
+// The child: one renderer, one scene, one line on standard output. The board is drawn as the
+// client draws it (its drawing set-up); the floor is a bare Qt Quick scene with Qt's defaults.
+int measureScene(int argc, char *argv[], const char *renderer, const char *name, int seconds) {
+    const struct {
+        const char *name;
+        const char *scene;
+        int alerting;
+    } scenes[] = {{"floor", kFloorScene, 0}, {"idle", kBoardScene, 0}, {"alerting", kBoardScene, 20}};
+    const auto *s = std::find_if(std::begin(scenes), std::end(scenes),
+                                 [&](const auto &c) { return std::strcmp(c.name, name) == 0; });
+    if (s == std::end(scenes))
+        return 2;
     QTemporaryDir settings;
     bench::drawOffscreenInSoftware(settings);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    if (std::strcmp(renderer, "opengl") == 0) {
+        qunsetenv("QT_QUICK_BACKEND");
+        qputenv("QSG_RHI_BACKEND", "opengl");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    if (s->scene == kBoardScene)
+        configureDrawing();
     QApplication app(argc, argv);
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     ThemeService::instance().load();
+    const Result r = measure(engine, s->scene, s->alerting, seconds);
+    std::printf("%s %d %.3f %.3f %.4f\n", s->name, r.frames, r.meanFrameMs, r.maxFrameMs, r.cpuPerSecond);
+    return 0;
+}
 
-    const Result idle = measure(engine, 0, seconds);
-    const Result alerting = measure(engine, 20, seconds);
-    std::printf("board of 100 rooms, 1900x1100, software renderer, %d s each\n", seconds);
-    std::printf("%-22s %8s %14s %14s %12s\n", "", "frames", "mean frame ms", "max frame ms", "CPU s/s");
-    std::printf("%-22s %8d %14.2f %14.2f %12.3f\n", "idle board", idle.frames, idle.meanFrameMs,
-                idle.maxFrameMs, idle.cpuPerSecond);
-    std::printf("%-22s %8d %14.2f %14.2f %12.3f\n", "20 alerting cards", alerting.frames,
-                alerting.meanFrameMs, alerting.maxFrameMs, alerting.cpuPerSecond);
-    std::printf("CPU ratio alerting/idle: %.1fx (target <= 2x); longest frame %.2f ms (target <= 16 ms)\n",
-                idle.cpuPerSecond > 0 ? alerting.cpuPerSecond / idle.cpuPerSecond : 0.0, alerting.maxFrameMs);
+struct Run {
+    bool ok = false;
+    QString failure;
+    QMap<QString, Result> scenes;
+};
+
+Run runChildren(const QString &self, const QString &renderer, int seconds) {
+    Run run;
+    for (const char *scene : {"floor", "idle", "alerting"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(self, {QStringLiteral("--renderer"), renderer, QString::number(seconds),
+                           QString::fromLatin1(scene)});
+        if (!child.waitForFinished(seconds * 1000 + 60000) || child.exitCode() != 0) {
+            run.failure = QStringLiteral("the %1 scene did not run (exit code %2)")
+                              .arg(QLatin1String(scene))
+                              .arg(child.exitCode());
+            return run;
+        }
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() != 5) {
+            run.failure = QStringLiteral("the %1 scene gave no figures").arg(QLatin1String(scene));
+            return run;
+        }
+        run.scenes.insert(QString::fromLatin1(f[0]),
+                          Result{f[1].toInt(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble()});
+    }
+    run.ok = true;
+    return run;
+}
+
+void print(const char *title, const Run &run, bool targets) {
+    std::printf("\n%s\n", title);
+    if (!run.ok) {
+        std::printf("  %s\n", qPrintable(run.failure));
+        return;
+    }
+    std::printf("  %-24s %8s %14s %14s %10s\n", "", "frames", "mean frame ms", "max frame ms", "CPU s/s");
+    const struct {
+        const char *key, *label;
+    } rows[] = {{"floor", "floor (20 fading rects)"}, {"idle", "idle board"}, {"alerting", "20 alerting cards"}};
+    for (const auto &row : rows) {
+        const Result &r = run.scenes[QString::fromLatin1(row.key)];
+        std::printf("  %-24s %8d %14.2f %14.2f %10.3f\n", row.label, r.frames, r.meanFrameMs, r.maxFrameMs,
+                    r.cpuPerSecond);
+    }
+    const Result &floor = run.scenes[QStringLiteral("floor")];
+    const Result &alerting = run.scenes[QStringLiteral("alerting")];
+    std::printf("  alerting board / floor: %.2fx CPU%s\n",
+                floor.cpuPerSecond > 0 ? alerting.cpuPerSecond / floor.cpuPerSecond : 0.0,
+                targets ? "  (target <= 2x)" : "");
+    if (targets)
+        std::printf("  alerting board: %.3f s/s (target < 0.08), longest frame %.2f ms (target <= 16)\n",
+                    alerting.cpuPerSecond, alerting.maxFrameMs);
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // The child's command line, also for profiling one scene: --renderer software 10 alerting
+    if (argc == 5 && std::strcmp(argv[1], "--renderer") == 0)
+        return measureScene(argc, argv, argv[2], argv[4], std::max(1, std::atoi(argv[3])));
+
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("board of 100 rooms, 1900x1100, 20 of them alerting; %d s per scene\n", seconds);
+    print("software renderer", runChildren(self, QStringLiteral("software"), seconds), true);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        std::printf("\nOpenGL renderer\n  not run: it needs an X server in DISPLAY\n");
+    else
+        print("OpenGL renderer", runChildren(self, QStringLiteral("opengl"), seconds), false);
     return 0;
 }

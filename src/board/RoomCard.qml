@@ -40,24 +40,24 @@ FocusScope {
                                    statusLabel: statusLabel, statusIndex: statusIndex, note: note })
     readonly property bool hasNote: note !== ""
 
-    // The pulse drives the glow from 0.3 to 1.0 and back, 900 ms each way, from when the card
-    // started alerting.
+    // The pulse drives the glow from 0.3 to 1.0 and back, 900 ms each way; every card on the
+    // board shares the one pulse.
     property bool pulsing: false
-    property real pulseStart: 0
-    readonly property real glow: pulsing ? BoardClock.glowAt(BoardClock.now - pulseStart) : 0.3
+    readonly property real glow: pulsing ? BoardClock.glow : 0.3
     readonly property bool snoozeShown: alerting && countdown !== ""
+    // What the card is drawn with. Colours over the face are worked out as opaque colours rather than
+    // drawn translucent on top: on the software renderer an opaque rounded rectangle costs a fraction
+    // of a translucent one, and the pulse redraws the whole card.
+    readonly property color faceColor: AppTheme.blend(AppTheme.card, color, alerting ? glow * 0.12 : 0.08)
 
     // The pulse starts and stops as the card turns alerting or idle.
     function setPulsing(on) {
         if (on === pulsing)
             return
-        if (on) {
-            BoardClock.now = Date.now()
-            pulseStart = BoardClock.now
-            BoardClock.users += 1
-        } else {
-            BoardClock.users -= 1
-        }
+        if (on)
+            BoardClock.startPulse()
+        else
+            BoardClock.stopPulse()
         pulsing = on
     }
     Component.onDestruction: setPulsing(false)
@@ -101,9 +101,10 @@ FocusScope {
         id: face
         anchors.fill: parent
         radius: 14
-        color: AppTheme.blend(AppTheme.card, card.color, card.alerting ? card.glow * 0.12 : 0.08)
+        color: card.faceColor
         border.width: card.alerting ? 2 : 1
-        border.color: AppTheme.alpha(card.color, card.alerting ? 0.7 + card.glow * 0.3 : 0.35)
+        // The card colour at 0.7 + glow × 0.3 (alerting) or 35 % over the face.
+        border.color: AppTheme.blend(card.faceColor, card.color, card.alerting ? 0.7 + card.glow * 0.3 : 0.35)
         Behavior on border.width { NumberAnimation { duration: 300 } }
     }
     Rectangle { // keyboard focus
@@ -132,7 +133,7 @@ FocusScope {
                 anchors.fill: parent
                 anchors.bottomMargin: -14
                 radius: 13
-                color: Qt.rgba(1, 0.702, 0, 0.13)
+                color: AppTheme.blend(card.faceColor, Qt.rgba(1, 0.702, 0, 1), 0.13) // amber at 13 % over the face
             }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Qt.rgba(1, 0.702, 0, 0.5) }
             Row {
@@ -271,15 +272,16 @@ FocusScope {
                 GlowCircle {
                     visible: card.alerting
                     anchors.centerIn: parent
-                    width: 100; height: 100
+                    width: 74; height: 74 // the glow's reach, 16 + 20, on every side
                     circleRadius: 16
                     blurRadius: 20
                     color: AppTheme.alpha(card.color, 0.8)
                     opacity: card.glow
                 }
-                MdIcon {
+                IconPicture {
                     objectName: "centreIcon"
                     anchors.centerIn: parent
+                    width: size; height: size
                     name: card.alerting ? card.alertIcon : card.roomIcon
                     size: card.alerting ? 40 : 36
                     color: card.alerting ? card.color : AppTheme.alpha(card.color, 0.35)
@@ -332,7 +334,7 @@ FocusScope {
                 anchors.fill: parent
                 anchors.topMargin: -14
                 radius: 13
-                color: Qt.rgba(0, 0, 0, 0.45)
+                color: AppTheme.blend(card.faceColor, Qt.rgba(0, 0, 0, 1), 0.45) // black at 45 % over the face
             }
             Row {
                 anchors.fill: parent

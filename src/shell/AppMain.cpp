@@ -20,6 +20,10 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 const QUrl kMainWindowUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml"));
@@ -37,6 +41,15 @@ QQuickWindow *createMainWindow(QQmlApplicationEngine &engine) {
     return qobject_cast<QQuickWindow *>(root);
 }
 } // namespace
+
+void configureDrawing() {
+    // Qt's raster drawing (the software renderer, painted items) hands every tall fill to the global
+    // thread pool in slices and waits for them. On the two-core PCs of treatment rooms, beside the
+    // practice software, waking two helpers for each slice costs more than it saves: a pulsing board
+    // took about a quarter more CPU. One helper per four cores, as later Qt versions choose for
+    // their own drawing pool; nothing else of ours uses the global pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+}
 
 void loadEmbeddedFonts() {
     // The monospace face is only needed by the failure screen, which loads it itself.

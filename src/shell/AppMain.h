@@ -13,6 +13,8 @@ struct AppContext {
 
 /// Loads the fonts embedded in the resources and makes Roboto the application font.
 void loadEmbeddedFonts();
+/// Settles how Qt draws, before the application object exists: see AppMain.cpp.
+void configureDrawing();
 /// Sets up the QML engine: the failure screen handler and the framework's console reports.
 void prepareEngine(QQmlApplicationEngine &engine);
 

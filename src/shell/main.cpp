@@ -20,6 +20,7 @@ int main(int argc, char *argv[]) {
         }
     }
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    configureDrawing();
     MendoraApplication app(argc, argv);
     QQmlApplicationEngine engine;
     prepareEngine(engine);

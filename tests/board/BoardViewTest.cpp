@@ -148,6 +148,41 @@ class BoardViewTest : public QObject {
         QVERIFY(minute->property("color").value<QColor>() != QColor(Qt::white));
     }
 
+    // A pulsing card is drawn in opaque colours worked out over its face: the face is the card
+    // colour blended in by glow x 12 %, the note strip amber at 13 % over the face, the border the
+    // card colour at 0.7 + glow x 0.3 over the face.
+    void alertingCardIsDrawnInItsPulseColours() {
+        window = harness.loadWindow(cardsQml(0, QStringLiteral("00:00"), false, QString()), {700, 240});
+        QQuickItem *card = item("alertingCard");
+        QTRY_VERIFY(card->property("glow").toReal() > 0.5); // into the swing, where the colours move
+        const qreal glow = card->property("glow").toReal();
+        const QImage image = window->grabWindow();
+        const auto blend = [](const QColor &a, const QColor &b, qreal t) {
+            return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                                    a.blueF() + (b.blueF() - a.blueF()) * t);
+        };
+        const QColor red(QStringLiteral("#C62828"));
+        const QColor face = blend(ThemeService::instance().card(), red, glow * 0.12);
+        const QPoint at = card->mapToScene({0, 0}).toPoint();
+        const struct {
+            const char *what;
+            QPoint where;
+            QColor expected;
+        } spots[] = {
+            {"face, left of the centre icon", {8, 130}, face},
+            {"note strip, right of the note", {150, 12}, blend(face, QColor(0xFF, 0xB3, 0x00), 0.13)},
+            {"border", {1, 100}, blend(face, red, 0.7 + glow * 0.3)},
+        };
+        for (const auto &spot : spots) {
+            const QColor seen = image.pixelColor(at + spot.where);
+            QVERIFY2(std::abs(seen.red() - spot.expected.red()) <= 3 &&
+                         std::abs(seen.green() - spot.expected.green()) <= 3 &&
+                         std::abs(seen.blue() - spot.expected.blue()) <= 3,
+                     qPrintable(QStringLiteral("%1: %2, expected %3")
+                                    .arg(QLatin1String(spot.what), seen.name(), spot.expected.name())));
+        }
+    }
+
     void stickyNoteSlidesRestsAndReturns() {
         window = harness.loadWindow(R"(
 import QtQuick
@@ -235,8 +270,20 @@ ApplicationWindow {
         QCOMPARE(text("alertToastType"), QStringLiteral("Hygienist Needed"));
         QCOMPARE(text("alertsButtonLabel"), QStringLiteral("2 Alerts"));
         QTRY_VERIFY(item("alertToast")->height() > 100 && item("alertToast")->property("settled").toBool());
-        const qreal glow = card(QStringLiteral("Op 1"))->property("glow").toReal();
-        QTRY_VERIFY(card(QStringLiteral("Op 1"))->property("glow").toReal() != glow); // pulsing
+        // Pulsing, both cards in the one rhythm, in eighths of the swing from 0.3 to 1.0.
+        const auto glowOf = [this](const char *room) {
+            return card(QString::fromLatin1(room))->property("glow").toReal();
+        };
+        const qreal glow = glowOf("Op 1");
+        QTRY_VERIFY(glowOf("Op 1") != glow);
+        for (int i = 0; i < 3; ++i) {
+            const qreal now = glowOf("Op 1");
+            QCOMPARE(glowOf("Op 2"), now);
+            const qreal eighths = (now - 0.3) / 0.7 * 8;
+            QVERIFY2(std::abs(eighths - std::round(eighths)) < 1e-9 && now >= 0.3 && now <= 1.0,
+                     qPrintable(QString::number(now)));
+            QTRY_VERIFY(glowOf("Op 1") != now);
+        }
         ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_alerting"));
 
         // Clear on the toast takes the page off at once, and the toast with it.
