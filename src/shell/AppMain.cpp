@@ -4,6 +4,7 @@
 #include "platform/PocketSphinxRecognizer.h"
 #include "audio/Speech.h"
 #include "core/FailureReport.h"
+#include "core/StartupTrace.h"
 #include "platform/NativeWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
@@ -102,6 +103,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     // 1. The framework is up: main() built the application object before starting this chain.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     loadEmbeddedFonts();
+    startupMark("fonts");
 
     // 2. Framework errors go to the console (prepareEngine); everything else to the failure screen.
 
@@ -114,6 +116,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     }
     QObject::connect(context.singleInstance, &SingleInstance::raiseRequested, &WindowService::instance(),
                      [] { WindowService::instance().restoreAndRaise(); });
+    startupMark("single instance");
 
     // 4. Native bindings.
     NativeWindow::_initWinApi();
@@ -123,6 +126,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     QQmlApplicationEngine *engine = context.engine;
     ws.setWindowFactory([engine] { return createMainWindow(*engine); });
     co_await ws.wsEnsureInitialized();
+    startupMark("main window made");
 
     // 6. Window options.
     const bool win10 = NativeWindow::isWin10();
@@ -147,15 +151,19 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
         }
     });
 
+    startupMark("shown");
+
     // 8. The close button no longer ends the program once a dashboard is there to decide.
     co_await ws.wsSetPreventClose(true);
 
     // 9. The tray icon, and the shell that answers its clicks and the screens' window requests.
     co_await Tray::_initTray();
     new ShellController(TimeContext::system(), qApp);
+    startupMark("tray");
 
     // 10. The alert player.
     co_await AudioService::instance().init();
+    startupMark("audio");
 
     // 11. The stored theme.
     ThemeService::instance().load();
@@ -163,6 +171,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     // 12. Speech, and the recogniser voice paging shares (its model loads when a dashboard opens).
     co_await Speaking::_initTts();
     SpeechRecognizer::install(new PocketSphinxRecognizer(PocketSphinxRecognizer::Input::Microphone, {}, qApp));
+    startupMark("speech");
 
     // 13. The application root.
     // The control library is loaded once the first screen is on screen (queued: with threaded
@@ -176,4 +185,5 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->setProperty("rootReady", true);
+    startupMark("root ready");
 }

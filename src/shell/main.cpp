@@ -1,4 +1,5 @@
 #include "core/Spawn.h"
+#include "core/StartupTrace.h"
 #include "core/Version.h"
 #include "platform/SingleInstance.h"
 #include "shell/AppMain.h"
@@ -19,11 +20,14 @@ int main(int argc, char *argv[]) {
             return 0;
         }
     }
+    startupMark("main");
     QQuickStyle::setStyle(QStringLiteral("Material"));
     configureDrawing();
     MendoraApplication app(argc, argv);
+    startupMark("application");
     QQmlApplicationEngine engine;
     prepareEngine(engine);
+    startupMark("engine");
     SingleInstance singleInstance;
     AppContext context{&engine, &singleInstance};
     spawn(Startup::_appMain(context));
