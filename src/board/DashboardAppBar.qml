@@ -15,6 +15,7 @@ Rectangle {
     signal alertHistoryRequested()
     signal voicePageRequested()
     signal profileRequested()
+    signal pageHistoryRequested()
     signal helpRequested()
     signal soundSettingsRequested()
 
@@ -141,6 +142,7 @@ Rectangle {
         Item { implicitWidth: 8 }
 
         BarButton { objectName: "soundSettingsButton"; tip: "Sound & Notifications"; iconName: "tune"; onClicked: bar.soundSettingsRequested() }
+        BarButton { objectName: "pageHistoryButton"; tip: "Page History"; iconName: "history"; onClicked: bar.pageHistoryRequested() }
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }
         BarButton { objectName: "voicePageButton"; tip: "Voice Page"; iconName: "mic"; onClicked: bar.voicePageRequested() }

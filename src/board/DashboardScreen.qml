@@ -52,6 +52,7 @@ FocusScope {
         onAlertHistoryRequested: historyDrawer.open()
         onVoicePageRequested: dashboard._showVoicePageDialog()
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
+        onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
         onHelpRequested: screen.screenStack.push("help", {})
         onSoundSettingsRequested: screen.screenStack.push("soundSettings", {})
     }

@@ -8,6 +8,7 @@ QtObject {
         "signIn": "qrc:/qt/qml/Mendora/Session/SignInScreen.qml",
         "dashboard": "qrc:/qt/qml/Mendora/Board/DashboardScreen.qml",
         "profile": "qrc:/qt/qml/Mendora/Profile/DisplayNameScreen.qml",
+        "pageHistory": "qrc:/qt/qml/Mendora/History/HistoryScreen.qml",
         "help": "qrc:/qt/qml/Mendora/Help/HelpScreen.qml",
         "soundSettings": "qrc:/qt/qml/Mendora/Settings/SoundSettingsPage.qml"
     })

@@ -7,6 +7,8 @@ Rectangle {
     property string title
     property color titleColor: AppTheme.silver
     property int titleSize: 16
+    property bool titleBold: false
+    property string subtitle // a small line under the title, when given
     property color lineColor: AppTheme.alpha(AppTheme.silverDim, 0.2)
     signal back()
     implicitHeight: 56
@@ -23,15 +25,26 @@ Rectangle {
         iconColor: bar.titleColor
         onClicked: bar.back()
     }
-    Text {
+    Column {
         anchors.left: backButton.right
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        text: bar.title
-        color: bar.titleColor
-        font.pixelSize: bar.titleSize
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
+        Text {
+            text: bar.title
+            color: bar.titleColor
+            font.pixelSize: bar.titleSize
+            font.bold: bar.titleBold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Text {
+            visible: text !== ""
+            text: bar.subtitle
+            color: AppTheme.silverDim
+            font.pixelSize: 11
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
     Rectangle {
         anchors.left: parent.left

@@ -1,0 +1,71 @@
+#include "history/PageHistory.h"
+
+#include <algorithm>
+
+QColor PageEntry::color() const {
+    return colorFromWire(colorHex).value_or(QColor::fromRgba(0xFF1565C0u));
+}
+
+QString PageHistory::_fmtPageTs(const QDateTime &local) {
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = local.date();
+    const QTime time = local.time();
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QStringLiteral("%1 %2 %3:%4 %5")
+        .arg(QLatin1String(months[date.month() - 1]))
+        .arg(date.day())
+        .arg(hour12)
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"));
+}
+
+namespace {
+/// The text under the first key when present and not null, else under the second; none when
+/// neither holds one. A key holding anything but a text or null throws.
+std::optional<QString> textOf(const Json &page, const char *first, const char *second) {
+    if (auto v = Strict::optionalText(page, first))
+        return v;
+    return second ? Strict::optionalText(page, second) : std::nullopt;
+}
+} // namespace
+
+QList<PageEntry> PageHistory::readPages(const Json &answer, const QDateTime &now) {
+    static const Json none = Json::array();
+    const Json *items = &answer;
+    if (answer.is_object()) {
+        const auto it = answer.find("pages");
+        items = it == answer.end() || it->is_null() ? &none : &*it;
+    }
+    QList<PageEntry> pages;
+    for (const Json &item : Strict::list(*items, "the pages")) {
+        const Json &page = Strict::object(item, "a page");
+        PageEntry entry;
+        entry.room = textOf(page, "room", "room_name").value_or(QString());
+        entry.type = textOf(page, "type", "button_label").value_or(QString());
+        entry.colorHex = textOf(page, "color", "color_hex").value_or(QStringLiteral("#1565C0"));
+        const auto when = textOf(page, "created_at", "ts");
+        entry.createdAt = (when ? dateTimeFromWire(*when) : std::nullopt).value_or(now);
+        const auto ack = page.find("acknowledged");
+        if (ack != page.end() && !ack->is_null()) {
+            if (!ack->is_boolean())
+                throw WireError("\"acknowledged\" must be true, false or null");
+            entry.acknowledged = ack->get<bool>();
+        }
+        pages << entry;
+    }
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const PageEntry &a, const PageEntry &b) { return a.createdAt > b.createdAt; });
+    return pages;
+}
+
+QList<PageEntry> PageHistory::filter(const QList<PageEntry> &pages, const QString &query) {
+    if (query.isEmpty())
+        return pages;
+    const QString q = query.toLower();
+    QList<PageEntry> out;
+    for (const PageEntry &p : pages)
+        if (p.room.toLower().contains(q) || p.type.toLower().contains(q))
+            out << p;
+    return out;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// Answers of "/pages" for the history's tests. Kept out of the test sources: moc does not read a
+// raw string holding "#" correctly.
+#include <QByteArray>
+
+inline const char *const kMixedAnswer = R"({"pages": [
+            {"room": "Op 1", "type": "Doctor Needed", "color": "#C62828", "created_at": "2026-03-05T09:07:00", "acknowledged": true},
+            {"room_name": "Op 2", "button_label": "Hygiene Stop", "color_hex": "#2E7D32", "ts": "2026-03-05T09:30:00"},
+            {"room": null, "room_name": "Lab", "created_at": null, "ts": "2026-03-04T16:00:00", "acknowledged": null},
+            {}
+        ]})";
+
+inline const QByteArray kFourPages = R"({"pages": [
+    {"room": "Op 1", "type": "Doctor Needed", "color": "#C62828", "created_at": "2026-03-05T09:07:00", "acknowledged": true},
+    {"room": "Op 2", "type": "Patient Ready", "color": "#2E7D32", "created_at": "2026-03-05T11:42:00"},
+    {"room_name": "Lab", "button_label": "Hygiene Stop", "color_hex": "#6A1B9A", "ts": "2026-03-04T16:20:00"},
+    {"room": "Front Desk", "type": "Assistant Needed", "color": "F57C00", "created_at": "2026-03-03T08:15:00", "acknowledged": true}
+]})";
