@@ -21,7 +21,8 @@ bool QmlErrorWatch::isQmlError(const QString &message) {
     static const QRegularExpression pattern(QStringLiteral(
         "TypeError|ReferenceError|is not a function|Cannot assign|Unable to assign|[Bb]inding loop"
         "|is not a type|is not installed|Type \\S+ unavailable|Cannot read property|Cannot call method"
-        "|failed to load component|Invalid property assignment|Non-existent attached object"));
+        "|failed to load component|Invalid property assignment|Non-existent attached object"
+        "|Component is not ready"));
     return pattern.match(message).hasMatch();
 }
 

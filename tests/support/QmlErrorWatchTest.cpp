@@ -22,6 +22,8 @@ class QmlErrorWatchTest : public QObject {
             << "qrc:/x.qml:12:5: QML Text: Binding loop detected for property \"width\"" << true;
         QTest::newRow("failed assignment") << "qrc:/x.qml:7: Unable to assign [undefined] to QString" << true;
         QTest::newRow("unknown type") << "qrc:/x.qml:5:5: RoomCrad is not a type" << true;
+        // A view's delegate or header that cannot be built says only this.
+        QTest::newRow("component not built") << "QQmlComponent: Component is not ready" << true;
         QTest::newRow("read of undefined")
             << "qrc:/x.qml:9: TypeError: Cannot read property 'name' of null" << true;
         QTest::newRow("our own diagnostics") << "Mendora: dropped malformed WS frame: parse error" << false;
