@@ -1,0 +1,72 @@
+#include "analytics/AnalyticsController.h"
+
+#include "core/Spawn.h"
+#include "net/HttpClient.h"
+#include "ui/QmlTimeContext.h"
+
+#include <QPointer>
+
+AnalyticsController::AnalyticsController(QObject *parent) : QObject(parent) {
+    // A timed reload replaces the report or the error without a loading view in between.
+    connect(&m_refresh, &QTimer::timeout, this, [this] { spawn(_load()); });
+}
+
+void AnalyticsController::setServerUrl(const QString &url) {
+    if (url == m_serverUrl)
+        return;
+    m_serverUrl = url;
+    Q_EMIT serverUrlChanged();
+}
+
+void AnalyticsController::open() {
+    m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+    m_open = true;
+    m_loading = true;
+    Q_EMIT changed();
+    m_refresh.start(m_time.timings.analyticsRefresh);
+    spawn(_load());
+}
+
+void AnalyticsController::refresh() {
+    m_loading = true;
+    Q_EMIT changed();
+    spawn(_load());
+}
+
+void AnalyticsController::close() {
+    m_open = false;
+    m_refresh.stop();
+}
+
+QCoro::Task<> AnalyticsController::_load() {
+    QPointer<AnalyticsController> self(this);
+    HttpRequest request;
+    request.url = QUrl(m_serverUrl + QStringLiteral("/analytics/summary"));
+    request.deadline = m_time.timings.analyticsDeadline;
+    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    if (!self)
+        co_return;
+    if (!m_open) {
+        Q_EMIT loadFinished();
+        co_return;
+    }
+    if (!response.answered()) {
+        m_error = QStringLiteral("Cannot reach server: %1").arg(response.error);
+    } else if (response.status != 200) {
+        m_error = QStringLiteral("Server returned %1").arg(response.status);
+    } else {
+        try {
+            Json summary = parseJsonBody(response.body);
+            if (!summary.is_object())
+                throw WireError("the summary is not a JSON object");
+            m_summary = std::move(summary);
+            m_hasData = true;
+            m_error.clear();
+        } catch (const WireError &e) {
+            m_error = QStringLiteral("Cannot reach server: %1").arg(QString::fromUtf8(e.what()));
+        }
+    }
+    m_loading = false;
+    Q_EMIT changed();
+    Q_EMIT loadFinished();
+}

@@ -1,0 +1,281 @@
+#include "analytics/AnalyticsFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace AnalyticsFormat {
+
+QString _fmtHour(int hour) {
+    if (hour == 0)
+        return QStringLiteral("12a");
+    if (hour < 12)
+        return QStringLiteral("%1a").arg(hour);
+    if (hour == 12)
+        return QStringLiteral("12p");
+    return QStringLiteral("%1p").arg(hour - 12);
+}
+
+namespace {
+QString minutes(double seconds) {
+    return QString::number(seconds / 60.0, 'f', 1) + u'm';
+}
+} // namespace
+
+QString secondsTruncating(double seconds) {
+    if (seconds >= 60)
+        return minutes(seconds);
+    return QStringLiteral("%1s").arg(qint64(std::trunc(seconds)));
+}
+
+QString secondsRounding(double seconds) {
+    if (seconds >= 60)
+        return minutes(seconds);
+    return QStringLiteral("%1s").arg(qint64(std::llround(seconds)));
+}
+
+ResponseLevel responseLevel(double seconds) {
+    if (seconds > 180)
+        return ResponseLevel::Danger;
+    if (seconds > 90)
+        return ResponseLevel::Warning;
+    return ResponseLevel::Success;
+}
+
+QString _shortenRoomName(const QString &name) {
+    if (name.size() <= 5)
+        return name;
+    const QStringList parts = name.split(u' ');
+    if (parts.size() == 1)
+        return name.left(5);
+    return parts.at(0).left(1) + parts.at(1);
+}
+
+int roomScaleTop(int largest) {
+    return int(std::ceil(1.25 * largest));
+}
+
+int hourScaleTop(int largest) {
+    // 1.3 × 10 is 13.000000000000002 in binary: round away the noise before taking the ceiling.
+    return int(std::ceil(std::round(1.3 * largest * 1e9) / 1e9));
+}
+
+double trendScaleTop(int largest) {
+    return std::max(5.0, 1.3 * largest);
+}
+
+int roomChartHeight(int rooms) {
+    return std::max(180, 40 * rooms);
+}
+
+QString hourLabel(int hour) {
+    return hour % 3 == 0 ? _fmtHour(hour) : QString();
+}
+
+std::optional<QString> trendDayLabel(const QString &day) {
+    const QStringList parts = day.split(u'-');
+    if (parts.size() != 3)
+        return std::nullopt;
+    return parts.at(1) + u'/' + parts.at(2);
+}
+
+int typePercent(qint64 count, qint64 sum) {
+    if (sum < 1)
+        return 0;
+    return int(std::llround(double(count) / double(sum) * 100.0));
+}
+
+QString bottleneckText(const QString &name, double seconds, const QString &total) {
+    return QStringLiteral("%1: avg %2m response (%3 alerts)")
+        .arg(name, QString::number(seconds / 60.0, 'f', 1), total);
+}
+
+QString printed(const Json &value) {
+    if (value.is_string())
+        return jsonText(value);
+    return QString::fromStdString(value.dump());
+}
+
+namespace {
+const Json *member(const Json &map, const char *key) {
+    if (!map.is_object())
+        return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() || it->is_null() ? nullptr : &*it;
+}
+
+/// The entries of a required array when every one is an object; none otherwise.
+std::optional<std::vector<const Json *>> entries(const Json &summary, const char *key) {
+    const Json *array = member(summary, key);
+    if (!array || !array->is_array())
+        return std::nullopt;
+    std::vector<const Json *> out;
+    for (const Json &e : *array) {
+        if (!e.is_object())
+            return std::nullopt;
+        out.push_back(&e);
+    }
+    return out;
+}
+
+std::optional<QString> text(const Json &map, const char *key) {
+    const Json *v = member(map, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return jsonText(*v);
+}
+
+std::optional<qint64> integer(const Json &map, const char *key) {
+    const Json *v = member(map, key);
+    if (!v || !v->is_number_integer())
+        return std::nullopt;
+    return v->get<qint64>();
+}
+
+std::optional<double> number(const Json &map, const char *key) {
+    const Json *v = member(map, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    return v->get<double>();
+}
+
+QString printedMember(const Json &map, const char *key) {
+    const Json *v = member(map, key);
+    return v ? printed(*v) : QStringLiteral("null");
+}
+
+std::optional<QColor> colour(const Json &map) {
+    const auto hex = text(map, "color");
+    return hex ? colorFromWire(*hex) : std::nullopt;
+}
+} // namespace
+
+qint64 today(const Json &summary) {
+    return integer(summary, "today").value_or(0);
+}
+
+qint64 thisWeek(const Json &summary) {
+    return integer(summary, "this_week").value_or(0);
+}
+
+std::optional<PeakHour> peakHour(const Json &summary) {
+    const Json *peak = member(summary, "peak_hour");
+    if (!peak || !peak->is_object())
+        return std::nullopt;
+    const auto hour = integer(*peak, "hour");
+    if (!hour || *hour < 0 || *hour > 23)
+        return std::nullopt;
+    return PeakHour{int(*hour), printedMember(*peak, "count")};
+}
+
+std::optional<QList<ResponseRow>> responses(const Json &summary) {
+    const auto list = entries(summary, "avg_response_seconds");
+    if (!list)
+        return std::nullopt;
+    QList<ResponseRow> out;
+    for (const Json *e : *list) {
+        const auto name = text(*e, "name");
+        const Json *avg = member(*e, "avg_seconds");
+        if (!name || (avg && !avg->is_number()))
+            return std::nullopt;
+        out << ResponseRow{*name, avg ? avg->get<double>() : 0.0, printedMember(*e, "total")};
+    }
+    return out;
+}
+
+std::optional<QStringList> insights(const Json &summary) {
+    const Json *array = member(summary, "insights");
+    if (!array || !array->is_array())
+        return std::nullopt;
+    QStringList out;
+    for (const Json &e : *array) {
+        if (!e.is_string())
+            return std::nullopt;
+        out << jsonText(e);
+    }
+    return out;
+}
+
+std::optional<QList<Bottleneck>> bottlenecks(const Json &summary) {
+    const auto list = entries(summary, "bottlenecks");
+    if (!list)
+        return std::nullopt;
+    QList<Bottleneck> out;
+    for (const Json *e : *list) {
+        const auto seconds = number(*e, "avg_seconds");
+        if (!seconds)
+            return std::nullopt;
+        out << Bottleneck{printedMember(*e, "name"), *seconds, printedMember(*e, "total")};
+    }
+    return out;
+}
+
+std::optional<QList<RoomBar>> pagesPerRoom(const Json &summary) {
+    const auto list = entries(summary, "pages_per_room");
+    if (!list)
+        return std::nullopt;
+    QList<RoomBar> out;
+    for (const Json *e : *list) {
+        const auto name = text(*e, "name");
+        const auto count = integer(*e, "count");
+        if (!name || !count)
+            return std::nullopt;
+        out << RoomBar{*name, *count, colour(*e)};
+    }
+    return out;
+}
+
+std::optional<QList<HourBar>> byHour(const Json &summary) {
+    const auto list = entries(summary, "by_hour");
+    if (!list)
+        return std::nullopt;
+    QList<HourBar> out;
+    for (const Json *e : *list) {
+        const auto hour = integer(*e, "hour");
+        const auto count = integer(*e, "count");
+        if (!hour || *hour < 0 || *hour > 23 || !count)
+            return std::nullopt;
+        out << HourBar{int(*hour), *count};
+    }
+    return out;
+}
+
+std::optional<QList<TrendPoint>> dailyTrend(const Json &summary) {
+    const auto list = entries(summary, "daily_trend");
+    if (!list)
+        return std::nullopt;
+    QList<TrendPoint> out;
+    for (const Json *e : *list) {
+        const auto day = text(*e, "day");
+        const auto count = integer(*e, "count");
+        if (!day || !trendDayLabel(*day) || !count)
+            return std::nullopt;
+        out << TrendPoint{*day, *count};
+    }
+    return out;
+}
+
+std::optional<QList<TypeRow>> byType(const Json &summary) {
+    const auto list = entries(summary, "by_type");
+    if (!list)
+        return std::nullopt;
+    QList<TypeRow> out;
+    for (const Json *e : *list) {
+        const auto label = text(*e, "label");
+        const auto count = integer(*e, "count");
+        if (!label || !count)
+            return std::nullopt;
+        out << TypeRow{*label, *count, colour(*e)};
+    }
+    return out;
+}
+
+std::optional<double> averageResponse(const QList<ResponseRow> &rows) {
+    if (rows.isEmpty())
+        return std::nullopt;
+    double sum = 0;
+    for (const ResponseRow &r : rows)
+        sum += r.seconds;
+    return sum / double(rows.size());
+}
+
+} // namespace AnalyticsFormat
