@@ -1,0 +1,42 @@
+#include "InProcessServer.h"
+#include "TestEnv.h"
+#include "analytics/AnalyticsController.h"
+#include "analytics/AnalyticsFormat.h"
+
+#include <QSignalSpy>
+
+using namespace AnalyticsFormat;
+
+/// The report against the reference server's demo practice: every section it sends can be drawn.
+class AnalyticsServerTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void theDemoSummaryIsDrawableInEverySection() {
+        InProcessServer server;
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        AnalyticsController analytics;
+        TimeContext time;
+        analytics.setTimeContext(&time);
+        analytics.setServerUrl(server.baseUrl());
+        QSignalSpy finished(&analytics, &AnalyticsController::loadFinished);
+        analytics.open();
+        QVERIFY(finished.wait());
+        analytics.close();
+        QCOMPARE(analytics.error(), QString());
+        const Json &s = analytics.summary();
+        QVERIFY(pagesPerRoom(s) && !pagesPerRoom(s)->isEmpty());
+        QVERIFY(byHour(s) && !byHour(s)->isEmpty());
+        QVERIFY(dailyTrend(s) && !dailyTrend(s)->isEmpty());
+        QVERIFY(byType(s) && !byType(s)->isEmpty());
+        QVERIFY(responses(s) && averageResponse(*responses(s)));
+        QVERIFY(insights(s));
+        // The demo practice is built to show a bottleneck.
+        QVERIFY(bottlenecks(s) && !bottlenecks(s)->isEmpty());
+        QVERIFY(peakHour(s));
+        QVERIFY(thisWeek(s) >= today(s));
+    }
+};
+
+MENDORA_TEST_MAIN(AnalyticsServerTest)
+#include "AnalyticsServerTest.moc"
