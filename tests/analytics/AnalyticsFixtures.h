@@ -23,3 +23,16 @@ inline const char *const kFullSummary = R"({
 inline const char *const kEmptySummary = R"({"today": 0, "this_week": 0, "peak_hour": null,
   "avg_response_seconds": [], "insights": [], "bottlenecks": [], "pages_per_room": [], "by_hour": [],
   "daily_trend": [], "by_type": []})";
+
+/// For the exports: a room name with a comma and quotes, a formula-like insight, fractional seconds.
+inline const char *const kExportSummary = R"json({
+  "today": 4, "this_week": 21,
+  "pages_per_room": [{"name": "Op 1, North", "count": 7, "color": "#1565C0"},
+                     {"name": "The \"Blue\" Room", "count": 2}],
+  "daily_trend": [{"day": "2025-03-06", "count": 3}, {"day": "2025-03-07", "count": 1}],
+  "by_type": [{"label": "Doctor Needed", "count": 5}, {"label": "-Hygiene", "count": -1}],
+  "avg_response_seconds": [{"name": "Op 1, North", "avg_seconds": 93.5, "total": 6},
+                           {"name": "Lab", "avg_seconds": 45.7, "total": null},
+                           {"name": "X-Ray", "avg_seconds": 120.0}],
+  "insights": ["=HYPERLINK(\"http://x\")", "Mornings, mostly"]
+})json";
