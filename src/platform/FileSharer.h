@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+/// @brief Hands a file the program just wrote on to the user. Linux has no share dialog: the file is
+/// shown selected in the file manager (the freedesktop FileManager1 service on the session bus), or
+/// its folder is opened when no file manager answers there. Tests install a recorder instead.
+class FileSharer : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    ~FileSharer() override;
+
+    /// The installed sharer, or the system's own.
+    static FileSharer &current();
+    /// Makes this the current sharer (nullptr: the system's again).
+    static void install(FileSharer *sharer);
+
+    /// Shares one file of this media type, with an accompanying text where the facility takes one.
+    /// The error's text, or "" once the file has been handed on.
+    virtual QCoro::Task<QString> share(QString path, QString mimeType, QString text);
+};
