@@ -167,19 +167,33 @@ std::optional<PeakHour> peakHour(const Json &summary) {
     return PeakHour{int(*hour), printedMember(*peak, "count")};
 }
 
-std::optional<QList<ResponseRow>> responses(const Json &summary) {
-    const auto list = entries(summary, "avg_response_seconds");
+namespace {
+/// A section: every entry read by `read`, which gives none for an entry that cannot be drawn; the
+/// whole section is none then, or when its array is missing.
+template <typename Row, typename Read>
+std::optional<QList<Row>> section(const Json &summary, const char *key, Read read) {
+    const auto list = entries(summary, key);
     if (!list)
         return std::nullopt;
-    QList<ResponseRow> out;
+    QList<Row> out;
     for (const Json *e : *list) {
-        const auto name = text(*e, "name");
-        const Json *avg = member(*e, "avg_seconds");
-        if (!name || (avg && !avg->is_number()))
+        std::optional<Row> row = read(*e);
+        if (!row)
             return std::nullopt;
-        out << ResponseRow{*name, avg ? avg->get<double>() : 0.0, printedMember(*e, "total")};
+        out << std::move(*row);
     }
     return out;
+}
+} // namespace
+
+std::optional<QList<ResponseRow>> responses(const Json &summary) {
+    return section<ResponseRow>(summary, "avg_response_seconds", [](const Json &e) -> std::optional<ResponseRow> {
+        const auto name = text(e, "name");
+        const Json *avg = member(e, "avg_seconds");
+        if (!name || (avg && !avg->is_number()))
+            return std::nullopt;
+        return ResponseRow{*name, avg ? avg->get<double>() : 0.0, printedMember(e, "total")};
+    });
 }
 
 std::optional<QStringList> insights(const Json &summary) {
@@ -196,77 +210,52 @@ std::optional<QStringList> insights(const Json &summary) {
 }
 
 std::optional<QList<Bottleneck>> bottlenecks(const Json &summary) {
-    const auto list = entries(summary, "bottlenecks");
-    if (!list)
-        return std::nullopt;
-    QList<Bottleneck> out;
-    for (const Json *e : *list) {
-        const auto seconds = number(*e, "avg_seconds");
+    return section<Bottleneck>(summary, "bottlenecks", [](const Json &e) -> std::optional<Bottleneck> {
+        const auto seconds = number(e, "avg_seconds");
         if (!seconds)
             return std::nullopt;
-        out << Bottleneck{printedMember(*e, "name"), *seconds, printedMember(*e, "total")};
-    }
-    return out;
+        return Bottleneck{printedMember(e, "name"), *seconds, printedMember(e, "total")};
+    });
 }
 
 std::optional<QList<RoomBar>> pagesPerRoom(const Json &summary) {
-    const auto list = entries(summary, "pages_per_room");
-    if (!list)
-        return std::nullopt;
-    QList<RoomBar> out;
-    for (const Json *e : *list) {
-        const auto name = text(*e, "name");
-        const auto count = integer(*e, "count");
+    return section<RoomBar>(summary, "pages_per_room", [](const Json &e) -> std::optional<RoomBar> {
+        const auto name = text(e, "name");
+        const auto count = integer(e, "count");
         if (!name || !count)
             return std::nullopt;
-        out << RoomBar{*name, *count, colour(*e)};
-    }
-    return out;
+        return RoomBar{*name, *count, colour(e)};
+    });
 }
 
 std::optional<QList<HourBar>> byHour(const Json &summary) {
-    const auto list = entries(summary, "by_hour");
-    if (!list)
-        return std::nullopt;
-    QList<HourBar> out;
-    for (const Json *e : *list) {
-        const auto hour = integer(*e, "hour");
-        const auto count = integer(*e, "count");
+    return section<HourBar>(summary, "by_hour", [](const Json &e) -> std::optional<HourBar> {
+        const auto hour = integer(e, "hour");
+        const auto count = integer(e, "count");
         if (!hour || *hour < 0 || *hour > 23 || !count)
             return std::nullopt;
-        out << HourBar{int(*hour), *count};
-    }
-    return out;
+        return HourBar{int(*hour), *count};
+    });
 }
 
 std::optional<QList<TrendPoint>> dailyTrend(const Json &summary) {
-    const auto list = entries(summary, "daily_trend");
-    if (!list)
-        return std::nullopt;
-    QList<TrendPoint> out;
-    for (const Json *e : *list) {
-        const auto day = text(*e, "day");
-        const auto count = integer(*e, "count");
+    return section<TrendPoint>(summary, "daily_trend", [](const Json &e) -> std::optional<TrendPoint> {
+        const auto day = text(e, "day");
+        const auto count = integer(e, "count");
         if (!day || !trendDayLabel(*day) || !count)
             return std::nullopt;
-        out << TrendPoint{*day, *count};
-    }
-    return out;
+        return TrendPoint{*day, *count};
+    });
 }
 
 std::optional<QList<TypeRow>> byType(const Json &summary) {
-    const auto list = entries(summary, "by_type");
-    if (!list)
-        return std::nullopt;
-    QList<TypeRow> out;
-    for (const Json *e : *list) {
-        const auto label = text(*e, "label");
-        const auto count = integer(*e, "count");
+    return section<TypeRow>(summary, "by_type", [](const Json &e) -> std::optional<TypeRow> {
+        const auto label = text(e, "label");
+        const auto count = integer(e, "count");
         if (!label || !count)
             return std::nullopt;
-        out << TypeRow{*label, *count, colour(*e)};
-    }
-    return out;
+        return TypeRow{*label, *count, colour(e)};
+    });
 }
 
 std::optional<double> averageResponse(const QList<ResponseRow> &rows) {
