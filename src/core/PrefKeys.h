@@ -24,6 +24,9 @@ inline const QString viewMode = QStringLiteral("view_mode");
 /// The dock's top-left corner once it has been moved, logical pixels.
 inline const QString dockPosX = QStringLiteral("dock_pos_x");
 inline const QString dockPosY = QStringLiteral("dock_pos_y");
+/// The graphics driver was found drawing in software (Mesa's llvmpipe and the like): the window is
+/// drawn with Qt's software renderer instead, which costs far less there.
+inline const QString softwareRenderer = QStringLiteral("software_renderer");
 
 // Alert player and speech
 inline const QString alertVolume = QStringLiteral("alert_volume");

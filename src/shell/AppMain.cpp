@@ -6,6 +6,7 @@
 #include "core/FailureReport.h"
 #include "core/StartupTrace.h"
 #include "platform/NativeWindow.h"
+#include "platform/RendererChoice.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
@@ -126,6 +127,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     QQmlApplicationEngine *engine = context.engine;
     ws.setWindowFactory([engine] { return createMainWindow(*engine); });
     co_await ws.wsEnsureInitialized();
+    RendererChoice::watch(ws.window());
     startupMark("main window made");
 
     // 6. Window options.

@@ -1,6 +1,7 @@
 #include "core/Spawn.h"
 #include "core/StartupTrace.h"
 #include "core/Version.h"
+#include "platform/RendererChoice.h"
 #include "platform/SingleInstance.h"
 #include "shell/AppMain.h"
 #include "shell/MendoraApplication.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     configureDrawing();
     MendoraApplication app(argc, argv);
+    RendererChoice::applyStored(); // before the first window
     startupMark("application");
     QQmlApplicationEngine engine;
     prepareEngine(engine);
