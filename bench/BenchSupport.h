@@ -3,7 +3,10 @@
 // What the drawing benchmarks share: the process's CPU time, and a process set up to draw
 // offscreen with the software renderer, away from the user's settings and session bus.
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -15,6 +18,22 @@ inline double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Lets the event loop run for a while.
+inline void runFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Lets the event loop run for a while; the process's CPU seconds per second meanwhile.
+inline double cpuPerSecondWhileRunning(int milliseconds) {
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    runFor(milliseconds);
+    return (cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
 }
 
 /// Call before the application object exists; keep the returned folder for the run.

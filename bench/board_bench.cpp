@@ -127,9 +127,7 @@ Result measure(QQmlApplicationEngine &engine, const char *scene, int alerting, i
     window->show();
 
     // Settle first: cards made, first frames drawn.
-    QEventLoop settle;
-    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-    settle.exec();
+    bench::runFor(1500);
 
     Result result;
     QElapsedTimer frameClock; // started as each frame begins; a frame already under way is not counted
@@ -148,13 +146,7 @@ Result measure(QQmlApplicationEngine &engine, const char *scene, int alerting, i
             result.maxFrameMs = std::max(result.maxFrameMs, ms);
         },
         Qt::DirectConnection);
-    const double cpuStart = bench::cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop run;
-    QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
-    run.exec();
-    result.cpuPerSecond = (bench::cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
+    result.cpuPerSecond = bench::cpuPerSecondWhileRunning(seconds * 1000);
     result.meanFrameMs = result.frames ? totalFrameMs / result.frames : 0;
     return result;
 }

@@ -49,19 +49,11 @@ Window {
         std::exit(1);
     }
     window->show();
-    QEventLoop settle; // the first frames and the flash behind us
-    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-    settle.exec();
+    bench::runFor(1500); // the first frames and the flash behind us
 
     Result result;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++result.frames; }, Qt::DirectConnection);
-    const double cpuStart = bench::cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop run;
-    QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
-    run.exec();
-    result.cpuPerSecond = (bench::cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
+    result.cpuPerSecond = bench::cpuPerSecondWhileRunning(seconds * 1000);
     return result;
 }
 } // namespace

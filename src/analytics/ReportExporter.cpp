@@ -47,56 +47,47 @@ QString write(const QString &path, const QByteArray &bytes) {
 } // namespace
 
 QCoro::Task<> ReportExporter::_exportCsv() {
-    const QString stamp = ReportExport::stamp(now());
-    QString path;
-    QString error;
-    try {
-        const QByteArray text = ReportExport::csv(m_analytics ? m_analytics->summary() : Json(), stamp);
-        const QString dir = folder();
-        if (dir.isEmpty())
-            throw WireError("no temporary folder");
-        path = ReportExport::filePath(dir, stamp, QStringLiteral("csv"));
-        error = write(path, text);
-    } catch (const WireError &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (error.isEmpty()) {
-        QPointer<ReportExporter> self(this);
-        error = co_await FileSharer::current().share(path, QStringLiteral("text/csv"),
-                                                     QStringLiteral("Mendora Analytics — ") + stamp);
-        if (!self)
-            co_return;
-    }
-    finish(QStringLiteral("CSV"), path, error);
+    const QString kind = QStringLiteral("CSV"), extension = QStringLiteral("csv"), type = QStringLiteral("text/csv");
+    std::function<QByteArray(const Json &, const QString &)> build = ReportExport::csv;
+    return exportAs(kind, extension, type, true, std::move(build));
 }
 
 QCoro::Task<> ReportExporter::_exportPdf() {
+    const QString kind = QStringLiteral("PDF"), extension = QStringLiteral("pdf"),
+                  type = QStringLiteral("application/pdf");
+    std::function<QByteArray(const Json &, const QString &)> build = [](const Json &summary, const QString &stamp) {
+        auto document = ReportExport::pdfDocument(summary, stamp);
+        QByteArray bytes = ReportExport::renderPdf(*document);
+        if (bytes.isEmpty())
+            throw WireError("the report could not be rendered");
+        return bytes;
+    };
+    return exportAs(kind, extension, type, false, std::move(build));
+}
+
+QCoro::Task<> ReportExporter::exportAs(QString kind, QString extension, QString mimeType, bool withText,
+                                       std::function<QByteArray(const Json &, const QString &)> build) {
     const QString stamp = ReportExport::stamp(now());
     QString path;
     QString error;
     try {
-        auto document = ReportExport::pdfDocument(m_analytics ? m_analytics->summary() : Json(), stamp);
+        // Built before anything is written: a summary the report cannot read leaves no file behind.
+        const QByteArray bytes = build(m_analytics ? m_analytics->summary() : Json(), stamp);
         const QString dir = folder();
         if (dir.isEmpty())
             throw WireError("no temporary folder");
-        path = ReportExport::filePath(dir, stamp, QStringLiteral("pdf"));
-        const QByteArray bytes = ReportExport::renderPdf(*document);
-        if (bytes.isEmpty())
-            throw WireError("the report could not be rendered");
+        path = ReportExport::filePath(dir, stamp, extension);
         error = write(path, bytes);
     } catch (const WireError &e) {
         error = QString::fromUtf8(e.what());
     }
     if (error.isEmpty()) {
         QPointer<ReportExporter> self(this);
-        error = co_await FileSharer::current().share(path, QStringLiteral("application/pdf"), QString());
+        const QString text = withText ? QStringLiteral("Mendora Analytics — ") + stamp : QString();
+        error = co_await FileSharer::current().share(path, mimeType, text);
         if (!self)
             co_return;
     }
-    finish(QStringLiteral("PDF"), path, error);
-}
-
-void ReportExporter::finish(const QString &kind, const QString &path, const QString &error) {
     if (!error.isEmpty() && m_open)
         Q_EMIT failed(QStringLiteral("%1 export failed: %2").arg(kind, error));
     Q_EMIT exportFinished(error.isEmpty() ? path : QString());

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/TimeContext.h"
+#include "net/WireReaders.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class AnalyticsController;
 
@@ -43,7 +46,9 @@ class ReportExporter : public QObject {
     void exportFinished(const QString &path);
 
   private:
-    void finish(const QString &kind, const QString &path, const QString &error);
+    /// Builds the file's bytes from the summary and the stamp, writes them and hands the file on.
+    QCoro::Task<> exportAs(QString kind, QString extension, QString mimeType, bool withText,
+                           std::function<QByteArray(const Json &, const QString &)> build);
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QDateTime now();
 
