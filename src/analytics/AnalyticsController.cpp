@@ -1,5 +1,6 @@
 #include "analytics/AnalyticsController.h"
 
+#include "analytics/AnalyticsReport.h"
 #include "core/Spawn.h"
 #include "net/HttpClient.h"
 #include "ui/QmlTimeContext.h"
@@ -18,10 +19,18 @@ void AnalyticsController::setServerUrl(const QString &url) {
     Q_EMIT serverUrlChanged();
 }
 
+void AnalyticsController::setTouchedIndex(int index) {
+    if (index == m_touchedIndex)
+        return;
+    m_touchedIndex = index;
+    Q_EMIT touchedIndexChanged();
+}
+
 void AnalyticsController::open() {
     m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
     m_open = true;
     m_loading = true;
+    setTouchedIndex(-1);
     Q_EMIT changed();
     m_refresh.start(m_time.timings.analyticsRefresh);
     spawn(_load());
@@ -60,7 +69,9 @@ QCoro::Task<> AnalyticsController::_load() {
             if (!summary.is_object())
                 throw WireError("the summary is not a JSON object");
             m_summary = std::move(summary);
+            m_report = AnalyticsReport::build(m_summary);
             m_hasData = true;
+            setTouchedIndex(-1); // the bars may be others now
             m_error.clear();
         } catch (const WireError &e) {
             m_error = QStringLiteral("Cannot reach server: %1").arg(QString::fromUtf8(e.what()));

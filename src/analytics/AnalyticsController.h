@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 /// @brief Analytics & Insights: the server's summary, loaded when the screen opens, on Refresh or
@@ -19,6 +20,11 @@ class AnalyticsController : public QObject {
     /// The error view's text, "" when there is none.
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool hasData READ hasData NOTIFY changed)
+    /// The report as it is drawn (see AnalyticsReport): the last summary's cards, texts and charts.
+    Q_PROPERTY(QVariantMap report READ report NOTIFY changed)
+    /// The bar of the pages-per-room chart under the pointer (or chosen with the arrow keys), -1
+    /// for none.
+    Q_PROPERTY(int touchedIndex READ touchedIndex WRITE setTouchedIndex NOTIFY touchedIndexChanged)
 
   public:
     explicit AnalyticsController(QObject *parent = nullptr);
@@ -28,6 +34,9 @@ class AnalyticsController : public QObject {
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] bool hasData() const { return m_hasData; }
+    [[nodiscard]] QVariantMap report() const { return m_report; }
+    [[nodiscard]] int touchedIndex() const { return m_touchedIndex; }
+    void setTouchedIndex(int index);
     /// The last summary received, as the server sent it.
     [[nodiscard]] const Json &summary() const { return m_summary; }
 
@@ -46,6 +55,7 @@ class AnalyticsController : public QObject {
   Q_SIGNALS:
     void serverUrlChanged();
     void changed();
+    void touchedIndexChanged();
     /// A load has done all it does, whatever its outcome.
     void loadFinished();
 
@@ -56,6 +66,8 @@ class AnalyticsController : public QObject {
     QTimer m_refresh;
     Json m_summary;
     bool m_hasData = false;
+    QVariantMap m_report;
+    int m_touchedIndex = -1;
     bool m_loading = true;
     QString m_error;
     bool m_open = false;

@@ -89,6 +89,16 @@ QString bottleneckText(const QString &name, double seconds, const QString &total
         .arg(name, QString::number(seconds / 60.0, 'f', 1), total);
 }
 
+int tickStep(double top) {
+    return std::max(1, int(std::ceil(top / 5.0 - 1e-9)));
+}
+
+int slotAt(double x, double left, double width, int count) {
+    if (count <= 0 || width <= 0 || x < left || x >= left + width)
+        return -1;
+    return std::min(count - 1, int((x - left) / (width / count)));
+}
+
 QString printed(const Json &value) {
     if (value.is_string())
         return jsonText(value);

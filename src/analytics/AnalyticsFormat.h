@@ -45,6 +45,11 @@ int typePercent(qint64 count, qint64 sum);
 /// "{name}: avg {minutes}m response ({total} alerts)", minutes with one decimal.
 QString bottleneckText(const QString &name, double seconds, const QString &total);
 
+/// A whole-number step for a value axis from 0 to `top`: at most five steps, at least 1.
+int tickStep(double top);
+/// The bar whose slot (an equal share of the plot's width) holds `x`, or -1 outside the plot.
+int slotAt(double x, double left, double width, int count);
+
 /// A member printed unchanged: a text as it is, a number as JSON writes it.
 QString printed(const Json &value);
 

@@ -6,6 +6,7 @@
 #include "platform/FileSharer.h"
 #include "ui/QmlTimeContext.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -27,6 +28,10 @@ void ReportExporter::exportPdf() {
     spawn(_exportPdf());
 }
 
+void ReportExporter::saveCopy() {
+    spawn(_saveCopy());
+}
+
 QString ReportExporter::folder() const {
     return m_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) : m_folder;
 }
@@ -46,49 +51,75 @@ QString write(const QString &path, const QByteArray &bytes) {
 }
 } // namespace
 
+ReportExporter::Format ReportExporter::csvFormat() {
+    return {QStringLiteral("CSV"), QStringLiteral("csv"), QStringLiteral("text/csv"), true, ReportExport::csv};
+}
+
+ReportExporter::Format ReportExporter::pdfFormat() {
+    return {QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("application/pdf"), false,
+            [](const Json &summary, const QString &stamp) {
+                auto document = ReportExport::pdfDocument(summary, stamp);
+                QByteArray bytes = ReportExport::renderPdf(*document);
+                if (bytes.isEmpty())
+                    throw WireError("the report could not be rendered");
+                return bytes;
+            }};
+}
+
 QCoro::Task<> ReportExporter::_exportCsv() {
-    const QString kind = QStringLiteral("CSV"), extension = QStringLiteral("csv"), type = QStringLiteral("text/csv");
-    std::function<QByteArray(const Json &, const QString &)> build = ReportExport::csv;
-    return exportAs(kind, extension, type, true, std::move(build));
+    const QString stamp = ReportExport::stamp(now());
+    return exportAs(csvFormat(), stamp, QString());
 }
 
 QCoro::Task<> ReportExporter::_exportPdf() {
-    const QString kind = QStringLiteral("PDF"), extension = QStringLiteral("pdf"),
-                  type = QStringLiteral("application/pdf");
-    std::function<QByteArray(const Json &, const QString &)> build = [](const Json &summary, const QString &stamp) {
-        auto document = ReportExport::pdfDocument(summary, stamp);
-        QByteArray bytes = ReportExport::renderPdf(*document);
-        if (bytes.isEmpty())
-            throw WireError("the report could not be rendered");
-        return bytes;
-    };
-    return exportAs(kind, extension, type, false, std::move(build));
+    const QString stamp = ReportExport::stamp(now());
+    return exportAs(pdfFormat(), stamp, QString());
 }
 
-QCoro::Task<> ReportExporter::exportAs(QString kind, QString extension, QString mimeType, bool withText,
-                                       std::function<QByteArray(const Json &, const QString &)> build) {
+QCoro::Task<> ReportExporter::_saveCopy() {
+    QPointer<ReportExporter> self(this);
     const QString stamp = ReportExport::stamp(now());
+    const QString suggested = QFileInfo(ReportExport::filePath(QString(), stamp, QStringLiteral("pdf"))).fileName();
+    const QStringList filters{QStringLiteral("PDF report (*.pdf)"), QStringLiteral("CSV data (*.csv)")};
+    const QString target = co_await FileSharer::current().chooseSavePath(suggested, filters);
+    if (!self)
+        co_return;
+    if (target.isEmpty()) { // cancelled: nothing written, nothing to tell
+        Q_EMIT exportFinished(QString());
+        co_return;
+    }
+    const bool csv = QFileInfo(target).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    co_await exportAs(csv ? csvFormat() : pdfFormat(), stamp, target);
+}
+
+QCoro::Task<> ReportExporter::exportAs(Format format, QString stamp, QString target) {
     QString path;
     QString error;
     try {
         // Built before anything is written: a summary the report cannot read leaves no file behind.
-        const QByteArray bytes = build(m_analytics ? m_analytics->summary() : Json(), stamp);
-        const QString dir = folder();
-        if (dir.isEmpty())
-            throw WireError("no temporary folder");
-        path = ReportExport::filePath(dir, stamp, extension);
+        const QByteArray bytes = format.build(m_analytics ? m_analytics->summary() : Json(), stamp);
+        if (target.isEmpty()) {
+            const QString dir = folder();
+            if (dir.isEmpty())
+                throw WireError("no temporary folder");
+            path = ReportExport::filePath(dir, stamp, format.extension);
+        } else {
+            path = target;
+        }
         error = write(path, bytes);
     } catch (const WireError &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (error.isEmpty()) {
-        QPointer<ReportExporter> self(this);
-        const QString text = withText ? QStringLiteral("Mendora Analytics — ") + stamp : QString();
-        error = co_await FileSharer::current().share(path, mimeType, text);
+    QPointer<ReportExporter> self(this);
+    if (error.isEmpty() && target.isEmpty()) {
+        const QString text = format.withText ? QStringLiteral("Mendora Analytics — ") + stamp : QString();
+        error = co_await FileSharer::current().share(path, format.mimeType, text);
         if (!self)
             co_return;
     }
     if (!error.isEmpty() && m_open)
-        Q_EMIT failed(QStringLiteral("%1 export failed: %2").arg(kind, error));
+        Q_EMIT failed(QStringLiteral("%1 export failed: %2").arg(format.kind, error));
+    if (error.isEmpty() && !target.isEmpty() && m_open)
+        Q_EMIT saved(path);
     Q_EMIT exportFinished(error.isEmpty() ? path : QString());
 }

@@ -14,7 +14,8 @@ class AnalyticsController;
 
 /// @brief "Export as CSV" and "Export as PDF": the summary the analytics screen holds, written to
 /// the user's temporary folder as mendora_analytics_{stamp}.csv or .pdf and handed to the platform's
-/// share facility. A failure is reported once as a notice; nothing is retried.
+/// share facility; or, with "Save a copy…", written where the user chooses in the platform's save
+/// dialog. A failure is reported once as a notice; nothing is retried.
 class ReportExporter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,11 +33,14 @@ class ReportExporter : public QObject {
 
     Q_INVOKABLE void exportCsv();
     Q_INVOKABLE void exportPdf();
+    /// Asks where to keep the report; a name ending in ".csv" gets the CSV, any other the PDF.
+    Q_INVOKABLE void saveCopy();
     /// The screen has closed: a failure that comes later is not shown.
     Q_INVOKABLE void close() { m_open = false; }
 
     QCoro::Task<> _exportCsv();
     QCoro::Task<> _exportPdf();
+    QCoro::Task<> _saveCopy();
 
   Q_SIGNALS:
     void analyticsChanged();
@@ -44,11 +48,22 @@ class ReportExporter : public QObject {
     void failed(const QString &text);
     /// An export has done all it does; the file's path, or "" when it failed.
     void exportFinished(const QString &path);
+    /// A copy was saved where the user chose.
+    void saved(const QString &path);
 
   private:
-    /// Builds the file's bytes from the summary and the stamp, writes them and hands the file on.
-    QCoro::Task<> exportAs(QString kind, QString extension, QString mimeType, bool withText,
-                           std::function<QByteArray(const Json &, const QString &)> build);
+    struct Format {
+        QString kind; // "CSV" or "PDF", as the failure notice names it
+        QString extension;
+        QString mimeType;
+        bool withText = false; // the share facility gets "Mendora Analytics — {stamp}"
+        std::function<QByteArray(const Json &, const QString &)> build;
+    };
+    static Format csvFormat();
+    static Format pdfFormat();
+    /// Builds the file's bytes from the summary and the stamp and writes them: to `target`, or to
+    /// the temporary folder and then handed to the share facility when `target` is "".
+    QCoro::Task<> exportAs(Format format, QString stamp, QString target);
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QDateTime now();
 

@@ -53,6 +53,7 @@ FocusScope {
         onVoicePageRequested: dashboard._showVoicePageDialog()
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
+        onAnalyticsRequested: screen.screenStack.push("analytics", { serverUrl: screen.serverUrl })
         onHelpRequested: screen.screenStack.push("help", {})
         onSoundSettingsRequested: screen.screenStack.push("soundSettings", {})
     }

@@ -5,10 +5,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <qcorodbuspendingcall.h>
+#include <qcorosignal.h>
 
 namespace {
 FileSharer *installed = nullptr;
@@ -47,4 +51,30 @@ QCoro::Task<QString> FileSharer::share(QString path, QString /*mimeType*/, QStri
     if (SystemOpener::current().open(QUrl::fromLocalFile(file.absolutePath())))
         co_return QString();
     co_return QStringLiteral("no file manager could show %1").arg(file.absoluteFilePath());
+}
+
+QCoro::Task<QString> FileSharer::chooseSavePath(QString suggestedName, QStringList nameFilters) {
+    // Window-modal but not blocking: the board keeps receiving pages while the dialog is open. The
+    // dialog outlives its closing: the awaited signal is delivered queued, and only to a live sender.
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Save a copy"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(nameFilters);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggestedName);
+    // A name typed without an extension takes the chosen kind's.
+    const auto suffixOf = [](const QString &filter) {
+        const qsizetype dot = filter.lastIndexOf(QLatin1String("*."));
+        return dot < 0 ? QString() : filter.mid(dot + 2).chopped(1);
+    };
+    dialog->setDefaultSuffix(suffixOf(dialog->selectedNameFilter()));
+    QObject::connect(dialog.data(), &QFileDialog::filterSelected, dialog.data(),
+                     [dialog, suffixOf](const QString &filter) { dialog->setDefaultSuffix(suffixOf(filter)); });
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog)
+        co_return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    co_return result == QDialog::Accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
 }

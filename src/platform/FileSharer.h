@@ -3,10 +3,12 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 /// @brief Hands a file the program just wrote on to the user. Linux has no share dialog: the file is
 /// shown selected in the file manager (the freedesktop FileManager1 service on the session bus), or
-/// its folder is opened when no file manager answers there. Tests install a recorder instead.
+/// its folder is opened when no file manager answers there. It also asks where to keep a copy, with
+/// the platform's save dialog. Tests install a recorder instead.
 class FileSharer : public QObject {
     Q_OBJECT
   public:
@@ -21,4 +23,7 @@ class FileSharer : public QObject {
     /// Shares one file of this media type, with an accompanying text where the facility takes one.
     /// The error's text, or "" once the file has been handed on.
     virtual QCoro::Task<QString> share(QString path, QString mimeType, QString text);
+    /// Asks the user where to save a file, offering the name and the filters ("PDF report (*.pdf)");
+    /// the chosen path, or "" when the user cancelled.
+    virtual QCoro::Task<QString> chooseSavePath(QString suggestedName, QStringList nameFilters);
 };

@@ -9,6 +9,7 @@ QtObject {
         "dashboard": "qrc:/qt/qml/Mendora/Board/DashboardScreen.qml",
         "profile": "qrc:/qt/qml/Mendora/Profile/DisplayNameScreen.qml",
         "pageHistory": "qrc:/qt/qml/Mendora/History/HistoryScreen.qml",
+        "analytics": "qrc:/qt/qml/Mendora/Analytics/AnalyticsScreen.qml",
         "help": "qrc:/qt/qml/Mendora/Help/HelpScreen.qml",
         "soundSettings": "qrc:/qt/qml/Mendora/Settings/SoundSettingsPage.qml"
     })

@@ -10,6 +10,8 @@ Rectangle {
     property bool titleBold: false
     property string subtitle // a small line under the title, when given
     property color lineColor: AppTheme.alpha(AppTheme.silverDim, 0.2)
+    // Buttons at the right end of the bar, in order.
+    property alias actions: actionRow.data
     signal back()
     implicitHeight: 56
     color: AppTheme.surface
@@ -45,6 +47,12 @@ Rectangle {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
+    }
+    Row {
+        id: actionRow
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
     }
     Rectangle {
         anchors.left: parent.left

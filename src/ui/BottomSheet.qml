@@ -11,6 +11,8 @@ Popup {
     property real startFraction: 0.6
     property real fraction: startFraction
     property real cornerRadius: 16
+    // Dragged down below its lowest height and let go, the sheet closes.
+    property bool dragToClose: false
     default property alias content: body.data
 
     parent: Overlay.overlay
@@ -59,8 +61,17 @@ Popup {
                 if (!sheet.parent)
                     return
                 const dy = mapToItem(null, 0, mouse.y).y - startY
-                sheet.fraction = Math.max(sheet.minFraction, Math.min(sheet.maxFraction,
+                const lowest = sheet.dragToClose ? 0 : sheet.minFraction
+                sheet.fraction = Math.max(lowest, Math.min(sheet.maxFraction,
                                           startFraction - dy / sheet.parent.height))
+            }
+            onReleased: {
+                if (sheet.fraction >= sheet.minFraction)
+                    return
+                if (sheet.parent && (sheet.minFraction - sheet.fraction) * sheet.parent.height > 40)
+                    sheet.close()
+                else
+                    sheet.fraction = sheet.minFraction
             }
         }
         Item {

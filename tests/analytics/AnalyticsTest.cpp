@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "analytics/AnalyticsController.h"
 #include "analytics/AnalyticsFormat.h"
+#include "analytics/AnalyticsReport.h"
 
 #include <QSignalSpy>
 
@@ -91,6 +92,51 @@ class AnalyticsTest : public QObject {
         QCOMPARE(typePercent(0, 0), 0);
         QCOMPARE(bottleneckText(QStringLiteral("Op 2"), 250, QStringLiteral("7")),
                  QStringLiteral("Op 2: avg 4.2m response (7 alerts)"));
+    }
+
+    void axisTicksAndThePlacesUnderThePointer() {
+        QCOMPARE(tickStep(9), 2);
+        QCOMPARE(tickStep(5), 1);
+        QCOMPARE(tickStep(13), 3);
+        QCOMPARE(tickStep(0.5), 1);
+        // A plot from x 10, 100 wide, with four places of 25.
+        const QList<std::pair<double, int>> cases{{9.9, -1}, {10, 0}, {34.9, 0}, {35, 1}, {109.9, 3}, {110, -1}};
+        for (const auto &[x, place] : cases)
+            QCOMPARE(slotAt(x, 10, 100, 4), place);
+        QCOMPARE(slotAt(50, 10, 100, 0), -1);
+    }
+
+    void theReportAsDrawn() {
+        const QVariantMap report = AnalyticsReport::build(Json::parse(kFullSummary));
+        const QVariantList rooms = report.value(QStringLiteral("rooms")).toList();
+        QCOMPARE(rooms.at(0).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("O3"));
+        QCOMPARE(rooms.at(0).toMap().value(QStringLiteral("color")).value<QColor>(), QColor(0xFF1565C0));
+        QVERIFY(!rooms.at(1).toMap().contains(QStringLiteral("color"))); // unreadable: the palette's info
+        QCOMPARE(rooms.at(1).toMap().value(QStringLiteral("tooltip")).toString(), QStringLiteral("Reception\n2 pages"));
+        QCOMPARE(report.value(QStringLiteral("roomScaleTop")).toInt(), 9);
+        const QVariantList hours = report.value(QStringLiteral("hours")).toList();
+        QCOMPARE(hours.at(0).toMap().value(QStringLiteral("heat")).toDouble(), 0.3); // 3 of the busiest 10
+        QCOMPARE(hours.at(1).toMap().value(QStringLiteral("heat")).toDouble(), 1.0);
+        QCOMPARE(hours.at(1).toMap().value(QStringLiteral("tooltip")).toString(), QStringLiteral("3p\n10 pages"));
+        QCOMPARE(report.value(QStringLiteral("hourScaleTop")).toInt(), 13);
+        QCOMPARE(report.value(QStringLiteral("trendScaleTop")).toDouble(), 5.0);
+        const QVariantList types = report.value(QStringLiteral("types")).toList();
+        QCOMPARE(types.at(0).toMap().value(QStringLiteral("fraction")).toDouble(), 0.75);
+        const QVariantList responses = report.value(QStringLiteral("responses")).toList();
+        QCOMPARE(responses.at(0).toMap().value(QStringLiteral("level")).toString(), QStringLiteral("warning"));
+        QCOMPARE(responses.at(1).toMap().value(QStringLiteral("level")).toString(), QStringLiteral("danger"));
+        QCOMPARE(responses.at(2).toMap().value(QStringLiteral("acked")).toString(), QStringLiteral("(0 acked)"));
+        const QVariantList cards = report.value(QStringLiteral("cards")).toList();
+        QCOMPARE(cards.at(2).toMap().value(QStringLiteral("accent")).toString(), QStringLiteral("warning"));
+
+        // All hours at 0: no bar is hot, and the sections the summary lacks are left out.
+        Json quiet = Json::parse(kEmptySummary);
+        quiet["by_hour"] = Json::parse(R"([{"hour": 9, "count": 0}])");
+        quiet.erase("by_type");
+        const QVariantMap drawn = AnalyticsReport::build(quiet);
+        QCOMPARE(drawn.value(QStringLiteral("hours")).toList().at(0).toMap().value(QStringLiteral("heat")).toDouble(), 0.0);
+        QVERIFY(!drawn.contains(QStringLiteral("types")));
+        QVERIFY(drawn.contains(QStringLiteral("rooms")));
     }
 
     void aFullSummaryIsReadSectionBySection() {

@@ -1,30 +1,22 @@
 #include "AnalyticsFixtures.h"
 #include "BoardFixtures.h"
 #include "FakeHttpServer.h"
+#include "RecordingSharer.h"
 #include "TestEnv.h"
 #include "analytics/AnalyticsController.h"
 #include "analytics/ReportExporter.h"
 #include "platform/FileSharer.h"
 #include "platform/SystemOpener.h"
 
+#include <QApplication>
 #include <QDBusConnection>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
-/// The share facility as the tests see it: what it was handed, and an answer.
-struct RecordingSharer : FileSharer {
-    struct Shared {
-        QString path, mimeType, text;
-    };
-    QList<Shared> shared;
-    QString answer; // "" shares
-    QCoro::Task<QString> share(QString path, QString mimeType, QString text) override {
-        shared << Shared{path, mimeType, text};
-        co_return answer;
-    }
-};
-
 struct RecordingOpener : SystemOpener {
     QList<QUrl> opened;
     bool open(const QUrl &url) override {
@@ -162,6 +154,88 @@ class ReportExporterTest : public QObject {
         exporter.exportCsv();
         QTRY_COMPARE(finished.size(), 4);
         QCOMPARE(failed.size(), 3);
+    }
+
+    void aCopyIsSavedWhereTheUserChooses() {
+        holdSummary(kExportSummary);
+        QTemporaryDir dir;
+        ReportExporter exporter;
+        exporter.setTimeContext(&time);
+        exporter.setAnalytics(analytics.get());
+        QSignalSpy finished(&exporter, &ReportExporter::exportFinished);
+        QSignalSpy failed(&exporter, &ReportExporter::failed);
+        QSignalSpy saved(&exporter, &ReportExporter::saved);
+
+        struct Case {
+            QString chosen;
+            QByteArray startsWith;
+        };
+        const QList<Case> cases{{dir.filePath(QStringLiteral("report.CSV")), "Mendora Analytics Report\n"},
+                                {dir.filePath(QStringLiteral("for the owner.pdf")), "%PDF"},
+                                {dir.filePath(QStringLiteral("no-extension")), "%PDF"}};
+        for (const Case &c : cases) {
+            sharer.chosenPath = c.chosen;
+            const qsizetype before = finished.size();
+            exporter.saveCopy();
+            QTRY_COMPARE(finished.size(), before + 1);
+            QCOMPARE(finished.last().at(0).toString(), c.chosen);
+            QCOMPARE(saved.last().at(0).toString(), c.chosen);
+            QVERIFY2(read(c.chosen).startsWith(c.startsWith), qPrintable(c.chosen));
+        }
+        QCOMPARE(sharer.asked.first(),
+                 (QStringList{QStringLiteral("mendora_analytics_2025-03-07T14-05-09.pdf"),
+                              QStringLiteral("PDF report (*.pdf)"), QStringLiteral("CSV data (*.csv)")}));
+        QCOMPARE(sharer.shared.size(), 0); // a saved copy is not also shared
+        QCOMPARE(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                     .entryList({QStringLiteral("mendora_analytics_2025-03-07T14-05-09.*")}),
+                 QStringList());
+
+        // Cancelled: nothing written, nothing said.
+        sharer.chosenPath.clear();
+        const qsizetype before = finished.size();
+        exporter.saveCopy();
+        QTRY_COMPARE(finished.size(), before + 1);
+        QCOMPARE(finished.last().at(0).toString(), QString());
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+        // A place that cannot be written to is a failure of its kind.
+        sharer.chosenPath = QStringLiteral("/proc/no-such-folder/report.pdf");
+        exporter.saveCopy();
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(failed.last().at(0).toString().startsWith(QStringLiteral("PDF export failed: ")));
+        QCOMPARE(saved.size(), 3);
+    }
+
+    void theSaveDialogAddsTheChosenKindsExtension() {
+        FileSharer::install(nullptr); // the system's own dialog
+        QTemporaryDir dir;
+        QString chosen = QStringLiteral("unset");
+        const QString suggested = QStringLiteral("report.pdf");
+        const QStringList filters{QStringLiteral("PDF report (*.pdf)"), QStringLiteral("CSV data (*.csv)")};
+        auto ask = [&]() -> QCoro::Task<> { chosen = co_await FileSharer::current().chooseSavePath(suggested, filters); };
+        auto dialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
+
+        // The CSV filter chosen and a bare name typed.
+        QCoro::Task<> asking = ask();
+        QTRY_VERIFY(dialog());
+        dialog()->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog()->setDirectory(dir.path());
+        dialog()->selectNameFilter(QStringLiteral("CSV data (*.csv)"));
+        Q_EMIT dialog()->filterSelected(QStringLiteral("CSV data (*.csv)"));
+        auto *name = dialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("weekly"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE(chosen, dir.filePath(QStringLiteral("weekly.csv")));
+
+        // Cancelled.
+        chosen = QStringLiteral("unset");
+        QCoro::Task<> again = ask();
+        QTRY_VERIFY(dialog());
+        dialog()->reject();
+        QTRY_COMPARE(chosen, QString());
     }
 
     void theFileManagerShowsTheFileOrItsFolderOpens() {
