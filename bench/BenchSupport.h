@@ -1,13 +1,18 @@
 #pragma once
 
-// What the drawing benchmarks share: the process's CPU time, and a process set up to draw
-// offscreen with the software renderer, away from the user's settings and session bus.
+// What the drawing benchmarks share: the process's CPU time, a process set up to draw offscreen
+// with the software renderer, away from the user's settings and session bus, frames, medians and a
+// server that answers every request with one body.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/resource.h>
 
 namespace bench {
@@ -43,5 +48,52 @@ inline void drawOffscreenInSoftware(const QTemporaryDir &settings) {
     qputenv("QT_QUICK_BACKEND", "software");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bench-bus");
 }
+
+inline double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Waits for the window's next frame; false after two seconds without one.
+inline bool nextFrame(QQuickWindow *window) {
+    QEventLoop loop;
+    bool drawn = false;
+    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        drawn = true;
+        loop.quit();
+    });
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return drawn;
+}
+
+/// Answers every HTTP request on the loopback with one JSON body; `answered` restarts as each
+/// answer leaves.
+class AnsweringServer {
+  public:
+    explicit AnsweringServer(QByteArray body) : m_body(std::move(body)) {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                socket->flush();
+                answered.start();
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
+    QElapsedTimer answered;
+
+  private:
+    QByteArray m_body;
+    QTcpServer m_server;
+};
 
 } // namespace bench

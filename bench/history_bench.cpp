@@ -15,8 +15,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -38,24 +36,6 @@ QByteArray fiveHundredPages() {
     return QByteArray::fromStdString(Json{{"pages", pages}}.dump());
 }
 
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-/// Waits for the window's next frame; false after two seconds without one.
-bool nextFrame(QQuickWindow *window) {
-    QEventLoop loop;
-    bool drawn = false;
-    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        drawn = true;
-        loop.quit();
-    });
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(c);
-    return drawn;
-}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -80,22 +60,7 @@ int main(int argc, char *argv[]) {
     }
 
     // A server that answers every request with the 500 pages, noting when it answered.
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    QElapsedTimer answered;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        QTcpSocket *socket = server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-            if (!socket->readAll().contains("\r\n\r\n"))
-                return;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->flush();
-            answered.start();
-            socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    });
+    bench::AnsweringServer server(body);
 
     QQmlComponent component(&engine);
     component.setData(QStringLiteral(R"(
@@ -106,7 +71,7 @@ Window {
     HistoryScreen { anchors.fill: parent; serverUrl: "http://127.0.0.1:%1" }
 }
 )")
-                          .arg(server.serverPort())
+                          .arg(server.port())
                           .toUtf8(),
                       QUrl(QStringLiteral("qrc:/history_bench.qml")));
     std::unique_ptr<QObject> root(component.create());
@@ -127,9 +92,9 @@ Window {
         QObject::connect(controller, SIGNAL(fetchFinished()), &loaded, SLOT(quit()));
         QTimer::singleShot(5000, &loaded, &QEventLoop::quit);
         loaded.exec();
-        if (!list->isVisible() || !nextFrame(window))
+        if (!list->isVisible() || !bench::nextFrame(window))
             return 1;
-        drawn << answered.nsecsElapsed() / 1e6;
+        drawn << server.answered.nsecsElapsed() / 1e6;
     }
 
     // One keystroke each: "o" narrows the list, Backspace widens it again.
@@ -146,15 +111,15 @@ Window {
         t.start();
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
-        if (!nextFrame(window))
+        if (!bench::nextFrame(window))
             return 1;
         keystroke << t.nsecsElapsed() / 1e6;
     }
 
     std::printf("Page History, 500 pages, 1100x700, software renderer\n");
-    std::printf("  reading the answer (JSON and entries), median of 51 : %7.2f ms\n", median(parse));
-    std::printf("  answer to drawn list, median of 11                   : %7.2f ms\n", median(drawn));
-    std::printf("  keystroke to redrawn list, median of 40              : %7.2f ms\n", median(keystroke));
+    std::printf("  reading the answer (JSON and entries), median of 51 : %7.2f ms\n", bench::median(parse));
+    std::printf("  answer to drawn list, median of 11                   : %7.2f ms\n", bench::median(drawn));
+    std::printf("  keystroke to redrawn list, median of 40              : %7.2f ms\n", bench::median(keystroke));
     std::printf("  keystroke to redrawn list, longest                   : %7.2f ms   (target <= 16)\n",
                 *std::max_element(keystroke.begin(), keystroke.end()));
     return 0;
