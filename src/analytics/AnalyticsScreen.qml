@@ -16,6 +16,15 @@ FocusScope {
 
     function role(name) { return AppTheme[name] }
     function reload() { if (!controller.loading) controller.refresh() }
+    // Scrolls the report so that an item the keyboard reached is shown whole.
+    function reveal(item) {
+        const top = item.mapToItem(reportColumn, 0, 0).y + reportColumn.y
+        const maxY = Math.max(0, reportList.contentHeight - reportList.height)
+        if (top - 24 < reportList.contentY)
+            reportList.contentY = Math.max(0, top - 48)
+        else if (top + item.height + 24 > reportList.contentY + reportList.height)
+            reportList.contentY = Math.min(maxY, top + item.height + 24 - reportList.height)
+    }
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
@@ -197,7 +206,9 @@ FocusScope {
                     emptyText: "No page data yet — send some alerts to see charts here."
                     contentHeight: screen.report.roomChartHeight ?? 180
                     ReportChart {
+                        id: roomChart
                         objectName: "roomChart"
+                        onReached: screen.reveal(roomChart)
                         anchors.fill: parent
                         name: "Pages by room"
                         rows: screen.report.rooms ?? []
@@ -218,7 +229,9 @@ FocusScope {
                     empty: available && screen.report.hours.length === 0
                     emptyText: "No hourly data yet."
                     ReportChart {
+                        id: hourChart
                         objectName: "hourChart"
+                        onReached: screen.reveal(hourChart)
                         anchors.fill: parent
                         name: "Pages by hour of day"
                         rows: screen.report.hours ?? []
@@ -237,7 +250,9 @@ FocusScope {
                     empty: available && screen.report.trend.length === 0
                     emptyText: "No trend data yet. Send alerts over multiple days to see the trend."
                     ReportChart {
+                        id: trendChart
                         objectName: "trendChart"
+                        onReached: screen.reveal(trendChart)
                         anchors.fill: parent
                         name: "Daily trend"
                         rows: screen.report.trend ?? []

@@ -27,7 +27,9 @@ FocusScope {
     Accessible.role: Accessible.Chart
     Accessible.name: name
     Accessible.description: pointed >= 0 && pointed < count ? rows[pointed].tooltip.replace("\n", ", ") : ""
-    onActiveFocusChanged: if (!activeFocus) pointed = -1
+    // The keyboard reached the chart: whoever scrolls it shows it whole.
+    signal reached()
+    onActiveFocusChanged: activeFocus ? reached() : pointed = -1
     Keys.onLeftPressed: pointed = pointed < 0 ? count - 1 : Math.max(0, pointed - 1)
     Keys.onRightPressed: pointed = Math.min(count - 1, pointed + 1)
     Keys.onEscapePressed: (event) => {
@@ -95,6 +97,8 @@ FocusScope {
             axisX: xAxis
             axisY: chart.yAxis
             visible: chart.line
+            borderWidth: 0
+            borderColor: "transparent"
             upperSeries: LineSeries { id: upper }
         }
         LineSeries {

@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -70,6 +72,11 @@ QCoro::Task<QString> FileSharer::chooseSavePath(QString suggestedName, QStringLi
     dialog->setDefaultSuffix(suffixOf(dialog->selectedNameFilter()));
     QObject::connect(dialog.data(), &QFileDialog::filterSelected, dialog.data(),
                      [dialog, suffixOf](const QString &filter) { dialog->setDefaultSuffix(suffixOf(filter)); });
+    // Above the window that asked, as its dialog.
+    if (QWindow *asking = QGuiApplication::focusWindow()) {
+        dialog->winId();
+        dialog->windowHandle()->setTransientParent(asking);
+    }
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)

@@ -163,6 +163,19 @@ class AnalyticsViewTest : public QObject {
         QCOMPARE(controller()->touchedIndex(), 1);
         QTest::keyClick(window, Qt::Key_Escape); // lets go of the bar, not of the screen
         QTRY_COMPARE(controller()->touchedIndex(), -1);
+
+        // On to the trend chart, further down: the report scrolls to show it whole.
+        QQuickItem *trend = item("trendChart");
+        for (int i = 0; i < 4 && !trend->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(trend->hasActiveFocus());
+        QQuickItem *list = item("analyticsReport");
+        const QRectF shownAt = trend->mapRectToItem(list, QRectF(0, 0, trend->width(), trend->height()));
+        QVERIFY2(shownAt.top() >= 0 && shownAt.bottom() <= list->height(), "the trend chart is scrolled into view");
+        QTest::keyClick(window, Qt::Key_Left); // from none, the last point
+        QTRY_COMPARE(tooltip("trendChart"), QStringLiteral("2025-03-07\n2 pages"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(tooltip("trendChart"), QString());
         QVERIFY(item("analyticsScreen"));
         QTest::keyClick(window, Qt::Key_Escape); // then back to the board
         QTRY_VERIFY(!item("analyticsScreen"));
