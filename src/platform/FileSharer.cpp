@@ -1,10 +1,14 @@
 #include "platform/FileSharer.h"
 
 #include "platform/SystemOpener.h"
+#ifdef Q_OS_WIN
+#include "platform/win/ShareFile.h"
+#endif
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QWindow>
@@ -34,10 +38,23 @@ void FileSharer::install(FileSharer *sharer) {
     installed = sharer;
 }
 
-QCoro::Task<QString> FileSharer::share(QString path, QString /*mimeType*/, QString /*text*/) {
+QCoro::Task<QString> FileSharer::share(QString path, QString mimeType, QString text) {
     const QFileInfo file(path);
     if (!file.isFile())
         co_return QStringLiteral("%1 does not exist").arg(path);
+#ifdef Q_OS_WIN
+    // The system's share dialog for the window that asked (Explorer showing the file without one);
+    // the media type is the file's own extension there.
+    Q_UNUSED(mimeType);
+    QWindow *asking = QGuiApplication::focusWindow();
+    const std::wstring error = mendora::win::shareFile(
+        asking ? reinterpret_cast<void *>(asking->winId()) : nullptr,
+        QDir::toNativeSeparators(file.absoluteFilePath()).toStdWString(), file.fileName().toStdWString(),
+        text.toStdWString());
+    co_return QString::fromStdWString(error);
+#else
+    Q_UNUSED(mimeType);
+    Q_UNUSED(text);
     // The file manager shows the file selected; the type and text are for share dialogs only.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -53,6 +70,7 @@ QCoro::Task<QString> FileSharer::share(QString path, QString /*mimeType*/, QStri
     if (SystemOpener::current().open(QUrl::fromLocalFile(file.absolutePath())))
         co_return QString();
     co_return QStringLiteral("no file manager could show %1").arg(file.absoluteFilePath());
+#endif
 }
 
 QCoro::Task<QString> FileSharer::chooseSavePath(QString suggestedName, QStringList nameFilters) {

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-/// @brief Hands a file the program just wrote on to the user. Linux has no share dialog: the file is
-/// shown selected in the file manager (the freedesktop FileManager1 service on the session bus), or
-/// its folder is opened when no file manager answers there. It also asks where to keep a copy, with
+/// @brief Hands a file the program just wrote on to the user. Windows opens its share dialog
+/// (platform/win/ShareFile). Linux has no share dialog: the file is shown selected in the file
+/// manager (the freedesktop FileManager1 service on the session bus), or its folder is opened when
+/// no file manager answers there. It also asks where to keep a copy, with
 /// the platform's save dialog. Tests install a recorder instead.
 class FileSharer : public QObject {
     Q_OBJECT
