@@ -49,6 +49,19 @@ inline void drawOffscreenInSoftware(const QTemporaryDir &settings) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bench-bus");
 }
 
+/// How long `run` takes, in milliseconds, each of `times` times.
+template <typename Run>
+QList<double> timesMs(int times, Run run) {
+    QList<double> out;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        out << t.nsecsElapsed() / 1e6;
+    }
+    return out;
+}
+
 inline double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];

@@ -67,15 +67,12 @@ int main(int argc, char *argv[]) {
     const QByteArray body = summary();
 
     // The floor: reading the answer alone.
-    QList<double> parse;
-    for (int i = 0; i < 51; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const QVariantMap report = AnalyticsReport::build(parseJsonBody(body));
-        parse << t.nsecsElapsed() / 1e6;
-        if (report.value(QStringLiteral("rooms")).toList().size() != 30)
-            return 1;
-    }
+    qsizetype rooms = 0;
+    const QList<double> parse = bench::timesMs(51, [&] {
+        rooms = AnalyticsReport::build(parseJsonBody(body)).value(QStringLiteral("rooms")).toList().size();
+    });
+    if (rooms != 30)
+        return 1;
 
     bench::AnsweringServer server(body);
     QQmlComponent component(&engine);

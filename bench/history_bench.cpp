@@ -49,15 +49,12 @@ int main(int argc, char *argv[]) {
     const QByteArray body = fiveHundredPages();
 
     // The floor: reading the answer alone.
-    QList<double> parse;
-    for (int i = 0; i < 51; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const auto pages = PageHistory::readPages(parseJsonBody(body), QDateTime::currentDateTime());
-        parse << t.nsecsElapsed() / 1e6;
-        if (pages.size() != 500)
-            return 1;
-    }
+    qsizetype read = 0;
+    const QList<double> parse = bench::timesMs(51, [&] {
+        read = PageHistory::readPages(parseJsonBody(body), QDateTime::currentDateTime()).size();
+    });
+    if (read != 500)
+        return 1;
 
     // A server that answers every request with the 500 pages, noting when it answered.
     bench::AnsweringServer server(body);

@@ -53,6 +53,11 @@ class ReportExporterTest : public QObject {
         QVERIFY(finished.wait());
         QVERIFY(analytics->hasData());
     }
+    /// An exporter on the test's clock, exporting what the controller holds.
+    void attach(ReportExporter &exporter) {
+        exporter.setTimeContext(&time);
+        exporter.setAnalytics(analytics.get());
+    }
     static QByteArray read(const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -80,9 +85,8 @@ class ReportExporterTest : public QObject {
         holdSummary(kExportSummary);
         QTemporaryDir dir;
         ReportExporter exporter;
-        exporter.setTimeContext(&time);
+        attach(exporter);
         exporter.setFolder(dir.path());
-        exporter.setAnalytics(analytics.get());
         QSignalSpy finished(&exporter, &ReportExporter::exportFinished);
         QSignalSpy failed(&exporter, &ReportExporter::failed);
 
@@ -114,8 +118,7 @@ class ReportExporterTest : public QObject {
     void failuresAreNoticedOnceWithTheirOwnText() {
         holdSummary(kEmptySummary);
         ReportExporter exporter;
-        exporter.setTimeContext(&time);
-        exporter.setAnalytics(analytics.get());
+        attach(exporter);
         QSignalSpy finished(&exporter, &ReportExporter::exportFinished);
         QSignalSpy failed(&exporter, &ReportExporter::failed);
 
@@ -160,8 +163,7 @@ class ReportExporterTest : public QObject {
         holdSummary(kExportSummary);
         QTemporaryDir dir;
         ReportExporter exporter;
-        exporter.setTimeContext(&time);
-        exporter.setAnalytics(analytics.get());
+        attach(exporter);
         QSignalSpy finished(&exporter, &ReportExporter::exportFinished);
         QSignalSpy failed(&exporter, &ReportExporter::failed);
         QSignalSpy saved(&exporter, &ReportExporter::saved);
