@@ -117,6 +117,7 @@ void DashboardController::open() {
         Q_EMIT boardChanged();
     };
     connect(m_channel.get(), &LiveChannel::boardChanged, this, redraw);
+    connect(m_channel.get(), &LiveChannel::chatEvent, &m_chatEvents, &ChatEventStream::publish);
     connect(m_actions.get(), &BoardActions::boardChanged, this, redraw);
     connect(m_actions.get(), &BoardActions::snack, this, &DashboardController::snack);
     connect(m_actions.get(), &BoardActions::requestFinished, this, &DashboardController::actionFinished);

@@ -7,6 +7,7 @@
 #include "board/LiveChannel.h"
 #include "board/RoomListModel.h"
 #include "core/Version.h"
+#include "net/ChatEventStream.h"
 #include "domain/BoardState.h"
 #include "update/UpdateController.h"
 #include "voice/VoicePageController.h"
@@ -30,6 +31,8 @@ class DashboardController : public QObject {
     Q_PROPERTY(int reconnectAttempts READ reconnectAttempts NOTIFY connectionChanged)
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString viewMode READ viewMode NOTIFY viewModeChanged)
+    /// The live chat events, for the chat screen to listen to while it is open.
+    Q_PROPERTY(QObject *chatEvents READ chatEvents CONSTANT)
     Q_PROPERTY(QString roomName READ roomName NOTIFY roomNameChanged)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY boardChanged)
     Q_PROPERTY(int roomCount READ roomCount NOTIFY boardChanged)
@@ -100,6 +103,7 @@ class DashboardController : public QObject {
     [[nodiscard]] UpdateController *update() const { return m_update.get(); }
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
+    [[nodiscard]] QObject *chatEvents() { return &m_chatEvents; }
 
     /// The clock and timings this dashboard runs on, for a dashboard built in C++ (one built by QML
     /// takes its engine's). Must outlive the dashboard; set before opening.
@@ -177,6 +181,7 @@ class DashboardController : public QObject {
     BoardState m_board;
     std::unique_ptr<DashboardHooks> m_hooks;
     std::unique_ptr<LiveChannel> m_channel;
+    ChatEventStream m_chatEvents;
     std::unique_ptr<BoardActions> m_actions;
     std::unique_ptr<RoomListModel> m_rooms;
     std::unique_ptr<AlertLogModel> m_alertLog;

@@ -27,6 +27,7 @@ struct Timings {
     std::chrono::milliseconds dockBubble{6000};      // the dock's alert bubble for a new leading colour
     std::chrono::milliseconds profileDeadline{8000}; // the display name sent to the server
     std::chrono::milliseconds historyDeadline{10000}; // the page history
+    std::chrono::milliseconds chatDeadline{8000};     // chat history, user list, send and sign-in, each
     std::chrono::milliseconds analyticsDeadline{10000}; // the analytics summary
     std::chrono::milliseconds analyticsRefresh{120000}; // the analytics summary again, while shown
     std::chrono::milliseconds savedLook{2000};       // a "Saved!" button and its message

@@ -1,0 +1,353 @@
+#include "chat/ChatController.h"
+
+#include "core/Preferences.h"
+#include "core/PrefKeys.h"
+#include "core/SecretStore.h"
+#include "core/Spawn.h"
+#include "net/ChatEventStream.h"
+#include "net/HttpClient.h"
+#include "ui/QmlTimeContext.h"
+
+using namespace ChatData;
+
+namespace {
+HttpRequest chatRequest(const QString &url, const TimeContext &time, const QString &token = QString()) {
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.deadline = time.timings.chatDeadline;
+    if (!token.isEmpty())
+        request.headers.append(qMakePair(QByteArray("X-MD-Session"), token.toUtf8()));
+    return request;
+}
+
+void postJson(HttpRequest &request, const Json &body) {
+    request.method = "POST";
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    request.body = QByteArray::fromStdString(body.dump());
+}
+} // namespace
+
+ChatController::ChatController(QObject *parent) : QObject(parent) {}
+
+ChatController::~ChatController() {
+    QObject::disconnect(m_subscription);
+}
+
+void ChatController::setServerUrl(const QString &url) {
+    if (url == m_serverUrl)
+        return;
+    m_serverUrl = url;
+    Q_EMIT serverUrlChanged();
+}
+
+void ChatController::setEvents(QObject *events) {
+    if (events == m_events)
+        return;
+    m_events = events;
+    Q_EMIT eventsChanged();
+}
+
+int ChatController::selectedIndex() const {
+    if (!m_selected)
+        return -1;
+    const qsizetype row = m_users.indexOf(*m_selected);
+    return int(row);
+}
+
+QVariantList ChatController::loginUsers() const {
+    QVariantList out;
+    for (const ChatUser &u : m_loginUsers)
+        out << QVariantMap{{QStringLiteral("userName"), u.userName}, {QStringLiteral("displayName"), u.displayName}};
+    return out;
+}
+
+void ChatController::setLoginUserIndex(int index) {
+    if (index == m_loginUserIndex)
+        return;
+    m_loginUserIndex = index;
+    Q_EMIT loginUserChanged();
+}
+
+void ChatController::setState(bool needsLogin, bool loginBusy, const QString &loginError, bool sending) {
+    if (needsLogin == m_needsLogin && loginBusy == m_loginBusy && loginError == m_loginError && sending == m_sending)
+        return;
+    m_needsLogin = needsLogin;
+    m_loginBusy = loginBusy;
+    m_loginError = loginError;
+    m_sending = sending;
+    Q_EMIT stateChanged();
+}
+
+void ChatController::open() {
+    m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+    m_open = true;
+    spawn(_loadPrefsAndData());
+    if (auto *stream = qobject_cast<ChatEventStream *>(m_events.data()))
+        m_subscription = connect(stream, &ChatEventStream::event, this, &ChatController::_onWsEvent);
+}
+
+void ChatController::close() {
+    m_open = false;
+    QObject::disconnect(m_subscription);
+}
+
+QCoro::Task<> ChatController::_loadPrefsAndData() {
+    QPointer<ChatController> self(this);
+    const Preferences &prefs = Preferences::instance();
+    m_myUsername = prefs.getString(PrefKeys::username);
+    m_myUserId = prefs.getInt(PrefKeys::userId, -1);
+    const QString token = co_await SecretStore::instance().read(PrefKeys::sessionToken);
+    if (!self || !m_open)
+        co_return;
+    m_sessionToken = token;
+    if (!m_myUsername.isEmpty() && m_myUserId > 0 && !m_sessionToken.isEmpty()) {
+        co_await loadChat();
+    } else {
+        setState(true, m_loginBusy, m_loginError, m_sending);
+        co_await _fetchLoginUsers();
+    }
+    if (self)
+        Q_EMIT loadFinished();
+}
+
+QCoro::Task<> ChatController::loadChat() {
+    // Both requests are on their way before either answer is awaited.
+    QCoro::Task<> users = _fetchUsers();
+    QCoro::Task<> history = _fetchAllHistory();
+    co_await std::move(users);
+    co_await std::move(history);
+}
+
+QCoro::Task<> ChatController::_fetchAllHistory() {
+    if (m_sessionToken.isEmpty())
+        co_return;
+    QPointer<ChatController> self(this);
+    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/chat/history?limit=200"), m_time, m_sessionToken);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self || !m_open)
+        co_return;
+    if (answer.status == 401) {
+        _onSessionExpired();
+        co_return;
+    }
+    if (answer.status != 200)
+        co_return;
+    try {
+        m_messages = readHistory(parseJsonBody(answer.body), now());
+    } catch (const WireError &) {
+        co_return; // nothing changes, nothing is shown
+    }
+    _updateUnreadCounts();
+    _applyFilter();
+}
+
+QCoro::Task<> ChatController::_fetchUsers() {
+    QPointer<ChatController> self(this);
+    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/users/list"), m_time);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self || !m_open || answer.status != 200)
+        co_return;
+    QList<ChatUser> users{ChatUser::everyone()};
+    try {
+        for (const ChatUser &u : readUsers(parseJsonBody(answer.body)))
+            if (!sameName(u.userName, m_myUsername))
+                users << u;
+    } catch (const WireError &) {
+        co_return;
+    }
+    const int before = selectedIndex();
+    m_users = users;
+    m_conversations.setUsers(m_users);
+    refreshConversations();
+    Q_EMIT usersChanged();
+    if (selectedIndex() != before)
+        Q_EMIT selectionChanged();
+}
+
+QCoro::Task<> ChatController::_fetchLoginUsers() {
+    QPointer<ChatController> self(this);
+    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/users/list"), m_time);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self || !m_open || answer.status != 200)
+        co_return;
+    QList<ChatUser> named;
+    try {
+        for (const ChatUser &u : readUsers(parseJsonBody(answer.body)))
+            if (!u.userName.isEmpty())
+                named << u;
+    } catch (const WireError &) {
+        co_return;
+    }
+    m_loginUsers = named;
+    if (m_loginUserIndex >= m_loginUsers.size())
+        setLoginUserIndex(-1);
+    Q_EMIT loginUsersChanged();
+}
+
+void ChatController::select(int row) {
+    if (row < 0 || row >= m_users.size())
+        return;
+    m_selected = m_users.at(row);
+    m_unread.remove(m_selected->id);
+    refreshConversations();
+    Q_EMIT selectionChanged();
+    _applyFilter();
+}
+
+void ChatController::_applyFilter() {
+    if (!m_selected)
+        return;
+    m_visible.setMessages(conversation(m_messages, *m_selected, me()), m_myUsername);
+    Q_EMIT scrollToBottom();
+}
+
+void ChatController::_updateUnreadCounts() {
+    m_unread = unreadCounts(m_messages, m_users, me());
+    refreshConversations();
+}
+
+void ChatController::refreshConversations() {
+    m_conversations.setState(m_messages, m_unread, m_selected, me());
+}
+
+void ChatController::_onWsEvent(const QByteArray &json) {
+    if (!m_open)
+        return;
+    ChatMessage message;
+    try {
+        const Json event = parseJsonBody(json);
+        if (!event.is_object() || event.value("event", Json()) != "CHAT")
+            return;
+        message = ChatMessage::fromEvent(event, now());
+    } catch (const WireError &) {
+        return;
+    } catch (const Json::exception &) {
+        return;
+    }
+    m_messages << message;
+    if (m_selected && belongs(message, *m_selected, me())) {
+        m_visible.append(message); // at the end, even when older: its place comes with the next filter
+        refreshConversations();
+        Q_EMIT scrollToBottom();
+    } else {
+        _updateUnreadCounts();
+    }
+}
+
+void ChatController::_onSessionExpired() {
+    if (m_needsLogin)
+        return; // a second 401 in a row changes nothing
+    m_sessionToken.clear();
+    spawn(SecretStore::instance().remove(PrefKeys::sessionToken));
+    setState(true, m_loginBusy, QStringLiteral("Session expired — please sign in again."), m_sending);
+    spawn(_fetchLoginUsers());
+}
+
+void ChatController::submitLogin(const QString &pin) {
+    if (m_loginBusy)
+        return;
+    spawn(_submitLogin(pin));
+}
+
+QCoro::Task<> ChatController::_submitLogin(QString pin) {
+    QPointer<ChatController> self(this);
+    const auto finish = [this](const QString &error) {
+        setState(m_needsLogin, false, error, m_sending);
+        Q_EMIT loginFinished();
+    };
+    if (m_loginUserIndex < 0 || m_loginUserIndex >= m_loginUsers.size()) {
+        finish(QStringLiteral("Select your name from the list."));
+        co_return;
+    }
+    const QString trimmed = pin.trimmed();
+    if (trimmed.isEmpty()) {
+        finish(QStringLiteral("Enter your PIN."));
+        co_return;
+    }
+    const ChatUser picked = m_loginUsers.at(m_loginUserIndex);
+    setState(m_needsLogin, true, QString(), m_sending);
+
+    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/users/login"), m_time);
+    postJson(request, Json{{"username", picked.userName.toStdString()},
+                           {"pin", trimmed.toStdString()},
+                           {"display_name", picked.displayName.toStdString()}});
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self || !m_open)
+        co_return;
+    if (!answer.answered()) {
+        finish(QStringLiteral("Cannot reach server."));
+        co_return;
+    }
+    if (answer.status == 401) {
+        finish(QStringLiteral("Wrong PIN."));
+        co_return;
+    }
+    if (answer.status != 200) {
+        finish(QStringLiteral("Login failed (%1).").arg(answer.status));
+        co_return;
+    }
+    qint64 id = -1;
+    QString userName, displayName, token;
+    try {
+        const Json body = parseJsonBody(answer.body);
+        Strict::object(body, "the sign-in answer");
+        id = Strict::optionalInt(body, "id").value_or(-1);
+        userName = Strict::optionalText(body, "username").value_or(picked.userName);
+        displayName = Strict::optionalText(body, "display_name").value_or(userName);
+        token = Strict::optionalText(body, "token").value_or(QString());
+    } catch (const WireError &) {
+        finish(QStringLiteral("Cannot reach server."));
+        co_return;
+    }
+    if (id < 1 || token.isEmpty()) {
+        finish(QStringLiteral("Server returned an invalid session."));
+        co_return;
+    }
+    Preferences &prefs = Preferences::instance();
+    prefs.setString(PrefKeys::username, userName);
+    prefs.setString(PrefKeys::displayName, displayName);
+    prefs.setInt(PrefKeys::userId, id);
+    co_await SecretStore::instance().write(PrefKeys::sessionToken, token);
+    if (!self || !m_open)
+        co_return;
+    m_sessionToken = token;
+    m_myUsername = userName;
+    m_myUserId = id;
+    setState(false, false, QString(), m_sending);
+    Q_EMIT signedIn();
+    co_await loadChat();
+    if (self)
+        Q_EMIT loginFinished();
+}
+
+bool ChatController::send(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || m_sending)
+        return false;
+    setState(m_needsLogin, m_loginBusy, m_loginError, true);
+    spawn(_send(trimmed));
+    return true;
+}
+
+QCoro::Task<> ChatController::_send(QString text) {
+    QPointer<ChatController> self(this);
+    Json body{{"message", text.toStdString()}};
+    if (m_selected && !m_selected->isEveryone())
+        body["recipient_user_id"] = m_selected->id;
+    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/chat/send"), m_time, m_sessionToken);
+    postJson(request, body);
+    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    if (!self || !m_open)
+        co_return;
+    if (answer.status == 401) {
+        Q_EMIT restore(text, QStringLiteral("Session expired — sign in again; your message was kept."));
+        _onSessionExpired();
+    } else if (answer.status >= 400) {
+        Q_EMIT restore(text, QStringLiteral("Could not send (%1) — your message was kept.").arg(answer.status));
+    } else if (!answer.answered()) {
+        Q_EMIT restore(text, QStringLiteral("Failed to send — check your connection; your message was kept."));
+    }
+    // Sent: the message shows when the server's CHAT event for it arrives.
+    setState(m_needsLogin, m_loginBusy, m_loginError, false);
+    Q_EMIT sendFinished();
+}

@@ -1,0 +1,132 @@
+#include "chat/ChatData.h"
+
+#include <algorithm>
+
+namespace ChatData {
+
+namespace {
+QDateTime timeOr(const std::optional<QString> &text, const QDateTime &now) {
+    if (!text)
+        return now;
+    return dateTimeFromWire(*text).value_or(now);
+}
+} // namespace
+
+ChatMessage ChatMessage::fromJson(const Json &json, const QDateTime &now) {
+    Strict::object(json, "a chat message");
+    const auto userName = Strict::optionalText(json, "user_name");
+    const auto displayName = Strict::optionalText(json, "display_name");
+    Strict::optionalInt(json, "id"); // its type must fit; its value is not used
+    return {userName.value_or(QString()), displayName.value_or(userName.value_or(QStringLiteral("Staff"))),
+            Strict::optionalText(json, "message").value_or(QString()),
+            timeOr(Strict::optionalText(json, "created_at"), now), Strict::optionalInt(json, "recipient_user_id")};
+}
+
+ChatMessage ChatMessage::fromEvent(const Json &event, const QDateTime &now) {
+    Strict::object(event, "a chat event");
+    return {Strict::optionalText(event, "user_name").value_or(QString()),
+            Strict::optionalText(event, "display_name").value_or(QStringLiteral("Staff")),
+            Strict::optionalText(event, "message").value_or(QString()), timeOr(Strict::optionalText(event, "ts"), now),
+            Strict::optionalInt(event, "recipient_user_id")};
+}
+
+ChatUser ChatUser::fromJson(const Json &json) {
+    Strict::object(json, "a user");
+    const auto userName = Strict::optionalText(json, "user_name");
+    const auto loginName = Strict::optionalText(json, "username");
+    const auto name = userName ? userName : loginName;
+    return {Strict::optionalInt(json, "id").value_or(0), name.value_or(QString()),
+            Strict::optionalText(json, "display_name").value_or(name.value_or(QStringLiteral("Staff")))};
+}
+
+bool sameName(const QString &a, const QString &b) {
+    return a.toUpper() == b.toUpper();
+}
+
+QList<ChatMessage> readHistory(const Json &answer, const QDateTime &now) {
+    const Json *array = &answer;
+    if (answer.is_object()) {
+        const auto it = answer.find("messages");
+        if (it == answer.end() || it->is_null())
+            return {};
+        array = &*it;
+    }
+    QList<ChatMessage> out;
+    for (const Json &e : Strict::list(*array, "the chat history"))
+        out << ChatMessage::fromJson(e, now);
+    return out;
+}
+
+QList<ChatUser> readUsers(const Json &answer) {
+    QList<ChatUser> out;
+    for (const Json &e : Strict::list(answer, "the user list"))
+        out << ChatUser::fromJson(e);
+    return out;
+}
+
+bool belongs(const ChatMessage &m, const ChatUser &with, const Me &me) {
+    if (with.isEveryone())
+        return m.toEveryone();
+    if (sameName(m.userName, me.userName) && m.recipientUserId == with.id)
+        return true; // sent by me to them
+    if (!sameName(m.userName, with.userName))
+        return false;
+    // Sent by them to me; before this screen knows my id, to anyone in particular.
+    if (me.userId == -1)
+        return m.recipientUserId && *m.recipientUserId > 0;
+    return m.recipientUserId == me.userId;
+}
+
+QList<ChatMessage> conversation(const QList<ChatMessage> &messages, const ChatUser &with, const Me &me) {
+    QList<ChatMessage> out;
+    for (const ChatMessage &m : messages)
+        if (belongs(m, with, me))
+            out << m;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ChatMessage &a, const ChatMessage &b) { return a.createdAt < b.createdAt; });
+    return out;
+}
+
+QString lastPreview(const QList<ChatMessage> &messages, const ChatUser &with, const Me &me) {
+    const ChatMessage *newest = nullptr;
+    for (const ChatMessage &m : messages)
+        if (belongs(m, with, me) && (!newest || m.createdAt >= newest->createdAt))
+            newest = &m;
+    return newest ? newest->message : QString();
+}
+
+QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me) {
+    QMap<qint64, int> counts;
+    for (const ChatMessage &m : messages) {
+        if (sameName(m.userName, me.userName))
+            continue;
+        if (m.toEveryone()) {
+            ++counts[-1];
+            continue;
+        }
+        if (me.userId == -1 || m.recipientUserId != me.userId)
+            continue;
+        const auto sender = std::find_if(users.begin(), users.end(),
+                                         [&](const ChatUser &u) { return sameName(u.userName, m.userName); });
+        if (sender != users.end() && sender->id > 0)
+            ++counts[sender->id];
+    }
+    return counts;
+}
+
+QString badge(int count) {
+    if (count < 1)
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QString _fmtTime(const QDateTime &time) {
+    const QTime t = time.toLocalTime().time();
+    const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(hour)
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"));
+}
+
+} // namespace ChatData

@@ -1,0 +1,380 @@
+#include "ChatFixtures.h"
+#include "FakeHttpServer.h"
+#include "TestEnv.h"
+#include "chat/ChatController.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "net/ChatEventStream.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace ChatData;
+
+namespace {
+struct FixedClock : Clock {
+    QDateTime at{QDate(2026, 3, 2), QTime(10, 0)};
+    [[nodiscard]] QDateTime now() const override { return at; }
+};
+
+ChatMessage line(const QString &from, std::optional<qint64> to, int minute, const QString &text = QStringLiteral("x")) {
+    return {from, from, text, QDateTime(QDate(2026, 3, 2), QTime(9, minute)), to};
+}
+} // namespace
+
+/// Staff chat: what the server's answers and live events become, which conversation a line
+/// belongs to and how unread lines are counted; then the controller against a server: loading,
+/// sign-in, sending and its failures, and live events.
+class ChatTest : public QObject {
+    Q_OBJECT
+    FixedClock clock;
+    TimeContext time;
+    std::unique_ptr<FakeHttpServer> server;
+    ChatEventStream events;
+
+    std::unique_ptr<ChatController> makeController() {
+        auto chat = std::make_unique<ChatController>();
+        chat->setTimeContext(&time);
+        chat->setServerUrl(server->baseUrl());
+        chat->setEvents(&events);
+        new QAbstractItemModelTester(chat->conversations(), QAbstractItemModelTester::FailureReportingMode::QtTest, chat.get());
+        new QAbstractItemModelTester(chat->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest, chat.get());
+        return chat;
+    }
+    /// Signed in as maria (id 3) with a stored session.
+    static void signedInAsMaria() {
+        Preferences::instance().setString(PrefKeys::username, QStringLiteral("maria"));
+        Preferences::instance().setInt(PrefKeys::userId, 3);
+        QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, QStringLiteral("tok-1")));
+    }
+    static QString storedToken() { return QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken)); }
+    static QStringList column(QAbstractItemModel *model, const QByteArray &role) {
+        QStringList out;
+        const int r = model->roleNames().key(role);
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->index(i, 0).data(r).toString();
+        return out;
+    }
+    static QByteArray chatEvent(const Json &members) {
+        Json event = members;
+        event["event"] = "CHAT";
+        return QByteArray::fromStdString(event.dump());
+    }
+    void openLoaded(ChatController &chat) {
+        QSignalSpy loaded(&chat, &ChatController::loadFinished);
+        chat.open();
+        QVERIFY(loaded.wait());
+    }
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        QCoro::waitFor(SecretStore::instance().remove(PrefKeys::sessionToken));
+        time.clock = &clock;
+        server = std::make_unique<FakeHttpServer>();
+        server->route("GET /users/list", 200, kUsers);
+        server->route("GET /chat/history", 200, kHistory);
+        server->route("POST /chat/send", 200, "{}");
+    }
+    void cleanup() { server.reset(); }
+
+    // --- the data ---
+
+    void messagesAndUsersAsTheServerSendsThem() {
+        const QList<ChatMessage> history = readHistory(Json::parse(kHistory), clock.at);
+        QCOMPARE(history.size(), 5);
+        QCOMPARE(history.at(1).displayName, QStringLiteral("tom")); // no display name: the user name
+        QCOMPARE(history.at(4).displayName, QStringLiteral("Staff"));
+        QCOMPARE(history.at(4).userName, QString());
+        QCOMPARE(history.at(4).message, QString());
+        QCOMPARE(history.at(4).createdAt, clock.at); // unreadable: the time of reading
+        QVERIFY(history.at(4).toEveryone());
+        QCOMPARE(history.at(1).recipientUserId, std::optional<qint64>(3));
+
+        // The array alone gives the same; an object without "messages" gives none.
+        const Json array = Json::parse(kHistory)["messages"];
+        QCOMPARE(readHistory(array, clock.at).size(), 5);
+        QCOMPARE(readHistory(Json::parse(R"({"other": 1})"), clock.at).size(), 0);
+        QCOMPARE(readHistory(Json::parse(R"({"messages": null})"), clock.at).size(), 0);
+        // One member of the wrong type fails the whole answer.
+        QVERIFY_THROWS_EXCEPTION(WireError, readHistory(Json::parse(R"([{"message": 5}])"), clock.at));
+        QVERIFY_THROWS_EXCEPTION(WireError, readHistory(Json::parse(R"([{"id": "7"}])"), clock.at));
+
+        const QList<ChatUser> users = readUsers(Json::parse(kUsers));
+        QCOMPARE(users.at(1).userName, QStringLiteral("MARIA")); // "username" when "user_name" is absent
+        QCOMPARE(users.at(2).displayName, QStringLiteral("tom"));
+        QCOMPARE(users.at(3).id, 0);
+        QCOMPARE(users.at(3).displayName, QStringLiteral("Staff"));
+
+        // A live event: "ts", and no fallback from the display name to the user name.
+        const ChatMessage live = ChatMessage::fromEvent(
+            Json::parse(R"({"event": "CHAT", "user_name": "tom", "display_name": null, "ts": "2026-03-02T09:30:00"})"),
+            clock.at);
+        QCOMPARE(live.displayName, QStringLiteral("Staff"));
+        QCOMPARE(live.createdAt, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    }
+
+    void timesAndBadges_data() {
+        QTest::addColumn<QTime>("at");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("just after midnight") << QTime(0, 5) << "12:05 AM";
+        QTest::newRow("afternoon") << QTime(13, 30) << "1:30 PM";
+        QTest::newRow("noon") << QTime(12, 0) << "12:00 PM";
+        QTest::newRow("morning") << QTime(9, 7) << "9:07 AM";
+        QTest::newRow("last minute") << QTime(23, 59) << "11:59 PM";
+    }
+    void timesAndBadges() {
+        QFETCH(QTime, at);
+        QFETCH(QString, shown);
+        QCOMPARE(_fmtTime(QDateTime(QDate(2026, 3, 2), at)), shown);
+        QCOMPARE(badge(0), QString());
+        QCOMPARE(badge(1), QStringLiteral("1"));
+        QCOMPARE(badge(99), QStringLiteral("99"));
+        QCOMPARE(badge(100), QStringLiteral("99+"));
+        QCOMPARE(badge(250), QStringLiteral("99+"));
+    }
+
+    void theConversationRule() {
+        const Me me{QStringLiteral("maria"), 3};
+        const ChatUser tom{4, QStringLiteral("tom"), QStringLiteral("Tom")};
+        const QList<ChatMessage> messages{
+            line(QStringLiteral("MARIA"), 4, 5, QStringLiteral("mine to tom")),     // mine, to tom
+            line(QStringLiteral("Tom"), 3, 2, QStringLiteral("tom to me")),         // tom's, to me
+            line(QStringLiteral("tom"), 1, 3, QStringLiteral("tom to patel")),      // tom's, to someone else
+            line(QStringLiteral("tom"), std::nullopt, 4, QStringLiteral("to all")), // everyone's
+            line(QStringLiteral("tom"), 0, 6, QStringLiteral("to all too")),
+        };
+        QStringList withTom;
+        for (const ChatMessage &m : conversation(messages, tom, me))
+            withTom << m.message;
+        QCOMPARE(withTom, (QStringList{"tom to me", "mine to tom"})); // oldest first
+        QStringList withAll;
+        for (const ChatMessage &m : conversation(messages, ChatUser::everyone(), me))
+            withAll << m.message;
+        QCOMPARE(withAll, (QStringList{"to all", "to all too"}));
+        QCOMPARE(lastPreview(messages, tom, me), QStringLiteral("mine to tom"));
+        QCOMPARE(lastPreview(messages, ChatUser{9, QStringLiteral("lab"), QStringLiteral("Lab")}, me), QString());
+
+        // Before this screen knows my id, any direct line from them counts as theirs to me.
+        const Me unknown{QStringLiteral("maria"), -1};
+        QCOMPARE(conversation(messages, tom, unknown).size(), 3);
+    }
+
+    void unreadCountsEveryHeldLineFromOthers() {
+        const Me me{QStringLiteral("maria"), 3};
+        const QList<ChatUser> users{ChatUser::everyone(), {4, QStringLiteral("tom"), QStringLiteral("Tom")},
+                                    {1, QStringLiteral("drpatel"), QStringLiteral("Dr. Patel")}};
+        QList<ChatMessage> messages{line(QStringLiteral("tom"), 3, 1), line(QStringLiteral("tom"), 3, 2),
+                                    line(QStringLiteral("TOM"), 3, 3), line(QStringLiteral("maria"), 4, 4),
+                                    line(QStringLiteral("drpatel"), std::nullopt, 5),
+                                    line(QStringLiteral("stranger"), 3, 6), line(QStringLiteral("tom"), 1, 7)};
+        const QMap<qint64, int> counts = unreadCounts(messages, users, me);
+        QCOMPARE(counts.value(4), 3);
+        QCOMPARE(counts.value(-1), 1);
+        QCOMPARE(counts.size(), 2); // mine, strangers' and others' direct lines are not counted
+    }
+
+    // --- the controller ---
+
+    void withoutASessionTheOverlayAsksForSignIn() {
+        auto chat = makeController();
+        openLoaded(*chat);
+        QVERIFY(chat->needsLogin());
+        QCOMPARE(server->requestsTo("GET /users/list").size(), 1);
+        QCOMPARE(server->requestsTo("GET /chat/history").size(), 0);
+        // Only named users, the signed-in one not removed, no "Everyone".
+        QCOMPARE(chat->loginUsers().size(), 3);
+        QCOMPARE(chat->loginUsers().at(1).toMap().value("displayName").toString(), QStringLiteral("Maria Gomez"));
+    }
+
+    void aSessionLoadsConversationsAndHistory() {
+        signedInAsMaria();
+        auto chat = makeController();
+        openLoaded(*chat);
+        QVERIFY(!chat->needsLogin());
+        QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"), QByteArray("tok-1"));
+        QVERIFY(server->requestsTo("GET /chat/history").first().target.endsWith("?limit=200"));
+        QVERIFY(chat->usersLoaded());
+        // "Everyone" first; maria (as "MARIA") is not listed.
+        QCOMPARE(column(chat->conversations(), "displayName"),
+                 (QStringList{"Everyone", "Dr. Priya Patel", "tom", "Staff"}));
+        // Counters: two lines to everyone from others, one from tom to me.
+        QCOMPARE(column(chat->conversations(), "badge"), (QStringList{"2", "", "1", ""}));
+        QCOMPARE(column(chat->conversations(), "preview"), (QStringList{"", "", "ok thanks", ""}));
+
+        QSignalSpy scrolled(chat.get(), &ChatController::scrollToBottom);
+        chat->select(2); // tom
+        QCOMPARE(chat->selectedName(), QStringLiteral("tom"));
+        QCOMPARE(column(chat->messages(), "message"), (QStringList{"running 5 late", "ok thanks"}));
+        QCOMPARE(column(chat->messages(), "mine"), (QStringList{"false", "true"}));
+        QCOMPARE(column(chat->messages(), "time"), (QStringList{"9:01 AM", "9:02 AM"}));
+        QCOMPARE(column(chat->conversations(), "badge").at(2), QString()); // opened: its counter goes
+        QCOMPARE(column(chat->conversations(), "selected").at(2), QStringLiteral("true"));
+        QCOMPARE(scrolled.size(), 1);
+    }
+
+    void liveLinesJoinTheOpenConversationOrItsCounter() {
+        signedInAsMaria();
+        auto chat = makeController();
+        openLoaded(*chat);
+        chat->select(2); // tom: one line from him
+        QSignalSpy scrolled(chat.get(), &ChatController::scrollToBottom);
+
+        // For the open conversation, at the end even when older.
+        events.publish(chatEvent({{"user_name", "tom"}, {"message", "earlier"}, {"ts", "2026-03-02T08:00:00"},
+                                  {"recipient_user_id", 3}}));
+        QCOMPARE(column(chat->messages(), "message").last(), QStringLiteral("earlier"));
+        QCOMPARE(scrolled.size(), 1);
+        // For another conversation: its counter; the open one's comes back with the recount.
+        events.publish(chatEvent({{"user_name", "drpatel"}, {"message", "hi"}, {"recipient_user_id", 3}}));
+        QCOMPARE(column(chat->conversations(), "badge"), (QStringList{"2", "1", "2", ""}));
+        QCOMPARE(chat->messages()->rowCount(), 3);
+        // Other events and unreadable ones are ignored.
+        events.publish(R"({"event": "CHAT_MESSAGE", "message": "toast only"})");
+        events.publish(R"({"event": "CHAT", "message": 5})");
+        events.publish("not json");
+        QCOMPARE(chat->allMessages().size(), 7);
+        // Once closed, the screen hears nothing.
+        chat->close();
+        events.publish(chatEvent({{"user_name", "tom"}, {"message", "late"}, {"recipient_user_id", 3}}));
+        QCOMPARE(chat->allMessages().size(), 7);
+    }
+
+    void sendingAddressesAndGuards() {
+        signedInAsMaria();
+        auto chat = makeController();
+        openLoaded(*chat);
+        QSignalSpy finished(chat.get(), &ChatController::sendFinished);
+        QSignalSpy restored(chat.get(), &ChatController::restore);
+
+        QVERIFY(!chat->send(QStringLiteral("   "))); // blank: nothing
+        chat->select(0);
+        QVERIFY(chat->send(QStringLiteral("  pt in chair  ")));
+        QVERIFY(!chat->send(QStringLiteral("again"))); // one send at a time
+        QVERIFY(finished.wait());
+        chat->select(2);
+        QVERIFY(chat->send(QStringLiteral("to tom")));
+        QVERIFY(finished.wait());
+        const auto sent = server->requestsTo("POST /chat/send");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(Json::parse(sent.at(0).body.toStdString()), Json::parse(R"({"message": "pt in chair"})"));
+        QCOMPARE(Json::parse(sent.at(1).body.toStdString()),
+                 Json::parse(R"({"message": "to tom", "recipient_user_id": 4})"));
+        QCOMPARE(sent.at(1).headers.value("x-md-session"), QByteArray("tok-1"));
+        QCOMPARE(sent.at(1).headers.value("content-type"), QByteArray("application/json"));
+        QVERIFY(restored.isEmpty());
+        QVERIFY(!chat->sending());
+        QCOMPARE(chat->messages()->rowCount(), 2); // nothing added until the server's event
+    }
+
+    void aFailedSendGivesTheTextBack_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("refused") << 500 << "Could not send (500) — your message was kept.";
+        QTest::newRow("bad request") << 400 << "Could not send (400) — your message was kept.";
+        QTest::newRow("no answer") << -1 << "Failed to send — check your connection; your message was kept.";
+        QTest::newRow("session expired") << 401 << "Session expired — sign in again; your message was kept.";
+    }
+    void aFailedSendGivesTheTextBack() {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        signedInAsMaria();
+        time.timings.chatDeadline = std::chrono::milliseconds(300);
+        server->route("POST /chat/send", status < 0 ? 0 : status, "{}");
+        auto chat = makeController();
+        openLoaded(*chat);
+        chat->select(0);
+        QSignalSpy finished(chat.get(), &ChatController::sendFinished);
+        QSignalSpy restored(chat.get(), &ChatController::restore);
+        QVERIFY(chat->send(QStringLiteral(" running late ")));
+        QVERIFY(finished.wait());
+        time.timings.chatDeadline = Timings{}.chatDeadline;
+        QCOMPARE(restored.size(), 1);
+        QCOMPARE(restored.first().at(0).toString(), QStringLiteral("running late"));
+        QCOMPARE(restored.first().at(1).toString(), notice);
+        QVERIFY(!chat->sending());
+        QCOMPARE(chat->needsLogin(), status == 401);
+        if (status == 401) {
+            QCOMPARE(chat->loginError(), QStringLiteral("Session expired — please sign in again."));
+            QCOMPARE(storedToken(), QString());
+            QTRY_COMPARE(server->requestsTo("GET /users/list").size(), 2); // the overlay's names
+        }
+    }
+
+    void anExpiredHistoryAsksForSignInOnce() {
+        signedInAsMaria();
+        server->route("GET /chat/history", 401, "{}");
+        auto chat = makeController();
+        openLoaded(*chat);
+        QVERIFY(chat->needsLogin());
+        QCOMPARE(chat->loginError(), QStringLiteral("Session expired — please sign in again."));
+        QTRY_COMPARE(server->requestsTo("GET /users/list").size(), 2);
+        QCOMPARE(storedToken(), QString());
+        // A second 401 in a row changes nothing: no second user-list request.
+        chat->_onSessionExpired();
+        QTest::qWait(0);
+        QCOMPARE(server->requestsTo("GET /users/list").size(), 2);
+    }
+
+    void signingInFromTheOverlay_data() {
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no name") << -1 << "1111" << 200 << QByteArray() << "Select your name from the list.";
+        QTest::newRow("no pin") << 0 << "   " << 200 << QByteArray() << "Enter your PIN.";
+        QTest::newRow("wrong pin") << 0 << "1112" << 401 << QByteArray("{}") << "Wrong PIN.";
+        QTest::newRow("refused") << 0 << "1111" << 503 << QByteArray("{}") << "Login failed (503).";
+        QTest::newRow("no token") << 0 << "1111" << 200 << QByteArray(R"({"id": 5, "username": "drpatel"})")
+                                  << "Server returned an invalid session.";
+        QTest::newRow("not an object") << 0 << "1111" << 200 << QByteArray("[1]") << "Cannot reach server.";
+        QTest::newRow("id of the wrong type") << 0 << "1111" << 200
+                                              << QByteArray(R"({"id": "5", "token": "t"})") << "Cannot reach server.";
+    }
+    void signingInFromTheOverlay() {
+        QFETCH(int, user);
+        QFETCH(QString, pin);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        server->route("POST /users/login", status, answer);
+        auto chat = makeController();
+        openLoaded(*chat);
+        chat->setLoginUserIndex(user);
+        QSignalSpy done(chat.get(), &ChatController::loginFinished);
+        chat->submitLogin(pin);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(chat->loginError(), error);
+        QVERIFY(chat->needsLogin());
+        QVERIFY(!chat->loginBusy());
+        QCOMPARE(storedToken(), QString());
+        QVERIFY(!Preferences::instance().contains(PrefKeys::userId));
+    }
+
+    void aGoodSignInStoresTheSessionAndLoadsTheChat() {
+        server->route("POST /users/login", 200,
+                      R"({"id": 3, "username": "maria", "display_name": "Maria Gomez", "token": "tok-9"})");
+        auto chat = makeController();
+        openLoaded(*chat);
+        chat->setLoginUserIndex(1);
+        QSignalSpy signedIn(chat.get(), &ChatController::signedIn);
+        QSignalSpy done(chat.get(), &ChatController::loginFinished);
+        chat->submitLogin(QStringLiteral(" 3333 "));
+        QVERIFY(done.wait());
+        const auto login = server->requestsTo("POST /users/login");
+        QCOMPARE(Json::parse(login.first().body.toStdString()),
+                 Json::parse(R"({"username": "MARIA", "pin": "3333", "display_name": "Maria Gomez"})"));
+        QCOMPARE(signedIn.size(), 1);
+        QVERIFY(!chat->needsLogin());
+        QCOMPARE(storedToken(), QStringLiteral("tok-9"));
+        QCOMPARE(Preferences::instance().getInt(PrefKeys::userId, -1), 3);
+        QCOMPARE(Preferences::instance().getString(PrefKeys::username), QStringLiteral("maria"));
+        QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"), QByteArray("tok-9"));
+        QCOMPARE(chat->conversations()->rowCount(), 4);
+    }
+};
+
+MENDORA_TEST_MAIN(ChatTest)
+#include "ChatTest.moc"
