@@ -17,6 +17,7 @@ Rectangle {
     signal profileRequested()
     signal pageHistoryRequested()
     signal analyticsRequested()
+    signal chatRequested()
     signal helpRequested()
     signal soundSettingsRequested()
 
@@ -143,6 +144,7 @@ Rectangle {
         Item { implicitWidth: 8 }
 
         BarButton { objectName: "soundSettingsButton"; tip: "Sound & Notifications"; iconName: "tune"; onClicked: bar.soundSettingsRequested() }
+        BarButton { objectName: "staffChatButton"; tip: "Staff Chat"; iconName: "chat_bubble"; iconColor: "#1D6FE8"; onClicked: bar.chatRequested() }
         BarButton { objectName: "pageHistoryButton"; tip: "Page History"; iconName: "history"; onClicked: bar.pageHistoryRequested() }
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }

@@ -28,6 +28,9 @@ FocusScope {
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
     }
     Component.onCompleted: dashboard.open()
+    function openChat() {
+        screen.screenStack.push("chat", { serverUrl: screen.serverUrl, events: dashboard.chatEvents })
+    }
     Component.onDestruction: dashboard.close()
     Timer { // the first connect follows the first frame
         interval: 0
@@ -54,6 +57,7 @@ FocusScope {
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
         onAnalyticsRequested: screen.screenStack.push("analytics", { serverUrl: screen.serverUrl })
+        onChatRequested: screen.openChat()
         onHelpRequested: screen.screenStack.push("help", {})
         onSoundSettingsRequested: screen.screenStack.push("soundSettings", {})
     }
@@ -80,6 +84,7 @@ FocusScope {
             width: parent.width
             height: implicitHeight
             toasts: dashboard.toasts
+            onOpenChat: screen.openChat()
         }
         UpdateStrip {
             width: parent.width

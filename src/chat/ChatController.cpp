@@ -61,6 +61,13 @@ QVariantList ChatController::loginUsers() const {
     return out;
 }
 
+QStringList ChatController::loginNames() const {
+    QStringList out;
+    for (const ChatUser &u : m_loginUsers)
+        out << (u.displayName.isEmpty() ? u.userName : u.displayName);
+    return out;
+}
+
 void ChatController::setLoginUserIndex(int index) {
     if (index == m_loginUserIndex)
         return;
@@ -194,6 +201,25 @@ void ChatController::select(int row) {
     _applyFilter();
 }
 
+void ChatController::closeConversation() {
+    if (!m_selected)
+        return;
+    m_selected.reset();
+    m_visible.setMessages({}, m_myUsername);
+    refreshConversations();
+    Q_EMIT selectionChanged();
+}
+
+void ChatController::insertEmoji(QObject *field, const QString &emoji, bool fieldTouched) const {
+    if (!field)
+        return;
+    const int start = fieldTouched ? field->property("selectionStart").toInt() : -1;
+    const int end = fieldTouched ? field->property("selectionEnd").toInt() : -1;
+    const Insertion result = ChatData::insertEmoji(field->property("text").toString(), start, end, emoji);
+    field->setProperty("text", result.text);
+    field->setProperty("cursorPosition", result.caret);
+}
+
 void ChatController::_applyFilter() {
     if (!m_selected)
         return;
@@ -241,6 +267,13 @@ void ChatController::_onSessionExpired() {
     spawn(SecretStore::instance().remove(PrefKeys::sessionToken));
     setState(true, m_loginBusy, QStringLiteral("Session expired — please sign in again."), m_sending);
     spawn(_fetchLoginUsers());
+}
+
+void ChatController::chooseLoginUser(int index) {
+    if (m_loginBusy)
+        return;
+    setLoginUserIndex(index);
+    setState(m_needsLogin, m_loginBusy, QString(), m_sending);
 }
 
 void ChatController::submitLogin(const QString &pin) {

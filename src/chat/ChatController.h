@@ -33,7 +33,11 @@ class ChatController : public QObject {
     Q_PROPERTY(bool sending READ sending NOTIFY stateChanged)
     /// The sign-in overlay's names: each {userName, displayName}.
     Q_PROPERTY(QVariantList loginUsers READ loginUsers NOTIFY loginUsersChanged)
+    /// The drop-down's entries: each name as shown, its user name when the shown name is empty.
+    Q_PROPERTY(QStringList loginNames READ loginNames NOTIFY loginUsersChanged)
     Q_PROPERTY(int loginUserIndex READ loginUserIndex WRITE setLoginUserIndex NOTIFY loginUserChanged)
+    /// The emoji panel's 40 emoji, in order.
+    Q_PROPERTY(QStringList emoji READ emoji CONSTANT)
 
   public:
     explicit ChatController(QObject *parent = nullptr);
@@ -54,6 +58,7 @@ class ChatController : public QObject {
     [[nodiscard]] QString loginError() const { return m_loginError; }
     [[nodiscard]] bool sending() const { return m_sending; }
     [[nodiscard]] QVariantList loginUsers() const;
+    [[nodiscard]] QStringList loginNames() const;
     [[nodiscard]] int loginUserIndex() const { return m_loginUserIndex; }
     void setLoginUserIndex(int index);
     [[nodiscard]] const QMap<qint64, int> &unread() const { return m_unread; }
@@ -68,6 +73,14 @@ class ChatController : public QObject {
     Q_INVOKABLE void close();
     /// Opens the conversation at this row of the conversation list.
     Q_INVOKABLE void select(int row);
+    /// The top bar's "Back" with a conversation open: back to the placeholder.
+    Q_INVOKABLE void closeConversation();
+    /// Puts the emoji in the message field (a text input) in place of its selection, or at the end
+    /// of its text when it has never held a caret, and leaves the caret just after it.
+    Q_INVOKABLE void insertEmoji(QObject *field, const QString &emoji, bool fieldTouched) const;
+    [[nodiscard]] QStringList emoji() const { return ChatData::emojiList(); }
+    /// A name chosen in the overlay's drop-down: the last error goes.
+    Q_INVOKABLE void chooseLoginUser(int index);
     /// The overlay's "Sign in" with the PIN typed.
     Q_INVOKABLE void submitLogin(const QString &pin);
     /// Sends the text typed; false when nothing was sent (blank, or a send under way), so the field

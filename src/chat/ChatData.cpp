@@ -120,6 +120,30 @@ QString badge(int count) {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
+QStringList emojiList() {
+    static const char32_t *const kEmoji[] = {
+        U"\U0001F44D", U"\U0001F44C", U"\U0001F64F", U"\u2705", U"\u2757", U"\u23F0", U"\U0001F9B7",
+        U"\U0001F489", U"\U0001FA7A", U"\U0001F9FC", U"\U0001F9D1\u200D\u2695\uFE0F", U"\U0001F44B",
+        U"\U0001F389", U"\u2764\uFE0F", U"\U0001F525", U"\U0001F600", U"\U0001F60A", U"\U0001F605",
+        U"\U0001F64C", U"\U0001F440", U"\u26A1", U"\u2728", U"\U0001F4CB", U"\U0001F6A8", U"\u2615",
+        U"\U0001F919", U"\U0001F4AA", U"\U0001F60E", U"\U0001F197", U"\u2B50", U"\U0001F602",
+        U"\U0001F973", U"\U0001F648", U"\U0001F91D", U"\U0001F4AF", U"\U0001FAE1", U"\U0001F634",
+        U"\U0001F912", U"\U0001FA79", U"\U0001F9FD"};
+    QStringList out;
+    for (const char32_t *e : kEmoji)
+        out << QString::fromUcs4(e);
+    return out;
+}
+
+Insertion insertEmoji(const QString &text, int start, int end, const QString &emoji) {
+    const int length = int(text.size());
+    const auto place = [length](int p) { return p < 0 ? length : std::min(p, length); };
+    int from = place(start), to = place(end);
+    if (from > to)
+        std::swap(from, to);
+    return {text.left(from) + emoji + text.mid(to), from + int(emoji.size())};
+}
+
 QString _fmtTime(const QDateTime &time) {
     const QTime t = time.toLocalTime().time();
     const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;

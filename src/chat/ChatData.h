@@ -64,6 +64,16 @@ QString lastPreview(const QList<ChatMessage> &messages, const ChatUser &with, co
 QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me);
 /// The counter's badge: "" below 1, the number up to 99, "99+" from 100.
 QString badge(int count);
+/// The 40 emoji of the emoji panel, in order.
+QStringList emojiList();
+/// The field's text with `emoji` in place of the range from `start` to `end` (a negative position:
+/// the end of the text), and the caret just after it, in UTF-16 code units.
+struct Insertion {
+    QString text;
+    int caret = 0;
+};
+Insertion insertEmoji(const QString &text, int start, int end, const QString &emoji);
+
 /// "{h}:{mm} {AM|PM}" in local time: 00:05 → "12:05 AM", 13:30 → "1:30 PM".
 QString _fmtTime(const QDateTime &time);
 

@@ -3,11 +3,13 @@
 #include "chat/ChatData.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 /// @brief The conversation list: "Everyone", then every colleague, each with the preview of its
 /// newest message, its unread counter and whether it is open.
 class ConversationListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
   public:
     enum Role { UserIdRole = Qt::UserRole + 1, UserNameRole, DisplayNameRole, InitialRole, PreviewRole, UnreadRole, BadgeRole, SelectedRole };
     using QAbstractListModel::QAbstractListModel;
@@ -32,6 +34,7 @@ class ConversationListModel : public QAbstractListModel {
 /// @brief The open conversation's messages, oldest first, each marked when it is mine.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
   public:
     enum Role { UserNameRole = Qt::UserRole + 1, DisplayNameRole, InitialRole, MessageRole, TimeRole, MineRole };
     using QAbstractListModel::QAbstractListModel;

@@ -26,6 +26,21 @@ QCoro::Task<QKeychain::Error> finish(QKeychain::Job *job, std::chrono::milliseco
 }
 } // namespace
 
+namespace {
+QString &serviceName() {
+    static QString name = QStringLiteral("Mendora");
+    return name;
+}
+} // namespace
+
+QString SecretStore::service() {
+    return serviceName();
+}
+
+void SecretStore::setService(const QString &name) {
+    serviceName() = name;
+}
+
 SecretStore &SecretStore::instance() {
     static SecretStore store;
     return store;
@@ -36,7 +51,7 @@ SecretStore::SecretStore(std::chrono::milliseconds deadline) : m_deadline(deadli
 QCoro::Task<QString> SecretStore::read(QString key) {
     if (m_memory.contains(key))
         co_return m_memory.value(key);
-    auto *job = new QKeychain::ReadPasswordJob(kService);
+    auto *job = new QKeychain::ReadPasswordJob(service());
     job->setInsecureFallback(false);
     job->setKey(key);
     QString errorText;
@@ -51,7 +66,7 @@ QCoro::Task<QString> SecretStore::read(QString key) {
 }
 
 QCoro::Task<> SecretStore::write(QString key, QString value) {
-    auto *job = new QKeychain::WritePasswordJob(kService);
+    auto *job = new QKeychain::WritePasswordJob(service());
     job->setInsecureFallback(false);
     job->setKey(key);
     job->setTextData(value);
@@ -69,7 +84,7 @@ QCoro::Task<> SecretStore::write(QString key, QString value) {
 
 QCoro::Task<> SecretStore::remove(QString key) {
     m_memory.remove(key);
-    auto *job = new QKeychain::DeletePasswordJob(kService);
+    auto *job = new QKeychain::DeletePasswordJob(service());
     job->setInsecureFallback(false);
     job->setKey(key);
     QString errorText;

@@ -11,7 +11,11 @@
 /// never logged. When no credential store answers, a secret is kept in memory for this run only.
 class SecretStore {
   public:
-    static inline const QString kService = QStringLiteral("Mendora");
+    /// The name the secrets are filed under: "Mendora".
+    static QString service();
+    /// Files this process's secrets under another name (tests running side by side each take their
+    /// own, so that one test's sign-out never removes another's session).
+    static void setService(const QString &name);
 
     static SecretStore &instance();
     explicit SecretStore(std::chrono::milliseconds deadline = std::chrono::seconds(5));

@@ -10,6 +10,7 @@ QtObject {
         "profile": "qrc:/qt/qml/Mendora/Profile/DisplayNameScreen.qml",
         "pageHistory": "qrc:/qt/qml/Mendora/History/HistoryScreen.qml",
         "analytics": "qrc:/qt/qml/Mendora/Analytics/AnalyticsScreen.qml",
+        "chat": "qrc:/qt/qml/Mendora/Chat/ChatScreen.qml",
         "help": "qrc:/qt/qml/Mendora/Help/HelpScreen.qml",
         "soundSettings": "qrc:/qt/qml/Mendora/Settings/SoundSettingsPage.qml"
     })

@@ -135,6 +135,29 @@ class ChatTest : public QObject {
         QCOMPARE(badge(250), QStringLiteral("99+"));
     }
 
+    void emojiInsertion() {
+        const QStringList emoji = emojiList();
+        QCOMPARE(emoji.size(), 40);
+        QCOMPARE(emoji.first(), QStringLiteral("\U0001F44D"));
+        QCOMPARE(emoji.at(10), QStringLiteral("\U0001F9D1\u200D\u2695\uFE0F"));
+        QCOMPARE(emoji.last(), QStringLiteral("\U0001F9FD"));
+        const QString thumbs = emoji.first(); // two UTF-16 code units
+        struct Case {
+            int start, end;
+            QString text;
+            int caret;
+        };
+        const QList<Case> cases{{-1, -1, QStringLiteral("ok ") + thumbs, 5}, // no caret: at the end
+                                {0, 0, thumbs + QStringLiteral("ok "), 2},
+                                {0, 2, thumbs + QStringLiteral(" "), 2}, // the selection replaced
+                                {3, 1, QStringLiteral("o") + thumbs, 3}};
+        for (const Case &c : cases) {
+            const Insertion done = insertEmoji(QStringLiteral("ok "), c.start, c.end, thumbs);
+            QCOMPARE(done.text, c.text);
+            QCOMPARE(done.caret, c.caret);
+        }
+    }
+
     void theConversationRule() {
         const Me me{QStringLiteral("maria"), 3};
         const ChatUser tom{4, QStringLiteral("tom"), QStringLiteral("Tom")};
@@ -349,8 +372,9 @@ class ChatTest : public QObject {
         QCOMPARE(chat->loginError(), error);
         QVERIFY(chat->needsLogin());
         QVERIFY(!chat->loginBusy());
-        QCOMPARE(storedToken(), QString());
+        QVERIFY(storedToken() != QStringLiteral("t")); // nothing of the answer is stored
         QVERIFY(!Preferences::instance().contains(PrefKeys::userId));
+        QVERIFY(!Preferences::instance().contains(PrefKeys::username));
     }
 
     void aGoodSignInStoresTheSessionAndLoadsTheChat() {

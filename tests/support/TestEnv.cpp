@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include "core/Preferences.h"
+#include "core/SecretStore.h"
 #include "net/ServerDiscovery.h"
 #include "shell/AppMain.h"
 #include "shell/MendoraApplication.h"
@@ -20,6 +21,8 @@ void isolateTestEnvironment() {
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(var, dir.toLocal8Bit());
     }
+    // Test processes run side by side on one keyring: each files its session under its own name.
+    SecretStore::setService(QStringLiteral("Mendora-test-%1").arg(QCoreApplication::applicationPid()));
     // Dashboards under test never ask the maker's real site for a newer version.
     UpdateController::setDefaultManifestUrl(QUrl(QStringLiteral("http://127.0.0.1:9/version.json")));
     // Nor does Auto-Discover find a developer's own server on port 8000: tests name their ports.

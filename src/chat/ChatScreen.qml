@@ -1,0 +1,639 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+import Mendora.Chat
+
+// Staff Chat: the conversations at the left, the open one's messages and the input bar at the
+// right, and the chat's own sign-in over everything while no session is held.
+FocusScope {
+    id: screen
+    objectName: "chatScreen"
+    property string serverUrl
+    property QtObject events
+    property ScreenStack screenStack
+    readonly property color blue: "#1D4ED8"
+    readonly property bool conversationOpen: controller.selectedIndex >= 0 || controller.selectedIsEveryone
+    property bool showEmoji: false
+    // The message field has never held a caret: an emoji goes at the end of its text.
+    property bool fieldTouched: false
+
+    Rectangle { anchors.fill: parent; color: AppTheme.bg }
+
+    ChatController {
+        id: controller
+        objectName: "chatController"
+        serverUrl: screen.serverUrl
+        events: screen.events
+        onRestore: (text, notice) => {
+            input.text = text
+            input.cursorPosition = text.length
+            notice_.show(notice, "#C62828", 4000)
+        }
+        onScrollToBottom: scrollLater.restart()
+        onSignedIn: pinField.clear()
+    }
+    Component.onCompleted: {
+        controller.open()
+        screen.forceActiveFocus()
+    }
+    Component.onDestruction: controller.close()
+    Keys.onEscapePressed: screen.back()
+
+    function back() {
+        if (screen.conversationOpen)
+            controller.closeConversation()
+        else
+            screen.screenStack.pop()
+    }
+    function sendTyped() {
+        if (controller.send(input.text))
+            input.clear()
+    }
+    function insertEmoji(emoji) {
+        controller.insertEmoji(input, emoji, screen.fieldTouched)
+        screen.fieldTouched = true
+    }
+
+    // After the next frame, the list eases to its end.
+    Timer { id: scrollLater; interval: 16; onTriggered: if (messageList.visible) scrollAnimation.restart() }
+    NumberAnimation {
+        id: scrollAnimation
+        target: messageList
+        property: "contentY"
+        to: Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
+        duration: 250
+        easing.type: Easing.OutCubic
+    }
+
+    component Avatar: Rectangle {
+        property bool everyone
+        property int size: 40
+        width: size; height: size; radius: size / 2
+        color: everyone ? "#374151" : "#1D4ED8"
+        MdIcon { anchors.centerIn: parent; name: parent.everyone ? "groups" : "person"; size: parent.size * 0.55; color: "white" }
+    }
+
+    // The conversation panel.
+    Rectangle {
+        id: leftPanel
+        width: 280
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: AppTheme.surface
+
+        ItemDelegate {
+            id: backRow
+            objectName: "chatPanelBack"
+            width: parent.width
+            height: 48
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: "Back"
+            Keys.onReturnPressed: clicked()
+            onClicked: screen.screenStack.pop()
+            contentItem: Row {
+                spacing: 10
+                leftPadding: 8
+                MdIcon { anchors.verticalCenter: parent.verticalCenter; name: "arrow_back"; size: 20; color: AppTheme.silver }
+                Text { anchors.verticalCenter: parent.verticalCenter; text: "Back"; color: AppTheme.silver; font.pixelSize: 14 }
+            }
+        }
+        Text {
+            id: heading
+            anchors.top: backRow.bottom
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            topPadding: 8
+            bottomPadding: 8
+            text: "DIRECT MESSAGES"
+            color: AppTheme.silverDim
+            font.pixelSize: 11
+            font.bold: true
+            font.letterSpacing: 1.5
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Rectangle {
+            id: divider
+            anchors.top: heading.bottom
+            width: parent.width
+            height: 1
+            color: AppTheme.alpha(AppTheme.silverDim, 0.2)
+        }
+        Text {
+            objectName: "conversationsLoading"
+            visible: !controller.usersLoaded
+            anchors.centerIn: parent
+            text: "Loading…"
+            color: AppTheme.silverDim
+            font.pixelSize: 14
+        }
+        ListView {
+            id: conversationList
+            objectName: "conversationList"
+            visible: controller.usersLoaded
+            anchors.top: divider.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+            model: controller.conversations
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Conversations"
+            Keys.onReturnPressed: controller.select(currentIndex)
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ItemDelegate {
+                id: tile
+                required property int index
+                required property int userId
+                required property string displayName
+                required property string preview
+                required property string badge
+                required property bool selected
+                objectName: "conversationTile"
+                width: conversationList.width
+                height: 64
+                Accessible.role: Accessible.ListItem
+                Accessible.name: displayName
+                Accessible.description: (badge !== "" ? badge + " unread. " : "") + preview
+                Accessible.selected: selected
+                onClicked: {
+                    conversationList.currentIndex = index
+                    controller.select(index)
+                }
+                background: Rectangle {
+                    color: tile.selected ? Qt.rgba(0x1D / 255, 0x4E / 255, 0xD8 / 255, 40 / 255)
+                         : tile.hovered || (conversationList.activeFocus && conversationList.currentIndex === tile.index)
+                           ? AppTheme.alpha(AppTheme.silver, 0.05) : "transparent"
+                    Behavior on color { ColorAnimation { duration: 150 } }
+                    Rectangle {
+                        width: 3
+                        height: parent.height
+                        color: screen.blue
+                        opacity: tile.selected ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: 150 } }
+                    }
+                }
+                contentItem: Item {
+                    Avatar { id: tileAvatar; x: 4; anchors.verticalCenter: parent.verticalCenter; everyone: tile.userId === -1 }
+                    Column {
+                        anchors.left: tileAvatar.right
+                        anchors.leftMargin: 12
+                        anchors.right: badgePill.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            text: tile.displayName
+                            color: AppTheme.silver
+                            font.pixelSize: 14
+                            font.bold: tile.selected
+                        }
+                        Text {
+                            objectName: "tilePreview"
+                            visible: text !== ""
+                            width: parent.width
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            text: tile.preview.replace(/\n/g, " ")
+                            color: AppTheme.silverDim
+                            font.pixelSize: 12
+                        }
+                    }
+                    Rectangle {
+                        id: badgePill
+                        objectName: "tileBadge"
+                        visible: tile.badge !== ""
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(20, badgeText.implicitWidth + 12)
+                        height: 20
+                        radius: 10
+                        color: "#3B82F6"
+                        Text { id: badgeText; anchors.centerIn: parent; text: tile.badge; color: "white"; font.pixelSize: 11; font.bold: true }
+                    }
+                }
+            }
+        }
+    }
+
+    // The message panel.
+    Item {
+        id: rightPanel
+        anchors.left: leftPanel.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+
+        Rectangle {
+            id: topBar
+            width: parent.width
+            height: 60
+            color: "#161D2C"
+            Button {
+                id: topBack
+                objectName: "chatTopBack"
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Back"
+                Keys.onReturnPressed: clicked()
+                onClicked: screen.back()
+                background: Rectangle { radius: 8; color: topBack.down ? "#1E3A8A" : topBack.hovered || topBack.visualFocus ? "#1E3A8A" : "#172554" }
+                contentItem: Row {
+                    spacing: 6
+                    MdIcon { name: "arrow_back"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Back"; color: "white"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                }
+            }
+            Row {
+                anchors.left: topBack.right
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                MdIcon { visible: !screen.conversationOpen; name: "chat_bubble"; size: 22; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                Avatar { visible: screen.conversationOpen; size: 32; everyone: controller.selectedIsEveryone; anchors.verticalCenter: parent.verticalCenter }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        objectName: "chatTitle"
+                        text: screen.conversationOpen ? controller.selectedName : "Staff Chat"
+                        color: "white"
+                        font.pixelSize: 16
+                        font.bold: true
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    Text {
+                        visible: screen.conversationOpen
+                        text: "Staff Chat"
+                        color: AppTheme.silverDim
+                        font.pixelSize: 11
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: messageArea
+            anchors.top: topBar.bottom
+            anchors.bottom: emojiPanel.visible ? emojiPanel.top : inputBar.visible ? inputBar.top : parent.bottom
+            width: parent.width
+
+            Column { // no conversation open
+                objectName: "chatPlaceholder"
+                visible: !screen.conversationOpen
+                anchors.centerIn: parent
+                spacing: 8
+                MdIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "chat_bubble_outline"; size: 72; color: "#374151" }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Select a conversation"; color: AppTheme.silverDim; font.pixelSize: 16 }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Choose a person from the left panel to start chatting."
+                    color: "#4B5563"
+                    font.pixelSize: 13
+                }
+            }
+            Text {
+                objectName: "chatEmpty"
+                visible: screen.conversationOpen && messageList.count === 0
+                anchors.centerIn: parent
+                text: "No messages yet. Say hi to " + controller.selectedName + "!"
+                color: AppTheme.silverDim
+                font.pixelSize: 14
+            }
+            ListView {
+                id: messageList
+                objectName: "messageList"
+                visible: screen.conversationOpen && count > 0
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 10
+                clip: true
+                model: controller.messages
+                Accessible.role: Accessible.List
+                Accessible.name: "Messages"
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Item {
+                    id: bubbleRow
+                    required property string displayName
+                    required property string initial
+                    required property string message
+                    required property string time
+                    required property bool mine
+                    objectName: "bubble"
+                    width: messageList.width
+                    height: bubble.height
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: (mine ? "You" : displayName) + ": " + message + ", " + time
+                    Rectangle {
+                        id: otherAvatar
+                        visible: !bubbleRow.mine
+                        width: 28; height: 28; radius: 14
+                        anchors.bottom: parent.bottom
+                        color: "#1F2937"
+                        Text { anchors.centerIn: parent; text: bubbleRow.initial; color: "white"; font.pixelSize: 12; font.bold: true }
+                    }
+                    Rectangle {
+                        id: bubble
+                        objectName: "bubbleBox"
+                        readonly property real maxWidth: screen.width * 0.55
+                        x: bubbleRow.mine ? parent.width - width : otherAvatar.width + 8
+                        width: Math.min(maxWidth, Math.max(senderText.implicitWidth, natural.implicitWidth, timeText.implicitWidth) + 24)
+                        height: bubbleColumn.implicitHeight + 16
+                        radius: 16
+                        color: bubbleRow.mine ? "#1D4ED8" : "#1F2937"
+                        // The corner nearest the sender is the sharp one.
+                        Rectangle {
+                            width: 16; height: 16
+                            anchors.bottom: parent.bottom
+                            anchors.right: bubbleRow.mine ? parent.right : undefined
+                            anchors.left: bubbleRow.mine ? undefined : parent.left
+                            radius: 4
+                            color: parent.color
+                        }
+                        Text { // the text's own width, unwrapped
+                            id: natural
+                            visible: false
+                            textFormat: Text.PlainText
+                            text: bubbleRow.message
+                            font.pixelSize: 14
+                        }
+                        Column {
+                            id: bubbleColumn
+                            x: 12
+                            y: 8
+                            width: parent.width - 24
+                            spacing: 2
+                            Text {
+                                id: senderText
+                                visible: !bubbleRow.mine
+                                elide: Text.ElideRight
+                                width: parent.width
+                                text: bubbleRow.displayName
+                                color: "#3B82F6"
+                                font.pixelSize: 11
+                                font.bold: true
+                            }
+                            Text {
+                                id: bodyText
+                                objectName: "bubbleText"
+                                width: parent.width
+                                horizontalAlignment: bubbleRow.mine ? Text.AlignRight : Text.AlignLeft
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                                text: bubbleRow.message
+                                color: "white"
+                                font.pixelSize: 14
+                            }
+                            Text {
+                                id: timeText
+                                anchors.right: bubbleRow.mine ? parent.right : undefined
+                                text: bubbleRow.time
+                                color: "#9CA3AF"
+                                font.pixelSize: 10
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The emoji panel, directly above the input bar.
+        Rectangle {
+            id: emojiPanel
+            objectName: "emojiPanel"
+            visible: screen.conversationOpen && screen.showEmoji
+            anchors.bottom: inputBar.top
+            width: parent.width
+            height: Math.min(190, emojiFlow.implicitHeight + 16)
+            color: AppTheme.surface
+            Flickable {
+                anchors.fill: parent
+                anchors.margins: 8
+                contentHeight: emojiFlow.implicitHeight
+                clip: true
+                Flow {
+                    id: emojiFlow
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        model: controller.emoji
+                        AbstractButton {
+                            id: emojiButton
+                            required property string modelData
+                            objectName: "emojiButton"
+                            width: 40; height: 40
+                            focusPolicy: Qt.NoFocus
+                            Accessible.name: modelData
+                            onClicked: screen.insertEmoji(modelData)
+                            background: Rectangle { radius: 8; color: emojiButton.hovered ? AppTheme.alpha(AppTheme.silver, 0.1) : "transparent" }
+                            contentItem: Text {
+                                text: emojiButton.modelData
+                                font.family: "Noto Color Emoji"
+                                font.pixelSize: 24
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: inputBar
+            visible: screen.conversationOpen
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: Math.min(inputRow.implicitHeight + 16, rightPanel.height * 0.5)
+            color: AppTheme.surface
+            Row {
+                id: inputRow
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 16
+                spacing: 8
+                ToolButton {
+                    id: emojiToggle
+                    objectName: "emojiToggle"
+                    anchors.bottom: parent.bottom
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: screen.showEmoji ? "Keyboard" : "Emoji"
+                    Keys.onReturnPressed: clicked()
+                    onClicked: screen.showEmoji = !screen.showEmoji
+                    contentItem: MdIcon {
+                        name: screen.showEmoji ? "keyboard" : "insert_emoticon"
+                        size: 22
+                        color: screen.showEmoji ? screen.blue : AppTheme.silverDim
+                    }
+                }
+                Rectangle {
+                    width: parent.width - emojiToggle.width - sendButton.width - 2 * parent.spacing
+                    height: Math.min(Math.max(40, input.implicitHeight + 8), rightPanel.height * 0.5 - 16)
+                    radius: Math.min(20, height / 2)
+                    color: AppTheme.card
+                    Flickable {
+                        id: inputFlick
+                        anchors.fill: parent
+                        anchors.leftMargin: 14
+                        anchors.rightMargin: 14
+                        contentHeight: input.implicitHeight
+                        clip: true
+                        TextArea.flickable: TextArea {
+                            id: input
+                            objectName: "messageInput"
+                            wrapMode: TextEdit.Wrap
+                            persistentSelection: true // an emoji replaces what was selected
+                            color: AppTheme.silver
+                            font.pixelSize: 14
+                            placeholderText: "Message " + (controller.selectedName !== "" ? controller.selectedName : "someone") + "…"
+                            placeholderTextColor: AppTheme.silverDim
+                            background: null
+                            leftPadding: 0
+                            rightPadding: 0
+                            Accessible.name: placeholderText
+                            onActiveFocusChanged: if (activeFocus) { screen.fieldTouched = true; screen.showEmoji = false }
+                            // Enter sends; Shift+Enter starts a new line.
+                            Keys.onReturnPressed: (event) => {
+                                if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                                screen.sendTyped()
+                            }
+                            Keys.onEnterPressed: screen.sendTyped()
+                        }
+                    }
+                }
+                AbstractButton {
+                    id: sendButton
+                    objectName: "sendButton"
+                    anchors.bottom: parent.bottom
+                    width: 40; height: 40
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: "Send"
+                    Keys.onReturnPressed: clicked()
+                    onClicked: screen.sendTyped()
+                    background: Rectangle { radius: 20; color: screen.blue; border.width: sendButton.visualFocus ? 2 : 0; border.color: "white" }
+                    contentItem: Item {
+                        MdIcon { anchors.centerIn: parent; visible: !controller.sending; name: "send"; size: 18; color: "white" }
+                        Spinner { anchors.centerIn: parent; visible: controller.sending; running: visible; width: 18; height: 18; color: "white" }
+                    }
+                }
+            }
+        }
+    }
+
+    // The chat's own sign-in.
+    Rectangle {
+        id: overlay
+        objectName: "chatSignIn"
+        visible: controller.needsLogin
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.78)
+        MouseArea { anchors.fill: parent } // nothing beneath is reachable
+        onVisibleChanged: if (visible) nameBox.forceActiveFocus()
+        Flickable {
+            anchors.fill: parent
+            contentHeight: Math.max(height, card.height + 48)
+            Rectangle {
+                id: card
+                width: Math.min(360, parent.width - 32)
+                height: cardColumn.implicitHeight + 48
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: Math.max(24, (overlay.height - height) / 2)
+                radius: 16
+                color: AppTheme.surface
+                border.color: screen.blue
+                border.width: 1
+                Column {
+                    id: cardColumn
+                    x: 24
+                    y: 24
+                    width: parent.width - 48
+                    spacing: 12
+                    Row {
+                        spacing: 8
+                        MdIcon { name: "lock"; size: 20; color: AppTheme.silver }
+                        Text { text: "Sign in to Staff Chat"; color: AppTheme.silver; font.pixelSize: 16; font.bold: true; Accessible.role: Accessible.Heading; Accessible.name: text }
+                    }
+                    Text { width: parent.width; wrapMode: Text.Wrap; text: "Pick your name and enter your PIN to start chatting."; color: AppTheme.silverDim; font.pixelSize: 12 }
+                    Text {
+                        objectName: "loginUsersLoading"
+                        visible: controller.loginUsers.length === 0
+                        text: "Loading users…"
+                        color: AppTheme.silverDim
+                        font.pixelSize: 13
+                    }
+                    ComboBox {
+                        id: nameBox
+                        objectName: "loginNameBox"
+                        visible: controller.loginUsers.length > 0
+                        width: parent.width
+                        enabled: !controller.loginBusy
+                        model: controller.loginNames
+                        currentIndex: controller.loginUserIndex
+                        displayText: currentIndex < 0 ? "Select your name" : currentText
+                        Accessible.name: "Your name"
+                        onActivated: (index) => controller.chooseLoginUser(index)
+                        delegate: ItemDelegate {
+                            required property int index
+                            required property string modelData
+                            width: nameBox.width
+                            text: modelData
+                            highlighted: nameBox.highlightedIndex === index
+                        }
+                    }
+                    TextField {
+                        id: pinField
+                        objectName: "loginPin"
+                        width: parent.width
+                        enabled: !controller.loginBusy
+                        echoMode: TextInput.Password
+                        passwordCharacter: "•"
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        placeholderText: "PIN"
+                        font.letterSpacing: 4
+                        Accessible.name: "PIN"
+                        onAccepted: controller.submitLogin(text)
+                    }
+                    Text {
+                        objectName: "loginError"
+                        visible: controller.loginError !== ""
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: controller.loginError
+                        color: "#EF4444"
+                        font.pixelSize: 13
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: text
+                    }
+                    MdButton {
+                        objectName: "loginButton"
+                        width: parent.width
+                        text: "Sign in"
+                        fill: screen.blue
+                        accent: screen.blue
+                        contentColor: "white"
+                        busy: controller.loginBusy
+                        enabled: !controller.loginBusy
+                        onClicked: controller.submitLogin(pinField.text)
+                    }
+                    MdButton {
+                        objectName: "loginCancel"
+                        width: parent.width
+                        text: "Cancel"
+                        accent: AppTheme.silverDim
+                        outlined: false
+                        enabled: !controller.loginBusy
+                        onClicked: screen.screenStack.pop()
+                    }
+                }
+            }
+        }
+    }
+
+    SnackBar { id: notice_; objectName: "chatNotice" }
+}

@@ -1,0 +1,197 @@
+#include "ChatFixtures.h"
+#include "FakeHttpServer.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "board/DashboardController.h"
+#include "chat/ChatController.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
+#include "net/ChatEventStream.h"
+#include "ui/ThemeService.h"
+
+/// Staff Chat through the window: opened from the title bar, conversations chosen with the mouse,
+/// messages typed and sent with Enter, a refused send giving the text back, emoji inserted, live
+/// lines arriving, the sign-in overlay used, and Back walked out of the screen.
+class ChatViewTest : public QObject {
+    Q_OBJECT
+    ViewHarness harness;
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<FakeHttpServer> server;
+
+    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
+    ChatController *controller() { return item("chatScreen")->findChild<ChatController *>(); }
+    QList<QQuickItem *> shown(const QString &name) {
+        QList<QQuickItem *> out;
+        for (QQuickItem *i : ViewHarness::allItems(window))
+            if (i->objectName() == name && i->isVisible())
+                out << i;
+        return out;
+    }
+    QQuickItem *tile(const QString &name) {
+        for (QQuickItem *t : shown(QStringLiteral("conversationTile")))
+            if (t->property("displayName").toString() == name)
+                return t;
+        return nullptr;
+    }
+    QStringList bubbleTexts() {
+        QStringList out;
+        for (QQuickItem *b : shown(QStringLiteral("bubbleText")))
+            out << b->property("text").toString();
+        return out;
+    }
+    void openChat() {
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        ViewHarness::click(item("staffChatButton"));
+        QTRY_VERIFY(item("chatScreen") && item("chatScreen")->isVisible());
+        QTRY_VERIFY(controller()->usersLoaded() || controller()->needsLogin());
+    }
+    /// A chat line as the server pushes it to the dashboard.
+    void pushFromServer(const QByteArray &json) {
+        auto *dashboard = item("dashboardScreen")->findChild<DashboardController *>();
+        qobject_cast<ChatEventStream *>(dashboard->chatEvents())->publish(json);
+    }
+    static void signedInAsMaria() {
+        Preferences::instance().setString(PrefKeys::username, QStringLiteral("maria"));
+        Preferences::instance().setInt(PrefKeys::userId, 3);
+        QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, QStringLiteral("tok-1")));
+    }
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        ThemeService::instance().load();
+        QCoro::waitFor(SecretStore::instance().remove(PrefKeys::sessionToken));
+        server = std::make_unique<FakeHttpServer>();
+        server->route("GET /users/list", 200, kUsers);
+        server->route("GET /chat/history", 200, kHistory);
+        server->route("POST /chat/send", 200, "{}");
+    }
+    void cleanup() {
+        delete window;
+        window = nullptr;
+        server.reset();
+    }
+
+    void chooseAConversationTypeAndSend() {
+        signedInAsMaria();
+        openChat();
+        QTRY_VERIFY(tile(QStringLiteral("tom")));
+        QVERIFY(item("chatPlaceholder")->isVisible());
+        QVERIFY(!item("messageInput")->isVisible());
+        QCOMPARE(tile(QStringLiteral("Everyone"))->property("badge").toString(), QStringLiteral("2"));
+        QCOMPARE(tile(QStringLiteral("tom"))->property("badge").toString(), QStringLiteral("1"));
+        QVERIFY(ViewHarness::waitForFrame(window));
+        ViewHarness::saveScreenshot(window, QStringLiteral("chat_placeholder"));
+
+        ViewHarness::click(tile(QStringLiteral("tom")));
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("tom"));
+        QCOMPARE(bubbleTexts(), (QStringList{"running 5 late", "ok thanks"}));
+        QCOMPARE(tile(QStringLiteral("tom"))->property("badge").toString(), QString());
+        // Mine at the right, theirs at the left.
+        const QList<QQuickItem *> boxes = shown(QStringLiteral("bubbleBox"));
+        QVERIFY(boxes.at(0)->x() < 50);
+        QVERIFY(boxes.at(1)->x() + boxes.at(1)->width() > boxes.at(1)->parentItem()->width() - 1);
+
+        ViewHarness::click(item("messageInput"));
+        ViewHarness::typeText(window, QStringLiteral("on my way"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(server->requestsTo("POST /chat/send").size(), 1);
+        QCOMPARE(Json::parse(server->requestsTo("POST /chat/send").first().body.toStdString()),
+                 Json::parse(R"({"message": "on my way", "recipient_user_id": 4})"));
+        QCOMPARE(item("messageInput")->property("text").toString(), QString());
+        // The server's event brings it into the list.
+        pushFromServer(R"({"event": "CHAT", "user_name": "maria", "display_name": "Maria Gomez",
+                           "message": "on my way", "recipient_user_id": 4})");
+        QTRY_COMPARE(bubbleTexts().last(), QStringLiteral("on my way"));
+        // A line from someone else lights their counter.
+        pushFromServer(R"({"event": "CHAT", "user_name": "drpatel", "message": "need you", "recipient_user_id": 3})");
+        QTRY_COMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("badge").toString(), QStringLiteral("1"));
+        QCOMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("preview").toString(), QStringLiteral("need you"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("chat_conversation"));
+    }
+
+    void aRefusedSendKeepsTheText() {
+        signedInAsMaria();
+        server->route("POST /chat/send", 500, "{}");
+        openChat();
+        QTRY_VERIFY(tile(QStringLiteral("Everyone")));
+        ViewHarness::click(tile(QStringLiteral("Everyone")));
+        QTRY_VERIFY(item("messageInput")->isVisible());
+        ViewHarness::click(item("messageInput"));
+        ViewHarness::typeText(window, QStringLiteral("pt in chair"));
+        ViewHarness::click(item("sendButton"));
+        QTRY_VERIFY(item("chatNotice")->isVisible());
+        QCOMPARE(item("chatNotice")->property("text").toString(), QStringLiteral("Could not send (500) — your message was kept."));
+        QCOMPARE(item("messageInput")->property("text").toString(), QStringLiteral("pt in chair"));
+        QCOMPARE(item("messageInput")->property("cursorPosition").toInt(), 11);
+        ViewHarness::saveScreenshot(window, QStringLiteral("chat_send_refused"));
+    }
+
+    void emojiGoWhereTheCaretIs() {
+        signedInAsMaria();
+        openChat();
+        QTRY_VERIFY(tile(QStringLiteral("tom")));
+        ViewHarness::click(tile(QStringLiteral("tom")));
+        QTRY_VERIFY(item("emojiToggle")->isVisible());
+        ViewHarness::click(item("emojiToggle"));
+        QTRY_VERIFY(item("emojiPanel")->isVisible());
+        QCOMPARE(shown(QStringLiteral("emojiButton")).size(), 40);
+        // No caret yet: at the end; the panel stays open.
+        ViewHarness::click(shown(QStringLiteral("emojiButton")).at(0));
+        QCOMPARE(item("messageInput")->property("text").toString(), QStringLiteral("\U0001F44D"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("chat_emoji"));
+        // A tap into the field closes the panel; a selection is replaced.
+        ViewHarness::click(item("messageInput"));
+        QTRY_VERIFY(!item("emojiPanel")->isVisible());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        ViewHarness::click(item("emojiToggle"));
+        QTRY_VERIFY(item("emojiPanel")->isVisible());
+        ViewHarness::click(shown(QStringLiteral("emojiButton")).at(10)); // health worker: four code points
+        QCOMPARE(item("messageInput")->property("text").toString(), QStringLiteral("\U0001F9D1\u200D\u2695\uFE0F"));
+        QCOMPARE(item("messageInput")->property("cursorPosition").toInt(), 5);
+    }
+
+    void signingInFromTheOverlay() {
+        server->route("POST /users/login", 401, "{}");
+        openChat();
+        QTRY_VERIFY(item("chatSignIn")->isVisible());
+        QTRY_VERIFY(item("loginNameBox")->isVisible());
+        QVERIFY(ViewHarness::chooseWithMouse(item("loginNameBox"), QStringLiteral("Maria Gomez")));
+        ViewHarness::click(item("loginPin"));
+        ViewHarness::typeText(window, QStringLiteral("3334"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(item("loginError")->property("text").toString(), QStringLiteral("Wrong PIN."));
+        QVERIFY(item("loginError")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("chat_sign_in"));
+
+        server->route("POST /users/login", 200,
+                      R"({"id": 3, "username": "maria", "display_name": "Maria Gomez", "token": "tok-7"})");
+        ViewHarness::click(item("loginPin"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        ViewHarness::typeText(window, QStringLiteral("3333"));
+        ViewHarness::click(item("loginButton"));
+        QTRY_VERIFY(!item("chatSignIn")->isVisible());
+        QCOMPARE(item("loginPin")->property("text").toString(), QString()); // the PIN is not kept
+        QTRY_VERIFY(tile(QStringLiteral("tom")));
+        QCOMPARE(QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken)), QStringLiteral("tok-7"));
+    }
+
+    void backClosesTheConversationThenTheScreen() {
+        signedInAsMaria();
+        openChat();
+        QTRY_VERIFY(tile(QStringLiteral("tom")));
+        ViewHarness::click(tile(QStringLiteral("tom")));
+        QTRY_VERIFY(item("messageList")->isVisible());
+        ViewHarness::click(item("chatTopBack"));
+        QTRY_VERIFY(item("chatPlaceholder")->isVisible());
+        QVERIFY(item("chatScreen"));
+        ViewHarness::click(item("chatTopBack"));
+        QTRY_VERIFY(!item("chatScreen"));
+        QVERIFY(item("dashboardScreen")->isVisible());
+    }
+};
+
+MENDORA_TEST_MAIN(ChatViewTest)
+#include "ChatViewTest.moc"
