@@ -9,6 +9,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
 #include "platform/SpeechRecognizer.h"
+#include "platform/ChatNotifier.h"
 #include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
 
@@ -37,6 +38,9 @@ struct BoardHooks : DashboardHooks {
     void hideToastForPage(qint64 pageId) override { dashboard.toasts()->hideToastForPage(pageId); }
     void _showChatToast(const QString &name, const QString &text) override {
         dashboard.toasts()->_showChatToast(name, text);
+    }
+    void _showWindowsToast(const QString &name, const QString &text, const QString &fromDeviceId) override {
+        ChatNotifier::current().showChatNotification(name, text, fromDeviceId);
     }
     void _notifyDockAlert() override { ShellPort::current().notifyDockAlert(); }
     void _startTrayBlink() override { ShellPort::current().startTrayBlink(); }
@@ -118,6 +122,16 @@ void DashboardController::open() {
     };
     connect(m_channel.get(), &LiveChannel::boardChanged, this, redraw);
     connect(m_channel.get(), &LiveChannel::chatEvent, &m_chatEvents, &ChatEventStream::publish);
+    // A reply typed into a desktop notification goes back to its sender over the live link.
+    connect(&ChatNotifier::current(), &ChatNotifier::replied, m_channel.get(),
+            [this](const QString &device, const QString &reply) {
+                if (m_channel && !reply.trimmed().isEmpty())
+                    m_channel->sendChatMessage(reply.trimmed(), device);
+            });
+    connect(&ChatNotifier::current(), &ChatNotifier::openChatRequested, m_channel.get(), [this] {
+        ShellPort::current().raiseWindow();
+        Q_EMIT openChatRequested();
+    });
     connect(m_actions.get(), &BoardActions::boardChanged, this, redraw);
     connect(m_actions.get(), &BoardActions::snack, this, &DashboardController::snack);
     connect(m_actions.get(), &BoardActions::requestFinished, this, &DashboardController::actionFinished);

@@ -149,6 +149,8 @@ class DashboardController : public QObject {
     void _loadMyRoom();
 
   Q_SIGNALS:
+    /// "Reply" on a desktop notification that could not hold a reply box: open the chat.
+    void openChatRequested();
     void serverUrlChanged();
     void connectionChanged();
     void deviceIdChanged();

@@ -24,6 +24,7 @@ FocusScope {
         serverUrl: screen.serverUrl
         onOpenDashboard: (url) => screen.screenStack.replaceAll("dashboard", { serverUrl: url })
         onOpenSignIn: (url) => screen.screenStack.replaceAll("signIn", { serverUrl: url })
+        onOpenChatRequested: screen.openChat()
         onLeave: screen.screenStack.replaceAll("serverAddress", { probeStored: false })
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
     }

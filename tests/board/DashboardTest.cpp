@@ -2,6 +2,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
+#include "platform/ChatNotifier.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Timings.h"
@@ -170,6 +171,28 @@ class DashboardTest : public QObject {
         QMetaObject::invokeMethod(qApp, "applicationStateChanged",
                                   Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
         QCOMPARE(live->channel()->connectionGeneration(), liveGeneration); // a live link is left alone
+    }
+
+    void aNotificationReplyGoesBackOverTheLiveLink() {
+        struct QuietNotifier : ChatNotifier {
+            void showChatNotification(const QString &, const QString &, const QString &) override {}
+        } notifier;
+        ChatNotifier::install(&notifier);
+        auto d = openDashboard(base);
+        QTRY_VERIFY(d->connected());
+        QSignalSpy sent(d->channel(), &LiveChannel::frameSent);
+        QSignalSpy openChat(d.get(), &DashboardController::openChatRequested);
+
+        Q_EMIT notifier.replied(QStringLiteral("dev-7"), QStringLiteral("   ")); // blank: nothing
+        Q_EMIT notifier.replied(QStringLiteral("dev-7"), QStringLiteral("  on my way  "));
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(Json::parse(sent.first().at(0).toByteArray().toStdString()),
+                 Json::parse(R"({"event": "CHAT_MESSAGE", "content": "on my way", "to_device_id": "dev-7"})"));
+        const int raisedBefore = shell.raised;
+        Q_EMIT notifier.openChatRequested(QStringLiteral("dev-7"));
+        QCOMPARE(openChat.size(), 1);
+        QCOMPARE(shell.raised, raisedBefore + 1);
+        ChatNotifier::install(nullptr);
     }
 
     void closingStopsEverything() {

@@ -1,0 +1,174 @@
+#include "platform/ChatNotifier.h"
+
+#include "platform/ToastScript.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFile>
+#include <QProcess>
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <windows.h>
+#endif
+
+namespace {
+ChatNotifier *installed = nullptr;
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QString escapeMarkup(const QString &text) {
+    return text.toHtmlEscaped();
+}
+} // namespace
+
+ChatNotifier::~ChatNotifier() {
+    if (installed == this)
+        installed = nullptr;
+}
+
+ChatNotifier &ChatNotifier::current() {
+    static ChatNotifier system;
+    return installed ? *installed : system;
+}
+
+void ChatNotifier::install(ChatNotifier *notifier) {
+    installed = notifier;
+}
+
+void ChatNotifier::showChatNotification(const QString &sender, const QString &message, const QString &senderDeviceId) {
+#ifdef Q_OS_WIN
+    showWindowsToast(sender, message, senderDeviceId);
+#else
+    showOnLinux(sender, message, senderDeviceId);
+#endif
+}
+
+void ChatNotifier::listenOnce() {
+    if (m_listening)
+        return;
+    m_listening = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationReplied"), this, SLOT(onReplied(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+}
+
+void ChatNotifier::showOnLinux(const QString &sender, const QString &message, const QString &senderDeviceId) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        Q_EMIT shown();
+        return;
+    }
+    listenOnce();
+    auto notify = [this, bus, sender, message, senderDeviceId]() mutable {
+        const QStringList caps = m_capabilities.value_or(QStringList());
+        const bool inlineReply = caps.contains(QStringLiteral("inline-reply"));
+        QStringList actions;
+        if (inlineReply)
+            actions << QStringLiteral("inline-reply") << QStringLiteral("Reply");
+        else
+            actions << QStringLiteral("reply") << QStringLiteral("Reply");
+        actions << QStringLiteral("dismiss") << QStringLiteral("Dismiss");
+        QVariantMap hints{{QStringLiteral("category"), QStringLiteral("im.received")},
+                          {QStringLiteral("desktop-entry"), QStringLiteral("mendora")}};
+        if (inlineReply)
+            hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), QStringLiteral("Reply..."));
+        // A server that reads markup in the body gets the message as text, not as markup.
+        const QString body = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(message) : message;
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        call << QStringLiteral("Mendora") << uint(0) << QString() << sender << body << actions << hints << int(-1);
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, senderDeviceId] {
+            const QDBusPendingReply<uint> reply = *watcher;
+            if (reply.isValid())
+                m_deviceOf.insert(reply.value(), senderDeviceId);
+            watcher->deleteLater();
+            Q_EMIT shown();
+        });
+    };
+    if (m_capabilities) {
+        notify();
+        return;
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, notify]() mutable {
+        const QDBusPendingReply<QStringList> reply = *watcher;
+        if (reply.isValid())
+            m_capabilities = reply.value(); // asked once; a server that does not answer is asked again
+        watcher->deleteLater();
+        notify();
+    });
+}
+
+void ChatNotifier::onActionInvoked(uint id, const QString &action) {
+    if (!m_deviceOf.contains(id))
+        return; // another program's notification
+    if (action == u"reply")
+        Q_EMIT openChatRequested(m_deviceOf.value(id));
+}
+
+void ChatNotifier::onReplied(uint id, const QString &text) {
+    if (m_deviceOf.contains(id))
+        Q_EMIT replied(m_deviceOf.value(id), text);
+}
+
+void ChatNotifier::onClosed(uint id, uint) {
+    m_deviceOf.remove(id);
+}
+
+#ifdef Q_OS_WIN
+void ChatNotifier::ensureToastReady() {
+    if (m_toastReady)
+        return;
+    m_toastReady = true; // once, even when the shortcut cannot be made
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (appData.isEmpty())
+        return;
+    const QString script = ToastScript::shortcutScript(ToastScript::shortcutPath(appData),
+                                                       QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    QProcess shell;
+    shell.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->flags |= CREATE_NO_WINDOW;
+    });
+    shell.start(QStringLiteral("powershell"), ToastScript::shellArguments(script));
+    shell.waitForFinished(15000);
+}
+
+void ChatNotifier::showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId) {
+    ensureToastReady();
+    const QString replyPath = ToastScript::replyFilePath(qEnvironmentVariable("TEMP"), senderDeviceId);
+    auto *shell = new QProcess(this);
+    shell->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->flags |= CREATE_NO_WINDOW;
+    });
+    connect(shell, &QProcess::finished, this, [this, shell, senderDeviceId, replyPath] {
+        shell->deleteLater();
+        processChatReply(senderDeviceId, replyPath);
+    });
+    connect(shell, &QProcess::errorOccurred, shell, [shell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            shell->deleteLater();
+    });
+    shell->start(QStringLiteral("powershell"),
+                 ToastScript::shellArguments(ToastScript::toastScript(sender, message, senderDeviceId, replyPath)));
+    Q_EMIT shown();
+}
+
+void ChatNotifier::processChatReply(const QString &senderDeviceId, const QString &replyPath) {
+    QFile file(replyPath);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString reply = ToastScript::replyFrom(file.readAll());
+    file.close();
+    if (reply.isEmpty())
+        return; // a blank reply leaves its file
+    file.remove();
+    Q_EMIT replied(senderDeviceId, reply);
+}
+#endif

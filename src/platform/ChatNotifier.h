@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+/// @brief A colleague's chat line as a desktop notification with a reply box. Linux: a freedesktop
+/// notification on the session bus with "Reply" and "Dismiss" (the reply typed in place where the
+/// notification server offers "inline-reply"; otherwise "Reply" asks for the chat screen). Windows:
+/// a toast shown by a hidden PowerShell script (ToastScript), whose reply comes back through a file.
+/// Either way a reply arrives through replied(). Tests install a recorder instead.
+class ChatNotifier : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    ~ChatNotifier() override;
+
+    /// The installed notifier, or the system's own.
+    static ChatNotifier &current();
+    /// Makes this the current notifier (nullptr: the system's again).
+    static void install(ChatNotifier *notifier);
+
+    /// Shows the line; nothing is reported when the system cannot.
+    virtual void showChatNotification(const QString &sender, const QString &message, const QString &senderDeviceId);
+
+  Q_SIGNALS:
+    /// The user replied from the notification (untrimmed, as typed).
+    void replied(const QString &senderDeviceId, const QString &reply);
+    /// "Reply" where no reply box could be offered: the chat screen should open.
+    void openChatRequested(const QString &senderDeviceId);
+    /// A notification has been handed to the system (or found impossible).
+    void shown();
+
+  private:
+    void showOnLinux(const QString &sender, const QString &message, const QString &senderDeviceId);
+    void listenOnce();
+  private Q_SLOTS:
+    void onActionInvoked(uint id, const QString &action);
+    void onReplied(uint id, const QString &text);
+    void onClosed(uint id, uint reason);
+
+  private:
+    std::optional<QStringList> m_capabilities;
+    bool m_listening = false;
+    QHash<uint, QString> m_deviceOf; // notification id → the sender's device id
+#ifdef Q_OS_WIN
+    bool m_toastReady = false;
+    void ensureToastReady();
+    void showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId);
+    void processChatReply(const QString &senderDeviceId, const QString &replyPath);
+#endif
+};
