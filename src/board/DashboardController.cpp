@@ -128,10 +128,11 @@ void DashboardController::open() {
                 if (m_channel && !reply.trimmed().isEmpty())
                     m_channel->sendChatMessage(reply.trimmed(), device);
             });
-    connect(&ChatNotifier::current(), &ChatNotifier::openChatRequested, m_channel.get(), [this] {
-        ShellPort::current().raiseWindow();
-        Q_EMIT openChatRequested();
-    });
+    connect(&ChatNotifier::current(), &ChatNotifier::openChatRequested, m_channel.get(),
+            [this](const QString &, const QString &sender) {
+                ShellPort::current().raiseWindow();
+                Q_EMIT openChatRequested(sender);
+            });
     connect(m_actions.get(), &BoardActions::boardChanged, this, redraw);
     connect(m_actions.get(), &BoardActions::snack, this, &DashboardController::snack);
     connect(m_actions.get(), &BoardActions::requestFinished, this, &DashboardController::actionFinished);

@@ -149,8 +149,9 @@ class DashboardController : public QObject {
     void _loadMyRoom();
 
   Q_SIGNALS:
-    /// "Reply" on a desktop notification that could not hold a reply box: open the chat.
-    void openChatRequested();
+    /// "Reply" on a desktop notification that could not hold a reply box: open the chat on the
+    /// sender's conversation (by the name the notification showed).
+    void openChatRequested(const QString &sender);
     void serverUrlChanged();
     void connectionChanged();
     void deviceIdChanged();

@@ -24,13 +24,15 @@ FocusScope {
         serverUrl: screen.serverUrl
         onOpenDashboard: (url) => screen.screenStack.replaceAll("dashboard", { serverUrl: url })
         onOpenSignIn: (url) => screen.screenStack.replaceAll("signIn", { serverUrl: url })
-        onOpenChatRequested: screen.openChat()
+        onOpenChatRequested: (sender) => screen.openChat(sender)
         onLeave: screen.screenStack.replaceAll("serverAddress", { probeStored: false })
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
     }
     Component.onCompleted: dashboard.open()
-    function openChat() {
-        screen.screenStack.push("chat", { serverUrl: screen.serverUrl, events: dashboard.chatEvents })
+    // The chat screen, on a colleague's conversation when their name is given.
+    function openChat(sender) {
+        screen.screenStack.push("chat", { serverUrl: screen.serverUrl, events: dashboard.chatEvents,
+                                          openWith: sender ?? "" })
     }
     Component.onDestruction: dashboard.close()
     Timer { // the first connect follows the first frame

@@ -47,6 +47,13 @@ void ChatController::setEvents(QObject *events) {
     Q_EMIT eventsChanged();
 }
 
+void ChatController::setOpenWith(const QString &name) {
+    if (name == m_openWith)
+        return;
+    m_openWith = name;
+    Q_EMIT openWithChanged();
+}
+
 int ChatController::selectedIndex() const {
     if (!m_selected)
         return -1;
@@ -169,6 +176,16 @@ QCoro::Task<> ChatController::_fetchUsers() {
     Q_EMIT usersChanged();
     if (selectedIndex() != before)
         Q_EMIT selectionChanged();
+    // Opened for one colleague (a notification's Reply): their conversation, once.
+    if (!m_openWith.isEmpty() && !m_selected) {
+        for (int row = 1; row < m_users.size(); ++row) {
+            if (sameName(m_users.at(row).displayName, m_openWith) || sameName(m_users.at(row).userName, m_openWith)) {
+                m_openWith.clear();
+                select(row);
+                break;
+            }
+        }
+    }
 }
 
 QCoro::Task<> ChatController::_fetchLoginUsers() {

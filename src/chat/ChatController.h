@@ -19,6 +19,8 @@ class ChatController : public QObject {
     Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
     /// The dashboard's ChatEventStream.
     Q_PROPERTY(QObject *events READ events WRITE setEvents NOTIFY eventsChanged)
+    /// A colleague's shown or login name: their conversation opens once the list has arrived.
+    Q_PROPERTY(QString openWith READ openWith WRITE setOpenWith NOTIFY openWithChanged)
     Q_PROPERTY(ConversationListModel *conversations READ conversations CONSTANT)
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
     /// The open conversation's row, -1 for none.
@@ -47,6 +49,8 @@ class ChatController : public QObject {
     void setServerUrl(const QString &url);
     [[nodiscard]] QObject *events() const { return m_events; }
     void setEvents(QObject *events);
+    [[nodiscard]] QString openWith() const { return m_openWith; }
+    void setOpenWith(const QString &name);
     [[nodiscard]] ConversationListModel *conversations() { return &m_conversations; }
     [[nodiscard]] MessageListModel *messages() { return &m_visible; }
     [[nodiscard]] int selectedIndex() const;
@@ -101,6 +105,7 @@ class ChatController : public QObject {
   Q_SIGNALS:
     void serverUrlChanged();
     void eventsChanged();
+    void openWithChanged();
     void selectionChanged();
     void usersChanged();
     void stateChanged();
@@ -127,6 +132,7 @@ class ChatController : public QObject {
 
     QString m_serverUrl;
     QPointer<QObject> m_events;
+    QString m_openWith;
     QMetaObject::Connection m_subscription;
     const TimeContext *m_timeSource = nullptr;
     TimeContext m_time;

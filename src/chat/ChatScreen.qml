@@ -11,6 +11,8 @@ FocusScope {
     objectName: "chatScreen"
     property string serverUrl
     property QtObject events
+    // A colleague's name whose conversation opens as soon as the list is there.
+    property string openWith
     property ScreenStack screenStack
     readonly property color blue: "#1D4ED8"
     readonly property bool conversationOpen: controller.selectedIndex >= 0 || controller.selectedIsEveryone
@@ -25,6 +27,7 @@ FocusScope {
         objectName: "chatController"
         serverUrl: screen.serverUrl
         events: screen.events
+        openWith: screen.openWith
         onRestore: (text, notice) => {
             input.text = text
             input.cursorPosition = text.length

@@ -83,10 +83,10 @@ void ChatNotifier::showOnLinux(const QString &sender, const QString &message, co
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         call << QStringLiteral("Mendora") << uint(0) << QString() << sender << body << actions << hints << int(-1);
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, senderDeviceId] {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, senderDeviceId, sender] {
             const QDBusPendingReply<uint> reply = *watcher;
             if (reply.isValid())
-                m_deviceOf.insert(reply.value(), senderDeviceId);
+                m_shown.insert(reply.value(), {senderDeviceId, sender});
             watcher->deleteLater();
             Q_EMIT shown();
         });
@@ -107,19 +107,19 @@ void ChatNotifier::showOnLinux(const QString &sender, const QString &message, co
 }
 
 void ChatNotifier::onActionInvoked(uint id, const QString &action) {
-    if (!m_deviceOf.contains(id))
+    if (!m_shown.contains(id))
         return; // another program's notification
     if (action == u"reply")
-        Q_EMIT openChatRequested(m_deviceOf.value(id));
+        Q_EMIT openChatRequested(m_shown.value(id).deviceId, m_shown.value(id).sender);
 }
 
 void ChatNotifier::onReplied(uint id, const QString &text) {
-    if (m_deviceOf.contains(id))
-        Q_EMIT replied(m_deviceOf.value(id), text);
+    if (m_shown.contains(id))
+        Q_EMIT replied(m_shown.value(id).deviceId, text);
 }
 
 void ChatNotifier::onClosed(uint id, uint) {
-    m_deviceOf.remove(id);
+    m_shown.remove(id);
 }
 
 #ifdef Q_OS_WIN

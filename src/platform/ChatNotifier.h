@@ -29,8 +29,8 @@ class ChatNotifier : public QObject {
   Q_SIGNALS:
     /// The user replied from the notification (untrimmed, as typed).
     void replied(const QString &senderDeviceId, const QString &reply);
-    /// "Reply" where no reply box could be offered: the chat screen should open.
-    void openChatRequested(const QString &senderDeviceId);
+    /// "Reply" where no reply box could be offered: the chat screen should open on the sender.
+    void openChatRequested(const QString &senderDeviceId, const QString &sender);
     /// A notification has been handed to the system (or found impossible).
     void shown();
 
@@ -45,7 +45,11 @@ class ChatNotifier : public QObject {
   private:
     std::optional<QStringList> m_capabilities;
     bool m_listening = false;
-    QHash<uint, QString> m_deviceOf; // notification id → the sender's device id
+    struct Shown {
+        QString deviceId;
+        QString sender;
+    };
+    QHash<uint, Shown> m_shown; // notification id → whose line it shows
 #ifdef Q_OS_WIN
     bool m_toastReady = false;
     void ensureToastReady();

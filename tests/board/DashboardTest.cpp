@@ -189,8 +189,9 @@ class DashboardTest : public QObject {
         QCOMPARE(Json::parse(sent.first().at(0).toByteArray().toStdString()),
                  Json::parse(R"({"event": "CHAT_MESSAGE", "content": "on my way", "to_device_id": "dev-7"})"));
         const int raisedBefore = shell.raised;
-        Q_EMIT notifier.openChatRequested(QStringLiteral("dev-7"));
+        Q_EMIT notifier.openChatRequested(QStringLiteral("dev-7"), QStringLiteral("Dr. Lee"));
         QCOMPARE(openChat.size(), 1);
+        QCOMPARE(openChat.first().at(0).toString(), QStringLiteral("Dr. Lee"));
         QCOMPARE(shell.raised, raisedBefore + 1);
         ChatNotifier::install(nullptr);
     }

@@ -237,6 +237,22 @@ class ChatTest : public QObject {
         QCOMPARE(scrolled.size(), 1);
     }
 
+    void openedForOneColleague() {
+        signedInAsMaria();
+        auto chat = makeController();
+        chat->setOpenWith(QStringLiteral("DR. PRIYA PATEL"));
+        QSignalSpy selection(chat.get(), &ChatController::selectionChanged);
+        openLoaded(*chat);
+        QCOMPARE(chat->selectedName(), QStringLiteral("Dr. Priya Patel"));
+        QCOMPARE(chat->selectedIndex(), 1);
+        QVERIFY(!selection.isEmpty());
+        // Nobody by that name: nothing opens.
+        auto other = makeController();
+        other->setOpenWith(QStringLiteral("Nobody"));
+        openLoaded(*other);
+        QCOMPARE(other->selectedIndex(), -1);
+    }
+
     void liveLinesJoinTheOpenConversationOrItsCounter() {
         signedInAsMaria();
         auto chat = makeController();

@@ -106,6 +106,7 @@ class ChatNotifierTest : public QObject {
         QVERIFY(open.wait());
         QCOMPARE(open.size(), 1); // dismiss does nothing
         QCOMPARE(open.first().at(0).toString(), QStringLiteral("dev-3"));
+        QCOMPARE(open.first().at(1).toString(), QStringLiteral("Maria"));
 
         // Once closed, the notification's clicks are forgotten.
         server.emitSignal(QStringLiteral("NotificationClosed"), {uint(server.nextId), uint(2)});
