@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <sys/resource.h>
 
 namespace bench {
@@ -81,19 +82,23 @@ inline bool nextFrame(QQuickWindow *window) {
     return drawn;
 }
 
-/// Answers every HTTP request on the loopback with one JSON body; `answered` restarts as each
-/// answer leaves.
+/// Answers every HTTP request on the loopback with one JSON body (or the body `bodyFor` gives for
+/// the request line); `answered` restarts as each answer leaves.
 class AnsweringServer {
   public:
-    explicit AnsweringServer(QByteArray body) : m_body(std::move(body)) {
+    explicit AnsweringServer(QByteArray body) : AnsweringServer([body](const QByteArray &) { return body; }) {}
+    explicit AnsweringServer(std::function<QByteArray(const QByteArray &requestLine)> bodyFor)
+        : m_bodyFor(std::move(bodyFor)) {
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             QTcpSocket *socket = m_server.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                if (!socket->readAll().contains("\r\n\r\n"))
+                const QByteArray request = socket->readAll();
+                if (!request.contains("\r\n\r\n"))
                     return;
+                const QByteArray body = m_bodyFor(request.left(request.indexOf("\r\n")));
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                              QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                 socket->flush();
                 answered.start();
                 socket->disconnectFromHost();
@@ -105,7 +110,7 @@ class AnsweringServer {
     QElapsedTimer answered;
 
   private:
-    QByteArray m_body;
+    std::function<QByteArray(const QByteArray &)> m_bodyFor;
     QTcpServer m_server;
 };
 

@@ -40,7 +40,8 @@ ChatUser ChatUser::fromJson(const Json &json) {
 }
 
 bool sameName(const QString &a, const QString &b) {
-    return a.toUpper() == b.toUpper();
+    // Case-insensitive without building upper-cased copies: called for every line held.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QList<ChatMessage> readHistory(const Json &answer, const QDateTime &now) {

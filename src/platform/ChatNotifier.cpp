@@ -123,41 +123,58 @@ void ChatNotifier::onClosed(uint id, uint) {
 }
 
 #ifdef Q_OS_WIN
-void ChatNotifier::ensureToastReady() {
-    if (m_toastReady)
-        return;
-    m_toastReady = true; // once, even when the shortcut cannot be made
-    const QString appData = qEnvironmentVariable("APPDATA");
-    if (appData.isEmpty())
-        return;
-    const QString script = ToastScript::shortcutScript(ToastScript::shortcutPath(appData),
-                                                       QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
-    QProcess shell;
-    shell.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= CREATE_NO_WINDOW;
-    });
-    shell.start(QStringLiteral("powershell"), ToastScript::shellArguments(script));
-    shell.waitForFinished(15000);
-}
-
-void ChatNotifier::showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId) {
-    ensureToastReady();
-    const QString replyPath = ToastScript::replyFilePath(qEnvironmentVariable("TEMP"), senderDeviceId);
-    auto *shell = new QProcess(this);
+namespace {
+/// PowerShell, hidden and without a console window.
+QProcess *hiddenShell(QObject *parent) {
+    auto *shell = new QProcess(parent);
     shell->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
         args->flags |= CREATE_NO_WINDOW;
     });
-    connect(shell, &QProcess::finished, this, [this, shell, senderDeviceId, replyPath] {
+    return shell;
+}
+} // namespace
+
+void ChatNotifier::ensureToastReady(std::function<void()> next) {
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (m_toastReady || appData.isEmpty()) {
+        m_toastReady = true; // once, even when no shortcut can be made
+        next();
+        return;
+    }
+    m_toastReady = true;
+    const QString script = ToastScript::shortcutScript(ToastScript::shortcutPath(appData),
+                                                       QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    // Awaited without blocking: the toast follows when the shortcut script has ended, or failed.
+    QProcess *shell = hiddenShell(this);
+    connect(shell, &QProcess::finished, this, [shell, next] {
         shell->deleteLater();
-        processChatReply(senderDeviceId, replyPath);
+        next();
     });
-    connect(shell, &QProcess::errorOccurred, shell, [shell](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+    connect(shell, &QProcess::errorOccurred, this, [shell, next](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        shell->deleteLater();
+        next();
+    });
+    shell->start(QStringLiteral("powershell"), ToastScript::shellArguments(script));
+}
+
+void ChatNotifier::showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId) {
+    ensureToastReady([this, sender, message, senderDeviceId] {
+        const QString replyPath = ToastScript::replyFilePath(qEnvironmentVariable("TEMP"), senderDeviceId);
+        QProcess *shell = hiddenShell(this);
+        connect(shell, &QProcess::finished, this, [this, shell, senderDeviceId, replyPath] {
             shell->deleteLater();
+            processChatReply(senderDeviceId, replyPath);
+        });
+        connect(shell, &QProcess::errorOccurred, this, [shell](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                shell->deleteLater();
+        });
+        shell->start(QStringLiteral("powershell"),
+                     ToastScript::shellArguments(ToastScript::toastScript(sender, message, senderDeviceId, replyPath)));
+        Q_EMIT shown();
     });
-    shell->start(QStringLiteral("powershell"),
-                 ToastScript::shellArguments(ToastScript::toastScript(sender, message, senderDeviceId, replyPath)));
-    Q_EMIT shown();
 }
 
 void ChatNotifier::processChatReply(const QString &senderDeviceId, const QString &replyPath) {

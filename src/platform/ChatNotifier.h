@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 /// @brief A colleague's chat line as a desktop notification with a reply box. Linux: a freedesktop
@@ -52,7 +54,8 @@ class ChatNotifier : public QObject {
     QHash<uint, Shown> m_shown; // notification id → whose line it shows
 #ifdef Q_OS_WIN
     bool m_toastReady = false;
-    void ensureToastReady();
+    /// The Start-menu shortcut, written once; then runs `next` (at once when already done).
+    void ensureToastReady(std::function<void()> next);
     void showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId);
     void processChatReply(const QString &senderDeviceId, const QString &replyPath);
 #endif
