@@ -2,14 +2,9 @@
 // renderer: from the server's answer to the drawn report, for a screen just opened (its charts built)
 // and for a reload of an open one, each beside the time to merely read the same answer (its JSON
 // parse and the report's rows). Target: the report drawn within 50 ms of the answer.
-#include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "analytics/AnalyticsReport.h"
-#include "shell/AppMain.h"
-#include "shell/QmlModules.h"
-#include "ui/ThemeService.h"
 
-#include <QApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 
@@ -57,13 +52,8 @@ bool loadedAndDrawn(QObject *controller, QQuickItem *report, QQuickWindow *windo
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QTemporaryDir settings;
-    bench::drawOffscreenInSoftware(settings);
-    configureDrawing();
-    QApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    ThemeService::instance().load();
+    bench::ScreenProcess process(argc, argv);
+    QQmlApplicationEngine &engine = *process.engine;
     const QByteArray body = summary();
 
     // The floor: reading the answer alone.

@@ -2,19 +2,14 @@
 // renderer: the history applied (read, counted, filtered) beside its JSON parse alone; a
 // conversation chosen to its drawn bubbles; and one live CHAT event to its bubble on screen.
 // Targets: the history applied within 3× its parse; a live message on screen within one frame.
-#include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "chat/ChatController.h"
 #include "chat/ChatData.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "net/ChatEventStream.h"
-#include "shell/AppMain.h"
-#include "shell/QmlModules.h"
-#include "ui/ThemeService.h"
 
-#include <QApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -50,13 +45,8 @@ QByteArray history() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QTemporaryDir settings;
-    bench::drawOffscreenInSoftware(settings);
-    configureDrawing();
-    QApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    ThemeService::instance().load();
+    bench::ScreenProcess process(argc, argv);
+    QQmlApplicationEngine &engine = *process.engine;
     const QByteArray usersBody = users(), historyBody = history();
     const QDateTime now = QDateTime::currentDateTime();
 

@@ -2,16 +2,11 @@
 // drawn list, and one keystroke in the search field to the redrawn list, each beside the time to
 // merely read the same answer (its JSON parse and the entries). Targets: a keystroke's filter and
 // redraw within one 16 ms frame.
-#include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "history/PageHistory.h"
-#include "shell/AppMain.h"
-#include "shell/QmlModules.h"
-#include "ui/ThemeService.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -39,13 +34,8 @@ QByteArray fiveHundredPages() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QTemporaryDir settings;
-    bench::drawOffscreenInSoftware(settings);
-    configureDrawing();
-    QApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    ThemeService::instance().load();
+    bench::ScreenProcess process(argc, argv);
+    QQmlApplicationEngine &engine = *process.engine;
     const QByteArray body = fiveHundredPages();
 
     // The floor: reading the answer alone.

@@ -32,14 +32,7 @@ class AnalyticsViewTest : public QObject {
         QTRY_VERIFY(!controller()->loading());
         QVERIFY(ViewHarness::waitForFrame(window));
     }
-    /// The visible items with this objectName, in the window's order.
-    QList<QQuickItem *> shown(const QString &name) {
-        QList<QQuickItem *> out;
-        for (QQuickItem *i : ViewHarness::allItems(window))
-            if (i->objectName() == name && i->isVisible())
-                out << i;
-        return out;
-    }
+    QList<QQuickItem *> shown(const QString &name) { return ViewHarness::allVisible(window, name); }
     QStringList texts(const QString &name) {
         QStringList out;
         for (QQuickItem *i : shown(name))

@@ -21,13 +21,7 @@ class ChatViewTest : public QObject {
 
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     ChatController *controller() { return item("chatScreen")->findChild<ChatController *>(); }
-    QList<QQuickItem *> shown(const QString &name) {
-        QList<QQuickItem *> out;
-        for (QQuickItem *i : ViewHarness::allItems(window))
-            if (i->objectName() == name && i->isVisible())
-                out << i;
-        return out;
-    }
+    QList<QQuickItem *> shown(const QString &name) { return ViewHarness::allVisible(window, name); }
     QQuickItem *tile(const QString &name) {
         for (QQuickItem *t : shown(QStringLiteral("conversationTile")))
             if (t->property("displayName").toString() == name)

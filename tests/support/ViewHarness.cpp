@@ -192,3 +192,11 @@ QList<QQuickItem *> ViewHarness::allItems(QQuickWindow *window) {
     }
     return out;
 }
+
+QList<QQuickItem *> ViewHarness::allVisible(QQuickWindow *window, const QString &objectName) {
+    QList<QQuickItem *> out;
+    for (QQuickItem *item : allItems(window))
+        if (item->objectName() == objectName && item->isVisible())
+            out << item;
+    return out;
+}

@@ -65,6 +65,8 @@ class ViewHarness {
 
     /// Every item of the window's visual tree, popups and sheets included.
     static QList<QQuickItem *> allItems(QQuickWindow *window);
+    /// The visible items with this objectName, in the window's order.
+    static QList<QQuickItem *> allVisible(QQuickWindow *window, const QString &objectName);
     /// The first item of the window (popups included) with this objectName.
     template <typename T = QQuickItem>
     static T *find(QQuickWindow *window, const QString &objectName) {
