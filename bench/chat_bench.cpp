@@ -59,8 +59,7 @@ int main(int argc, char *argv[]) {
         const QList<ChatData::ChatMessage> messages = ChatData::readHistory(parseJsonBody(historyBody), now);
         const auto unread = ChatData::unreadCounts(messages, colleagues, me);
         shownLines = ChatData::conversation(messages, colleagues.at(1), me).size();
-        for (const ChatData::ChatUser &u : colleagues)
-            (void)ChatData::lastPreview(messages, u, me);
+        (void)ChatData::previews(messages, colleagues, me);
         (void)unread;
     });
     if (shownLines == 0)

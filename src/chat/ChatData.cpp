@@ -40,8 +40,8 @@ ChatUser ChatUser::fromJson(const Json &json) {
 }
 
 bool sameName(const QString &a, const QString &b) {
-    // Case-insensitive without building upper-cased copies: called for every line held.
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Case-insensitive without building copies: called for every line held.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QList<ChatMessage> readHistory(const Json &answer, const QDateTime &now) {
@@ -94,6 +94,48 @@ QString lastPreview(const QList<ChatMessage> &messages, const ChatUser &with, co
         if (belongs(m, with, me) && (!newest || m.createdAt >= newest->createdAt))
             newest = &m;
     return newest ? newest->message : QString();
+}
+
+QStringList previews(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me) {
+    // The conversations a line can belong to, found by id and by name instead of asking each one.
+    QHash<qint64, QList<int>> byId;
+    QHash<QString, QList<int>> byName;
+    QList<int> everyone;
+    for (int row = 0; row < users.size(); ++row) {
+        if (users.at(row).isEveryone()) {
+            everyone << row;
+            continue;
+        }
+        byId[users.at(row).id] << row;
+        byName[users.at(row).userName.toCaseFolded()] << row;
+    }
+    QStringList texts(users.size(), QString());
+    QList<const ChatMessage *> newest(users.size(), nullptr);
+    const auto offer = [&](int row, const ChatMessage &m) {
+        if (!newest[row] || m.createdAt >= newest[row]->createdAt)
+            newest[row] = &m;
+    };
+    const QString myName = me.userName.toCaseFolded();
+    for (const ChatMessage &m : messages) {
+        if (m.toEveryone()) {
+            for (int row : everyone)
+                offer(row, m);
+            continue;
+        }
+        const QString sender = m.userName.toCaseFolded();
+        if (sender == myName)
+            for (int row : byId.value(*m.recipientUserId))
+                offer(row, m); // sent by me to them
+        const bool toMe = me.userId == -1 ? *m.recipientUserId > 0 : m.recipientUserId == me.userId;
+        if (toMe)
+            for (int row : byName.value(sender))
+                if (newest[row] != &m)
+                    offer(row, m); // sent by them to me
+    }
+    for (int row = 0; row < users.size(); ++row)
+        if (newest[row])
+            texts[row] = newest[row]->message;
+    return texts;
 }
 
 QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me) {

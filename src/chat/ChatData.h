@@ -59,6 +59,8 @@ bool belongs(const ChatMessage &message, const ChatUser &with, const Me &me);
 QList<ChatMessage> conversation(const QList<ChatMessage> &messages, const ChatUser &with, const Me &me);
 /// The text of the conversation's newest message, "" when it has none.
 QString lastPreview(const QList<ChatMessage> &messages, const ChatUser &with, const Me &me);
+/// lastPreview of every conversation of the list, in one pass over the messages.
+QStringList previews(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me);
 /// Every held message from others, counted per conversation: -1 for "Everyone", else the sender's
 /// id as the conversation list knows it.
 QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me);

@@ -57,8 +57,7 @@ void ConversationListModel::setState(const QList<ChatData::ChatMessage> &message
                                      const std::optional<ChatData::ChatUser> &selected, const ChatData::Me &me) {
     m_unread = unread;
     m_selected = selected;
-    for (qsizetype i = 0; i < m_users.size(); ++i)
-        m_previews[i] = ChatData::lastPreview(messages, m_users.at(i), me);
+    m_previews = ChatData::previews(messages, m_users, me);
     if (!m_users.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_users.size()) - 1), {PreviewRole, UnreadRole, BadgeRole, SelectedRole});
 }

@@ -179,6 +179,17 @@ class ChatTest : public QObject {
         QCOMPARE(lastPreview(messages, tom, me), QStringLiteral("mine to tom"));
         QCOMPARE(lastPreview(messages, ChatUser{9, QStringLiteral("lab"), QStringLiteral("Lab")}, me), QString());
 
+        // All previews at once agree with each one asked alone.
+        const QList<ChatUser> list{ChatUser::everyone(), tom, {1, QStringLiteral("patel"), QStringLiteral("P")},
+                                   {9, QStringLiteral("lab"), QStringLiteral("Lab")}};
+        const QList<ChatMessage> held = messages + readHistory(Json::parse(kHistory), clock.at);
+        for (const Me &who : {me, Me{QStringLiteral("maria"), -1}, Me{QStringLiteral("tom"), 4}}) {
+            QStringList alone;
+            for (const ChatUser &u : list)
+                alone << lastPreview(held, u, who);
+            QCOMPARE(previews(held, list, who), alone);
+        }
+
         // Before this screen knows my id, any direct line from them counts as theirs to me.
         const Me unknown{QStringLiteral("maria"), -1};
         QCOMPARE(conversation(messages, tom, unknown).size(), 3);
