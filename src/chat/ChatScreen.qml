@@ -145,6 +145,9 @@ FocusScope {
             Accessible.role: Accessible.List
             Accessible.name: "Conversations"
             Keys.onReturnPressed: controller.select(currentIndex)
+            // The keyboard starts on the open conversation, or the first.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0)
+                                      currentIndex = Math.max(0, controller.selectedIndex)
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
                 id: tile
@@ -167,8 +170,9 @@ FocusScope {
                 }
                 background: Rectangle {
                     color: tile.selected ? Qt.rgba(0x1D / 255, 0x4E / 255, 0xD8 / 255, 40 / 255)
-                         : tile.hovered || (conversationList.activeFocus && conversationList.currentIndex === tile.index)
-                           ? AppTheme.alpha(AppTheme.silver, 0.05) : "transparent"
+                         : conversationList.activeFocus && conversationList.currentIndex === tile.index
+                           ? AppTheme.alpha(AppTheme.silver, 0.12)
+                         : tile.hovered ? AppTheme.alpha(AppTheme.silver, 0.05) : "transparent"
                     Behavior on color { ColorAnimation { duration: 150 } }
                     Rectangle {
                         width: 3

@@ -176,6 +176,15 @@ class ChatViewTest : public QObject {
         signedInAsMaria();
         openChat();
         QTRY_VERIFY(tile(QStringLiteral("tom")));
+        // Keyboard only: Tab into the list, which starts on its first conversation; Enter opens it.
+        for (int i = 0; i < 6 && !item("conversationList")->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item("conversationList")->hasActiveFocus());
+        QCOMPARE(item("conversationList")->property("currentIndex").toInt(), 0);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Everyone"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(item("chatPlaceholder")->isVisible());
         ViewHarness::click(tile(QStringLiteral("tom")));
         QTRY_VERIFY(item("messageList")->isVisible());
         ViewHarness::click(item("chatTopBack"));
