@@ -16,6 +16,7 @@ Rectangle {
     signal voicePageRequested()
     signal profileRequested()
     signal pageHistoryRequested()
+    signal openDentalRequested()
     signal analyticsRequested()
     signal chatRequested()
     signal helpRequested()
@@ -148,6 +149,7 @@ Rectangle {
         BarButton { objectName: "pageHistoryButton"; tip: "Page History"; iconName: "history"; onClicked: bar.pageHistoryRequested() }
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }
+        BarButton { objectName: "openDentalButton"; tip: "OpenDental Bridge"; iconName: "medical_services"; onClicked: bar.openDentalRequested() }
         BarButton { objectName: "analyticsButton"; tip: "Analytics & Insights"; iconName: "bar_chart"; onClicked: bar.analyticsRequested() }
         BarButton { objectName: "voicePageButton"; tip: "Voice Page"; iconName: "mic"; onClicked: bar.voicePageRequested() }
         BarButton {

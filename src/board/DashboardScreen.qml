@@ -59,6 +59,7 @@ FocusScope {
         onVoicePageRequested: dashboard._showVoicePageDialog()
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
+        onOpenDentalRequested: screen.screenStack.push("openDental", { serverUrl: screen.serverUrl })
         onAnalyticsRequested: screen.screenStack.push("analytics", { serverUrl: screen.serverUrl })
         onChatRequested: screen.openChat()
         onHelpRequested: screen.screenStack.push("help", {})

@@ -30,6 +30,9 @@ struct Timings {
     std::chrono::milliseconds chatDeadline{8000};     // chat history, user list, send and sign-in, each
     std::chrono::milliseconds analyticsDeadline{10000}; // the analytics summary
     std::chrono::milliseconds analyticsRefresh{120000}; // the analytics summary again, while shown
+    std::chrono::milliseconds bridgeStatusDeadline{8000}; // the Open Dental bridge's status
+    std::chrono::milliseconds bridgeDeadline{12000};      // its schedule, and saving or testing its settings
+    std::chrono::milliseconds bridgeSnack{3000};          // the bridge's save messages on screen
     std::chrono::milliseconds savedLook{2000};       // a "Saved!" button and its message
     std::chrono::milliseconds previewLook{1400};     // a tone card's playing look after a preview
     std::chrono::milliseconds voicePause{2000};      // voice paging stops listening after this silence

@@ -1,5 +1,9 @@
 #include "net/WireReaders.h"
 
+#include <QHash>
+
+#include <chrono>
+
 #include <cmath>
 #include <limits>
 
@@ -53,7 +57,133 @@ std::optional<QColor> colorFromWire(const QString &text) {
     return QColor::fromRgba(static_cast<QRgb>(value & 0xFFFFFFFFu));
 }
 
+namespace {
+constexpr qint64 kDayMs = 86'400'000;
+constexpr qint64 kUnixEpochJulianDay = 2'440'588;
+
+/// The local zone's offset from UTC, asked of the C library once per UTC day. Each local-time
+/// conversion there costs microseconds (the zone file is checked every time) and a chat history
+/// holds thousands of times. A day whose offset differs at its two ends (a daylight-saving change)
+/// is not kept; the cache is dropped every minute so a change of the system's zone is seen.
+class LocalOffsets {
+  public:
+    std::optional<int> at(qint64 utcMs) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_since > std::chrono::minutes(1) || m_days.size() > 1024)
+            forget();
+        const qint64 day = utcMs >= 0 ? utcMs / kDayMs : (utcMs + 1) / kDayMs - 1;
+        auto it = m_days.constFind(day);
+        if (it == m_days.cend()) {
+            const int first = QDateTime::fromMSecsSinceEpoch(day * kDayMs, Qt::LocalTime).offsetFromUtc();
+            const int last = QDateTime::fromMSecsSinceEpoch((day + 1) * kDayMs - 1, Qt::LocalTime).offsetFromUtc();
+            it = m_days.insert(day, first == last ? std::optional<int>(first) : std::nullopt);
+        }
+        return *it;
+    }
+
+    void forget() {
+        m_days.clear();
+        m_since = std::chrono::steady_clock::now();
+    }
+
+  private:
+    QHash<qint64, std::optional<int>> m_days;
+    std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
+};
+thread_local LocalOffsets t_localOffsets;
+
+/// Reads n digits at p; -1 when one is not a digit.
+int digitsAt(const QChar *p, int n) {
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
+/// The common wire shape "YYYY-MM-DDTHH:MM[:SS[.mmm]][Z|±HH[:MM]]" (a blank may stand for the "T")
+/// read without Qt's general parser, in local time. None for any other shape, which the general
+/// parser then reads.
+std::optional<QDateTime> quickIsoDateTime(const QString &text) {
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    if (n < 16 || p[4] != u'-' || p[7] != u'-' || (p[10] != u'T' && p[10] != u' ') || p[13] != u':')
+        return std::nullopt;
+    const int year = digitsAt(p, 4), month = digitsAt(p + 5, 2), day = digitsAt(p + 8, 2);
+    const int hour = digitsAt(p + 11, 2), minute = digitsAt(p + 14, 2);
+    int second = 0, msec = 0;
+    qsizetype i = 16;
+    if (i < n && p[i] == u':') {
+        if (i + 3 > n || (second = digitsAt(p + i + 1, 2)) < 0)
+            return std::nullopt;
+        i += 3;
+        if (i < n && (p[i] == u'.' || p[i] == u',')) {
+            qsizetype digits = 0;
+            while (i + 1 + digits < n && p[i + 1 + digits] >= u'0' && p[i + 1 + digits] <= u'9')
+                ++digits;
+            if (digits == 0 || digits > 3) // longer fractions round in Qt's own way
+                return std::nullopt;
+            msec = digitsAt(p + i + 1, int(digits));
+            for (qsizetype d = digits; d < 3; ++d)
+                msec *= 10;
+            i += 1 + digits;
+        }
+    }
+    std::optional<int> offset; // seconds east of UTC, when the text gives a zone
+    if (i < n) {
+        if (p[i] == u'Z' && i + 1 == n) {
+            offset = 0;
+        } else if (p[i] == u'+' || p[i] == u'-') {
+            const qsizetype rest = n - i - 1;
+            const int hh = rest >= 2 ? digitsAt(p + i + 1, 2) : -1;
+            int mm = 0;
+            if (rest == 5 && p[i + 3] == u':')
+                mm = digitsAt(p + i + 4, 2);
+            else if (rest == 4)
+                mm = digitsAt(p + i + 3, 2);
+            else if (rest != 2)
+                return std::nullopt;
+            if (hh < 0 || mm < 0 || hh > 23 || mm > 59)
+                return std::nullopt;
+            offset = (p[i] == u'-' ? -1 : 1) * (hh * 3600 + mm * 60);
+        } else {
+            return std::nullopt;
+        }
+    }
+    const QDate date(year, month, day);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || !date.isValid() || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    const qint64 writtenMs = (date.toJulianDay() - kUnixEpochJulianDay) * kDayMs +
+                             ((hour * 60 + minute) * 60 + second) * 1000LL + msec;
+    qint64 utcMs = 0;
+    if (offset) {
+        utcMs = writtenMs - *offset * 1000LL;
+    } else {
+        // Local wall time: its instant, when the day's offset is the same on both sides of it.
+        const auto guess = t_localOffsets.at(writtenMs);
+        if (!guess)
+            return std::nullopt;
+        utcMs = writtenMs - *guess * 1000LL;
+        if (t_localOffsets.at(utcMs) != guess)
+            return std::nullopt;
+    }
+    if (const auto local = t_localOffsets.at(utcMs))
+        return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::OffsetFromUTC, *local);
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+}
+} // namespace
+
+void forgetLocalOffsets() {
+    t_localOffsets.forget();
+}
+
 std::optional<QDateTime> dateTimeFromWire(const QString &text) {
+    if (auto quick = quickIsoDateTime(text))
+        return quick;
     QString iso = text.trimmed();
     // "2025-03-03 14:05:09" is as common on the wire as the "T" form.
     if (iso.size() > 10 && iso.at(10) == u' ')
@@ -145,6 +275,15 @@ std::optional<QString> optionalText(const Json &map, const char *key) {
     if (!it->is_string())
         wrongType(key, "a text or null");
     return jsonText(*it);
+}
+
+std::optional<bool> optionalBool(const Json &map, const char *key) {
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_boolean())
+        wrongType(key, "true, false or null");
+    return it->get<bool>();
 }
 
 const Json &object(const Json &value, const char *what) {

@@ -25,8 +25,12 @@ Json parseJsonBody(const QByteArray &body);
 /// low 32 bits are ARGB. "#1565C0" → 0xFF1565C0; "#80FF0000" keeps alpha 0x80; no "#" → alpha 0.
 std::optional<QColor> colorFromWire(const QString &text);
 
-/// @brief Reads an ISO 8601 date-time as local time; none when the text is not one.
+/// @brief Reads an ISO 8601 date-time as local time (mostly as the local zone's offset at that
+/// moment, which shows the same wall time); none when the text is not one.
 std::optional<QDateTime> dateTimeFromWire(const QString &text);
+/// The local zone's offsets are asked again: after a change of the system's time zone (they are
+/// otherwise kept for a minute).
+void forgetLocalOffsets();
 
 QString jsonText(const Json &value); ///< the text of a JSON string (UTF-8)
 
@@ -51,6 +55,8 @@ QString requiredText(const Json &map, const char *key);
 std::optional<qint64> optionalInt(const Json &map, const char *key);
 /// A text or null; absent or null gives none.
 std::optional<QString> optionalText(const Json &map, const char *key);
+/// A boolean or null; absent or null gives none.
+std::optional<bool> optionalBool(const Json &map, const char *key);
 /// The value must be a JSON object.
 const Json &object(const Json &value, const char *what);
 /// The value must be a JSON list.

@@ -11,6 +11,7 @@ QtObject {
         "pageHistory": "qrc:/qt/qml/Mendora/History/HistoryScreen.qml",
         "analytics": "qrc:/qt/qml/Mendora/Analytics/AnalyticsScreen.qml",
         "chat": "qrc:/qt/qml/Mendora/Chat/ChatScreen.qml",
+        "openDental": "qrc:/qt/qml/Mendora/Bridge/OpenDentalScreen.qml",
         "help": "qrc:/qt/qml/Mendora/Help/HelpScreen.qml",
         "soundSettings": "qrc:/qt/qml/Mendora/Settings/SoundSettingsPage.qml"
     })

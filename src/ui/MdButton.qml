@@ -16,6 +16,9 @@ Item {
     property bool fontBold: false
     property int spinnerSize: 20
     property bool busy: false
+    // While busy: with a text, a small spinner before it in place of the icon; without, the spinner alone.
+    property string busyText
+    readonly property bool busyWithText: busy && busyText !== ""
     property int radius: 12
     readonly property bool pressed: area.pressed
     signal clicked()
@@ -46,16 +49,24 @@ Item {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        visible: !button.busy
+        visible: !button.busy || button.busyWithText
+        Spinner {
+            visible: button.busyWithText
+            running: visible
+            width: 16
+            height: 16
+            color: button.contentColor
+            anchors.verticalCenter: parent.verticalCenter
+        }
         MdIcon {
-            visible: button.iconName !== ""
+            visible: button.iconName !== "" && !button.busy
             name: button.iconName
             size: 20
             color: button.contentColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            text: button.text
+            text: button.busyWithText ? button.busyText : button.text
             color: button.contentColor
             font.pixelSize: button.fontPixelSize
             font.weight: button.fontBold ? Font.Bold : Font.Medium
@@ -64,8 +75,8 @@ Item {
     }
     Spinner {
         anchors.centerIn: parent
-        visible: button.busy
-        running: button.busy
+        visible: button.busy && !button.busyWithText
+        running: visible
         width: button.spinnerSize
         height: button.spinnerSize
         color: button.contentColor

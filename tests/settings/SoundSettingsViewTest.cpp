@@ -225,12 +225,7 @@ class SoundSettingsViewTest : public QObject {
         QQuickItem *tab = named("settingsTab", "ROLE ASSIGN");
         const qreal before = tab->mapToItem(page, QPointF()).y();
         // Scrolled to the end: the tab bar stays under the title bar.
-        for (int i = 0; i < 40; ++i) { // the mouse wheel, down
-            const QPointF at(350, 500);
-            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QGuiApplication::sendEvent(window, &wheel);
-        }
+        ViewHarness::wheel(window, QPointF(350, 500), -120); // the mouse wheel, down
         const qreal titleBottom = 56;
         QTRY_VERIFY(tab->mapToItem(page, QPointF()).y() < before);
         QTRY_COMPARE(tab->mapToItem(page, QPointF()).y(), titleBottom);

@@ -1,5 +1,7 @@
 #include "ViewHarness.h"
 
+#include <QWheelEvent>
+
 #include "QmlErrorWatch.h"
 #include "ui/QmlTimeContext.h"
 
@@ -199,4 +201,29 @@ QList<QQuickItem *> ViewHarness::allVisible(QQuickWindow *window, const QString 
         if (item->objectName() == objectName && item->isVisible())
             out << item;
     return out;
+}
+
+void ViewHarness::wheel(QQuickWindow *window, QPointF at, int steps) {
+    for (int i = 0; i < std::abs(steps); ++i) {
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps < 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &event);
+    }
+}
+
+bool ViewHarness::wheelIntoView(QQuickItem *item) {
+    QQuickItem *list = item->parentItem();
+    while (list && !list->inherits("QQuickFlickable"))
+        list = list->parentItem();
+    if (!list)
+        return false;
+    for (int i = 0; i < 60; ++i) {
+        const QRectF shown = list->mapRectToScene(list->boundingRect());
+        const QRectF at = item->mapRectToScene(item->boundingRect());
+        if (at.top() >= shown.top() && at.bottom() <= shown.bottom())
+            return true;
+        wheel(item->window(), shown.center(), at.top() < shown.top() ? 1 : -1);
+        waitForFrame(item->window());
+    }
+    return false;
 }

@@ -43,6 +43,12 @@ class ViewHarness {
     /// Clicks the centre of an item.
     static void click(QQuickItem *item);
 
+    /// Turns the mouse wheel over the point of the window (negative steps scroll down), one notch a step.
+    static void wheel(QQuickWindow *window, QPointF at, int steps);
+    /// Turns the mouse wheel over the scrolling list that holds the item until the item is shown
+    /// whole inside the list; false when it never is.
+    static bool wheelIntoView(QQuickItem *item);
+
     /// Clicks the item at this point of its own.
     static void clickAt(QQuickItem *item, QPointF point);
     /// Presses the mouse on the item's centre and holds it until done() says the long press has

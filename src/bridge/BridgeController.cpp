@@ -1,0 +1,290 @@
+#include "bridge/BridgeController.h"
+
+#include "core/PrefKeys.h"
+#include "core/SecretStore.h"
+#include "core/Spawn.h"
+#include "net/HttpClient.h"
+#include "ui/QmlTimeContext.h"
+
+#include <QPointer>
+
+using namespace BridgeData;
+
+namespace {
+const QColor kGreen(0xFF43A047u);
+const QColor kRed(0xFFC62828u);
+
+QString yesNo(bool value) {
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// A "detail" of any JSON type, as text.
+QString detailText(const Json &detail) {
+    return detail.is_string() ? jsonText(detail) : QString::fromStdString(detail.dump());
+}
+} // namespace
+
+BridgeController::BridgeController(QObject *parent) : QObject(parent) {}
+
+void BridgeController::setServerUrl(const QString &url) {
+    if (url == m_serverUrl)
+        return;
+    m_serverUrl = url;
+    Q_EMIT serverUrlChanged();
+}
+
+void BridgeController::setSelectedTab(int tab) {
+    if (tab == m_selectedTab || tab < 0 || tab > 1)
+        return;
+    m_selectedTab = tab;
+    Q_EMIT selectedTabChanged();
+}
+
+QString BridgeController::connection() const {
+    if (!m_status)
+        return {};
+    if (m_status->dbConnected)
+        return QStringLiteral("connected");
+    return m_status->configured ? QStringLiteral("failed") : QStringLiteral("notConfigured");
+}
+
+QString BridgeController::connectionText() const {
+    if (!m_status)
+        return QStringLiteral("Unable to load bridge status from server.");
+    if (m_status->dbConnected)
+        return QStringLiteral("Connected to OpenDental");
+    return m_status->configured ? QStringLiteral("Connection Failed") : QStringLiteral("Not Configured");
+}
+
+QVariantList BridgeController::detailLines() const {
+    QVariantList lines;
+    if (!m_status || m_status->host.isEmpty())
+        return lines;
+    const auto line = [&lines](const QString &key, const QString &value) {
+        lines.append(QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("value"), value}});
+    };
+    line(QStringLiteral("Host"), QStringLiteral("%1 / %2").arg(m_status->host, m_status->database));
+    line(QStringLiteral("Poll interval"), QStringLiteral("%1s").arg(m_status->pollInterval));
+    if (m_status->dbConnected) {
+        line(QStringLiteral("Auto-alert on seated"), yesNo(m_status->autoAlertOnSeated));
+        line(QStringLiteral("Auto-clear on complete"), yesNo(m_status->autoClearOnComplete));
+        line(QStringLiteral("Show provider"), yesNo(m_status->showProvider));
+    }
+    return lines;
+}
+
+QString BridgeController::connectionError() const {
+    return m_status && !m_status->dbConnected ? m_status->dbError : QString();
+}
+
+QString BridgeController::failureText() const {
+    const QString error = m_status && !m_status->dbError.isEmpty() ? m_status->dbError : QStringLiteral("Unknown error");
+    return QStringLiteral("Could not connect to OpenDental MySQL.\n\n%1\n\nCheck host, port, credentials and ensure "
+                          "MySQL is running.")
+        .arg(error);
+}
+
+QString BridgeController::scheduleHeading() const {
+    return m_date.isEmpty() ? QStringLiteral("Today's Schedule") : QStringLiteral("Today's Schedule  (%1)").arg(m_date);
+}
+
+ConfigForm BridgeController::form() const {
+    ConfigForm form = m_form;
+    form.operatoryRows = m_rows.rows();
+    return form;
+}
+
+void BridgeController::takeTime() {
+    if (m_timeTaken)
+        return;
+    m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
+    m_timeTaken = true;
+}
+
+void BridgeController::open() {
+    takeTime();
+    spawn(_fetchStatus());
+}
+
+void BridgeController::refresh() {
+    takeTime();
+    const bool connected = dbConnected(); // as held before this status request answers
+    spawn(_fetchStatus());
+    if (connected)
+        spawn(_fetchToday());
+}
+
+void BridgeController::refreshToday() {
+    takeTime();
+    spawn(_fetchToday());
+}
+
+void BridgeController::save() {
+    takeTime();
+    if (!m_saving)
+        spawn(_save());
+}
+
+void BridgeController::testConnection() {
+    takeTime();
+    if (!m_testing)
+        spawn(_testConnection());
+}
+
+QCoro::Task<> BridgeController::_fetchStatus() {
+    takeTime();
+    m_loading = true;
+    Q_EMIT statusChanged();
+    QPointer<BridgeController> self(this);
+    HttpRequest request;
+    request.url = QUrl(m_serverUrl + QStringLiteral("/od_bridge/status"));
+    request.deadline = m_time.timings.bridgeStatusDeadline;
+    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    if (!self)
+        co_return;
+    if (!m_open) {
+        Q_EMIT statusFinished();
+        co_return;
+    }
+    std::optional<BridgeStatus> status;
+    if (response.status == 200) {
+        try {
+            status = BridgeStatus::fromJson(parseJsonBody(response.body));
+        } catch (const WireError &) {
+            // a wrong answer counts as none: the status held stays
+        }
+    }
+    m_loading = false;
+    if (status) {
+        m_status = status;
+        m_form.fillFrom(*status);
+        m_rows.setRows(m_form.operatoryRows);
+        Q_EMIT formChanged();
+    }
+    Q_EMIT statusChanged();
+    if (status && status->dbConnected)
+        spawn(_fetchToday());
+    Q_EMIT statusFinished();
+}
+
+QCoro::Task<> BridgeController::_fetchToday() {
+    takeTime();
+    m_loadingToday = true;
+    Q_EMIT scheduleChanged();
+    QPointer<BridgeController> self(this);
+    HttpRequest request;
+    request.url = QUrl(m_serverUrl + QStringLiteral("/od_bridge/today"));
+    request.deadline = m_time.timings.bridgeDeadline;
+    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    if (!self)
+        co_return;
+    if (!m_open) {
+        Q_EMIT todayFinished();
+        co_return;
+    }
+    m_loadingToday = false;
+    if (response.status == 200) {
+        try {
+            const TodaySchedule today = TodaySchedule::fromJson(parseJsonBody(response.body));
+            m_appointments.setAppointments(today.appointments);
+            m_date = today.date;
+        } catch (const WireError &) {
+            // the list held stays
+        }
+    }
+    Q_EMIT scheduleChanged();
+    Q_EMIT todayFinished();
+}
+
+QCoro::Task<HttpResponse> BridgeController::postForm(const char *path) {
+    QPointer<BridgeController> self(this);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(m_serverUrl + QLatin1String(path));
+    request.deadline = m_time.timings.bridgeDeadline;
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    request.body = QByteArray::fromStdString(_buildConfigBody(form()).dump());
+    // The server takes database settings only from a signed-in session.
+    const QString token = co_await SecretStore::instance().read(PrefKeys::sessionToken);
+    if (!self)
+        co_return HttpResponse{};
+    if (!token.isEmpty())
+        request.headers.append(qMakePair(QByteArray("X-MD-Session"), token.toUtf8()));
+    HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    co_return response;
+}
+
+QCoro::Task<> BridgeController::_save() {
+    takeTime();
+    m_saving = true;
+    Q_EMIT actionChanged();
+    QPointer<BridgeController> self(this);
+    const HttpResponse response = co_await postForm("/od_bridge/configure");
+    if (!self)
+        co_return;
+    if (!m_open) {
+        Q_EMIT saveFinished();
+        co_return;
+    }
+    const int snackMs = int(m_time.timings.bridgeSnack.count());
+    if (response.status == 200) {
+        Q_EMIT snack(QStringLiteral("Bridge settings saved"), kGreen, snackMs);
+        co_await _fetchStatus();
+        if (!self)
+            co_return;
+        if (m_open)
+            setSelectedTab(0);
+    } else if (response.answered()) {
+        try {
+            const Json answer = parseJsonBody(response.body);
+            const auto detail = answer.is_object() ? answer.find("detail") : answer.end();
+            const bool hasDetail = answer.is_object() && detail != answer.end() && !detail->is_null();
+            Q_EMIT snack(QStringLiteral("Save failed: %1").arg(hasDetail ? detailText(*detail) : QString::number(response.status)),
+                         kRed, snackMs);
+        } catch (const WireError &e) {
+            Q_EMIT snack(QStringLiteral("Error: %1").arg(QString::fromUtf8(e.what())), kRed, snackMs);
+        }
+    } else {
+        Q_EMIT snack(QStringLiteral("Error: %1").arg(response.error), kRed, snackMs);
+    }
+    if (m_open) {
+        m_saving = false;
+        Q_EMIT actionChanged();
+    }
+    Q_EMIT saveFinished();
+}
+
+QCoro::Task<> BridgeController::_testConnection() {
+    takeTime();
+    m_testing = true;
+    m_testMessage.clear();
+    Q_EMIT actionChanged();
+    QPointer<BridgeController> self(this);
+    const HttpResponse response = co_await postForm("/od_bridge/test");
+    if (!self)
+        co_return;
+    if (!m_open) {
+        Q_EMIT testFinished();
+        co_return;
+    }
+    if (response.answered()) {
+        // Whatever the status, the answer says how the test went.
+        try {
+            const Json answer = parseJsonBody(response.body);
+            Strict::object(answer, "the test answer");
+            const auto ok = answer.find("ok");
+            const auto message = answer.find("message");
+            m_testOk = ok != answer.end() && ok->is_boolean() && ok->get<bool>();
+            m_testMessage = message != answer.end() && message->is_string() ? jsonText(*message) : QString();
+        } catch (const WireError &e) {
+            m_testOk = false;
+            m_testMessage = QStringLiteral("Error: %1").arg(QString::fromUtf8(e.what()));
+        }
+    } else {
+        m_testOk = false;
+        m_testMessage = QStringLiteral("Error: %1").arg(response.error);
+    }
+    m_testing = false;
+    Q_EMIT actionChanged();
+    Q_EMIT testFinished();
+}

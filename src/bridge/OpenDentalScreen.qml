@@ -1,0 +1,128 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Mendora.Ui
+import Mendora.Bridge
+
+// OpenDental Bridge: what the paging server's bridge to the practice's Open Dental database reports,
+// today's schedule, and the bridge's settings. Two swipeable tabs under the title bar.
+FocusScope {
+    id: screen
+    objectName: "openDentalScreen"
+    property string serverUrl
+    property ScreenStack screenStack
+    readonly property color orange: "#FB8C00"
+
+    Rectangle { anchors.fill: parent; color: AppTheme.bg }
+
+    BridgeController {
+        id: controller
+        objectName: "bridgeController"
+        serverUrl: screen.serverUrl
+        onSnack: (text, tint, ms) => notice.show(text, tint, ms)
+    }
+    Component.onCompleted: {
+        controller.open()
+        screen.forceActiveFocus()
+    }
+    Component.onDestruction: controller.close()
+    Keys.onEscapePressed: screen.screenStack.pop()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F5 || event.matches(StandardKey.Refresh)) {
+            controller.refresh()
+            event.accepted = true
+        }
+    }
+
+    BackTitleBar {
+        id: titleBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: "OpenDental Bridge"
+        titleBold: true
+        onBack: screen.screenStack.pop()
+        actions: [
+            BarButton {
+                objectName: "bridgeRefreshButton"
+                tip: "Refresh"
+                iconName: "refresh"
+                onClicked: controller.refresh()
+            }
+        ]
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "bridgeTabs"
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        currentIndex: controller.selectedTab
+        onCurrentIndexChanged: controller.selectedTab = currentIndex
+        background: Rectangle { color: AppTheme.surface }
+        // The tabs side by side without the style's own moving line: the selected tab draws its own.
+        contentItem: ListView {
+            model: tabs.contentModel
+            currentIndex: tabs.currentIndex
+            orientation: ListView.Horizontal
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: false
+        }
+        Repeater {
+            model: ["Status & Schedule", "Configure"]
+            delegate: TabButton {
+                id: tabButton
+                required property string modelData
+                required property int index
+                objectName: "bridgeTab" + index
+                text: modelData
+                Accessible.name: modelData
+                contentItem: Text {
+                    text: tabButton.text
+                    color: tabButton.checked ? screen.orange : AppTheme.silverDim
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Item {
+                    implicitHeight: 46
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 2
+                        visible: tabButton.checked
+                        color: screen.orange
+                    }
+                    Rectangle { // the keyboard's focus
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        radius: 6
+                        color: "transparent"
+                        visible: tabButton.visualFocus
+                        border.width: 1
+                        border.color: AppTheme.silver
+                    }
+                }
+            }
+        }
+    }
+
+    SwipeView {
+        id: pages
+        objectName: "bridgePages"
+        anchors.top: tabs.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        currentIndex: controller.selectedTab
+        onCurrentIndexChanged: controller.selectedTab = currentIndex
+        BridgeStatusTab { controller: controller }
+        BridgeConfigureTab { controller: controller }
+    }
+
+    SnackBar { id: notice; objectName: "bridgeNotice" }
+}
