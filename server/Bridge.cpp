@@ -108,7 +108,6 @@ BridgeSettings BridgeSettings::fromStored(const Json &stored) {
     }
 }
 
-
 Bridge::Bridge(Store &store, bool demo, BridgeTiming timing, std::function<qint64()> clock, QObject *parent)
     : QObject(parent), m_store(store), m_demo(demo), m_timing(timing), m_clock(std::move(clock)) {
     m_pollTimer = new QTimer(this);
@@ -159,7 +158,8 @@ void Bridge::ensureWorkers() {
     auto *reader = new ScheduleReader;
     reader->moveToThread(m_pollThread);
     // Destroyed on its own thread, with the connection it made there.
-    connect(m_pollThread, &QThread::finished, reader, [reader] { delete reader; }, Qt::DirectConnection);
+    connect(
+        m_pollThread, &QThread::finished, reader, [reader] { delete reader; }, Qt::DirectConnection);
     m_reader = reader;
     m_pollThread->start();
     m_testPool = new QThreadPool(this);
@@ -205,7 +205,8 @@ void Bridge::restartPolling() {
         m_pollTimer->start(0);
     } else if (m_reader) {
         auto *reader = static_cast<ScheduleReader *>(m_reader);
-        QMetaObject::invokeMethod(reader, [reader] { reader->forget(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            reader, [reader] { reader->forget(); }, Qt::QueuedConnection);
     }
 }
 
@@ -223,7 +224,8 @@ void Bridge::poll() {
         [this, reader, generation, t] {
             const OdSchedule schedule = reader->read(t);
             QMetaObject::invokeMethod(
-                this, [this, generation, schedule] { applyPoll(generation, schedule); }, Qt::QueuedConnection);
+                this, [this, generation, schedule] { applyPoll(generation, schedule); },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -233,9 +235,9 @@ void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
         return; // read with settings that are gone
     if (schedule.ok) {
         if (!m_connected)
-            qCInfo(lcServer).noquote() << "bridge: connected to" << where(m_settings) << "("
-                                       << schedule.serverVersion << "),"
-                                       << schedule.appointments.size() << "appointments today";
+            qCInfo(lcServer).noquote()
+                << "bridge: connected to" << where(m_settings) << "(" << schedule.serverVersion << "),"
+                << schedule.appointments.size() << "appointments today";
         try {
             applyEffects(schedule);
         } catch (const std::exception &e) {
@@ -246,8 +248,8 @@ void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
         m_schedule = schedule;
     } else {
         if (m_connected || schedule.error != m_error)
-            qCWarning(lcServer).noquote() << "bridge: cannot read Open Dental at" << where(m_settings) << "-"
-                                          << schedule.error;
+            qCWarning(lcServer).noquote()
+                << "bridge: cannot read Open Dental at" << where(m_settings) << "-" << schedule.error;
         m_connected = false;
         m_error = schedule.error;
     }
@@ -361,9 +363,9 @@ Json Bridge::simulatedDay(const QDate &date, const QDateTime &now) const {
     Json appointments = Json::array();
     // A made-up day: two appointments per mapped operatory; those already over are complete,
     // the current one is in the chair, the rest are scheduled.
-    static const char *const patients[] = {
-        "Avery Brooks", "Jordan Ellis",  "Morgan Reyes", "Casey Nguyen", "Riley Carter",
-        "Taylor Diaz",  "Jamie Fischer", "Quinn Harper", "Drew Kim",     "Alex Novak"};
+    static const char *const patients[] = {"Avery Brooks", "Jordan Ellis", "Morgan Reyes",  "Casey Nguyen",
+                                           "Riley Carter", "Taylor Diaz",  "Jamie Fischer", "Quinn Harper",
+                                           "Drew Kim",     "Alex Novak"};
     static const char *const procedures[] = {"Comp Ex, 4BW",  "Prophy, FMX",  "Crown Prep #14",
                                              "Fill MO #30",   "Perio Maint",  "Ext #1",
                                              "Seat Crown #3", "Pano, Consult"};

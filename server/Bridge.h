@@ -110,12 +110,12 @@ class Bridge : public QObject {
     bool m_started = false;
 
     // What the last polls found.
-    int m_generation = 0;   // settings changed: answers of older polls are dropped
+    int m_generation = 0; // settings changed: answers of older polls are dropped
     bool m_polledOnce = false;
     bool m_learned = false; // the first good poll since the start only learns the schedule
     bool m_connected = false;
     QString m_error;
-    OdSchedule m_schedule;  // of the last successful poll
+    OdSchedule m_schedule;                   // of the last successful poll
     std::unordered_map<qint64, Seen> m_seen; // by AptNum, from the last successful poll
 
     QTimer *m_pollTimer = nullptr;

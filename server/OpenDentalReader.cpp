@@ -50,7 +50,8 @@ WireStatus wireStatus(const OdAppointment &a) {
 }
 
 QString patientName(const OdAppointment &a) {
-    const QString first = a.preferredName.trimmed().isEmpty() ? a.firstName.trimmed() : a.preferredName.trimmed();
+    const QString first =
+        a.preferredName.trimmed().isEmpty() ? a.firstName.trimmed() : a.preferredName.trimmed();
     const QString last = a.lastName.trimmed();
     if (last.isEmpty() || first.isEmpty())
         return last + first;
@@ -58,7 +59,8 @@ QString patientName(const OdAppointment &a) {
 }
 
 OpenDentalConnection::OpenDentalConnection(OdTarget target)
-    : m_target(std::move(target)), m_name(QStringLiteral("mendora-opendental-") + QUuid::createUuid().toString()) {}
+    : m_target(std::move(target)),
+      m_name(QStringLiteral("mendora-opendental-") + QUuid::createUuid().toString()) {}
 
 OpenDentalConnection::~OpenDentalConnection() {
     close();

@@ -207,10 +207,10 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
             *error = QStringLiteral("cannot seed the demo practice: %1").arg(QString::fromUtf8(e.what()));
         return false;
     }
-    m_bridge = new Bridge(*m_store, m_options.demo,
-                          BridgeTiming{m_options.bridgeSecond, m_options.bridgeConnectTimeout,
-                                       m_options.bridgeReadTimeout},
-                          m_options.clock, this);
+    m_bridge = new Bridge(
+        *m_store, m_options.demo,
+        BridgeTiming{m_options.bridgeSecond, m_options.bridgeConnectTimeout, m_options.bridgeReadTimeout},
+        m_options.clock, this);
     if (m_options.demo)
         m_bridge->seedDemo(demoOperatoryMap());
     m_hub = new LiveHub(*this);
@@ -601,7 +601,8 @@ ButtonType PagingServer::seatedAlertType() {
     for (const ButtonType &t : m_store->buttonTypes())
         if (t.label.compare(label, Qt::CaseInsensitive) == 0)
             return t;
-    const ButtonType added = m_store->addButtonType(label, QStringLiteral("#00897B"), QStringLiteral("event_seat"));
+    const ButtonType added =
+        m_store->addButtonType(label, QStringLiteral("#00897B"), QStringLiteral("event_seat"));
     qCInfo(lcServer).noquote() << "bridge: added the alert type" << label << "for its seated pages";
     announceButtonTypes();
     return added;

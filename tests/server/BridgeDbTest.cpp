@@ -69,7 +69,8 @@ class BridgeDbTest : public QObject {
             return false;
         // The grants server/README.md gives a practice: SELECT on the four tables, nothing else.
         for (const char *table : {"appointment", "patient", "provider", "operatory"})
-            if (!admin(QStringLiteral("GRANT SELECT ON %1.%2 TO '%3'@'%'").arg(m_db, QLatin1String(table), m_user)))
+            if (!admin(QStringLiteral("GRANT SELECT ON %1.%2 TO '%3'@'%'")
+                           .arg(m_db, QLatin1String(table), m_user)))
                 return false;
         return true;
     }
@@ -177,7 +178,8 @@ class BridgeDbTest : public QObject {
 
         startServer();
         op1 = h->addRoom(QStringLiteral("Op 1"));
-        QVERIFY(op1 > 0 && h->addRoom(QStringLiteral("Op 2")) > 0 && h->addRoom(QStringLiteral("Front Desk")) > 0);
+        QVERIFY(op1 > 0 && h->addRoom(QStringLiteral("Op 2")) > 0 &&
+                h->addRoom(QStringLiteral("Front Desk")) > 0);
         QVERIFY(h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1234")) > 0);
         auth = h->session(QStringLiteral("alice"), QStringLiteral("1234"));
     }
@@ -214,8 +216,10 @@ class BridgeDbTest : public QObject {
             {406, 2, "Op 2", "Scheduled", 1, "00:00:00", "Khan, Sara", "DOC2", "Emergency Exam"},
             {101, 1, "Op 1", "Complete", 4, "08:00:00", "Smith, John", "DOC1", "Comp Ex, 4BW"},
             {201, 2, "Op 2", "Dismissed", 4, "08:30:00", "Okafor, Chidi", "HYG1", "Prophy, FMX"}, // hygiene
-            {301, 3, "Ortho Chair", "Scheduled", 1, "09:00:00", "Ito, Ken", "DOC2", "Pano, Consult"}, // not mapped; ASAP
-            {102, 1, "Op 1", "In Chair", 2, "09:30:00", "Garcia, Bobby", "DOC1", "Crown Prep #14"}, // preferred name
+            {301, 3, "Ortho Chair", "Scheduled", 1, "09:00:00", "Ito, Ken", "DOC2",
+             "Pano, Consult"}, // not mapped; ASAP
+            {102, 1, "Op 1", "In Chair", 2, "09:30:00", "Garcia, Bobby", "DOC1",
+             "Crown Prep #14"}, // preferred name
             {202, 2, "Op 2", "Arrived", 3, "10:00:00", "Novak, Eva", "DOC2", "Perio Maint"},
             {203, 2, "Op 2", "Broken", 5, "13:00:00", "Brown, Sam", "DOC2", "Ext #1"},
             {103, 1, "Op 1", "Scheduled", 1, "13:00:00", "Lee, Ann", "DOC1", "Fill MO #30"},
@@ -249,10 +253,14 @@ class BridgeDbTest : public QObject {
     void failuresShowTheDatabaseServersWords_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("words");
-        QTest::newRow("wrong password") << "password" << "Access denied for user";
-        QTest::newRow("a database the user may not read") << "database" << "to database 'elsewhere'";
-        QTest::newRow("a table missing") << "table" << "operatory' doesn't exist";
-        QTest::newRow("nothing listening") << "port" << "Can't connect to";
+        QTest::newRow("wrong password") << "password"
+                                        << "Access denied for user";
+        QTest::newRow("a database the user may not read") << "database"
+                                                          << "to database 'elsewhere'";
+        QTest::newRow("a table missing") << "table"
+                                         << "operatory' doesn't exist";
+        QTest::newRow("nothing listening") << "port"
+                                           << "Can't connect to";
     }
     void failuresShowTheDatabaseServersWords() {
         QFETCH(QString, fault);
@@ -289,7 +297,8 @@ class BridgeDbTest : public QObject {
     void withoutAHostNothingIsConfigured() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls(1));
-        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings({{"host", "  "}}), auth).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings({{"host", "  "}}), auth).status,
+                 200);
         const Json s = status();
         JCOMPARE(s["configured"], false);
         JCOMPARE(s["db_connected"], false);
@@ -324,17 +333,19 @@ class BridgeDbTest : public QObject {
         WsClient board;
         QVERIFY(board.open(h->wsUrl()));
         QVERIFY(board.next("INIT"));
-        const Json config = settings(
-            {{"auto_alert_on_seated", alert}, {"auto_clear_on_complete", clear}, {"show_provider", provider}});
+        const Json config = settings({{"auto_alert_on_seated", alert},
+                                      {"auto_clear_on_complete", clear},
+                                      {"show_provider", provider}});
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), config, auth).status, 200);
         QVERIFY(polls(3));
         // Garcia was in the chair of Op 1 before the bridge started: not paged, no note.
         QCOMPARE(seatedPages(), 0);
         QCOMPARE(note(op1), QString());
 
-        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeArrived = NOW(), DateTimeSeated = NOW()"
-                                     " WHERE AptNum = 103")
-                          .arg(m_db)));
+        QVERIFY(
+            admin(QStringLiteral("UPDATE %1.appointment SET DateTimeArrived = NOW(), DateTimeSeated = NOW()"
+                                 " WHERE AptNum = 103")
+                      .arg(m_db)));
         QVERIFY(polls());
         QCOMPARE(note(op1), seatedNote);
         const auto sticky = board.next("STICKY_NOTE");
@@ -354,7 +365,8 @@ class BridgeDbTest : public QObject {
         QVERIFY(polls(3));
         QCOMPARE(seatedPages(), alert ? 1 : 0); // once, on the change only
 
-        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum = 103").arg(m_db)));
+        QVERIFY(
+            admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum = 103").arg(m_db)));
         QVERIFY(polls());
         QCOMPARE(note(op1), clear ? QString() : seatedNote);
         JCOMPARE(h->get(QStringLiteral("/od_bridge/today")).json["appointments"].back()["status_code"], 4);
@@ -364,14 +376,17 @@ class BridgeDbTest : public QObject {
     void completionLeavesOtherNotesAlone() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
-        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
+        QVERIFY(admin(
+            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann (DOC1)"));
         // Staff add to the note; the appointment completing leaves their words, and so does Garcia's
         // (whose note the bridge never wrote) completing.
-        QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Lee%2C%20Ann%3A%20pano%20next").arg(op1)).status,
+        QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Lee%2C%20Ann%3A%20pano%20next").arg(op1))
+                     .status,
                  200);
-        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)").arg(m_db)));
+        QVERIFY(admin(
+            QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)").arg(m_db)));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann: pano next"));
     }
@@ -379,7 +394,8 @@ class BridgeDbTest : public QObject {
     void aRestartDoesNotPageAgain() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
-        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
+        QVERIFY(admin(
+            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
         QVERIFY(polls());
         QCOMPARE(seatedPages(), 1);
 
@@ -416,7 +432,8 @@ class BridgeDbTest : public QObject {
         JCOMPARE(status()["db_connected"], false);
         QVERIFY(qstr(status()["db_error"].get<std::string>()).contains(QLatin1String("Access denied")));
         // Meanwhile a patient is seated; it shows once the database answers again.
-        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
+        QVERIFY(admin(
+            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
         QVERIFY(polls());
         QCOMPARE(note(op1), QString());
 
