@@ -4,6 +4,7 @@
 
 #include "ServerHarness.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -52,6 +53,7 @@ class BridgeDbTest : public QObject {
     QString m_user; // its SELECT-only user
     const QString m_password = QStringLiteral("Pw-9x!Bridge");
     QDate m_today; // the database server's
+    qint64 m_now = 0;
     std::unique_ptr<ServerHarness> h;
     Headers auth;
     qint64 op1 = 0;
@@ -127,7 +129,10 @@ class BridgeDbTest : public QObject {
         return n;
     }
     void startServer() {
-        h = std::make_unique<ServerHarness>([](ServerOptions &o) {
+        // The server's own clock stands still: what the bridge raises carries its time.
+        m_now = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+        h = std::make_unique<ServerHarness>([now = m_now](ServerOptions &o) {
+            o.clock = [now] { return now; };
             o.bridgeSecond = std::chrono::milliseconds(20); // poll_interval 1 polls every 20 ms
             o.bridgeConnectTimeout = std::chrono::seconds(2);
             o.bridgeReadTimeout = std::chrono::seconds(5);
@@ -358,6 +363,7 @@ class BridgeDbTest : public QObject {
             QVERIFY(page);
             JCOMPARE((*page)["room"], "Op 1");
             JCOMPARE((*page)["type"], "Patient Seated");
+            JCOMPARE((*page)["timestamp"], str(isoTime(m_now)));
             const auto types = board.next("CONFIG_UPDATE"); // the alert type was added for it
             QVERIFY(types);
             JCOMPARE((*types)["button_types"].back()["label"], "Patient Seated");
@@ -461,7 +467,8 @@ class BridgeDbTest : public QObject {
         QVERIFY(polls());
         const HttpResult connected = h->get(QStringLiteral("/od_bridge/status"));
         qInstallMessageHandler(previousHandler);
-        QLoggingCategory::setFilterRules(QStringLiteral("mendora.server.info=false"));
+        if (qEnvironmentVariableIsEmpty("MENDORA_SERVER_LOG")) // as the harness keeps it
+            QLoggingCategory::setFilterRules(QStringLiteral("mendora.server.info=false"));
 
         JCOMPARE(test.json["ok"], false);
         JCOMPARE(connected.json["db_connected"], true);
