@@ -236,8 +236,9 @@ void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
     if (schedule.ok) {
         if (!m_connected)
             qCInfo(lcServer).noquote()
-                << "bridge: connected to" << where(m_settings) << "(" << schedule.serverVersion << "),"
-                << schedule.appointments.size() << "appointments today";
+                << QStringLiteral("bridge: connected to %1 (%2), %3 appointments today")
+                       .arg(where(m_settings), schedule.serverVersion)
+                       .arg(schedule.appointments.size());
         try {
             applyEffects(schedule);
         } catch (const std::exception &e) {
