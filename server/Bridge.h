@@ -1,20 +1,23 @@
 #pragma once
-// The Open Dental bridge as far as this server runs it: its settings (stored, the password never
-// answered back), a reachability probe of the configured MySQL host, and today's schedule. Reading
-// the Open Dental database itself is not done yet; with the demo practice the bridge simulates a
-// connected database and answers a made-up schedule for today.
+// The Open Dental bridge: its settings (stored with the server's data, the password never answered
+// back), a poller that reads today's schedule from the practice's MySQL/MariaDB database every
+// poll_interval seconds on a worker thread, and what the board does when an appointment changes (a
+// seated patient's name in the room's note, a "Patient Seated" page, the note cleared when done).
+// With the demo practice the bridge simulates a connected database and a made-up day instead.
 
 #include "Json.h"
+#include "OpenDentalReader.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
-class QTcpSocket;
+class QThread;
+class QThreadPool;
 class QTimer;
 
 namespace mendora::server {
@@ -39,41 +42,86 @@ struct BridgeSettings {
     static BridgeSettings fromStored(const Json &stored);
 };
 
+/// How long the bridge waits: one poll-interval second (tests shorten it) and the database's
+/// connect and read time limits.
+struct BridgeTiming {
+    std::chrono::milliseconds second{std::chrono::seconds(1)};
+    std::chrono::seconds connectTimeout{4};
+    std::chrono::seconds readTimeout{10};
+};
+
 class Bridge : public QObject {
     Q_OBJECT
   public:
-    Bridge(Store &store, bool demo, std::function<qint64()> clock, QObject *parent = nullptr);
+    Bridge(Store &store, bool demo, BridgeTiming timing, std::function<qint64()> clock,
+           QObject *parent = nullptr);
+    ~Bridge() override;
 
-    void setProbeTimeout(std::chrono::milliseconds timeout) { m_probeTimeout = timeout; }
     [[nodiscard]] bool configured() const { return m_configured; }
     [[nodiscard]] const BridgeSettings &settings() const { return m_settings; }
 
-    /// @brief Stores new settings and restarts the bridge (a fresh probe of the database host).
+    /// @brief Stores new settings and restarts the poller; the first poll after it only learns the
+    /// schedule, so nothing already under way pages again.
     void configure(const BridgeSettings &settings);
     /// @brief Stores the demo settings (simulated database) when nothing is configured yet.
     void seedDemo(const std::vector<std::pair<QString, QString>> &operatoryMap);
+    /// @brief Starts polling the stored settings (once the server can act on what it reads).
+    void start();
 
     [[nodiscard]] Json status() const;
     [[nodiscard]] Json today() const;
 
-    /// @brief Tries a TCP connection to host:port; calls done(ok, message) within the probe timeout.
+    /// @brief Connects with these settings and reads today's schedule, off this thread, storing
+    /// nothing; calls done(ok, message) on this thread unless context is gone by then.
     void test(const BridgeSettings &settings, QObject *context,
               std::function<void(bool ok, const QString &message)> done);
 
+  Q_SIGNALS:
+    /// A poll is over (read or failed) and its effects are applied.
+    void polled();
+    /// The room's sticky note should read this (a patient seated there; empty: cleared).
+    void roomNoteWanted(qint64 roomId, const QString &note);
+    /// A patient was just seated in the room and the practice wants a page for it.
+    void seatedPageWanted(qint64 roomId);
+
   private:
+    struct Seen {
+        int code = 0;
+        qint64 operatory = 0;
+    };
+
     [[nodiscard]] bool simulated() const;
-    void probe();
+    [[nodiscard]] OdTarget target(const BridgeSettings &settings) const;
+    void restartPolling();
+    void poll();
+    void applyPoll(int generation, const OdSchedule &schedule);
+    void applyEffects(const OdSchedule &schedule);
+    [[nodiscard]] QString roomFor(qint64 operatory) const;
+    [[nodiscard]] QString noteFor(const OdAppointment &appointment, bool withProvider) const;
+    void ensureWorkers();
+    [[nodiscard]] Json simulatedDay(const QDate &date, const QDateTime &now) const;
 
     Store &m_store;
     bool m_demo;
+    BridgeTiming m_timing;
     std::function<qint64()> m_clock;
-    std::chrono::milliseconds m_probeTimeout{std::chrono::seconds(4)};
     BridgeSettings m_settings;
     bool m_configured = false;
-    bool m_reachable = false;
+    bool m_started = false;
+
+    // What the last polls found.
+    int m_generation = 0; // settings changed: answers of older polls are dropped
+    bool m_polledOnce = false;
+    bool m_learned = false; // the first good poll since the start only learns the schedule
+    bool m_connected = false;
     QString m_error;
+    OdSchedule m_schedule;                   // of the last successful poll
+    std::unordered_map<qint64, Seen> m_seen; // by AptNum, from the last successful poll
+
     QTimer *m_pollTimer = nullptr;
-    int m_probeGeneration = 0;
+    QThread *m_pollThread = nullptr; // one poll at a time, over one kept connection
+    QObject *m_reader = nullptr;     // lives on m_pollThread
+    QThreadPool *m_testPool = nullptr;
 };
 
 } // namespace mendora::server

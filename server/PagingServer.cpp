@@ -207,11 +207,14 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
             *error = QStringLiteral("cannot seed the demo practice: %1").arg(QString::fromUtf8(e.what()));
         return false;
     }
-    m_bridge = new Bridge(*m_store, m_options.demo, m_options.clock, this);
-    m_bridge->setProbeTimeout(m_options.bridgeTestTimeout);
+    m_bridge = new Bridge(
+        *m_store, m_options.demo,
+        BridgeTiming{m_options.bridgeSecond, m_options.bridgeConnectTimeout, m_options.bridgeReadTimeout},
+        m_options.clock, this);
     if (m_options.demo)
         m_bridge->seedDemo(demoOperatoryMap());
     m_hub = new LiveHub(*this);
+    connectBridge();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())
             if (auto socket = nextPendingWebSocketConnection())
@@ -555,6 +558,78 @@ ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64
     else
         m_hub->broadcast(event);
     return msg;
+}
+
+Page PagingServer::raisePage(const Room &room, const ButtonType &type) {
+    Page page;
+    page.roomId = room.id;
+    page.roomName = room.name;
+    page.roomColor = room.color;
+    page.buttonTypeId = type.id;
+    page.label = type.label;
+    page.color = type.color;
+    page.createdAt = now();
+    m_store->addPage(page);
+    if (room.snoozeUntil)
+        clearSnooze(room.id, true); // a new page is not covered by the old snooze
+    m_hub->broadcast(Json{{"event", "PAGE"},
+                          {"page_id", page.id},
+                          {"room_id", page.roomId},
+                          {"room", str(page.roomName)},
+                          {"button_type_id", page.buttonTypeId},
+                          {"type", str(page.label)},
+                          {"color", str(page.color)},
+                          {"timestamp", str(isoTime(page.createdAt))}});
+    return page;
+}
+
+Room PagingServer::setRoomNote(Room room, const QString &note) {
+    room.stickyNote = note;
+    m_store->saveRoom(room);
+    m_hub->broadcast(
+        Json{{"event", "STICKY_NOTE"}, {"room_id", room.id}, {"room", str(room.name)}, {"note", str(note)}});
+    return room;
+}
+
+void PagingServer::announceButtonTypes() {
+    m_hub->broadcast(
+        Json{{"event", "CONFIG_UPDATE"}, {"type", "button_types"}, {"button_types", buttonTypesJson()}});
+}
+
+ButtonType PagingServer::seatedAlertType() {
+    const QString label = QStringLiteral("Patient Seated");
+    for (const ButtonType &t : m_store->buttonTypes())
+        if (t.label.compare(label, Qt::CaseInsensitive) == 0)
+            return t;
+    const ButtonType added =
+        m_store->addButtonType(label, QStringLiteral("#00897B"), QStringLiteral("event_seat"));
+    qCInfo(lcServer).noquote() << "bridge: added the alert type" << label << "for its seated pages";
+    announceButtonTypes();
+    return added;
+}
+
+void PagingServer::connectBridge() {
+    // What the bridge reads becomes board changes the same way the clients' own requests do, so every
+    // client hears of them as STICKY_NOTE and PAGE.
+    connect(m_bridge, &Bridge::roomNoteWanted, this, [this](qint64 roomId, const QString &note) {
+        try {
+            if (const Room *room = m_store->room(roomId); room && room->stickyNote != note)
+                setRoomNote(*room, note);
+        } catch (const std::exception &e) {
+            qCWarning(lcServer) << "bridge: cannot set the note:" << e.what();
+        }
+    });
+    connect(m_bridge, &Bridge::seatedPageWanted, this, [this](qint64 roomId) {
+        try {
+            if (const Room *room = m_store->room(roomId)) {
+                const Room target = *room;
+                raisePage(target, seatedAlertType());
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcServer) << "bridge: cannot page the seated patient:" << e.what();
+        }
+    });
+    m_bridge->start();
 }
 
 void PagingServer::startSnoozeTimer(qint64 roomId, qint64 remainingMs) {

@@ -61,6 +61,15 @@ class PagingServer : public QAbstractHttpServer {
     /// @brief Stores a staff chat message and sends it as CHAT to those who may read it.
     ChatMessage postChat(const User &from, const QString &text, qint64 recipientUserId);
 
+    // Board changes made by the routes and by the Open Dental bridge alike.
+    /// @brief Stores a page for the room and sends PAGE; a running snooze of the room ends.
+    Page raisePage(const Room &room, const ButtonType &type);
+    /// @brief Stores the room's sticky note and sends STICKY_NOTE.
+    Room setRoomNote(Room room, const QString &note);
+    /// @brief The alert type the bridge pages a seated patient with ("Patient Seated", any letter
+    /// case), added to the board when the practice has none.
+    ButtonType seatedAlertType();
+
     // JSON shapes shared by answers and events.
     [[nodiscard]] static Json roomJson(const Room &room);
     [[nodiscard]] static Json buttonTypeJson(const ButtonType &type);
@@ -114,6 +123,9 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] std::optional<User> sessionForChange(const Request &req) const;
     [[nodiscard]] int queryLimit(const Request &req, int fallback, int maximum) const;
     [[nodiscard]] Room roomOr404(qint64 id) const;
+
+    void announceButtonTypes();
+    void connectBridge();
 
     void finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool known, bool pinMatched,
                      const QString &address, qint64 startedMs);

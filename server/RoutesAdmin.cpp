@@ -78,23 +78,18 @@ void PagingServer::addAdminRoutes() {
     });
 
     // Alert types: CONFIG_UPDATE carries the whole new list.
-    auto announceTypes = [this] {
-        m_hub->broadcast(
-            Json{{"event", "CONFIG_UPDATE"}, {"type", "button_types"}, {"button_types", buttonTypesJson()}});
-    };
-
-    route("POST", "/admin/button_types", [this, announceTypes](Request &req) {
+    route("POST", "/admin/button_types", [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);
         const QString label = checkedName(reqString(body, "label"), "label");
         const QString color = reqColor(reqString(body, "color"), "color");
         const QString icon = optString(body, "icon").value_or(QString()).trimmed().left(60);
         const ButtonType type = m_store->addButtonType(label, color, icon);
-        announceTypes();
+        announceButtonTypes();
         return Reply{201, buttonTypeJson(type)};
     });
 
-    route("PUT", "/admin/button_types/{id}", [this, announceTypes](Request &req) {
+    route("PUT", "/admin/button_types/{id}", [this](Request &req) {
         requireAdmin(req);
         const ButtonType *found = m_store->buttonType(req.ids[0]);
         if (!found)
@@ -108,16 +103,16 @@ void PagingServer::addAdminRoutes() {
         if (const auto icon = optString(body, "icon"))
             type.icon = icon->trimmed().left(60);
         m_store->saveButtonType(type);
-        announceTypes();
+        announceButtonTypes();
         return Reply{200, buttonTypeJson(type)};
     });
 
-    route("DELETE", "/admin/button_types/{id}", [this, announceTypes](Request &req) {
+    route("DELETE", "/admin/button_types/{id}", [this](Request &req) {
         requireAdmin(req);
         if (!m_store->buttonType(req.ids[0]))
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
         m_store->deleteButtonType(req.ids[0]);
-        announceTypes();
+        announceButtonTypes();
         return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
     });
 

@@ -69,25 +69,7 @@ void PagingServer::addBoardRoutes() {
         const ButtonType *type = m_store->buttonType(typeId);
         if (!type)
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
-        Page page;
-        page.roomId = room.id;
-        page.roomName = room.name;
-        page.roomColor = room.color;
-        page.buttonTypeId = type->id;
-        page.label = type->label;
-        page.color = type->color;
-        page.createdAt = now();
-        m_store->addPage(page);
-        if (room.snoozeUntil)
-            clearSnooze(room.id, true); // a new page is not covered by the old snooze
-        m_hub->broadcast(Json{{"event", "PAGE"},
-                              {"page_id", page.id},
-                              {"room_id", page.roomId},
-                              {"room", str(page.roomName)},
-                              {"button_type_id", page.buttonTypeId},
-                              {"type", str(page.label)},
-                              {"color", str(page.color)},
-                              {"timestamp", str(isoTime(page.createdAt))}});
+        const Page page = raisePage(room, *type);
         return Reply{200, pageJson(page)};
     });
 
@@ -207,11 +189,7 @@ void PagingServer::addBoardRoutes() {
         const QString note = req.query.queryItemValue(QStringLiteral("note"), QUrl::FullyDecoded);
         if (note.size() > kMaxNote)
             throw HttpError(400, QStringLiteral("A note holds at most %1 characters").arg(kMaxNote));
-        room.stickyNote = note;
-        m_store->saveRoom(room);
-        m_hub->broadcast(Json{
-            {"event", "STICKY_NOTE"}, {"room_id", room.id}, {"room", str(room.name)}, {"note", str(note)}});
-        return Reply{200, roomJson(room)};
+        return Reply{200, roomJson(setRoomNote(room, note))};
     });
 
     route("GET", "/analytics/summary", [this](Request &) {
@@ -245,6 +223,7 @@ void PagingServer::addBoardRoutes() {
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         const QByteArray method = req.method;
         const QString path = req.path;
+        // Connecting can take up to the database time limits: the answer comes when the worker is done.
         m_bridge->test(settings, this,
                        [this, socket, started, method, path](bool ok, const QString &message) {
                            finishDeferred(socket, method, path, started,

@@ -15,7 +15,6 @@ struct ServerOptions {
     bool demo = false; // seed the demo practice into an empty store, and simulate the bridge database
     std::chrono::milliseconds pingInterval{std::chrono::seconds(25)};
     std::chrono::milliseconds snoozeMinute{std::chrono::minutes(1)}; // length of one snooze minute
-    std::chrono::milliseconds bridgeTestTimeout{std::chrono::seconds(4)};
     std::chrono::milliseconds sessionLifetime{std::chrono::hours(24 * 30)};
     int pinIterations = 100000;      // PBKDF2 rounds for newly set PINs
     qint64 maxBodyBytes = 64 * 1024; // larger request bodies are refused with 413
@@ -33,6 +32,11 @@ struct ServerOptions {
     QString serverName;
     int discoveryAnswersPerSecond = 4;
     std::function<qint64()> clock; // ms since the epoch; empty: the system clock
+    // The Open Dental bridge: the length of one poll-interval second, and the database's connect and
+    // read time limits (whole seconds).
+    std::chrono::milliseconds bridgeSecond{std::chrono::seconds(1)};
+    std::chrono::seconds bridgeConnectTimeout{4};
+    std::chrono::seconds bridgeReadTimeout{10};
     // Runs on the PIN worker before each check, with the user name; tests hold checks in flight.
     std::function<void(const QString &username)> beforePinCheck;
 };

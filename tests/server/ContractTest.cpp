@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrl>
@@ -422,12 +423,19 @@ class ContractTest : public QObject {
         QVERIFY(today.json["appointments"].is_array());
     }
 
-    void bridgeTestTriesTheDatabasePort() {
-        const Headers auth = h->session(QStringLiteral("alice"), QStringLiteral("1234"));
-        QTcpServer database;
-        QVERIFY(database.listen(QHostAddress::LocalHost, 0));
+    void bridgeTestWaitsForTheDatabaseOffTheBoardsThread() {
+        // A host that takes the connection and never answers as a database would: the test answers
+        // only after the connect time limit, and the board is served meanwhile.
+        ServerHarness slow([](ServerOptions &o) {
+            o.bridgeConnectTimeout = std::chrono::seconds(2);
+            o.bridgeReadTimeout = std::chrono::seconds(2);
+        });
+        QVERIFY(slow.addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1234")) > 0);
+        const QByteArray token = slow.login(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1();
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         Json config{{"host", "127.0.0.1"},
-                    {"port", database.serverPort()},
+                    {"port", silent.serverPort()},
                     {"user", "root"},
                     {"password", ""},
                     {"database", "opendental"},
@@ -436,24 +444,41 @@ class ContractTest : public QObject {
                     {"auto_alert_on_seated", false},
                     {"auto_clear_on_complete", true},
                     {"operatory_map", Json::object()}};
-        HttpResult r = h->post(QStringLiteral("/od_bridge/test"), config, auth);
-        QCOMPARE(r.status, 200);
-        JCOMPARE(r.json["ok"], Json(true));
-        QVERIFY(r.json["message"].is_string());
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(slow.base() + QStringLiteral("/od_bridge/test")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("X-MD-Session", token);
+        QSignalSpy connecting(&silent, &QTcpServer::newConnection);
+        QNetworkReply *pending = nam.post(request, dumpBytes(config));
+        QVERIFY(connecting.wait(5000)); // the server is connecting
+        QCOMPARE(slow.get(QStringLiteral("/rooms")).status, 200);
+        QVERIFY2(!pending->isFinished(), "the board answered while the database was still silent");
+        QSignalSpy finished(pending, &QNetworkReply::finished);
+        QVERIFY(pending->isFinished() || finished.wait(15000));
+        QCOMPARE(pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QByteArray body = pending->readAll();
+        const Json answer = Json::parse(body.begin(), body.end(), nullptr, false);
+        JCOMPARE(answer["ok"], false);
+        QVERIFY2(answer["message"].get<std::string>().find("127.0.0.1:") != std::string::npos,
+                 body.constData());
+        delete pending;
 
-        const quint16 closedPort = database.serverPort();
-        database.close();
+        // Nothing listening: refused at once, in the driver's words.
+        const quint16 closedPort = silent.serverPort();
+        silent.close();
         config["port"] = closedPort;
-        r = h->post(QStringLiteral("/od_bridge/test"), config, auth);
+        const Headers auth{{"X-MD-Session", token}};
+        HttpResult r = slow.post(QStringLiteral("/od_bridge/test"), config, auth);
         QCOMPARE(r.status, 200);
-        JCOMPARE(r.json["ok"], Json(false));
-        QVERIFY(!r.json["message"].get<std::string>().empty());
+        JCOMPARE(r.json["ok"], false);
+        QVERIFY2(r.json["message"].get<std::string>().find("Can't connect") != std::string::npos,
+                 r.body.constData());
 
-        r = h->send("POST", QStringLiteral("/od_bridge/test"), "{nope", auth);
+        r = slow.send("POST", QStringLiteral("/od_bridge/test"), "{nope", auth);
         QCOMPARE(r.status, 400);
-        JCOMPARE(r.json["ok"], Json(false));
-        JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["configured"],
-                 Json(false)); // test stores nothing
+        JCOMPARE(r.json["ok"], false);
+        JCOMPARE(slow.get(QStringLiteral("/od_bridge/status")).json["configured"],
+                 false); // test stores nothing
     }
 
     void changesNeedASession_data() {
@@ -480,8 +505,16 @@ class ContractTest : public QObject {
         else if (!signedIn.isEmpty())
             headers = h->session(signedIn, signedIn == QLatin1String("bob") ? QStringLiteral("5678")
                                                                             : QStringLiteral("1234"));
-        QTcpServer database; // where a stranger would send the server
+        QTcpServer database; // where a stranger would send the server; it hangs up on whoever comes
         QVERIFY(database.listen(QHostAddress::LocalHost, 0));
+        bool reached = false;
+        connect(&database, &QTcpServer::newConnection, &database, [&] {
+            while (QTcpSocket *peer = database.nextPendingConnection()) {
+                reached = true;
+                peer->abort();
+                peer->deleteLater();
+            }
+        });
         const Json settings{{"host", "127.0.0.1"},
                             {"port", database.serverPort()},
                             {"user", "root"},
@@ -499,9 +532,10 @@ class ContractTest : public QObject {
         const bool accepted = status == 200;
         if (!accepted) {
             QVERIFY(r.hasDetail());
-            QVERIFY2(!database.waitForNewConnection(0), "a refused change connects nowhere");
+            QVERIFY2(!database.waitForNewConnection(0) && !reached, "a refused change connects nowhere");
         } else if (change == QLatin1String("bridge test")) {
-            JCOMPARE(r.json["ok"], Json(true)); // it reached the listener
+            JCOMPARE(r.json["ok"], false); // what answered is no database
+            QVERIFY2(reached, "the test connected where it was told");
         }
         const bool renamed = accepted && change == QLatin1String("rename bob");
         JCOMPARE(h->get(QStringLiteral("/users/list")).json[1]["display_name"],

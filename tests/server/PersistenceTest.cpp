@@ -42,8 +42,8 @@ class PersistenceTest : public QObject {
                  200);
         QCOMPARE(h.post(QStringLiteral("/rooms/%1/snooze").arg(op2), Json{{"minutes", 240}}).status, 200);
         QCOMPARE(h.post(QStringLiteral("/od_bridge/configure"),
-                        Json{{"host", "10.0.0.5"},
-                             {"port", 3306},
+                        Json{{"host", "127.0.0.1"},
+                             {"port", 1},
                              {"user", "od"},
                              {"password", "pw"},
                              {"database", "opendental"},
@@ -56,6 +56,7 @@ class PersistenceTest : public QObject {
                      .status,
                  200);
 
+        Json bridgeBefore = h.get(QStringLiteral("/od_bridge/status")).json;
         const Json roomsBefore = h.get(QStringLiteral("/rooms")).json;
         const Json pagesBefore = h.get(QStringLiteral("/pages")).json;
         const Json chatBefore = h.get(QStringLiteral("/chat/history"), auth).json;
@@ -71,7 +72,19 @@ class PersistenceTest : public QObject {
         JCOMPARE(chat.json[0]["message"], "kept across restarts");
         QCOMPARE(h.server().adminToken(), adminBefore);
         QVERIFY(!h.login(QStringLiteral("alice"), QStringLiteral("1111")).isEmpty());
-        JCOMPARE(h.get(QStringLiteral("/od_bridge/status")).json["host"], "10.0.0.5");
+        // The bridge's settings come back whole (whether it has reached its database yet may differ).
+        Json bridgeAfter = h.get(QStringLiteral("/od_bridge/status")).json;
+        for (Json *bridge : {&bridgeBefore, &bridgeAfter}) {
+            bridge->erase("db_connected");
+            bridge->erase("db_error");
+        }
+        JCOMPARE(bridgeAfter, bridgeBefore);
+        JCOMPARE(bridgeAfter["user"], "od");
+        JCOMPARE(bridgeAfter["operatory_map"], (Json{{"1", "Op 1"}}));
+        QVERIFY(h.server()
+                    .store()
+                    .setting(QStringLiteral("od_bridge"))
+                    ->contains(QLatin1String("\"password\":\"pw\"")));
 
         JCOMPARE(roomsBefore[1]["status"], "patient_waiting");
         JCOMPARE(roomsBefore[1]["sticky_note"], "Allergic to latex");

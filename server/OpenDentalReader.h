@@ -1,0 +1,94 @@
+#pragma once
+// Reading today's schedule from an Open Dental database over Qt SQL's MySQL driver (QMYSQL), and how
+// an Open Dental appointment shows on the wire. An OpenDentalConnection is made, used and destroyed on
+// one worker thread (Qt SQL allows a connection only on the thread that made it), and each of its
+// calls may block up to the connect and read time limits: never call it on the thread that serves
+// the clients.
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace mendora::server {
+
+/// Where the bridge reads, and as whom. The password stays in memory and the store only.
+struct OdTarget {
+    QString host;
+    int port = 3306;
+    QString user;
+    QString password;
+    QString database;
+    int connectTimeoutSeconds = 4;
+    int readTimeoutSeconds = 10;
+    bool operator==(const OdTarget &) const = default;
+};
+
+/// One appointment as Open Dental keeps it (only what the bridge uses).
+struct OdAppointment {
+    qint64 aptNum = 0;
+    qint64 operatoryNum = 0;
+    int aptStatus = 0;   // Open Dental's AptStatus
+    QString aptDateTime; // yyyy-MM-dd HH:mm:ss, the practice's local time as stored
+    bool arrived = false;
+    bool seated = false;
+    bool dismissed = false;
+    QString lastName;
+    QString firstName;
+    QString preferredName;
+    QString provider; // the provider's abbreviation
+    QString procedures;
+    QString operatoryName;
+};
+
+/// One read of the database: the schedule of the server's today, or why there is none.
+struct OdSchedule {
+    bool ok = false;
+    QString error; // the driver's or the database server's own words
+    QDate date;
+    QString serverVersion;
+    std::vector<OdAppointment> appointments;
+};
+
+// The status codes on the wire (status_code). Clients draw 2 as a patient in the chair and 4 as done.
+namespace wire {
+inline constexpr int kScheduled = 1;
+inline constexpr int kInChair = 2;
+inline constexpr int kArrived = 3;
+inline constexpr int kDone = 4;
+inline constexpr int kBroken = 5;
+} // namespace wire
+
+struct WireStatus {
+    int code = wire::kScheduled;
+    QString text;
+};
+
+/// @brief The wire status of an appointment, from its AptStatus and its arrived, seated and dismissed
+/// times (see server/README.md).
+[[nodiscard]] WireStatus wireStatus(const OdAppointment &appointment);
+/// @brief "Last, First", with the preferred name in place of the first where there is one.
+[[nodiscard]] QString patientName(const OdAppointment &appointment);
+
+class OpenDentalConnection {
+  public:
+    explicit OpenDentalConnection(OdTarget target);
+    ~OpenDentalConnection();
+    OpenDentalConnection(const OpenDentalConnection &) = delete;
+    OpenDentalConnection &operator=(const OpenDentalConnection &) = delete;
+
+    [[nodiscard]] const OdTarget &target() const { return m_target; }
+    /// @brief Reads today's schedule, connecting first when not connected. A kept connection that
+    /// fails gets one fresh try at once: the database server may have dropped it while idle.
+    [[nodiscard]] OdSchedule readToday();
+
+  private:
+    [[nodiscard]] OdSchedule attempt();
+    [[nodiscard]] bool isOpen() const;
+    void close();
+
+    OdTarget m_target;
+    QString m_name; // of the Qt SQL connection
+};
+
+} // namespace mendora::server
