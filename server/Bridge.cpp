@@ -275,27 +275,30 @@ QString Bridge::noteFor(const OdAppointment &a, bool withProvider) const {
 }
 
 void Bridge::applyEffects(const OdSchedule &schedule) {
-    // Only changes between two successful polls act on the board. The first poll after a start or a
-    // new configuration only learns where things stand: a patient seated before it is not paged again.
-    // A poll that fails keeps what the last good one saw, so a seating during a short outage still
-    // shows once the database answers again.
+    // Changes between two successful polls act on the board. The first poll after a start or a new
+    // configuration learns where things stand: a patient already in the chair is shown in a room
+    // whose note is free, but not paged again, and no note is cleared. A poll that fails keeps what
+    // the last good one saw, so a seating during a short outage still shows once the database answers.
     const bool learnOnly = !m_learned;
     std::unordered_map<qint64, Seen> seen;
     for (const OdAppointment &a : schedule.appointments) {
         const int code = wireStatus(a).code;
         seen[a.aptNum] = Seen{code, a.operatoryNum};
-        if (learnOnly)
-            continue;
-        const auto before = m_seen.find(a.aptNum);
-        const bool known = before != m_seen.end();
         const QString roomName = roomFor(a.operatoryNum);
         const Room *room = nullptr;
         for (const Room &r : m_store.rooms())
-            if (r.name == roomName)
+            if (!roomName.isEmpty() && r.name == roomName)
                 room = &r;
         if (!room)
             continue; // not mapped, or the room has left the board
         const qint64 roomId = room->id;
+        if (learnOnly) {
+            if (code == wire::kInChair && room->stickyNote.isEmpty())
+                emit roomNoteWanted(roomId, noteFor(a, m_settings.showProvider));
+            continue;
+        }
+        const auto before = m_seen.find(a.aptNum);
+        const bool known = before != m_seen.end();
         if (code == wire::kInChair &&
             (!known || before->second.code != wire::kInChair || before->second.operatory != a.operatoryNum)) {
             emit roomNoteWanted(roomId, noteFor(a, m_settings.showProvider));

@@ -343,9 +343,14 @@ class BridgeDbTest : public QObject {
                                       {"show_provider", provider}});
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), config, auth).status, 200);
         QVERIFY(polls(3));
-        // Garcia was in the chair of Op 1 before the bridge started: not paged, no note.
+        // Garcia was in the chair of Op 1 before the bridge started: shown in the room's free note at
+        // once, but not paged.
+        const QString garcia = provider ? QStringLiteral("Garcia, Bobby (DOC1)") : QStringLiteral("Garcia, Bobby");
         QCOMPARE(seatedPages(), 0);
-        QCOMPARE(note(op1), QString());
+        QCOMPARE(note(op1), garcia);
+        const auto first = board.next("STICKY_NOTE");
+        QVERIFY(first);
+        JCOMPARE((*first)["note"], str(garcia));
 
         QVERIFY(
             admin(QStringLiteral("UPDATE %1.appointment SET DateTimeArrived = NOW(), DateTimeSeated = NOW()"
@@ -407,6 +412,8 @@ class BridgeDbTest : public QObject {
 
         h->restart(); // the settings, password included, come back from the store
         QVERIFY(polls(3));
+        // Garcia and Lee are both in Op 1's chair now; the first poll after the restart finds the
+        // note taken and leaves it.
         JCOMPARE(status()["db_connected"], true);
         QCOMPARE(seatedPages(), 1);
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann (DOC1)"));
@@ -441,7 +448,7 @@ class BridgeDbTest : public QObject {
         QVERIFY(admin(
             QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
         QVERIFY(polls());
-        QCOMPARE(note(op1), QString());
+        QCOMPARE(note(op1), QStringLiteral("Garcia, Bobby (DOC1)")); // as the first poll found it
 
         QVERIFY(createUser());
         QVERIFY(polls());
