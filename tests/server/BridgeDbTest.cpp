@@ -2,6 +2,7 @@
 // database of its own, loaded with an Open Dental-shaped day, and a user that may only SELECT its four
 // tables; the server reads it over TCP as that user, like a practice's server reads Open Dental.
 
+#include "OpenDentalTestDb.h"
 #include "ServerHarness.h"
 
 #include <QDateTime>
@@ -23,8 +24,6 @@ using namespace mendora::server::test;
 
 namespace {
 
-const QString kAdmin = QStringLiteral("bridge-test-admin");
-
 // Everything the server logs while a test watches, to look for what must never be there.
 QMutex logLock;
 QStringList capturedLog;
@@ -38,46 +37,23 @@ void captureLog(QtMsgType type, const QMessageLogContext &context, const QString
         previousHandler(type, context, message);
 }
 
-QString hex() {
-    return QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
 } // namespace
 
 class BridgeDbTest : public QObject {
     Q_OBJECT
 
   private:
-    int m_port = 0;
-    QString m_db;   // this test's database
-    QString m_user; // its SELECT-only user
-    const QString m_password = QStringLiteral("Pw-9x!Bridge");
+    OpenDentalTestDb m_od;
     QDate m_today; // the database server's
     qint64 m_now = 0;
     std::unique_ptr<ServerHarness> h;
     Headers auth;
     qint64 op1 = 0;
 
-    // As root, through the socket; false (with the server's words as a warning) when it fails.
-    bool admin(const QString &sql) {
-        QSqlQuery q(QSqlDatabase::database(kAdmin));
-        if (q.exec(sql))
-            return true;
-        qWarning("%s: %s", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
-        return false;
-    }
-    bool createUser() {
-        if (!admin(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(m_user, m_password)))
-            return false;
-        // The grants server/README.md gives a practice: SELECT on the four tables, nothing else.
-        for (const char *table : {"appointment", "patient", "provider", "operatory"})
-            if (!admin(QStringLiteral("GRANT SELECT ON %1.%2 TO '%3'@'%'")
-                           .arg(m_db, QLatin1String(table), m_user)))
-                return false;
-        return true;
-    }
+    static bool admin(const QString &sql) { return OpenDentalTestDb::admin(sql); }
+    bool createUser() { return m_od.createUser(); }
     QList<qint64> connectionsOf(const QString &user) {
-        QSqlQuery q(QSqlDatabase::database(kAdmin));
+        QSqlQuery q(QSqlDatabase::database(OpenDentalTestDb::kAdmin));
         q.prepare(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = ?"));
         q.addBindValue(user);
         QList<qint64> ids;
@@ -93,10 +69,10 @@ class BridgeDbTest : public QObject {
 
     Json settings(const Json &changes = Json::object()) const {
         Json s{{"host", "127.0.0.1"},
-               {"port", m_port},
-               {"user", str(m_user)},
-               {"password", str(m_password)},
-               {"database", str(m_db)},
+               {"port", OpenDentalTestDb::port()},
+               {"user", str(m_od.user())},
+               {"password", str(m_od.password())},
+               {"database", str(m_od.database())},
                {"poll_interval", 1},
                {"show_provider", true},
                {"auto_alert_on_seated", true},
@@ -141,45 +117,18 @@ class BridgeDbTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        const QByteArray port = qgetenv("MENDORA_TEST_MYSQL_PORT");
-        const QByteArray socket = qgetenv("MENDORA_TEST_MYSQL_SOCKET");
-        if (port.isEmpty() || socket.isEmpty()) {
+        const QString missing = OpenDentalTestDb::connectAdmin();
+        if (!missing.isEmpty()) {
             if (qEnvironmentVariableIntValue("MENDORA_REQUIRE_REAL_PARTS") == 1)
-                QFAIL("no MariaDB: MENDORA_TEST_MYSQL_PORT and MENDORA_TEST_MYSQL_SOCKET are not set "
-                      "(scripts/lib/test-session starts it)");
-            QSKIP("no MariaDB here: run through scripts/test or scripts/lib/test-session");
+                QFAIL(qPrintable(missing));
+            QSKIP(qPrintable(missing));
         }
-        QVERIFY2(QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")),
-                 "Qt's MySQL driver is missing (libqt6sql6-mysql; run scripts/deps)");
-        m_port = port.toInt();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), kAdmin);
-        db.setHostName(QStringLiteral("localhost"));
-        db.setUserName(QStringLiteral("root"));
-        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + QString::fromLocal8Bit(socket));
-        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     }
 
     void init() {
-        m_db = QStringLiteral("od_") + hex();
-        m_user = QStringLiteral("mendora_") + hex();
-        QVERIFY(admin(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(m_db)));
-        QVERIFY(admin(QStringLiteral("USE %1").arg(m_db)));
-        QFile fixture(QStringLiteral(MENDORA_OD_FIXTURE));
-        QVERIFY(fixture.open(QIODevice::ReadOnly));
-        QString statement;
-        for (const QString &line : QString::fromUtf8(fixture.readAll()).split(QLatin1Char('\n'))) {
-            if (line.trimmed().startsWith(QLatin1String("--")))
-                continue;
-            statement += line + QLatin1Char('\n');
-            if (line.trimmed().endsWith(QLatin1Char(';'))) {
-                QVERIFY(admin(statement));
-                statement.clear();
-            }
-        }
-        QVERIFY(createUser());
-        QSqlQuery today(QSqlDatabase::database(kAdmin));
-        QVERIFY(today.exec(QStringLiteral("SELECT CURDATE()")) && today.next());
-        m_today = today.value(0).toDate();
+        QVERIFY(m_od.create());
+        m_today = OpenDentalTestDb::today();
+        QVERIFY(m_today.isValid());
 
         startServer();
         op1 = h->addRoom(QStringLiteral("Op 1"));
@@ -191,11 +140,10 @@ class BridgeDbTest : public QObject {
 
     void cleanup() {
         h.reset();
-        admin(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(m_user));
-        admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_db));
+        m_od.drop();
     }
 
-    void cleanupTestCase() { QSqlDatabase::removeDatabase(kAdmin); }
+    void cleanupTestCase() { QSqlDatabase::removeDatabase(OpenDentalTestDb::kAdmin); }
 
     void connectsAndServesTodaysSchedule() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
@@ -205,7 +153,7 @@ class BridgeDbTest : public QObject {
         JCOMPARE(s["db_connected"], true);
         JCOMPARE(s["db_error"], "");
         JCOMPARE(s["host"], "127.0.0.1");
-        JCOMPARE(s["database"], str(m_db));
+        JCOMPARE(s["database"], str(m_od.database()));
         JCOMPARE(s["poll_interval"], 1);
         JCOMPARE(s["operatory_map"], (Json{{"1", "Op 1"}, {"2", "Op 2"}}));
 
@@ -276,7 +224,7 @@ class BridgeDbTest : public QObject {
         else if (fault == QLatin1String("database"))
             changes["database"] = "elsewhere";
         else if (fault == QLatin1String("table"))
-            QVERIFY(admin(QStringLiteral("DROP TABLE %1.operatory").arg(m_db)));
+            QVERIFY(admin(QStringLiteral("DROP TABLE %1.operatory").arg(m_od.database())));
         if (fault == QLatin1String("port")) {
             QTcpServer closed;
             QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
@@ -317,7 +265,7 @@ class BridgeDbTest : public QObject {
             QCOMPARE(r.status, 401);
         }
         JCOMPARE(status()["configured"], false);
-        QVERIFY2(connectionsOf(m_user).isEmpty(), "a refused request connects nowhere");
+        QVERIFY2(connectionsOf(m_od.user()).isEmpty(), "a refused request connects nowhere");
     }
 
     void seatedAndCompletedFollowTheSwitches_data() {
@@ -355,7 +303,7 @@ class BridgeDbTest : public QObject {
         QVERIFY(
             admin(QStringLiteral("UPDATE %1.appointment SET DateTimeArrived = NOW(), DateTimeSeated = NOW()"
                                  " WHERE AptNum = 103")
-                      .arg(m_db)));
+                      .arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), seatedNote);
         const auto sticky = board.next("STICKY_NOTE");
@@ -377,7 +325,7 @@ class BridgeDbTest : public QObject {
         QCOMPARE(seatedPages(), alert ? 1 : 0); // once, on the change only
 
         QVERIFY(
-            admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum = 103").arg(m_db)));
+            admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum = 103").arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), clear ? QString() : seatedNote);
         JCOMPARE(h->get(QStringLiteral("/od_bridge/today")).json["appointments"].back()["status_code"], 4);
@@ -388,7 +336,7 @@ class BridgeDbTest : public QObject {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
         QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
+            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann (DOC1)"));
         // Staff add to the note; the appointment completing leaves their words, and so does Garcia's
@@ -397,7 +345,7 @@ class BridgeDbTest : public QObject {
                      .status,
                  200);
         QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)").arg(m_db)));
+            QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)").arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann: pano next"));
     }
@@ -406,7 +354,7 @@ class BridgeDbTest : public QObject {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
         QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
+            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(seatedPages(), 1);
 
@@ -422,7 +370,7 @@ class BridgeDbTest : public QObject {
     void pollerOutlivesTheDatabaseGoingAway() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
-        const QList<qint64> before = connectionsOf(m_user);
+        const QList<qint64> before = connectionsOf(m_od.user());
         QCOMPARE(before.size(), 1); // one kept connection
 
         // The database server ends the connection (a restart, its idle time-out): the next poll
@@ -430,23 +378,23 @@ class BridgeDbTest : public QObject {
         QList<bool> connected;
         auto record = connect(&h->server().bridge(), &Bridge::polled, this,
                               [&] { connected.append(status()["db_connected"].get<bool>()); });
-        killConnectionsOf(m_user);
+        killConnectionsOf(m_od.user());
         QVERIFY(polls(3));
         disconnect(record);
         QVERIFY2(!connected.contains(false), "a dropped connection is replaced within the same poll");
-        const QList<qint64> after = connectionsOf(m_user);
+        const QList<qint64> after = connectionsOf(m_od.user());
         QCOMPARE(after.size(), 1);
         QVERIFY(after != before);
 
         // The bridge's user is gone: polls fail with the server's words, and keep trying.
-        QVERIFY(admin(QStringLiteral("DROP USER '%1'@'%'").arg(m_user)));
-        killConnectionsOf(m_user);
+        QVERIFY(admin(QStringLiteral("DROP USER '%1'@'%'").arg(m_od.user())));
+        killConnectionsOf(m_od.user());
         QVERIFY(polls());
         JCOMPARE(status()["db_connected"], false);
         QVERIFY(qstr(status()["db_error"].get<std::string>()).contains(QLatin1String("Access denied")));
         // Meanwhile a patient is seated; it shows once the database answers again.
         QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_db)));
+            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Garcia, Bobby (DOC1)")); // as the first poll found it
 
@@ -486,7 +434,7 @@ class BridgeDbTest : public QObject {
         }
         QVERIFY2(log.join(QLatin1Char('\n')).contains(QLatin1String("bridge: connected")),
                  "the log was captured");
-        for (const QString &secret : {m_password, QStringLiteral("Wrong-Pw-7?")}) {
+        for (const QString &secret : {m_od.password(), QStringLiteral("Wrong-Pw-7?")}) {
             for (const HttpResult *answer : {&test, &failed, &connected})
                 QVERIFY2(!answer->body.contains(secret.toUtf8()), answer->body.constData());
             for (const QString &line : log)
@@ -495,7 +443,7 @@ class BridgeDbTest : public QObject {
         QVERIFY(!connected.json.contains("password"));
 
         // Kept for the next start, in files only the server's user can read.
-        QVERIFY(h->server().store().setting(QStringLiteral("od_bridge"))->contains(m_password));
+        QVERIFY(h->server().store().setting(QStringLiteral("od_bridge"))->contains(m_od.password()));
         const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QDir data(h->dataDir());
