@@ -5,8 +5,8 @@ import Mendora.Ui
 import Mendora.Bridge
 
 // "Configure": the bridge's database connection, its three switches and the operatory map. Nothing
-// is sent before "Test Connection" or "Save Settings".
-Item {
+// is sent before "Test Connection" or "Save Settings". The keyboard entering the page lands in "Host".
+FocusScope {
     id: tab
     required property BridgeController controller
     readonly property color orange: "#FB8C00"
@@ -36,6 +36,7 @@ Item {
                 width: parent.width
                 label: "Host"
                 hint: "localhost or 192.168.1.x"
+                input.focus: true
                 value: tab.controller.host
                 onEdited: (text) => tab.controller.host = text
             }

@@ -7,7 +7,7 @@ import Mendora.Bridge
 
 // "Status & Schedule": the bridge's connection as the server reports it, today's schedule while the
 // database is connected, and what to do when it is not.
-Item {
+FocusScope {
     id: tab
     required property BridgeController controller
     readonly property color orange: "#FB8C00"

@@ -120,8 +120,9 @@ FocusScope {
         clip: true
         currentIndex: controller.selectedTab
         onCurrentIndexChanged: controller.selectedTab = currentIndex
-        BridgeStatusTab { controller: controller }
-        BridgeConfigureTab { controller: controller }
+        // Only the shown tab takes part: Tab never walks into the page out of sight.
+        BridgeStatusTab { controller: controller; enabled: SwipeView.isCurrentItem }
+        BridgeConfigureTab { controller: controller; enabled: SwipeView.isCurrentItem }
     }
 
     SnackBar { id: notice; objectName: "bridgeNotice" }

@@ -221,6 +221,13 @@ class BridgeViewTest : public QObject {
         QTRY_VERIFY(configureTab->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_COMPARE(tab(), 1);
+        // The next Tab goes into the page now shown, not the one out of sight.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *host = item("bridgeHostField")->property("input").value<QQuickItem *>();
+        QTRY_VERIFY(host->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        ViewHarness::typeText(window, QStringLiteral("10.1.2.3"));
+        QCOMPARE(controller()->host(), QStringLiteral("10.1.2.3"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!item("openDentalScreen") || !item("openDentalScreen")->isVisible());
     }
