@@ -79,14 +79,7 @@ class BridgeServerTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() {
-        const QString missing = OpenDentalTestDb::connectAdmin();
-        if (!missing.isEmpty()) {
-            if (qEnvironmentVariableIntValue("MENDORA_REQUIRE_REAL_PARTS") == 1)
-                QFAIL(qPrintable(missing));
-            QSKIP(qPrintable(missing));
-        }
-    }
+    void initTestCase() { OPENDENTAL_TEST_DB_CONNECT(); }
     void init() {
         clearPreferences();
         ThemeService::instance().load();

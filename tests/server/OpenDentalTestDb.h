@@ -13,6 +13,18 @@
 #include <QUuid>
 #include <QVariant>
 
+/// In the test function itself (QSKIP and QFAIL only leave the function they are written in): connects
+/// as root, or fails under scripts/test and skips elsewhere.
+#define OPENDENTAL_TEST_DB_CONNECT()                                                                         \
+    do {                                                                                                     \
+        const QString missing = OpenDentalTestDb::connectAdmin();                                            \
+        if (!missing.isEmpty()) {                                                                            \
+            if (qEnvironmentVariableIntValue("MENDORA_REQUIRE_REAL_PARTS") == 1)                             \
+                QFAIL(qPrintable(missing));                                                                  \
+            QSKIP(qPrintable(missing));                                                                      \
+        }                                                                                                    \
+    } while (false)
+
 class OpenDentalTestDb {
   public:
     static inline const QString kAdmin = QStringLiteral("opendental-test-admin");
