@@ -98,7 +98,10 @@ Window {
     }
     chat->close(); // the live events are given to the controller directly below
     chat->open();  // and listened to again
-    QTest::qWaitFor([&] { return chat->allMessages().size() == 2000; }, 10000);
+    if (!QTest::qWaitFor([&] { return chat->allMessages().size() == 2000; }, 10000)) {
+        std::fprintf(stderr, "the chat did not load again\n");
+        return 1;
+    }
 
     // Each conversation chosen, to its drawn bubbles.
     QList<double> chosen;
