@@ -7,12 +7,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-QCoro::Task<std::optional<QString>> noAddress() {
-    co_return std::nullopt;
-}
-} // namespace
-
 class ServerProbeTest : public QObject {
     Q_OBJECT
     Preferences &prefs = Preferences::instance();

@@ -69,7 +69,7 @@ class VoiceRecognitionTest : public QObject {
             recognizer.queueAudioFile(file);
         const QString error = QCoro::waitFor(recognizer.listen(request));
         if (error.isEmpty())
-            QTest::qWaitFor([&] { return heard.ended; }, 20000); // the caller checks heard.ended
+            (void)QTest::qWaitFor([&] { return heard.ended; }, 20000); // the caller checks heard.ended
         else
             qWarning() << "listen failed:" << error;
         disconnect(c);
