@@ -180,6 +180,7 @@ FocusScope {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         tip: "Remove"
+                        Accessible.name: "Remove row " + (row.index + 1) // which one, for a screen reader
                         iconName: "remove_circle"
                         iconColor: tab.red
                         onClicked: tab.controller.removeOperatory(row.index)
