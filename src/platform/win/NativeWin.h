@@ -57,6 +57,9 @@ std::wstring shortcutAppId(const std::wstring &linkPath);
 /// One argument quoted the way CommandLineToArgvW and the C runtime split it back.
 std::wstring quoteArgument(const std::wstring &argument);
 
+/// CREATE_NO_WINDOW, for processes started by other means (QProcess) that must show no console.
+inline constexpr unsigned long kCreateNoWindow = 0x08000000;
+
 /// Starts `program` with `arguments`, detached from this process (own console, own process group,
 /// no handles inherited). `minimised`: its first window opens minimised without taking the focus.
 /// On success, processId (when given) receives the child's id. Empty on success; otherwise why not.
