@@ -236,10 +236,10 @@ void testSingleInstance() {
     CHECK(bits & kVisible);      // which its restore showed
     CHECK(IsWindowVisible(window));
     CHECK(!IsIconic(window));
-    if (!(bits & kForeground))
-        wineLacks("SetForegroundWindow from the second process did not report success");
-    else
+    if (bits & kForeground)
         CHECK(foregroundWindow() == window);
+    else if (bits & kFound)
+        wineLacks("SetForegroundWindow from the second process did not report success");
 
     // Nothing found by a title no window has.
     const RaiseResult none = raiseWindowByTitle(L"no window is called this " + mutexName);
@@ -271,7 +271,8 @@ void testShortcut(const std::wstring &folder) {
     }
     const std::wstring id = shortcutAppId(link);
     if (id.empty() && error.empty())
-        wineLacks("the shell link's property store does not keep PKEY_AppUserModel_ID in the saved .lnk");
+        wineLacks("the shell link's IPropertyStore: SetValue of PKEY_AppUserModel_ID is a stub and GetValue "
+                  "answers E_NOTIMPL, so the id cannot be read back");
     else
         CHECK_EQ(id, L"Mendora.Client");
     // No id from a file that is not there.
