@@ -292,6 +292,26 @@ void testSignature(const std::wstring &folder) {
     CHECK(!verifyAuthenticode(folder + L"\\missing.exe", L"Mendora Software").empty());
 }
 
+void testSelfSigned(const std::wstring &signedPath, const std::wstring &tamperedPath) {
+    // Signed, and by the expected name, but by a certificate no trusted root vouches for.
+    const std::wstring error = verifyAuthenticode(signedPath, L"Mendora Software");
+    std::printf("INFO   : self-signed program: %ls\n", error.c_str());
+    if (error.empty())
+        wineLacks("WinVerifyTrust trusts a self-signed certificate that chains to no trusted root");
+    else
+        CHECK(error.find(L"not valid or not from a trusted issuer") != std::wstring::npos);
+    // The signer's name is compared: another publisher's installer is refused.
+    const std::wstring other = verifyAuthenticode(signedPath, L"Another Publisher");
+    std::printf("INFO   : signed by another publisher: %ls\n", other.c_str());
+    CHECK(!other.empty());
+    if (error.empty())
+        CHECK_EQ(other, L"The installer is signed by \"Mendora Software\", not by \"Another Publisher\"");
+    // A signed file changed afterwards no longer matches its signed digest.
+    const std::wstring tampered = verifyAuthenticode(tamperedPath, L"Mendora Software");
+    std::printf("INFO   : signed, then changed: %ls\n", tampered.c_str());
+    CHECK(!tampered.empty());
+}
+
 void testDetachedLaunch(const std::wstring &folder) {
     const std::wstring result = folder + L"\\detached.txt";
     unsigned long pid = 0;
@@ -327,6 +347,10 @@ int main() {
     testSingleInstance();
     testShortcut(folder);
     testSignature(folder);
+    if (args.size() == 3)
+        testSelfSigned(args[1], args[2]);
+    else
+        std::printf("INFO   : no self-signed program given: its check is left out\n");
     testDetachedLaunch(folder);
     std::printf("Totals: %d checks, %d failed\n", checks, failures);
     std::fflush(stdout);

@@ -22,6 +22,8 @@ compiler=x86_64-w64-mingw32-g++
 command -v "$compiler" >/dev/null || missing "$compiler is missing (run scripts/deps: Debian package mingw-w64)"
 command -v wine >/dev/null || missing "wine is missing (run scripts/deps: Debian packages wine and wine64)"
 command -v wineboot >/dev/null || missing "wineboot is missing (run scripts/deps: Debian package wine)"
+command -v openssl >/dev/null || missing "openssl is missing (run scripts/deps: Debian package openssl)"
+command -v osslsigncode >/dev/null || missing "osslsigncode is missing (run scripts/deps: Debian package osslsigncode)"
 [ -n "${DISPLAY:-}" ] || missing "no X server for Wine's windows (DISPLAY is not set)"
 
 mkdir -p "$work_dir"
@@ -51,6 +53,17 @@ if ! wait "$boot_pid"; then
   exit 1
 fi
 
+# A copy signed with a throw-away self-signed certificate: a signature no trusted root vouches for.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$prefix/key.pem" -out "$prefix/cert.pem" -days 2 \
+  -subj "/CN=Mendora Software" 2>/dev/null
+signed="$work_dir/SelfSigned.exe"
+rm -f "$signed"
+osslsigncode sign -certs "$prefix/cert.pem" -key "$prefix/key.pem" -in "$program" -out "$signed" >/dev/null
+# And a copy of that changed after signing: one byte of its code, well inside the file.
+tampered="$work_dir/Tampered.exe"
+cp "$signed" "$tampered"
+printf '\x5a' | dd of="$tampered" bs=1 seek=4096 conv=notrunc status=none
+
 # Wine's own notices go to stderr; the program's checks and verdict to stdout.
 cd "$work_dir"
-wine "$program"
+wine "$program" "$(winepath -w "$signed" 2>/dev/null)" "$(winepath -w "$tampered" 2>/dev/null)"
