@@ -59,10 +59,12 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$prefix/key.pem" -out "$prefi
 signed="$work_dir/SelfSigned.exe"
 rm -f "$signed"
 osslsigncode sign -certs "$prefix/cert.pem" -key "$prefix/key.pem" -in "$program" -out "$signed" >/dev/null
-# And a copy of that changed after signing: one byte of its code, well inside the file.
+# And a copy of that changed after signing: one byte of its code, well inside the file, inverted.
 tampered="$work_dir/Tampered.exe"
 cp "$signed" "$tampered"
-printf '\x5a' | dd of="$tampered" bs=1 seek=4096 conv=notrunc status=none
+byte=$(od -An -tu1 -j4096 -N1 "$tampered" | tr -d ' ')
+printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of="$tampered" bs=1 seek=4096 conv=notrunc status=none
+cmp -s "$signed" "$tampered" && { echo "FAIL!  : the tampered copy did not change" >&2; exit 1; }
 
 # Wine's own notices go to stderr; the program's checks and verdict to stdout.
 cd "$work_dir"
