@@ -10,8 +10,10 @@
 #include <QProcess>
 
 #ifdef Q_OS_WIN
+#include "platform/win/NativeWin.h"
+
+#include <QDebug>
 #include <QDir>
-#include <windows.h>
 #endif
 
 namespace {
@@ -128,7 +130,7 @@ namespace {
 QProcess *hiddenShell(QObject *parent) {
     auto *shell = new QProcess(parent);
     shell->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= CREATE_NO_WINDOW;
+        args->flags |= mendora::win::kCreateNoWindow;
     });
     return shell;
 }
@@ -142,21 +144,15 @@ void ChatNotifier::ensureToastReady(std::function<void()> next) {
         return;
     }
     m_toastReady = true;
-    const QString script = ToastScript::shortcutScript(ToastScript::shortcutPath(appData),
-                                                       QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
-    // Awaited without blocking: the toast follows when the shortcut script has ended, or failed.
-    QProcess *shell = hiddenShell(this);
-    connect(shell, &QProcess::finished, this, [shell, next] {
-        shell->deleteLater();
-        next();
-    });
-    connect(shell, &QProcess::errorOccurred, this, [shell, next](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        shell->deleteLater();
-        next();
-    });
-    shell->start(QStringLiteral("powershell"), ToastScript::shellArguments(script));
+    // Written natively, in a moment: the toast follows at once, whether or not it worked.
+    const std::wstring error = mendora::win::createShortcut(
+        ToastScript::shortcutPath(appData).toStdWString(),
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString(),
+        QString::fromLatin1(ToastScript::kAppId).toStdWString());
+    if (!error.empty())
+        qDebug() << "Mendora: the Start-menu shortcut for notifications was not written:"
+                 << QString::fromStdWString(error);
+    next();
 }
 
 void ChatNotifier::showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId) {

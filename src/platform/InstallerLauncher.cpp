@@ -3,6 +3,14 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#ifdef Q_OS_WIN
+#include "platform/win/NativeWin.h"
+
+#include <QDebug>
+
+#include <vector>
+#endif
+
 namespace {
 InstallerLauncher *installed = nullptr;
 }
@@ -30,7 +38,19 @@ bool InstallerLauncher::runsInstallers() const {
 }
 
 bool InstallerLauncher::startDetached(const QString &program, const QStringList &arguments) {
+#ifdef Q_OS_WIN
+    // Minimised and without the focus: the launcher's console only waits for this program to end.
+    std::vector<std::wstring> native;
+    native.reserve(std::size_t(arguments.size()));
+    for (const QString &argument : arguments)
+        native.push_back(argument.toStdWString());
+    const std::wstring error = mendora::win::startDetached(program.toStdWString(), native, true);
+    if (!error.empty())
+        qDebug() << "Mendora:" << QString::fromStdWString(error);
+    return error.empty();
+#else
     return QProcess::startDetached(program, arguments);
+#endif
 }
 
 void InstallerLauncher::quit() {

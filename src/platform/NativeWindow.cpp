@@ -4,7 +4,7 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/win/NativeWin.h"
 #endif
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -52,29 +52,22 @@ bool isWin10() {
 
 #ifdef Q_OS_WIN
 namespace {
-using GetForegroundWindowFn = HWND(WINAPI *)();
-using DwmSetWindowAttributeFn = LONG(WINAPI *)(HWND, DWORD, LPCVOID, DWORD);
-GetForegroundWindowFn foregroundWindow = nullptr;
-DwmSetWindowAttributeFn setWindowAttribute = nullptr;
-HWND _hwnd = nullptr;
+bool bound = false;
+void *_hwnd = nullptr;
 } // namespace
 
 void _initWinApi() {
-    if (HMODULE user32 = LoadLibraryW(L"user32.dll"))
-        foregroundWindow =
-            reinterpret_cast<GetForegroundWindowFn>(GetProcAddress(user32, "GetForegroundWindow"));
-    if (HMODULE dwmapi = LoadLibraryW(L"dwmapi.dll"))
-        setWindowAttribute =
-            reinterpret_cast<DwmSetWindowAttributeFn>(GetProcAddress(dwmapi, "DwmSetWindowAttribute"));
+    // The native layer binds dwmapi itself, on first use; user32 is always there.
+    bound = true;
 }
 
 bool hasForegroundWindowFunction() {
-    return foregroundWindow != nullptr;
+    return bound;
 }
 
 void captureForegroundWindow() {
-    if (foregroundWindow)
-        _hwnd = foregroundWindow();
+    if (bound)
+        _hwnd = mendora::win::foregroundWindow();
 }
 
 void captureForegroundWindowOnce() {
@@ -83,14 +76,9 @@ void captureForegroundWindowOnce() {
 }
 
 void _applyTitleBarTheme() {
-    if (!setWindowAttribute || !_hwnd)
+    if (!bound || !_hwnd)
         return;
-    auto *value = new DWORD(kCaptionColorRef);
-    setWindowAttribute(_hwnd, 35, value, 4);
-    setWindowAttribute(_hwnd, 34, value, 4);
-    *value = kCaptionTextColorRef;
-    setWindowAttribute(_hwnd, 36, value, 4);
-    delete value;
+    mendora::win::applyCaptionColours(_hwnd, kCaptionColorRef, kCaptionTextColorRef);
 }
 #else
 void _initWinApi() {}
@@ -107,7 +95,7 @@ namespace {
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name) {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }

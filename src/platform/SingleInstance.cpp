@@ -10,7 +10,7 @@
 #include <QThread>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/win/NativeWin.h"
 #endif
 
 namespace {
@@ -35,32 +35,13 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::_acquireSingleInstance() {
 #ifdef Q_OS_WIN
     try {
-        HMODULE kernel32 = LoadLibraryW(L"kernel32.dll");
-        HMODULE user32 = LoadLibraryW(L"user32.dll");
-        if (!kernel32 || !user32)
+        const mendora::win::InstanceGate gate =
+            mendora::win::acquireSingleInstance(QString::fromLatin1(kMutexName).toStdWString());
+        m_mutex = gate.mutex;
+        if (gate.firstCopy)
             return true;
-        using CreateMutexWFn = HANDLE(WINAPI *)(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR);
-        using GetLastErrorFn = DWORD(WINAPI *)();
-        using FindWindowWFn = HWND(WINAPI *)(LPCWSTR, LPCWSTR);
-        using ShowWindowFn = BOOL(WINAPI *)(HWND, int);
-        using SetForegroundWindowFn = BOOL(WINAPI *)(HWND);
-        auto createMutex = reinterpret_cast<CreateMutexWFn>(GetProcAddress(kernel32, "CreateMutexW"));
-        auto getLastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(kernel32, "GetLastError"));
-        auto findWindow = reinterpret_cast<FindWindowWFn>(GetProcAddress(user32, "FindWindowW"));
-        auto showWindow = reinterpret_cast<ShowWindowFn>(GetProcAddress(user32, "ShowWindow"));
-        auto setForeground =
-            reinterpret_cast<SetForegroundWindowFn>(GetProcAddress(user32, "SetForegroundWindow"));
-        if (!createMutex || !getLastError || !findWindow || !showWindow || !setForeground)
-            return true;
-        const std::wstring name = QString::fromLatin1(kMutexName).toStdWString();
-        m_mutex = createMutex(nullptr, TRUE, name.c_str());
-        if (getLastError() != 183) // ERROR_ALREADY_EXISTS
-            return true;
-        const std::wstring title = QString::fromLatin1(kWindowTitle).toStdWString();
-        if (HWND other = findWindow(nullptr, title.c_str())) {
-            showWindow(other, 9); // SW_RESTORE
-            setForeground(other);
-        }
+        // The first copy's window, by its title: restored and brought to the front.
+        mendora::win::raiseWindowByTitle(QString::fromLatin1(kWindowTitle).toStdWString());
         return false;
     } catch (...) {
         return true;

@@ -52,22 +52,6 @@ QString shortcutPath(const QString &appData) {
     return appData + QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\Mendora Client.lnk");
 }
 
-QString shortcutScript(const QString &shortcut, const QString &executable) {
-    // The application user model id is a property of the link's property store; PowerShell reaches
-    // it through the Shell's property system by its canonical name.
-    return QStringList{
-        QStringLiteral("$ErrorActionPreference = 'SilentlyContinue'"),
-        QStringLiteral("$path = %1").arg(quoted(shortcut)),
-        QStringLiteral("$shell = New-Object -ComObject WScript.Shell"),
-        QStringLiteral("$link = $shell.CreateShortcut($path)"),
-        QStringLiteral("$link.TargetPath = %1").arg(quoted(executable)),
-        QStringLiteral("$link.Save()"),
-        QStringLiteral("$folder = (New-Object -ComObject Shell.Application).Namespace((Split-Path $path))"),
-        QStringLiteral("$item = $folder.ParseName((Split-Path $path -Leaf))"),
-        QStringLiteral("$item.ExtendedProperty('System.AppUserModel.ID') = %1").arg(quoted(QString::fromLatin1(kAppId))),
-    }.join(u'\n');
-}
-
 QString toastXml(const QString &sender, const QString &message) {
     return QStringLiteral("<toast activationType=\"background\">"
                           "<visual><binding template=\"ToastGeneric\">"

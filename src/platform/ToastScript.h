@@ -2,9 +2,9 @@
 
 #include <QString>
 
-/// @brief The PowerShell scripts behind a Windows chat toast with a reply box: the Start-menu
-/// shortcut that carries the application id, and the toast itself, which hands a reply back through
-/// a small JSON file. Every value is inserted so that neither PowerShell nor the toast XML can read
+/// @brief The PowerShell script behind a Windows chat toast with a reply box, which hands a reply
+/// back through a small JSON file, and the names around it (the Start-menu shortcut that carries the
+/// application id is written natively, by platform/win). Every value is inserted so that neither PowerShell nor the toast XML can read
 /// it as code: texts for the XML are XML-escaped and go into a single-quoted here-string; paths and
 /// the device id go into single-quoted strings with their quotes doubled. Portable, so it is built
 /// and tested everywhere; only Windows runs the scripts.
@@ -23,8 +23,6 @@ QString replyFilePath(const QString &tempFolder, const QString &deviceId);
 /// "{appData}\Microsoft\Windows\Start Menu\Programs\Mendora Client.lnk".
 QString shortcutPath(const QString &appData);
 
-/// Writes the shortcut to the executable and sets its application user model id.
-QString shortcutScript(const QString &shortcutPath, const QString &executable);
 /// The toast's XML: "[Mendora] {sender}", the message, the reply box, Reply and Dismiss.
 QString toastXml(const QString &sender, const QString &message);
 /// Shows the toast, waits up to 30 s for the user, and writes a non-empty reply to the reply file.

@@ -109,9 +109,6 @@ class ToastScriptTest : public QObject {
         QCOMPARE(replyFilePath(QStringLiteral("C:\\Temp"), QString()), QStringLiteral("C:\\Temp\\md_chat_reply_.json"));
         QCOMPARE(shortcutPath(QStringLiteral("C:\\Users\\ann\\AppData\\Roaming")),
                  QStringLiteral("C:\\Users\\ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Mendora Client.lnk"));
-        const QString shortcut = shortcutScript(QStringLiteral("C:\\P\\Mendora Client.lnk"), QStringLiteral("C:\\Program Files\\Mendora\\it's.exe"));
-        QVERIFY(shortcut.contains(QLatin1String("$link.TargetPath = 'C:\\Program Files\\Mendora\\it''s.exe'")));
-        QVERIFY(shortcut.contains(QLatin1String("'System.AppUserModel.ID') = 'Mendora.Client'")));
         QCOMPARE(shellArguments(QStringLiteral("x")),
                  (QStringList{"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command", "x"}));
     }

@@ -1,0 +1,358 @@
+// The Windows native layer on Windows' own API, as Wine provides it: built with MinGW and run by
+// run-win-native-test.sh. No Qt here: the layer must stand on the Windows API alone.
+//
+// The program starts copies of itself to play the second client ("second-copy") and the detached
+// child ("detached-child").
+#include "platform/win/Authenticode.h"
+#include "platform/win/NativeWin.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+using namespace mendora::win;
+
+namespace {
+int failures = 0;
+int checks = 0;
+
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        ++checks;                                                                                                      \
+        if (!(condition)) {                                                                                            \
+            ++failures;                                                                                                \
+            std::printf("FAIL!  : %s:%d: %s\n", __FILE__, __LINE__, #condition);                                       \
+        }                                                                                                              \
+    } while (0)
+
+#define CHECK_EQ(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        ++checks;                                                                                                      \
+        const std::wstring a_ = (actual), e_ = (expected);                                                             \
+        if (a_ != e_) {                                                                                                \
+            ++failures;                                                                                                \
+            std::printf("FAIL!  : %s:%d: %s is \"%ls\", expected \"%ls\"\n", __FILE__, __LINE__, #actual, a_.c_str(), \
+                        e_.c_str());                                                                                   \
+        }                                                                                                              \
+    } while (0)
+
+/// True under Wine: its ntdll exports wine_get_version.
+bool underWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+/// What Wine does not do, said plainly; the checks that remain still run. On Windows itself the
+/// same shortfall is a failure.
+void wineLacks(const char *what) {
+    if (underWine()) {
+        std::printf("WINE   : %s\n", what);
+    } else {
+        ++checks;
+        ++failures;
+        std::printf("FAIL!  : %s\n", what);
+    }
+}
+
+/// The target path stored in the shortcut, read back through the Shell's own link object.
+std::wstring shortcutTarget(const std::wstring &link) {
+    std::wstring target;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return target;
+    IShellLinkW *shellLink = nullptr;
+    IPersistFile *file = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void **>(&shellLink))) &&
+        SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))) &&
+        SUCCEEDED(file->Load(link.c_str(), STGM_READ))) {
+        wchar_t path[MAX_PATH] = {};
+        if (SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
+            target = path;
+    }
+    if (file)
+        file->Release();
+    if (shellLink)
+        shellLink->Release();
+    CoUninitialize();
+    return target;
+}
+
+std::vector<std::wstring> arguments() {
+    int count = 0;
+    wchar_t **list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> out(list, list + (list ? count : 0));
+    LocalFree(list);
+    return out;
+}
+
+std::wstring selfPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD size = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    path.resize(size);
+    return path;
+}
+
+std::wstring tempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD size = GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring folder(buffer, size);
+    folder += L"mendora-win-native-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+bool writeText(const std::wstring &path, const std::wstring &text) {
+    FILE *file = _wfopen(path.c_str(), L"wb");
+    if (!file)
+        return false;
+    const bool ok = std::fwrite(text.data(), sizeof(wchar_t), text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+std::wstring readText(const std::wstring &path) {
+    FILE *file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return {};
+    std::wstring text;
+    wchar_t buffer[256];
+    size_t got = 0;
+    while ((got = std::fread(buffer, sizeof(wchar_t), 256, file)) > 0)
+        text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+/// Waits for the process to end, answering this thread's window messages meanwhile: another
+/// process's ShowWindow on our window waits for us to handle it. Its exit code, or -1 on timeout.
+long waitPumping(HANDLE process, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return -1;
+        const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, DWORD(deadline - now), QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(process, &code);
+            return long(code);
+        }
+        if (woke != WAIT_OBJECT_0 + 1)
+            return -1;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+/// Runs this program again with these arguments and waits for it; its exit code, or -1.
+long runSelf(const std::vector<std::wstring> &args) {
+    std::wstring line = quoteArgument(selfPath());
+    for (const auto &a : args)
+        line += L' ' + quoteArgument(a);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    CloseHandle(process.hThread);
+    const long code = waitPumping(process.hProcess, 30000);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// The second copy's answers, as exit-code bits.
+constexpr long kFirstCopy = 1, kFound = 2, kForeground = 4, kVisible = 8;
+
+int secondCopy(const std::wstring &mutexName, const std::wstring &title) {
+    const InstanceGate gate = acquireSingleInstance(mutexName);
+    long bits = gate.firstCopy ? kFirstCopy : 0;
+    if (!gate.firstCopy) {
+        const RaiseResult raised = raiseWindowByTitle(title);
+        bits |= (raised.found ? kFound : 0) | (raised.foreground ? kForeground : 0) | (raised.visible ? kVisible : 0);
+    }
+    return int(bits);
+}
+
+int detachedChild(const std::wstring &resultPath, const std::vector<std::wstring> &rest) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    std::wstring report = (startup.dwFlags & STARTF_USESHOWWINDOW) ? L"show=" + std::to_wstring(startup.wShowWindow)
+                                                                   : L"show=none";
+    for (const auto &a : rest)
+        report += L"|" + a;
+    return writeText(resultPath, report) ? 0 : 1;
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcW(window, message, w, l);
+}
+
+HWND makeWindow(const std::wstring &title) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"MendoraWinNativeTest";
+    RegisterClassW(&windowClass);
+    // Created hidden: only the second copy's restore makes it visible.
+    return CreateWindowExW(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
+                           nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+void testArgumentQuoting() {
+    CHECK_EQ(quoteArgument(L"plain"), L"plain");
+    CHECK_EQ(quoteArgument(L""), L"\"\"");
+    CHECK_EQ(quoteArgument(L"C:\\Program Files\\x.exe"), L"\"C:\\Program Files\\x.exe\"");
+    CHECK_EQ(quoteArgument(L"say \"hi\""), L"\"say \\\"hi\\\"\"");
+    CHECK_EQ(quoteArgument(L"ends in\\"), L"\"ends in\\\\\"");
+}
+
+void testSingleInstance() {
+    const std::wstring mutexName = L"Mendora-WinNativeTest-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring title = L"Mendora test window " + std::to_wstring(GetCurrentProcessId());
+    HWND window = makeWindow(title);
+    CHECK(window != nullptr);
+    CHECK(!IsWindowVisible(window));
+
+    const InstanceGate gate = acquireSingleInstance(mutexName);
+    CHECK(gate.firstCopy);
+    CHECK(gate.mutex != nullptr);
+
+    const long bits = runSelf({L"second-copy", mutexName, title});
+    std::printf("INFO   : second copy answered %ld\n", bits);
+    CHECK(bits >= 0);
+    CHECK(!(bits & kFirstCopy)); // the mutex is held: the second copy must stop
+    CHECK(bits & kFound);        // and it found this window by its title
+    CHECK(bits & kVisible);      // which its restore showed
+    CHECK(IsWindowVisible(window));
+    CHECK(!IsIconic(window));
+    if (bits & kForeground)
+        CHECK(foregroundWindow() == window);
+    else if (bits & kFound)
+        wineLacks("SetForegroundWindow from the second process did not report success");
+
+    // Nothing found by a title no window has.
+    const RaiseResult none = raiseWindowByTitle(L"no window is called this " + mutexName);
+    CHECK(!none.found && !none.visible);
+
+    // Caption colours: the guard refuses no window; DWM's attributes are Windows 11's.
+    CHECK(!applyCaptionColours(nullptr, 0x00D84E1D, 0x00FFFFFF));
+    if (!applyCaptionColours(window, 0x00D84E1D, 0x00FFFFFF))
+        wineLacks("DwmSetWindowAttribute with the caption colours (Windows 11's) is refused");
+
+    // Once the first copy lets go, the next one may run.
+    CloseHandle(static_cast<HANDLE>(gate.mutex));
+    const long after = runSelf({L"second-copy", mutexName, title});
+    CHECK(after >= 0 && (after & kFirstCopy));
+    DestroyWindow(window);
+}
+
+void testShortcut(const std::wstring &folder) {
+    const std::wstring link = folder + L"\\Start Menu\\Programs\\Mendora Client.lnk";
+    const std::wstring error = createShortcut(link, selfPath(), L"Mendora.Client");
+    CHECK_EQ(error, L"");
+    CHECK(GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES);
+    // The Shell's reader finds the target it was given (compared without regard to case, as paths are).
+    const std::wstring target = shortcutTarget(link);
+    ++checks;
+    if (lstrcmpiW(target.c_str(), selfPath().c_str()) != 0) {
+        ++failures;
+        std::printf("FAIL!  : the shortcut's target is \"%ls\", expected \"%ls\"\n", target.c_str(), selfPath().c_str());
+    }
+    const std::wstring id = shortcutAppId(link);
+    if (id.empty() && error.empty())
+        wineLacks("the shell link's IPropertyStore: SetValue of PKEY_AppUserModel_ID is a stub and GetValue "
+                  "answers E_NOTIMPL, so the id cannot be read back");
+    else
+        CHECK_EQ(id, L"Mendora.Client");
+    // No id from a file that is not there.
+    CHECK_EQ(shortcutAppId(folder + L"\\no such.lnk"), L"");
+}
+
+void testSignature(const std::wstring &folder) {
+    // This very program is not signed; nor is a plain file; nor is a missing one.
+    const std::wstring unsignedExe = verifyAuthenticode(selfPath(), L"Mendora Software");
+    std::printf("INFO   : unsigned program: %ls\n", unsignedExe.c_str());
+    CHECK(!unsignedExe.empty());
+    const std::wstring text = folder + L"\\md_client_update.exe";
+    CHECK(writeText(text, L"MZ but not a program"));
+    const std::wstring unsignedFile = verifyAuthenticode(text, L"Mendora Software");
+    std::printf("INFO   : unsigned file: %ls\n", unsignedFile.c_str());
+    CHECK(!unsignedFile.empty());
+    CHECK(!verifyAuthenticode(folder + L"\\missing.exe", L"Mendora Software").empty());
+}
+
+void testSelfSigned(const std::wstring &signedPath, const std::wstring &tamperedPath) {
+    // Signed, and by the expected name, but by a certificate no trusted root vouches for.
+    const std::wstring error = verifyAuthenticode(signedPath, L"Mendora Software");
+    std::printf("INFO   : self-signed program: %ls\n", error.c_str());
+    if (error.empty())
+        wineLacks("WinVerifyTrust trusts a self-signed certificate that chains to no trusted root");
+    else
+        CHECK(error.find(L"not valid or not from a trusted issuer") != std::wstring::npos);
+    // The signer's name is compared: another publisher's installer is refused.
+    const std::wstring other = verifyAuthenticode(signedPath, L"Another Publisher");
+    std::printf("INFO   : signed by another publisher: %ls\n", other.c_str());
+    CHECK(!other.empty());
+    if (error.empty())
+        CHECK_EQ(other, L"The installer is signed by \"Mendora Software\", not by \"Another Publisher\"");
+    // A signed file changed afterwards no longer matches its signed digest.
+    const std::wstring tampered = verifyAuthenticode(tamperedPath, L"Mendora Software");
+    std::printf("INFO   : signed, then changed: %ls\n", tampered.c_str());
+    CHECK(!tampered.empty());
+}
+
+void testDetachedLaunch(const std::wstring &folder) {
+    const std::wstring result = folder + L"\\detached.txt";
+    unsigned long pid = 0;
+    const std::wstring error =
+        startDetached(selfPath(), {L"detached-child", result, L"", L"with space", L"q\"uote\\"}, true, &pid);
+    CHECK_EQ(error, L"");
+    CHECK(pid != 0);
+    HANDLE child = pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
+    if (child) {
+        CHECK(WaitForSingleObject(child, 30000) == WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(child, &code);
+        CHECK(code == 0);
+        CloseHandle(child);
+    } else if (pid) {
+        // It may have ended already: its result file says it ran.
+        std::printf("INFO   : the detached child had ended before it could be opened\n");
+    }
+    CHECK_EQ(readText(result), L"show=" + std::to_wstring(SW_SHOWMINNOACTIVE) + L"||with space|q\"uote\\");
+    CHECK(!startDetached(folder + L"\\missing.exe", {}, true).empty());
+}
+} // namespace
+
+int main() {
+    const std::vector<std::wstring> args = arguments();
+    if (args.size() == 4 && args[1] == L"second-copy")
+        return secondCopy(args[2], args[3]);
+    if (args.size() >= 3 && args[1] == L"detached-child")
+        return detachedChild(args[2], std::vector<std::wstring>(args.begin() + 3, args.end()));
+
+    const std::wstring folder = tempFolder();
+    testArgumentQuoting();
+    testSingleInstance();
+    testShortcut(folder);
+    testSignature(folder);
+    if (args.size() == 3)
+        testSelfSigned(args[1], args[2]);
+    else
+        std::printf("INFO   : no self-signed program given: its check is left out\n");
+    testDetachedLaunch(folder);
+    std::printf("Totals: %d checks, %d failed\n", checks, failures);
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}
