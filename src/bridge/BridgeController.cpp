@@ -133,6 +133,7 @@ void BridgeController::testConnection() {
 
 QCoro::Task<> BridgeController::_fetchStatus() {
     takeTime();
+    const int generation = ++m_statusRequests;
     m_loading = true;
     Q_EMIT statusChanged();
     QPointer<BridgeController> self(this);
@@ -142,7 +143,9 @@ QCoro::Task<> BridgeController::_fetchStatus() {
     const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
     if (!self)
         co_return;
-    if (!m_open) {
+    // A closed screen, or a later status request (a refresh, the one after a save), changes nothing:
+    // an older answer must not refill the form over a newer one.
+    if (!m_open || generation != m_statusRequests) {
         Q_EMIT statusFinished();
         co_return;
     }

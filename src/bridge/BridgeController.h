@@ -160,6 +160,7 @@ class BridgeController : public QObject {
     int m_selectedTab = 0;
 
     std::optional<BridgeData::BridgeStatus> m_status;
+    int m_statusRequests = 0;
     bool m_loading = true;
     bool m_loadingToday = false;
     QString m_date;

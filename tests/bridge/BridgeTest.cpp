@@ -303,6 +303,25 @@ class BridgeTest : public QObject {
         QVERIFY(!bridge->loadingToday());
     }
 
+    void anOlderStatusArrivingLateChangesNothing() {
+        time.timings.bridgeStatusDeadline = std::chrono::seconds(10); // the held answer must not time out
+        auto bridge = opened();
+        QVERIFY(bridge);
+        server->routeStream("GET /od_bridge/status", {R"({"host": "old.example"})", true, 2, true});
+        bridge->refresh();
+        QTRY_COMPARE(requests("GET /od_bridge/status"), 2);
+        server->dropStream("GET /od_bridge/status");
+        server->route("GET /od_bridge/status", 200, R"({"host": "new.example"})");
+        QSignalSpy done(bridge.get(), &BridgeController::statusFinished);
+        bridge->refresh();
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(bridge->host(), QStringLiteral("new.example"));
+        server->releaseHeld(); // the first refresh's answer comes last
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(bridge->host(), QStringLiteral("new.example"));
+        QVERIFY(!bridge->loading());
+    }
+
     void firstStatusFailingShowsThatItCouldNotLoad() {
         auto bridge = makeController(deadAddress());
         QSignalSpy done(bridge.get(), &BridgeController::statusFinished);

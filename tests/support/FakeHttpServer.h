@@ -35,6 +35,8 @@ class FakeHttpServer : public QObject {
     };
     /// Answers "METHOD /path" with status 200 and this body, chunk by chunk.
     void routeStream(const QByteArray &methodAndPath, Stream stream);
+    /// Answers "METHOD /path" by its plain route again (held streams still wait for releaseHeld()).
+    void dropStream(const QByteArray &methodAndPath) { m_streams.remove(methodAndPath); }
     /// Sends the rest of every held stream.
     void releaseHeld();
     [[nodiscard]] QString baseUrl() const;
