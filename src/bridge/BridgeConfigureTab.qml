@@ -23,6 +23,26 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
+        // A control the keyboard reaches is scrolled into view.
+        function reveal(item) {
+            if (!item || !tab.enabled)
+                return
+            let up = item
+            while (up && up !== column)
+                up = up.parent
+            if (!up)
+                return
+            const top = item.mapToItem(column, 0, 0).y + column.y
+            if (top - 12 < contentY)
+                contentY = Math.max(0, top - 12)
+            else if (top + item.height + 12 > contentY + height)
+                contentY = Math.min(Math.max(0, contentHeight - height), top + item.height + 12 - height)
+        }
+        Connections {
+            target: tab.Window.window
+            function onActiveFocusItemChanged() { flick.reveal(tab.Window.activeFocusItem) }
+        }
+
         Column {
             id: column
             x: 20

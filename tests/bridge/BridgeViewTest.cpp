@@ -228,6 +228,15 @@ class BridgeViewTest : public QObject {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         ViewHarness::typeText(window, QStringLiteral("10.1.2.3"));
         QCOMPARE(controller()->host(), QStringLiteral("10.1.2.3"));
+        // On down the form: the control the keyboard reaches is scrolled into view.
+        QQuickItem *test = item("bridgeTestButton");
+        for (int i = 0; i < 30 && !test->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(test->hasActiveFocus());
+        QQuickItem *list = item("bridgeConfigureList");
+        const QRectF shown = list->mapRectToScene(list->boundingRect());
+        const QRectF at = test->mapRectToScene(test->boundingRect());
+        QVERIFY(at.top() >= shown.top() && at.bottom() <= shown.bottom());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!item("openDentalScreen") || !item("openDentalScreen")->isVisible());
     }
