@@ -1,13 +1,11 @@
-// Records the stack at every C++ throw by wrapping the runtime's __cxa_throw. The real function is
-// looked up once with dlsym(RTLD_NEXT). <cxxabi.h> is not included: it declares __cxa_throw with
-// another signature than the compiler's built-in one used here.
+// Keeps the stack of the last C++ throw on each thread, recorded by the throw hook (ThrowHook.cpp),
+// and turns stacks into text.
 #include "core/ThrowTrace.h"
 
 #include <QStringList>
 
 #include <array>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <memory>
 
@@ -43,23 +41,16 @@ QString symbolize(void *const *frames, int count, int skip) {
 }
 } // namespace
 
-extern "C" {
-// The compiler's own declaration types the type_info pointer as void *.
-using CxaThrow = void (*)(void *, void *, void (*)(void *));
-
-[[noreturn]] void __cxa_throw(void *thrown, void *type, void (*destroy)(void *)) {
-    static auto real = reinterpret_cast<CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    lastThrow.count = backtrace(lastThrow.frames.data(), kMaxFrames);
-    real(thrown, type, destroy);
-    __builtin_unreachable();
-}
-}
-
 namespace ThrowTrace {
+void recordThrow() {
+    lastThrow.count = backtrace(lastThrow.frames.data(), kMaxFrames);
+}
+
 QString lastThrowStack() {
     if (lastThrow.count == 0)
         return {};
-    return symbolize(lastThrow.frames.data(), lastThrow.count, 1);
+    // Leaves out recordThrow and the hook.
+    return symbolize(lastThrow.frames.data(), lastThrow.count, 2);
 }
 
 QString currentStack() {

@@ -1,24 +1,12 @@
 // Throws mutated and random frames at the live channel's frame handler. Any crash or sanitizer
 // report fails the run; so does an alert log above 200 entries.
 #include "board/LiveChannel.h"
-#include "core/ThrowTrace.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-// The failure screen's stack capture wraps the C++ runtime's throw, as the sanitizer does too;
-// here the sanitizer keeps it.
-namespace ThrowTrace {
-QString lastThrowStack() {
-    return {};
-}
-QString currentStack() {
-    return {};
-}
-} // namespace ThrowTrace
 
 namespace {
 const char *const kSeeds[] = {
