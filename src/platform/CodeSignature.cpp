@@ -12,6 +12,8 @@
 #include <qcoroprocess.h>
 
 #ifndef Q_OS_WIN
+#include "platform/LazyLibrary.h"
+
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
@@ -46,6 +48,48 @@ QCoro::Task<ToolRun> runTool(QString tool, QStringList arguments, QDeadlineTimer
     run.exitCode = process.exitCode();
     run.output = process.readAll();
     co_return run;
+}
+
+/// OpenSSL's functions that read the signer, opened when an update is checked, not when the client
+/// starts.
+struct Crypto {
+    decltype(&BIO_new_mem_buf) bioFromMemory = nullptr;
+    decltype(&BIO_free) bioFree = nullptr;
+    decltype(&PEM_read_bio_PKCS7) readPkcs7 = nullptr;
+    decltype(&PKCS7_free) pkcs7Free = nullptr;
+    decltype(&OBJ_obj2nid) objectNid = nullptr;
+    decltype(&PKCS7_get0_signers) signers = nullptr;
+    decltype(&OPENSSL_sk_num) stackSize = nullptr;
+    decltype(&OPENSSL_sk_value) stackAt = nullptr;
+    decltype(&OPENSSL_sk_free) stackFree = nullptr;
+    decltype(&X509_get_subject_name) subject = nullptr;
+    decltype(&X509_NAME_get_index_by_NID) nameIndex = nullptr;
+    decltype(&X509_NAME_get_entry) nameEntry = nullptr;
+    decltype(&X509_NAME_ENTRY_get_data) entryData = nullptr;
+    decltype(&ASN1_STRING_to_UTF8) toUtf8 = nullptr;
+    decltype(&CRYPTO_free) free = nullptr;
+    QString error; // empty when every function was found
+};
+
+const Crypto &crypto() {
+    static const Crypto api = [] {
+        LazyLibrary library(QStringLiteral(MENDORA_CRYPTO_LIBRARY));
+        Crypto c;
+        const bool found =
+            library.resolve(c.bioFromMemory, "BIO_new_mem_buf") && library.resolve(c.bioFree, "BIO_free") &&
+            library.resolve(c.readPkcs7, "PEM_read_bio_PKCS7") && library.resolve(c.pkcs7Free, "PKCS7_free") &&
+            library.resolve(c.objectNid, "OBJ_obj2nid") && library.resolve(c.signers, "PKCS7_get0_signers") &&
+            library.resolve(c.stackSize, "OPENSSL_sk_num") && library.resolve(c.stackAt, "OPENSSL_sk_value") &&
+            library.resolve(c.stackFree, "OPENSSL_sk_free") && library.resolve(c.subject, "X509_get_subject_name") &&
+            library.resolve(c.nameIndex, "X509_NAME_get_index_by_NID") &&
+            library.resolve(c.nameEntry, "X509_NAME_get_entry") &&
+            library.resolve(c.entryData, "X509_NAME_ENTRY_get_data") &&
+            library.resolve(c.toUtf8, "ASN1_STRING_to_UTF8") && library.resolve(c.free, "CRYPTO_free");
+        if (!found)
+            c.error = library.error();
+        return c;
+    }();
+    return api;
 }
 #endif
 } // namespace
@@ -106,6 +150,8 @@ QCoro::Task<QString> CodeSignatureCheck::verifyWithOsslsigncode(QString path) {
     if (!check.finished || check.exitCode != 0)
         co_return QStringLiteral("The installer's signature is not valid or not from a trusted issuer");
 
+    if (const QString missing = crypto().error; !missing.isEmpty())
+        co_return QStringLiteral("Cannot check the installer's signature: %1").arg(missing);
     const QString signer = signerName(pem.readAll());
     if (signer != m_publisher)
         co_return QStringLiteral("The installer is signed by \"%1\", not by \"%2\"").arg(signer, m_publisher);
@@ -113,28 +159,32 @@ QCoro::Task<QString> CodeSignatureCheck::verifyWithOsslsigncode(QString path) {
 }
 
 QString CodeSignatureCheck::signerName(const QByteArray &pkcs7Pem) {
-    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pkcs7Pem.constData(), int(pkcs7Pem.size())),
-                                                       &BIO_free);
+    const Crypto &api = crypto();
+    if (!api.error.isEmpty())
+        return {};
+    const std::unique_ptr<BIO, decltype(api.bioFree)> bio(
+        api.bioFromMemory(pkcs7Pem.constData(), int(pkcs7Pem.size())), api.bioFree);
     if (!bio)
         return {};
-    const std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(PEM_read_bio_PKCS7(bio.get(), nullptr, nullptr, nullptr),
-                                                          &PKCS7_free);
-    if (!p7 || !PKCS7_type_is_signed(p7.get()))
+    const std::unique_ptr<PKCS7, decltype(api.pkcs7Free)> p7(api.readPkcs7(bio.get(), nullptr, nullptr, nullptr),
+                                                            api.pkcs7Free);
+    if (!p7 || api.objectNid(p7->type) != NID_pkcs7_signed)
         return {};
-    const std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509) *)>
-        signers(PKCS7_get0_signers(p7.get(), nullptr, 0), [](STACK_OF(X509) * s) { sk_X509_free(s); });
-    if (!signers || sk_X509_num(signers.get()) < 1)
+    const auto freeStack = [&api](STACK_OF(X509) * s) { api.stackFree(reinterpret_cast<OPENSSL_STACK *>(s)); };
+    const std::unique_ptr<STACK_OF(X509), decltype(freeStack)> signers(api.signers(p7.get(), nullptr, 0), freeStack);
+    const auto *stack = reinterpret_cast<const OPENSSL_STACK *>(signers.get());
+    if (!signers || api.stackSize(stack) < 1)
         return {};
-    X509_NAME *subject = X509_get_subject_name(sk_X509_value(signers.get(), 0));
-    const int at = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+    X509_NAME *subject = api.subject(static_cast<X509 *>(api.stackAt(stack, 0)));
+    const int at = api.nameIndex(subject, NID_commonName, -1);
     if (at < 0)
         return {};
     unsigned char *utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at)));
+    const int length = api.toUtf8(&utf8, api.entryData(api.nameEntry(subject, at)));
     if (length < 0)
         return {};
     QString name = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
-    OPENSSL_free(utf8);
+    api.free(utf8, OPENSSL_FILE, OPENSSL_LINE);
     return name;
 }
 #endif

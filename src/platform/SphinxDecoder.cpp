@@ -2,6 +2,8 @@
 
 #include "platform/SpeechGrammar.h"
 
+#include "platform/LazyLibrary.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,13 +17,55 @@
 
 namespace {
 const char *const kSearch = "page";
+
+/// PocketSphinx, with its mathematics libraries, is opened when a dashboard first listens, not when the
+/// client starts.
+struct Sphinx {
+    decltype(&ps_args) args = nullptr;
+    decltype(&cmd_ln_init) configInit = nullptr;
+    decltype(&cmd_ln_free_r) configFree = nullptr;
+    decltype(&ps_init) init = nullptr;
+    decltype(&ps_free) free = nullptr;
+    decltype(&ps_lookup_word) lookupWord = nullptr;
+    decltype(&ckd_free) freeWord = nullptr;
+    decltype(&ps_add_word) addWord = nullptr;
+    decltype(&ps_set_jsgf_string) setJsgf = nullptr;
+    decltype(&ps_set_search) setSearch = nullptr;
+    decltype(&ps_start_utt) startUtt = nullptr;
+    decltype(&ps_process_raw) processRaw = nullptr;
+    decltype(&ps_get_in_speech) inSpeech = nullptr;
+    decltype(&ps_get_hyp) hypothesis = nullptr;
+    decltype(&ps_end_utt) endUtt = nullptr;
+    QString error; // empty when every function was found
+};
+
+const Sphinx &sphinx() {
+    static const Sphinx api = [] {
+        LazyLibrary library(QStringLiteral(MENDORA_POCKETSPHINX_LIBRARY));
+        Sphinx s;
+        const bool found = library.resolve(s.args, "ps_args") && library.resolve(s.configInit, "cmd_ln_init") &&
+                           library.resolve(s.configFree, "cmd_ln_free_r") && library.resolve(s.init, "ps_init") &&
+                           library.resolve(s.free, "ps_free") && library.resolve(s.lookupWord, "ps_lookup_word") &&
+                           library.resolve(s.freeWord, "ckd_free") && library.resolve(s.addWord, "ps_add_word") &&
+                           library.resolve(s.setJsgf, "ps_set_jsgf_string") &&
+                           library.resolve(s.setSearch, "ps_set_search") &&
+                           library.resolve(s.startUtt, "ps_start_utt") &&
+                           library.resolve(s.processRaw, "ps_process_raw") &&
+                           library.resolve(s.inSpeech, "ps_get_in_speech") &&
+                           library.resolve(s.hypothesis, "ps_get_hyp") && library.resolve(s.endUtt, "ps_end_utt");
+        if (!found)
+            s.error = library.error();
+        return s;
+    }();
+    return api;
 }
+} // namespace
 
 SphinxDecoder::~SphinxDecoder() {
     if (m_ps)
-        ps_free(m_ps);
+        sphinx().free(m_ps);
     if (m_config)
-        cmd_ln_free_r(m_config);
+        sphinx().configFree(m_config);
 }
 
 QString SphinxDecoder::modelDir() {
@@ -40,6 +84,11 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *
         *error = QStringLiteral("no speech model in %1").arg(dir);
         return nullptr;
     }
+    const Sphinx &api = sphinx();
+    if (!api.error.isEmpty()) {
+        *error = QStringLiteral("the speech engine could not be loaded: %1").arg(api.error);
+        return nullptr;
+    }
     std::unique_ptr<SphinxDecoder> d(new SphinxDecoder);
     // The decoder's own log is chatty and goes nowhere; failures come back as return values.
 #ifdef Q_OS_WIN
@@ -47,13 +96,13 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *
 #else
     const char *nowhere = "/dev/null";
 #endif
-    d->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
+    d->m_config = api.configInit(nullptr, api.args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
                               "-logfn", nowhere, nullptr);
     if (!d->m_config) {
         *error = QStringLiteral("the speech model's settings were refused");
         return nullptr;
     }
-    d->m_ps = ps_init(d->m_config);
+    d->m_ps = api.init(d->m_config);
     if (!d->m_ps) {
         *error = QStringLiteral("the speech model in %1 could not be loaded").arg(dir);
         return nullptr;
@@ -72,7 +121,7 @@ bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &type
     }
     // New words need no search update of their own: the grammar's search is built after them.
     const auto add = [this, error](const QByteArray &w, const QString &phones) {
-        if (ps_add_word(m_ps, w.constData(), phones.toLatin1().constData(), FALSE) >= 0)
+        if (sphinx().addWord(m_ps, w.constData(), phones.toLatin1().constData(), FALSE) >= 0)
             return true;
         *error = QStringLiteral("no pronunciation for \"%1\"").arg(QString::fromUtf8(w));
         return false;
@@ -81,10 +130,10 @@ bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &type
         const QByteArray w = word.toUtf8();
         // The word's pronunciations in the dictionary: "word", then "word(2)", "word(3)"…
         QList<QByteArray> known;
-        for (QByteArray alt = w; char *phones = ps_lookup_word(m_ps, alt.constData());
+        for (QByteArray alt = w; char *phones = sphinx().lookupWord(m_ps, alt.constData());
              alt = w + '(' + QByteArray::number(known.size() + 1) + ')') {
             known << QByteArray(phones);
-            ckd_free(phones);
+            sphinx().freeWord(phones);
         }
         if (known.isEmpty()) {
             if (!add(w, SpeechGrammar::letterToSound(word)))
@@ -98,7 +147,7 @@ bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &type
                 known << phones.toLatin1();
             }
     }
-    if (ps_set_jsgf_string(m_ps, kSearch, grammar.toUtf8().constData()) < 0 || ps_set_search(m_ps, kSearch) < 0) {
+    if (sphinx().setJsgf(m_ps, kSearch, grammar.toUtf8().constData()) < 0 || sphinx().setSearch(m_ps, kSearch) < 0) {
         *error = QStringLiteral("the grammar was refused");
         return false;
     }
@@ -108,8 +157,8 @@ bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &type
 
 bool SphinxDecoder::startUtterance() {
     if (m_inUtterance)
-        ps_end_utt(m_ps);
-    m_inUtterance = m_hasGrammar && ps_start_utt(m_ps) >= 0;
+        sphinx().endUtt(m_ps);
+    m_inUtterance = m_hasGrammar && sphinx().startUtt(m_ps) >= 0;
     m_audio.clear();
     return m_inUtterance;
 }
@@ -117,38 +166,38 @@ bool SphinxDecoder::startUtterance() {
 void SphinxDecoder::process(const int16_t *samples, std::size_t count) {
     if (!m_inUtterance || count == 0)
         return;
-    ps_process_raw(m_ps, samples, count, FALSE, FALSE);
+    sphinx().processRaw(m_ps, samples, count, FALSE, FALSE);
     // Kept for the final pass, up to a length no spoken command reaches.
     constexpr std::size_t kMaxKept = std::size_t(kSampleRate) * 20;
     m_audio.insert(m_audio.end(), samples, samples + std::min(count, kMaxKept - std::min(kMaxKept, m_audio.size())));
 }
 
 bool SphinxDecoder::inSpeech() const {
-    return m_inUtterance && ps_get_in_speech(m_ps);
+    return m_inUtterance && sphinx().inSpeech(m_ps);
 }
 
 QString SphinxDecoder::hypothesis() const {
     if (!m_inUtterance)
         return {};
     int32 score = 0;
-    const char *hyp = ps_get_hyp(m_ps, &score);
+    const char *hyp = sphinx().hypothesis(m_ps, &score);
     return hyp ? QString::fromUtf8(hyp).simplified() : QString();
 }
 
 QString SphinxDecoder::endUtterance() {
     if (!m_inUtterance)
         return {};
-    ps_end_utt(m_ps);
+    sphinx().endUtt(m_ps);
     m_inUtterance = false;
     int32 score = 0;
-    const char *hyp = ps_get_hyp(m_ps, &score);
+    const char *hyp = sphinx().hypothesis(m_ps, &score);
     const QString live = hyp ? QString::fromUtf8(hyp).simplified() : QString();
-    if (m_audio.empty() || ps_start_utt(m_ps) < 0)
+    if (m_audio.empty() || sphinx().startUtt(m_ps) < 0)
         return live;
-    ps_process_raw(m_ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
-    ps_end_utt(m_ps);
+    sphinx().processRaw(m_ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
+    sphinx().endUtt(m_ps);
     m_audio.clear();
-    hyp = ps_get_hyp(m_ps, &score);
+    hyp = sphinx().hypothesis(m_ps, &score);
     const QString whole = hyp ? QString::fromUtf8(hyp).simplified() : QString();
     return whole.isEmpty() ? live : whole;
 }

@@ -8,7 +8,6 @@
 #include "shell/QmlModules.h"
 
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +21,9 @@ int main(int argc, char *argv[]) {
         }
     }
     startupMark("main");
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style is named by the variable that QQuickStyle itself reads: linking QQuickStyle would load
+    // the Controls libraries, and bind their 7,000 symbols, before the first frame, which needs none.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     configureDrawing();
     MendoraApplication app(argc, argv);
     RendererChoice::applyStored(); // before the first window

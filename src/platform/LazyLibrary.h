@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLibrary>
+#include <QString>
+
+/// @brief A C library opened on its first use instead of at start-up, where the loader would map it,
+/// and bind every symbol of it and of the libraries it needs, before the first frame. Its functions
+/// are typed by the library's own headers: `decltype(&ps_init) init; lib.resolve(init, "ps_init");`.
+class LazyLibrary {
+  public:
+    /// `fileName`: as the dynamic loader is to find it, e.g. "libcrypto.so.3".
+    explicit LazyLibrary(const QString &fileName) : m_library(fileName) {}
+
+    /// Sets `function` to the library's function named `symbol`; false (and `error()` says why) when
+    /// the library or the function is missing.
+    template <typename F>
+    bool resolve(F *&function, const char *symbol) {
+        function = reinterpret_cast<F *>(m_library.resolve(symbol));
+        if (!function && m_error.isEmpty())
+            m_error = m_library.errorString();
+        return function != nullptr;
+    }
+
+    /// Why the last failed lookup failed; empty while none has.
+    QString error() const { return m_error; }
+
+  private:
+    QLibrary m_library;
+    QString m_error;
+};
