@@ -6,6 +6,8 @@
 /// @brief A C library opened on its first use instead of at start-up, where the loader would map it,
 /// and bind every symbol of it and of the libraries it needs, before the first frame. Its functions
 /// are typed by the library's own headers: `decltype(&ps_init) init; lib.resolve(init, "ps_init");`.
+/// The library stays loaded once this object is gone (QLibrary unloads only when asked), so the
+/// functions found stay valid for the life of the process.
 class LazyLibrary {
   public:
     /// `fileName`: as the dynamic loader is to find it, e.g. "libcrypto.so.3".

@@ -1,8 +1,7 @@
 #include "platform/SphinxDecoder.h"
 
-#include "platform/SpeechGrammar.h"
-
 #include "platform/LazyLibrary.h"
+#include "platform/SpeechGrammar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,20 +40,22 @@ struct Sphinx {
 
 const Sphinx &sphinx() {
     static const Sphinx api = [] {
-        LazyLibrary library(QStringLiteral(MENDORA_POCKETSPHINX_LIBRARY));
+        // The settings and memory functions live in SphinxBase: Windows looks a function up in the
+        // named library alone.
+        LazyLibrary base(QStringLiteral(MENDORA_SPHINXBASE_LIBRARY));
+        LazyLibrary sphinx(QStringLiteral(MENDORA_POCKETSPHINX_LIBRARY));
         Sphinx s;
-        const bool found = library.resolve(s.args, "ps_args") && library.resolve(s.configInit, "cmd_ln_init") &&
-                           library.resolve(s.configFree, "cmd_ln_free_r") && library.resolve(s.init, "ps_init") &&
-                           library.resolve(s.free, "ps_free") && library.resolve(s.lookupWord, "ps_lookup_word") &&
-                           library.resolve(s.freeWord, "ckd_free") && library.resolve(s.addWord, "ps_add_word") &&
-                           library.resolve(s.setJsgf, "ps_set_jsgf_string") &&
-                           library.resolve(s.setSearch, "ps_set_search") &&
-                           library.resolve(s.startUtt, "ps_start_utt") &&
-                           library.resolve(s.processRaw, "ps_process_raw") &&
-                           library.resolve(s.inSpeech, "ps_get_in_speech") &&
-                           library.resolve(s.hypothesis, "ps_get_hyp") && library.resolve(s.endUtt, "ps_end_utt");
+        const bool found = base.resolve(s.configInit, "cmd_ln_init") && base.resolve(s.configFree, "cmd_ln_free_r") &&
+                           base.resolve(s.freeWord, "ckd_free") && sphinx.resolve(s.args, "ps_args") &&
+                           sphinx.resolve(s.init, "ps_init") && sphinx.resolve(s.free, "ps_free") &&
+                           sphinx.resolve(s.lookupWord, "ps_lookup_word") && sphinx.resolve(s.addWord, "ps_add_word") &&
+                           sphinx.resolve(s.setJsgf, "ps_set_jsgf_string") &&
+                           sphinx.resolve(s.setSearch, "ps_set_search") && sphinx.resolve(s.startUtt, "ps_start_utt") &&
+                           sphinx.resolve(s.processRaw, "ps_process_raw") &&
+                           sphinx.resolve(s.inSpeech, "ps_get_in_speech") &&
+                           sphinx.resolve(s.hypothesis, "ps_get_hyp") && sphinx.resolve(s.endUtt, "ps_end_utt");
         if (!found)
-            s.error = library.error();
+            s.error = !base.error().isEmpty() ? base.error() : sphinx.error();
         return s;
     }();
     return api;
