@@ -75,18 +75,22 @@ const Crypto &crypto() {
     static const Crypto api = [] {
         LazyLibrary library(QStringLiteral(MENDORA_CRYPTO_LIBRARY));
         Crypto c;
-        const bool found =
-            library.resolve(c.bioFromMemory, "BIO_new_mem_buf") && library.resolve(c.bioFree, "BIO_free") &&
-            library.resolve(c.readPkcs7, "PEM_read_bio_PKCS7") && library.resolve(c.pkcs7Free, "PKCS7_free") &&
-            library.resolve(c.objectNid, "OBJ_obj2nid") && library.resolve(c.signers, "PKCS7_get0_signers") &&
-            library.resolve(c.stackSize, "OPENSSL_sk_num") && library.resolve(c.stackAt, "OPENSSL_sk_value") &&
-            library.resolve(c.stackFree, "OPENSSL_sk_free") && library.resolve(c.subject, "X509_get_subject_name") &&
-            library.resolve(c.nameIndex, "X509_NAME_get_index_by_NID") &&
-            library.resolve(c.nameEntry, "X509_NAME_get_entry") &&
-            library.resolve(c.entryData, "X509_NAME_ENTRY_get_data") &&
-            library.resolve(c.toUtf8, "ASN1_STRING_to_UTF8") && library.resolve(c.free, "CRYPTO_free");
-        if (!found)
-            c.error = library.error();
+        library.resolve(c.bioFromMemory, "BIO_new_mem_buf");
+        library.resolve(c.bioFree, "BIO_free");
+        library.resolve(c.readPkcs7, "PEM_read_bio_PKCS7");
+        library.resolve(c.pkcs7Free, "PKCS7_free");
+        library.resolve(c.objectNid, "OBJ_obj2nid");
+        library.resolve(c.signers, "PKCS7_get0_signers");
+        library.resolve(c.stackSize, "OPENSSL_sk_num");
+        library.resolve(c.stackAt, "OPENSSL_sk_value");
+        library.resolve(c.stackFree, "OPENSSL_sk_free");
+        library.resolve(c.subject, "X509_get_subject_name");
+        library.resolve(c.nameIndex, "X509_NAME_get_index_by_NID");
+        library.resolve(c.nameEntry, "X509_NAME_get_entry");
+        library.resolve(c.entryData, "X509_NAME_ENTRY_get_data");
+        library.resolve(c.toUtf8, "ASN1_STRING_to_UTF8");
+        library.resolve(c.free, "CRYPTO_free");
+        c.error = library.error();
         return c;
     }();
     return api;

@@ -13,8 +13,9 @@ class LazyLibrary {
     /// `fileName`: as the dynamic loader is to find it, e.g. "libcrypto.so.3".
     explicit LazyLibrary(const QString &fileName) : m_library(fileName) {}
 
-    /// Sets `function` to the library's function named `symbol`; false (and `error()` says why) when
-    /// the library or the function is missing.
+    /// Sets `function` to the library's function named `symbol`; false when the library or the
+    /// function is missing, and `error()` then says why. A table of functions can be looked up one by
+    /// one and `error()` checked once at the end: it keeps the first failure.
     template <typename F>
     bool resolve(F *&function, const char *symbol) {
         function = reinterpret_cast<F *>(m_library.resolve(symbol));
@@ -23,7 +24,7 @@ class LazyLibrary {
         return function != nullptr;
     }
 
-    /// Why the last failed lookup failed; empty while none has.
+    /// Why the first failed lookup failed; empty while none has.
     QString error() const { return m_error; }
 
   private:

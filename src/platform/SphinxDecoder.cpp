@@ -43,19 +43,24 @@ const Sphinx &sphinx() {
         // The settings and memory functions live in SphinxBase: Windows looks a function up in the
         // named library alone.
         LazyLibrary base(QStringLiteral(MENDORA_SPHINXBASE_LIBRARY));
-        LazyLibrary sphinx(QStringLiteral(MENDORA_POCKETSPHINX_LIBRARY));
+        LazyLibrary pocketSphinx(QStringLiteral(MENDORA_POCKETSPHINX_LIBRARY));
         Sphinx s;
-        const bool found = base.resolve(s.configInit, "cmd_ln_init") && base.resolve(s.configFree, "cmd_ln_free_r") &&
-                           base.resolve(s.freeWord, "ckd_free") && sphinx.resolve(s.args, "ps_args") &&
-                           sphinx.resolve(s.init, "ps_init") && sphinx.resolve(s.free, "ps_free") &&
-                           sphinx.resolve(s.lookupWord, "ps_lookup_word") && sphinx.resolve(s.addWord, "ps_add_word") &&
-                           sphinx.resolve(s.setJsgf, "ps_set_jsgf_string") &&
-                           sphinx.resolve(s.setSearch, "ps_set_search") && sphinx.resolve(s.startUtt, "ps_start_utt") &&
-                           sphinx.resolve(s.processRaw, "ps_process_raw") &&
-                           sphinx.resolve(s.inSpeech, "ps_get_in_speech") &&
-                           sphinx.resolve(s.hypothesis, "ps_get_hyp") && sphinx.resolve(s.endUtt, "ps_end_utt");
-        if (!found)
-            s.error = !base.error().isEmpty() ? base.error() : sphinx.error();
+        base.resolve(s.configInit, "cmd_ln_init");
+        base.resolve(s.configFree, "cmd_ln_free_r");
+        base.resolve(s.freeWord, "ckd_free");
+        pocketSphinx.resolve(s.args, "ps_args");
+        pocketSphinx.resolve(s.init, "ps_init");
+        pocketSphinx.resolve(s.free, "ps_free");
+        pocketSphinx.resolve(s.lookupWord, "ps_lookup_word");
+        pocketSphinx.resolve(s.addWord, "ps_add_word");
+        pocketSphinx.resolve(s.setJsgf, "ps_set_jsgf_string");
+        pocketSphinx.resolve(s.setSearch, "ps_set_search");
+        pocketSphinx.resolve(s.startUtt, "ps_start_utt");
+        pocketSphinx.resolve(s.processRaw, "ps_process_raw");
+        pocketSphinx.resolve(s.inSpeech, "ps_get_in_speech");
+        pocketSphinx.resolve(s.hypothesis, "ps_get_hyp");
+        pocketSphinx.resolve(s.endUtt, "ps_end_utt");
+        s.error = !base.error().isEmpty() ? base.error() : pocketSphinx.error();
         return s;
     }();
     return api;
