@@ -22,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QResource>
 #include <QThread>
 #include <QThreadPool>
 
@@ -56,8 +57,12 @@ void configureDrawing() {
 void loadEmbeddedFonts() {
     // The monospace face is only needed by the failure screen, which loads it itself.
     for (const char *file :
-         {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MaterialIcons-Regular.ttf"}) {
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1").arg(QLatin1String(file))) < 0)
+         {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MendoraIcons-Regular.ttf"}) {
+        const QResource resource(QStringLiteral(":/fonts/%1").arg(QLatin1String(file)));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning() << "Mendora: font missing from resources:" << file;
     }
     QFont font(QStringLiteral("Roboto"));

@@ -2,18 +2,19 @@ import QtQuick
 import Mendora.Shell
 
 // Wraps a screen: the screen alone, or under the 32-pixel caption bar when the application draws
-// its own (the native caption is hidden on Windows 10).
+// its own (the native caption is hidden on Windows 10). The bar is only built where it is shown.
 FocusScope {
     id: scaffold
     default property alias content: holder.data
 
-    CaptionBar {
+    Loader {
         id: caption
-        visible: WindowService.showCustomTitleBar
+        active: WindowService.showCustomTitleBar
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: visible ? 32 : 0
+        height: active ? 32 : 0
+        sourceComponent: Component { CaptionBar {} }
     }
     FocusScope {
         id: holder

@@ -13,7 +13,7 @@ IconPicture::IconPicture(QQuickItem *parent) : QQuickPaintedItem(parent) {
 }
 
 void IconPicture::paint(QPainter *painter) {
-    QFont font(QStringLiteral("Material Icons"));
+    QFont font(QStringLiteral("Mendora Icons"));
     font.setPixelSize(m_size);
     painter->setFont(font);
     painter->setPen(m_color);

@@ -6,7 +6,7 @@ Text {
     property string name
     property int size: 24
     text: name
-    font.family: "Material Icons"
+    font.family: "Mendora Icons"
     font.pixelSize: size
     renderType: Text.QtRendering
     horizontalAlignment: Text.AlignHCenter
