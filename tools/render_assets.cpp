@@ -1,6 +1,10 @@
 // Build tool: renders the application's images from their SVG sources.
 //   render_assets png SOURCE.svg OUT.png SIZE
 //   render_assets ico SOURCE.svg OUT.ico      (16, 24, 32, 48, 64 and 256 pixels, PNG-compressed entries)
+//   render_assets pixels SOURCE.svg OUT.pixels SIZE...
+//        the frames as premultiplied ARGB32 pixels, for the client to show without an image decoder:
+//        "MDPX", the number of frames, then per frame its width, height and pixels row by row, all
+//        little-endian 32-bit words
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -35,8 +39,26 @@ void put(QByteArray &out, T value) {
     out.append(reinterpret_cast<const char *>(&le), sizeof(T));
 }
 
+const QList<int> kIcoSizes{16, 24, 32, 48, 64, 256};
+
+QByteArray pixelBytes(QSvgRenderer &svg, const QList<int> &sizes) {
+    QByteArray out("MDPX");
+    put<quint32>(out, quint32(sizes.size()));
+    for (int s : sizes) {
+        const QImage image = render(svg, s);
+        put<quint32>(out, quint32(s));
+        put<quint32>(out, quint32(s));
+        for (int y = 0; y < s; ++y) {
+            const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            for (int x = 0; x < s; ++x)
+                put<quint32>(out, line[x]);
+        }
+    }
+    return out;
+}
+
 QByteArray icoBytes(QSvgRenderer &svg) {
-    const QList<int> sizes{16, 24, 32, 48, 64, 256};
+    const QList<int> &sizes = kIcoSizes;
     QList<QByteArray> images;
     for (int s : sizes)
         images << pngBytes(render(svg, s));
@@ -67,7 +89,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: render_assets png|ico SOURCE.svg OUT [SIZE]\n");
+        std::fprintf(stderr, "usage: render_assets png|ico|pixels SOURCE.svg OUT [SIZE...]\n");
         return 2;
     }
     QSvgRenderer svg(args[2]);
@@ -80,6 +102,11 @@ int main(int argc, char *argv[]) {
         bytes = pngBytes(render(svg, args.value(4, QStringLiteral("512")).toInt()));
     } else if (args[1] == QLatin1String("ico")) {
         bytes = icoBytes(svg);
+    } else if (args[1] == QLatin1String("pixels")) {
+        QList<int> sizes;
+        for (const QString &size : args.mid(4))
+            sizes << size.toInt();
+        bytes = pixelBytes(svg, sizes.isEmpty() ? kIcoSizes : sizes);
     } else {
         std::fprintf(stderr, "render_assets: unknown kind %s\n", qPrintable(args[1]));
         return 2;

@@ -38,7 +38,7 @@ Rectangle {
         spacing: 0
 
         Image {
-            source: "qrc:/assets/md_logo.png"
+            source: "image://assets/md_logo.png"
             sourceSize.width: 32; sourceSize.height: 32
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32

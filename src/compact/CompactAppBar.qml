@@ -19,7 +19,7 @@ Rectangle {
         anchors.rightMargin: 4
         spacing: 6
         Image {
-            source: "qrc:/assets/md_logo.png"
+            source: "image://assets/md_logo.png"
             sourceSize.width: 28; sourceSize.height: 28
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28

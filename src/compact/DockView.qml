@@ -102,7 +102,7 @@ Rectangle {
         Image {
             anchors.fill: parent
             anchors.margins: 12
-            source: "qrc:/assets/md_logo.png"
+            source: "image://assets/md_logo.png"
             sourceSize.width: 60; sourceSize.height: 60
             Accessible.ignored: true
         }

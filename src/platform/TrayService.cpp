@@ -1,7 +1,10 @@
 #include "platform/TrayService.h"
 
+#include "platform/PixelPack.h"
+
 #include <QAction>
 #include <QCursor>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -24,7 +27,11 @@ class SystemTrayBackend : public TrayBackend {
                          });
     }
     void setIcon(const QString &path) override {
-        m_icon.setIcon(QIcon(resourcePath(path)));
+        // From the build's decoded pixels, kept: a blink swaps between the same two every 700 ms.
+        auto icon = m_icons.constFind(path);
+        if (icon == m_icons.cend())
+            icon = m_icons.insert(path, PixelPack::icon(resourcePath(path)));
+        m_icon.setIcon(*icon);
         m_icon.show();
     }
     void setToolTip(const QString &text) override { m_icon.setToolTip(text); }
@@ -46,6 +53,7 @@ class SystemTrayBackend : public TrayBackend {
   private:
     QSystemTrayIcon m_icon;
     QMenu m_menu;
+    QHash<QString, QIcon> m_icons;
 };
 } // namespace
 

@@ -78,8 +78,9 @@ FocusScope {
                     opacity: parent.glowAlpha * screen.pulse
                 }
                 Image {
+                    objectName: "logo"
                     anchors.fill: parent
-                    source: "qrc:/assets/md_logo.png"
+                    source: "image://assets/md_logo.png"
                     sourceSize.width: 120; sourceSize.height: 120 // drawn at its own size: no scaling per frame
                     smooth: true
                     Accessible.ignored: true

@@ -41,7 +41,7 @@ FocusScope {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 84
                 Layout.preferredHeight: 84
-                source: "qrc:/assets/md_logo.png"
+                source: "image://assets/md_logo.png"
                 sourceSize.width: 84; sourceSize.height: 84
                 smooth: true
                 Accessible.ignored: true

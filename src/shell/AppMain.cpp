@@ -6,6 +6,7 @@
 #include "core/FailureReport.h"
 #include "core/StartupTrace.h"
 #include "platform/NativeWindow.h"
+#include "platform/PixelPack.h"
 #include "platform/RendererChoice.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
@@ -73,6 +74,7 @@ void loadEmbeddedFonts() {
 void prepareEngine(QQmlApplicationEngine &engine) {
     // Qt 6.4 does not search the resources' module folder by default (6.5 does).
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    PixelPack::installImageProvider(engine);
     // Framework errors (build, layout, paint) are reported on the console and the program carries on.
     engine.setOutputWarningsToStandardError(true);
     QPointer<QQmlApplicationEngine> guard(&engine);

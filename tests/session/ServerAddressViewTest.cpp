@@ -47,6 +47,9 @@ class ServerAddressViewTest : public QObject {
         QVERIFY(!errorShown());
         QVERIFY(item("connectButton")->isEnabled());
         QVERIFY(item("autoDiscoverButton")->isEnabled());
+        QQuickItem *logo = item("logo"); // from the build's decoded pixels, at its drawn size
+        QCOMPARE(logo->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(logo->property("sourceSize").toSize(), QSize(120, 120));
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_first_run"));
     }
 

@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 
 #include "QmlErrorWatch.h"
+#include "platform/PixelPack.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@ ViewHarness::ViewHarness() {
     QAccessible::setActive(true);
     m_engine.setOutputWarningsToStandardError(true);
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    PixelPack::installImageProvider(m_engine);
     QmlTimeContext::provide(m_engine, m_time);
 }
 
