@@ -2,21 +2,35 @@
 
 #include "platform/SphinxDecoder.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
 #include <QFile>
-#include <QMediaDevices>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 
-PcmConverter::PcmConverter(const QAudioFormat &from)
-    : m_from(from), m_step(double(from.sampleRate()) / SphinxDecoder::kSampleRate) {}
+namespace {
+// A sample on the scale -1…1.
+float normalized(const char *sample, media::PcmFormat::Sample format) {
+    switch (format) {
+    case media::PcmFormat::Sample::UInt8:
+        return (float(quint8(*sample)) - 128.f) / 128.f;
+    case media::PcmFormat::Sample::Int16:
+        return float(qFromLittleEndian<qint16>(sample)) / 32767.f;
+    case media::PcmFormat::Sample::Int32:
+        return float(double(qFromLittleEndian<qint32>(sample)) / 2147483647.0);
+    case media::PcmFormat::Sample::Float:
+        return qFromLittleEndian<float>(sample);
+    }
+    return 0.f;
+}
+} // namespace
+
+PcmConverter::PcmConverter(const media::PcmFormat &from)
+    : m_from(from), m_step(double(from.sampleRate) / SphinxDecoder::kSampleRate) {}
 
 std::vector<int16_t> PcmConverter::convert(const char *data, qsizetype bytes) {
     const int frameBytes = m_from.bytesPerFrame();
-    const int channels = std::max(1, m_from.channelCount());
+    const int channels = std::max(1, m_from.channels);
     const qsizetype frames = frameBytes > 0 ? bytes / frameBytes : 0;
     // Mono, on the 16-bit scale.
     std::vector<float> in(static_cast<size_t>(frames));
@@ -24,7 +38,7 @@ std::vector<int16_t> PcmConverter::convert(const char *data, qsizetype bytes) {
         const char *frame = data + f * frameBytes;
         float sum = 0.f;
         for (int c = 0; c < channels; ++c)
-            sum += m_from.normalizedSampleValue(frame + c * m_from.bytesPerSample());
+            sum += normalized(frame + c * m_from.bytesPerSample(), m_from.sample);
         in[size_t(f)] = sum / float(channels) * 32767.f;
     }
     std::vector<int16_t> out;
@@ -63,7 +77,7 @@ std::optional<std::vector<int16_t>> readWav16kMono(const QString &path, QString 
         *error = QStringLiteral("not a WAV file");
         return std::nullopt;
     }
-    QAudioFormat format;
+    media::PcmFormat format;
     for (qsizetype at = 12; at + 8 <= b.size();) {
         const QByteArray id = b.mid(at, 4);
         // A writer that streamed its output may leave the size open: the chunk runs to the end.
@@ -72,17 +86,18 @@ std::optional<std::vector<int16_t>> readWav16kMono(const QString &path, QString 
         if (id == "fmt " && size >= 16) {
             const quint16 tag = u16(body);
             const int bits = u16(body + 14);
-            format.setChannelCount(u16(body + 2));
-            format.setSampleRate(int(u32(body + 4)));
+            format.channels = u16(body + 2);
+            format.sampleRate = int(u32(body + 4));
             const bool isFloat = tag == 3 || (tag == 0xFFFE && size >= 26 && u16(body + 24) == 3);
+            using Sample = media::PcmFormat::Sample;
             if (isFloat && bits == 32)
-                format.setSampleFormat(QAudioFormat::Float);
+                format.sample = Sample::Float;
             else if (!isFloat && bits == 8)
-                format.setSampleFormat(QAudioFormat::UInt8);
+                format.sample = Sample::UInt8;
             else if (!isFloat && bits == 16)
-                format.setSampleFormat(QAudioFormat::Int16);
+                format.sample = Sample::Int16;
             else if (!isFloat && bits == 32)
-                format.setSampleFormat(QAudioFormat::Int32);
+                format.sample = Sample::Int32;
             else {
                 *error = QStringLiteral("unsupported WAV sample format (%1 bits)").arg(bits);
                 return std::nullopt;
@@ -106,47 +121,32 @@ MicrophoneFeed::~MicrophoneFeed() {
 
 QString MicrophoneFeed::start() {
     stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return QStringLiteral("no microphone");
-    QAudioFormat format;
-    format.setSampleRate(SphinxDecoder::kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
-        format = device.preferredFormat();
-    m_converter.emplace(format);
-    m_source = std::make_unique<QAudioSource>(device, format);
-    m_source->setBufferSize(format.bytesForDuration(100'000));
-    m_io = m_source->start();
-    if (!m_io || m_source->error() != QAudio::NoError) {
-        m_source.reset();
-        m_io = nullptr;
-        return QStringLiteral("the microphone could not be opened");
+    if (!m_microphone) {
+        QString error;
+        const media::Module *module = media::module(&error);
+        if (!module)
+            return QStringLiteral("the sound library could not be loaded: %1").arg(error);
+        m_microphone.reset(module->createMicrophone());
+        m_microphone->onData = [this](const char *data, qsizetype bytes) {
+            const std::vector<int16_t> samples = m_converter->convert(data, bytes);
+            if (onSamples && !samples.empty())
+                onSamples(samples.data(), samples.size());
+        };
+        m_microphone->onLost = [this] { // no more audio
+            if (onEnd)
+                onEnd();
+        };
     }
-    connect(m_io, &QIODevice::readyRead, this, [this] {
-        const QByteArray data = m_io->readAll();
-        const std::vector<int16_t> samples = m_converter->convert(data.constData(), data.size());
-        if (onSamples && !samples.empty())
-            onSamples(samples.data(), samples.size());
-    });
-    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        // The device went away or failed while capturing: there is no more audio.
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && onEnd)
-            onEnd();
-    });
+    media::PcmFormat format;
+    if (QString error = m_microphone->start(&format); !error.isEmpty())
+        return error;
+    m_converter.emplace(format);
     return {};
 }
 
 void MicrophoneFeed::stop() {
-    if (!m_source)
-        return;
-    m_source->disconnect(this);
-    if (m_io)
-        m_io->disconnect(this);
-    m_source->stop();
-    m_source.reset();
-    m_io = nullptr;
+    if (m_microphone)
+        m_microphone->stop();
 }
 
 FileFeed::FileFeed(QString path, bool realTime, QObject *parent) : AudioFeed(parent), m_path(std::move(path)) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAudioFormat>
-#include <QAudioSource>
+#include "platform/media/MediaModule.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,17 +12,15 @@
 #include <optional>
 #include <vector>
 
-class QIODevice;
-
 /// @brief Turns audio of any rate, channel count and sample format Qt captures into 16 kHz mono
 /// 16-bit samples, one chunk after another (the resampler's position carries over).
 class PcmConverter {
   public:
-    explicit PcmConverter(const QAudioFormat &from);
+    explicit PcmConverter(const media::PcmFormat &from);
     std::vector<int16_t> convert(const char *data, qsizetype bytes);
 
   private:
-    QAudioFormat m_from;
+    media::PcmFormat m_from;
     double m_step;      // input samples per output sample
     double m_pos = 1.0; // next output's position, 0 being the last sample of the chunk before
     float m_last = 0.f;
@@ -47,8 +45,8 @@ class AudioFeed : public QObject {
     virtual void stop() = 0;
 };
 
-/// @brief The default microphone, through Qt Multimedia, asked for 16 kHz mono (converted when the
-/// device gives something else).
+/// @brief The default microphone, through Qt Multimedia in the media library, asked for 16 kHz mono
+/// (converted when the device gives something else).
 class MicrophoneFeed : public AudioFeed {
     Q_OBJECT
   public:
@@ -58,8 +56,7 @@ class MicrophoneFeed : public AudioFeed {
     void stop() override;
 
   private:
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_io = nullptr;
+    std::unique_ptr<media::Microphone> m_microphone;
     std::optional<PcmConverter> m_converter;
 };
 

@@ -2,8 +2,8 @@
 
 #include "platform/AudioFeed.h"
 #include "platform/SphinxDecoder.h"
+#include "platform/media/MediaModule.h"
 
-#include <QMediaDevices>
 #include <QTimer>
 
 #include <qcorosignal.h>
@@ -189,8 +189,11 @@ PocketSphinxRecognizer::~PocketSphinxRecognizer() {
 QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
     if (m_init == InitState::NotStarted) {
         m_init = InitState::Loading;
-        const bool hasInput = m_input == Input::Files || !QMediaDevices::audioInputs().isEmpty();
-        if (!hasInput) {
+        QString mediaError;
+        const media::Module *media = m_input == Input::Files ? nullptr : media::module(&mediaError);
+        if (m_input == Input::Microphone && !media) {
+            m_initError = QStringLiteral("the sound library could not be loaded: %1").arg(mediaError);
+        } else if (m_input == Input::Microphone && !media->hasMicrophone()) {
             m_initError = QStringLiteral("no microphone");
         } else {
             QMetaObject::invokeMethod(m_worker, [w = m_worker, dir = m_modelDir] { w->initialize(dir); });

@@ -1,85 +1,63 @@
 #include "platform/QtSpeechEngine.h"
 
-#include <QTextToSpeech>
+#include "platform/media/MediaModule.h"
+
 #include <QTimer>
 
 QtSpeechEngine::QtSpeechEngine(QObject *parent) : SpeechEngine(parent) {}
 
-QTextToSpeech &QtSpeechEngine::tts() {
-    if (m_tts)
-        return *m_tts;
-#ifdef Q_OS_LINUX
-    // The embedded Flite voice needs no speech daemon and sounds the same on every PC.
-    const bool flite = QTextToSpeech::availableEngines().contains(QStringLiteral("flite"));
-    m_tts = flite ? new QTextToSpeech(QStringLiteral("flite"), this) : new QTextToSpeech(this);
-#else
-    m_tts = new QTextToSpeech(this);
-#endif
-    connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-        if (!m_busy)
-            return;
-        if (state == QTextToSpeech::Speaking)
-            m_started = true;
-        else if (state == QTextToSpeech::Ready && m_started)
-            finish(true, {});
-        else if (state == QTextToSpeech::Error)
-            finish(false, m_tts->errorString());
-    });
-    connect(m_tts, &QTextToSpeech::errorOccurred, this,
-            [this](QTextToSpeech::ErrorReason, const QString &error) { finish(false, error); });
+QtSpeechEngine::~QtSpeechEngine() = default;
+
+media::Voice *QtSpeechEngine::voice() {
+    if (m_voice || !m_loadError.isEmpty())
+        return m_voice.get();
+    QString error;
+    const media::Module *module = media::module(&error);
+    if (!module) {
+        m_loadError = QStringLiteral("the speech library could not be loaded: %1").arg(error);
+        return nullptr;
+    }
+    m_voice.reset(module->createVoice());
+    m_voice->onDone = [this](bool ok, const QString &error) { Q_EMIT done(ok, error); };
     if (m_locale)
-        m_tts->setLocale(*m_locale);
+        m_voice->setLanguage(*m_locale);
     if (m_rate)
-        m_tts->setRate(*m_rate);
+        m_voice->setRate(*m_rate);
     if (m_volume)
-        m_tts->setVolume(*m_volume);
-    return *m_tts;
+        m_voice->setVolume(*m_volume);
+    return m_voice.get();
 }
 
 QString QtSpeechEngine::engineName() {
-    return tts().engine();
+    return voice() ? m_voice->engineName() : QString();
 }
 
 void QtSpeechEngine::setLanguage(const QLocale &locale) {
     m_locale = locale;
-    if (m_tts)
-        m_tts->setLocale(locale);
+    if (m_voice)
+        m_voice->setLanguage(locale);
 }
 void QtSpeechEngine::setRate(double rate) {
     m_rate = rate;
-    if (m_tts)
-        m_tts->setRate(rate);
+    if (m_voice)
+        m_voice->setRate(rate);
 }
 void QtSpeechEngine::setVolume(double volume) {
     m_volume = volume;
-    if (m_tts)
-        m_tts->setVolume(volume);
+    if (m_voice)
+        m_voice->setVolume(volume);
 }
 
 void QtSpeechEngine::say(const QString &text) {
-    tts();
-    if (m_tts->state() == QTextToSpeech::Error) {
-        const QString error = m_tts->errorString();
+    if (!voice()) {
         // Answered from the event loop, as a spoken text would be.
-        QTimer::singleShot(0, this, [this, error] { Q_EMIT done(false, error); });
+        QTimer::singleShot(0, this, [this] { Q_EMIT done(false, m_loadError); });
         return;
     }
-    m_busy = true;
-    m_started = m_tts->state() == QTextToSpeech::Speaking;
-    m_tts->say(text);
+    m_voice->say(text);
 }
 
 void QtSpeechEngine::stop() {
-    if (!m_busy)
-        return;
-    m_tts->stop(QTextToSpeech::BoundaryHint::Immediate);
-    finish(false, QStringLiteral("stopped"));
-}
-
-void QtSpeechEngine::finish(bool ok, const QString &error) {
-    if (!m_busy)
-        return;
-    m_busy = false;
-    m_started = false;
-    Q_EMIT done(ok, error);
+    if (m_voice)
+        m_voice->stop();
 }

@@ -35,6 +35,7 @@ class LazyLibraryTest : public QObject {
         QVERIFY(!lib.resolve(function, symbol.constData()));
         QVERIFY(function == nullptr);
         QVERIFY2(!lib.error().isEmpty(), "a failed lookup says why");
+        QVERIFY2(lib.error().contains(library) || lib.error().contains(QLatin1String(symbol)), qPrintable(lib.error()));
         // The first failure is the one reported; a later lookup that succeeds does not hide it.
         const QString first = lib.error();
         Cosine other = nullptr;

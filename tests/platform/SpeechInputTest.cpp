@@ -161,10 +161,7 @@ class SpeechInputTest : public QObject {
     }
 
     void convertingInChunksEqualsConvertingAtOnce() {
-        QAudioFormat format;
-        format.setSampleRate(44100);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
+        const media::PcmFormat format{44100, 1, media::PcmFormat::Sample::Int16};
         QByteArray pcm;
         for (int i = 0; i < 44100; ++i) {
             char b[2];

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+/// The sound, speech and microphone back-ends, in a library of their own (libmendora_media) that the
+/// client opens at the first tone, spoken text or listen. Qt Multimedia brings PulseAudio and a dozen
+/// codec libraries with it; linked into the client they were loaded, and every symbol bound, before
+/// the first frame of every start. Only this header is shared: plain classes, with callbacks in
+/// place of signals, so that nothing of the client's own libraries is needed on the other side.
+namespace media {
+
+/// The samples a microphone gives: any rate, channel count and sample format, interleaved.
+struct PcmFormat {
+    enum class Sample { UInt8, Int16, Int32, Float };
+    int sampleRate = 0;
+    int channels = 0;
+    Sample sample = Sample::Int16;
+
+    [[nodiscard]] bool isValid() const { return sampleRate > 0 && channels > 0; }
+    [[nodiscard]] int bytesPerSample() const { return sample == Sample::UInt8 ? 1 : sample == Sample::Int16 ? 2 : 4; }
+    [[nodiscard]] int bytesPerFrame() const { return bytesPerSample() * channels; }
+};
+
+/// One tone at a time into the default output device.
+class TonePlayer {
+  public:
+    virtual ~TonePlayer() = default;
+    virtual void setVolume(double volume) = 0;
+    /// Starts `source`, replacing whatever plays; the error text when it cannot be started.
+    virtual std::optional<QString> play(const QUrl &source) = 0;
+    /// Neither callback follows for the tone stopped.
+    virtual void stop() = 0;
+
+    std::function<void()> onFinished;
+    std::function<void(const QString &error)> onFailed;
+};
+
+/// Text to speech, one text at a time.
+class Voice {
+  public:
+    virtual ~Voice() = default;
+    virtual void setLanguage(const QLocale &locale) = 0;
+    virtual void setRate(double rate) = 0;
+    virtual void setVolume(double volume) = 0;
+    /// `onDone` follows once the text was spoken or could not be.
+    virtual void say(const QString &text) = 0;
+    virtual void stop() = 0;
+    [[nodiscard]] virtual QString engineName() = 0;
+
+    std::function<void(bool ok, const QString &error)> onDone;
+};
+
+/// The default microphone.
+class Microphone {
+  public:
+    virtual ~Microphone() = default;
+    /// Empty once audio is coming, else why it cannot; `format` then says what `onData` gives.
+    virtual QString start(PcmFormat *format) = 0;
+    virtual void stop() = 0;
+
+    std::function<void(const char *data, qsizetype bytes)> onData;
+    /// The device went away or failed while capturing.
+    std::function<void()> onLost;
+};
+
+/// What the library offers, from its one exported function `mendora_media`.
+struct Module {
+    TonePlayer *(*createTonePlayer)();
+    Voice *(*createVoice)();
+    Microphone *(*createMicrophone)();
+    bool (*hasMicrophone)();
+};
+
+/// The library, opened on the first call; nullptr, with the reason in `error`, when it cannot be.
+const Module *module(QString *error);
+/// The library at `path`, opened now; nullptr, with the reason in `error`, when it cannot be.
+const Module *openModule(const QString &path, QString *error);
+
+} // namespace media
