@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Mendora.Ui
 import Mendora.Session
 
@@ -42,7 +41,8 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        ColumnLayout {
+        // Positioners, not layouts: the first screen of every start loads no layout module.
+        Column {
             id: column
             width: Math.min(420, scroller.width - 48)
             anchors.horizontalCenter: parent.horizontalCenter
@@ -50,7 +50,7 @@ FocusScope {
             spacing: 0
 
             Item { // logo with its pulsing glow
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 implicitWidth: 120
                 implicitHeight: 120
                 // The glow breathes with the pulse: colour silver at 10 % → 25 %, blur 30 → 50.
@@ -87,9 +87,10 @@ FocusScope {
                 }
             }
 
-            Item { implicitHeight: 20 }
+            Item { width: 1; height: 20 } // spacers have a width: a positioner skips empty items
             GradientText {
-                Layout.alignment: Qt.AlignHCenter
+                objectName: "title"
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: "Mendora"
                 pixelSize: 34
                 bold: true
@@ -100,30 +101,31 @@ FocusScope {
                 Accessible.name: text
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                objectName: "subtitle"
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: "Office Paging System"
                 color: AppTheme.silverDim
                 font.pixelSize: 13
                 font.letterSpacing: 1.5
             }
 
-            Item { implicitHeight: 40 }
+            Item { width: 1; height: 40 }
             AddressField {
                 id: addressField
                 objectName: "addressField"
                 focus: true
-                Layout.fillWidth: true
+                width: parent.width
                 text: controller.address
                 // Typed, pasted or set by assistive technology: the controller holds what the field shows.
                 onTextChanged: controller.address = text
                 onAccepted: if (!controller.connecting) controller.connectToServer()
             }
 
-            Item { implicitHeight: 12; visible: controller.error !== "" }
+            Item { width: 1; height: 12; visible: controller.error !== "" }
             Rectangle {
                 objectName: "errorBox"
                 visible: controller.error !== ""
-                Layout.fillWidth: true
+                width: parent.width
                 implicitHeight: errorRow.implicitHeight + 24
                 radius: 8
                 color: AppTheme.alpha(AppTheme.danger, 0.15)
@@ -131,20 +133,22 @@ FocusScope {
                 border.color: AppTheme.alpha(AppTheme.danger, 0.4)
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: controller.error
-                RowLayout {
+                Row {
                     id: errorRow
-                    anchors.fill: parent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
                     anchors.margins: 12
                     spacing: 8
                     MdIcon {
-                        Layout.alignment: Qt.AlignTop
+                        id: errorIcon
                         name: "warning_amber"
                         size: 16
                         color: AppTheme.danger
                     }
                     Text {
                         objectName: "errorText"
-                        Layout.fillWidth: true
+                        width: errorRow.width - errorIcon.width - errorRow.spacing
                         text: controller.error
                         color: AppTheme.danger
                         font.pixelSize: 13
@@ -153,10 +157,10 @@ FocusScope {
                 }
             }
 
-            Item { implicitHeight: 16 }
+            Item { width: 1; height: 16 }
             MdButton {
                 objectName: "autoDiscoverButton"
-                Layout.fillWidth: true
+                width: parent.width
                 implicitHeight: 46
                 text: "Auto-Discover Server"
                 iconName: "radar"
@@ -165,10 +169,10 @@ FocusScope {
                 enabled: !controller.connecting
                 onClicked: controller.autoDiscover()
             }
-            Item { implicitHeight: 12 }
+            Item { width: 1; height: 12 }
             MdButton {
                 objectName: "connectButton"
-                Layout.fillWidth: true
+                width: parent.width
                 implicitHeight: 52
                 text: "Connect to Server"
                 iconName: "wifi"
@@ -210,9 +214,11 @@ FocusScope {
             height: pickerColumn.implicitHeight + 40
             radius: 12
             color: AppTheme.surface
-            ColumnLayout {
+            Column {
                 id: pickerColumn
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 anchors.margins: 20
                 spacing: 12
                 Text {
@@ -224,7 +230,7 @@ FocusScope {
                     Accessible.name: text
                 }
                 Text {
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: "More than one Mendora server answered on this network."
                     color: AppTheme.silverDim
                     font.pixelSize: 13
@@ -237,7 +243,7 @@ FocusScope {
                         required property var modelData
                         required property int index
                         objectName: "serverChoice"
-                        Layout.fillWidth: true
+                        width: pickerColumn.width
                         text: modelData.name + "  —  " + modelData.address
                         iconName: "dns"
                         accent: AppTheme.silver
@@ -248,7 +254,7 @@ FocusScope {
                 }
                 MdButton {
                     objectName: "serverPickerCancel"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: "Cancel"
                     accent: AppTheme.silverDim
                     outlined: true

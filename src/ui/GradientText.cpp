@@ -10,6 +10,10 @@ GradientText::GradientText(QQuickItem *parent) : QQuickPaintedItem(parent) {
         relayout();
         update();
     });
+}
+
+void GradientText::componentComplete() {
+    QQuickPaintedItem::componentComplete();
     relayout();
 }
 
@@ -22,6 +26,10 @@ QFont GradientText::font() const {
 }
 
 void GradientText::relayout() {
+    // Measured once all its properties are set: each font measured on the way (the default size,
+    // then the size, then bold) would be loaded for nothing.
+    if (!isComponentComplete())
+        return;
     const QFontMetricsF metrics(font());
     setImplicitSize(metrics.horizontalAdvance(m_text), metrics.height());
 }

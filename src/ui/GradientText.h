@@ -18,6 +18,7 @@ class GradientText : public QQuickPaintedItem {
   public:
     explicit GradientText(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
+    void componentComplete() override;
 
     QString text() const { return m_text; }
     void setText(const QString &v);

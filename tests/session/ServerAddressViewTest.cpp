@@ -50,6 +50,14 @@ class ServerAddressViewTest : public QObject {
         QQuickItem *logo = item("logo"); // from the build's decoded pixels, at its drawn size
         QCOMPARE(logo->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(logo->property("sourceSize").toSize(), QSize(120, 120));
+        // The column's gaps: logo, 20, title, subtitle, 40, field, 16, Auto-Discover, 12, Connect.
+        const auto top = [](QQuickItem *i) { return i->mapToScene(QPointF(0, 0)).y(); };
+        const auto bottom = [&](QQuickItem *i) { return top(i) + i->height(); };
+        QCOMPARE(top(item("title")) - bottom(logo), 20.0);
+        QCOMPARE(top(item("subtitle")), bottom(item("title")));
+        QCOMPARE(top(item("addressField")) - bottom(item("subtitle")), 40.0);
+        QCOMPARE(top(item("autoDiscoverButton")) - bottom(item("addressField")), 16.0);
+        QCOMPARE(top(item("connectButton")) - bottom(item("autoDiscoverButton")), 12.0);
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_first_run"));
     }
 
