@@ -55,11 +55,12 @@ FocusScope {
                 implicitHeight: 120
                 // The glow breathes with the pulse: colour silver at 10 % → 25 %, blur 30 → 50.
                 // The two blur extremes are painted once and cross-faded, so a pulse frame only
-                // blends, it never re-rasterises the glow.
+                // blends, it never re-rasterises the glow. Each is as large as what it paints: the
+                // circle, the spread and the blur radius (two sigmas) around it.
                 readonly property real glowAlpha: 0.1 + 0.15 * screen.pulse
                 GlowCircle {
                     anchors.centerIn: parent
-                    width: 120 + 2 * (4 + 2 * 30 + 4)
+                    width: 2 * (60 + 4 + 30)
                     height: width
                     circleRadius: 60
                     spread: 4
@@ -69,7 +70,7 @@ FocusScope {
                 }
                 GlowCircle {
                     anchors.centerIn: parent
-                    width: 120 + 2 * (4 + 2 * 50 + 4)
+                    width: 2 * (60 + 4 + 50)
                     height: width
                     circleRadius: 60
                     spread: 4
