@@ -55,7 +55,7 @@ void configureDrawing() {
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
 }
 
-void loadEmbeddedFonts() {
+void registerEmbeddedFonts() {
     // The monospace face is only needed by the failure screen, which loads it itself.
     for (const char *file :
          {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MendoraIcons-Regular.ttf"}) {
@@ -66,9 +66,17 @@ void loadEmbeddedFonts() {
         if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning() << "Mendora: font missing from resources:" << file;
     }
+}
+
+void useEmbeddedFonts() {
     QFont font(QStringLiteral("Roboto"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
+}
+
+void loadEmbeddedFonts() {
+    registerEmbeddedFonts();
+    useEmbeddedFonts();
 }
 
 void prepareEngine(QQmlApplicationEngine &engine) {
@@ -110,7 +118,11 @@ void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
 QCoro::Task<> Startup::_appMain(AppContext context) {
     // 1. The framework is up: main() built the application object before starting this chain.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    loadEmbeddedFonts();
+    if (context.fonts.valid())
+        context.fonts.wait();
+    else
+        registerEmbeddedFonts();
+    useEmbeddedFonts();
     startupMark("fonts");
 
     // 2. Framework errors go to the console (prepareEngine); everything else to the failure screen.

@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 
+#include <future>
+
 class QQmlApplicationEngine;
 class SingleInstance;
 
@@ -9,9 +11,17 @@ class SingleInstance;
 struct AppContext {
     QQmlApplicationEngine *engine = nullptr;
     SingleInstance *singleInstance = nullptr;
+    /// The embedded fonts being registered on a helper thread (registerEmbeddedFonts); when not
+    /// valid, start-up registers them itself.
+    std::shared_future<void> fonts;
 };
 
-/// Loads the fonts embedded in the resources and makes Roboto the application font.
+/// Registers the fonts embedded in the resources. Any thread may, once the application object
+/// exists (the font database is thread-safe): start-up does it beside building the QML engine.
+void registerEmbeddedFonts();
+/// Makes Roboto the application font, once registered.
+void useEmbeddedFonts();
+/// Both, on the calling thread.
 void loadEmbeddedFonts();
 /// Settles how Qt draws, before the application object exists: see AppMain.cpp.
 void configureDrawing();

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 int main(int argc, char *argv[]) {
     // Answered before any window system is touched, so it works on a machine without a display.
@@ -28,11 +29,14 @@ int main(int argc, char *argv[]) {
     MendoraApplication app(argc, argv);
     RendererChoice::applyStored(); // before the first window
     startupMark("application");
+    // Reading fontconfig's configuration and registering the embedded faces takes about as long as
+    // building the engine, and the engine needs no font: on a helper thread, the two overlap.
+    std::shared_future<void> fonts = std::async(std::launch::async, registerEmbeddedFonts).share();
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     startupMark("engine");
     SingleInstance singleInstance;
-    AppContext context{&engine, &singleInstance};
+    AppContext context{&engine, &singleInstance, fonts};
     spawn(Startup::_appMain(context));
     return app.exec();
 }
