@@ -32,6 +32,7 @@
 namespace {
 const QUrl kMainWindowUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml"));
 const QUrl kFailureScreenUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/FailureScreen.qml"));
+const QUrl kFirstScreenUrl(QStringLiteral("qrc:/qt/qml/Mendora/Session/ServerConfigScreen.qml"));
 
 QPointer<QQuickWindow> failureWindow;
 
@@ -90,6 +91,13 @@ void prepareEngine(QQmlApplicationEngine &engine) {
         if (guard)
             showFailureScreen(*guard, info);
     });
+}
+
+QList<QQmlComponent *> preloadFirstScreen(QQmlApplicationEngine &engine) {
+    QList<QQmlComponent *> loading;
+    for (const QUrl &url : {kMainWindowUrl, kFirstScreenUrl})
+        loading << new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
+    return loading;
 }
 
 void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
@@ -207,4 +215,5 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->setProperty("rootReady", true);
     startupMark("root ready");
+    qDeleteAll(context.preloaded); // the screens built from them keep what they need
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 
 #include <future>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 class SingleInstance;
 
 /// @brief Everything start-up needs, owned by main().
@@ -14,6 +16,8 @@ struct AppContext {
     /// The embedded fonts being registered on a helper thread (registerEmbeddedFonts); when not
     /// valid, start-up registers them itself.
     std::shared_future<void> fonts;
+    /// The main window and first screen being compiled ahead (preloadFirstScreen).
+    QList<QQmlComponent *> preloaded;
 };
 
 /// Registers the fonts embedded in the resources. Any thread may, once the application object
@@ -27,6 +31,10 @@ void loadEmbeddedFonts();
 void configureDrawing();
 /// Sets up the QML engine: the failure screen handler and the framework's console reports.
 void prepareEngine(QQmlApplicationEngine &engine);
+/// Starts compiling the main window and the first screen, and resolving their imports, on the
+/// engine's loader thread, while start-up's other steps run on this one. Returns the components
+/// loading them, for start-up to drop once the first screen is built.
+QList<QQmlComponent *> preloadFirstScreen(QQmlApplicationEngine &engine);
 
 namespace Startup {
 /// @brief The start-up chain: every step awaited before the next.

@@ -34,9 +34,10 @@ int main(int argc, char *argv[]) {
     std::shared_future<void> fonts = std::async(std::launch::async, registerEmbeddedFonts).share();
     QQmlApplicationEngine engine;
     prepareEngine(engine);
+    const QList<QQmlComponent *> preloaded = preloadFirstScreen(engine);
     startupMark("engine");
     SingleInstance singleInstance;
-    AppContext context{&engine, &singleInstance, fonts};
+    AppContext context{&engine, &singleInstance, fonts, preloaded};
     spawn(Startup::_appMain(context));
     return app.exec();
 }
