@@ -3,6 +3,7 @@ import QtQuick
 import QtCharts
 import Mendora.Ui
 import Mendora.Analytics
+import Mendora.Analytics.Charts
 
 // One chart of the report, drawn with Qt Charts: bars (each in its own colour, optionally in a
 // full-height track) or a line with dots over a fading area. Each row has a place of equal width;
@@ -41,25 +42,25 @@ FocusScope {
     }
 
     // Declared in C++: this Qt's QML tooling cannot resolve the ValueAxis type.
-    readonly property AbstractAxis yAxis: AnalyticsCharts.valueAxis(chart)
+    readonly property AbstractAxis yAxis: ChartSeries.valueAxis(chart)
     function refill() {
-        AnalyticsCharts.scaleAxis(yAxis, scaleMax)
+        ChartSeries.scaleAxis(yAxis, scaleMax, ChartScale.tickStep(scaleMax))
         const values = rows.map(r => r.count)
         if (line) {
-            AnalyticsCharts.fillPoints([upper, lineSeries, dots], values)
-            AnalyticsCharts.shadeArea(area, AppTheme.alpha(AppTheme.silver, 0.3))
+            ChartSeries.fillPoints([upper, lineSeries, dots], values)
+            ChartSeries.shadeArea(area, AppTheme.alpha(AppTheme.silver, 0.3))
         } else {
-            AnalyticsCharts.fillBars(bars, values, colors, track ? scaleMax : 0, "#1C1C1C")
+            ChartSeries.fillBars(bars, values, colors, track ? scaleMax : 0, "#1C1C1C")
         }
     }
     onRowsChanged: refill()
     onScaleMaxChanged: refill()
-    onColorsChanged: if (!line) AnalyticsCharts.recolorBars(bars, colors)
+    onColorsChanged: if (!line) ChartSeries.recolorBars(bars, colors)
     Component.onCompleted: refill()
     Connections {
         target: AppTheme
         enabled: chart.line
-        function onSilverChanged() { AnalyticsCharts.shadeArea(area, AppTheme.alpha(AppTheme.silver, 0.3)) }
+        function onSilverChanged() { ChartSeries.shadeArea(area, AppTheme.alpha(AppTheme.silver, 0.3)) }
     }
 
 
@@ -123,7 +124,7 @@ FocusScope {
     }
 
     Repeater { // the scale's values at the left
-        model: AnalyticsCharts.ticks(chart.scaleMax)
+        model: ChartScale.ticks(chart.scaleMax)
         Text {
             required property int modelData
             text: modelData
@@ -154,7 +155,7 @@ FocusScope {
         hoverEnabled: true
         function place(x, y) {
             const inside = y >= view.plotArea.y && y <= view.plotArea.y + view.plotArea.height
-            chart.pointed = inside ? AnalyticsCharts.slotAt(x, view.plotArea.x, view.plotArea.width, chart.count) : -1
+            chart.pointed = inside ? ChartScale.slotAt(x, view.plotArea.x, view.plotArea.width, chart.count) : -1
         }
         onEntered: place(mouseX, mouseY)
         onPositionChanged: (mouse) => place(mouse.x, mouse.y)

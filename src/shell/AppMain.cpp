@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
@@ -83,6 +84,7 @@ void loadEmbeddedFonts() {
 void prepareEngine(QQmlApplicationEngine &engine) {
     // Qt 6.4 does not search the resources' module folder by default (6.5 does).
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    addFileImportPaths(engine);
     PixelPack::installImageProvider(engine);
     // Framework errors (build, layout, paint) are reported on the console and the program carries on.
     engine.setOutputWarningsToStandardError(true);
@@ -91,6 +93,14 @@ void prepareEngine(QQmlApplicationEngine &engine) {
         if (guard)
             showFailureScreen(*guard, info);
     });
+}
+
+void addFileImportPaths(QQmlEngine &engine) {
+    // Searched last: every other module is found in the resources first, without a file lookup.
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/qml");
+    QStringList paths = engine.importPathList();
+    paths.append(QFileInfo::exists(installed) ? installed : QStringLiteral(MENDORA_BUILD_QML_DIR));
+    engine.setImportPathList(paths);
 }
 
 QList<QQmlComponent *> preloadFirstScreen(QQmlApplicationEngine &engine) {

@@ -6,6 +6,7 @@
 #include <future>
 
 class QQmlApplicationEngine;
+class QQmlEngine;
 class QQmlComponent;
 class SingleInstance;
 
@@ -15,9 +16,9 @@ struct AppContext {
     SingleInstance *singleInstance = nullptr;
     /// The embedded fonts being registered on a helper thread (registerEmbeddedFonts); when not
     /// valid, start-up registers them itself.
-    std::shared_future<void> fonts;
+    std::shared_future<void> fonts{};
     /// The main window and first screen being compiled ahead (preloadFirstScreen).
-    QList<QQmlComponent *> preloaded;
+    QList<QQmlComponent *> preloaded{};
 };
 
 /// Registers the fonts embedded in the resources. Any thread may, once the application object
@@ -31,6 +32,9 @@ void loadEmbeddedFonts();
 void configureDrawing();
 /// Sets up the QML engine: the failure screen handler and the framework's console reports.
 void prepareEngine(QQmlApplicationEngine &engine);
+/// Lets `engine` find the QML modules that stand as files rather than in the resources (the
+/// Analytics charts): the "qml" folder beside the executable, else the build's.
+void addFileImportPaths(QQmlEngine &engine);
 /// Starts compiling the main window and the first screen, and resolving their imports, on the
 /// engine's loader thread, while start-up's other steps run on this one. Returns the components
 /// loading them, for start-up to drop once the first screen is built.

@@ -36,6 +36,26 @@ class StartupTest : public QObject {
         window = ws.window();
     }
 
+    // What the first screen does not need is not in the process yet: sound and speech, the
+    // Analytics charts, and the image decoders (the logo and the tray icon come decoded).
+    void startUpLeavesWhatItDoesNotNeedForLater_data() {
+        QTest::addColumn<QByteArray>("library");
+        QTest::newRow("Qt Multimedia") << QByteArray("libQt6Multimedia");
+        QTest::newRow("Qt TextToSpeech") << QByteArray("libQt6TextToSpeech");
+        QTest::newRow("Qt Charts") << QByteArray("libQt6Charts");
+        QTest::newRow("image plugins") << QByteArray("/imageformats/");
+        QTest::newRow("Qt Quick Layouts") << QByteArray("libQt6QuickLayouts");
+    }
+    void startUpLeavesWhatItDoesNotNeedForLater() {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the process's mappings from /proc");
+#endif
+        QFETCH(QByteArray, library);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains(library), library.constData());
+    }
+
     void trayIconIsSetUp() {
         TrayService &tray = TrayService::instance();
         QCOMPARE(tray.iconPath(), QStringLiteral("assets/client_icon.ico"));

@@ -4,6 +4,7 @@
 
 #include "QmlErrorWatch.h"
 #include "platform/PixelPack.h"
+#include "shell/AppMain.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ ViewHarness::ViewHarness() {
     QAccessible::setActive(true);
     m_engine.setOutputWarningsToStandardError(true);
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    addFileImportPaths(m_engine);
     PixelPack::installImageProvider(m_engine);
     QmlTimeContext::provide(m_engine, m_time);
 }

@@ -1,6 +1,4 @@
-#include "analytics/AnalyticsCharts.h"
-
-#include "analytics/AnalyticsFormat.h"
+#include "ChartSeries.h"
 
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
@@ -19,7 +17,7 @@ void paint(QBarSet *set, const QColor &color) {
 }
 } // namespace
 
-void AnalyticsCharts::fillBars(QAbstractBarSeries *series, const QVariantList &values, const QVariantList &colors,
+void ChartSeries::fillBars(QAbstractBarSeries *series, const QVariantList &values, const QVariantList &colors,
                                double trackTop, const QColor &trackColor) {
     if (!series)
         return;
@@ -46,7 +44,7 @@ void AnalyticsCharts::fillBars(QAbstractBarSeries *series, const QVariantList &v
     series->append(sets);
 }
 
-void AnalyticsCharts::recolorBars(QAbstractBarSeries *series, const QVariantList &colors) {
+void ChartSeries::recolorBars(QAbstractBarSeries *series, const QVariantList &colors) {
     if (!series)
         return;
     const QList<QBarSet *> sets = series->barSets();
@@ -57,7 +55,7 @@ void AnalyticsCharts::recolorBars(QAbstractBarSeries *series, const QVariantList
     }
 }
 
-void AnalyticsCharts::fillPoints(const QVariantList &series, const QVariantList &values) {
+void ChartSeries::fillPoints(const QVariantList &series, const QVariantList &values) {
     QList<QPointF> points;
     points.reserve(values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -67,7 +65,7 @@ void AnalyticsCharts::fillPoints(const QVariantList &series, const QVariantList 
             s->replace(points);
 }
 
-void AnalyticsCharts::shadeArea(QAreaSeries *area, const QColor &top) {
+void ChartSeries::shadeArea(QAreaSeries *area, const QColor &top) {
     if (!area)
         return;
     // Relative to the area's own bounds, so the fade follows the line's highest point.
@@ -81,7 +79,7 @@ void AnalyticsCharts::shadeArea(QAreaSeries *area, const QColor &top) {
     area->setPen(Qt::NoPen);
 }
 
-QAbstractAxis *AnalyticsCharts::valueAxis(QObject *owner) {
+QAbstractAxis *ChartSeries::valueAxis(QObject *owner) {
     auto *axis = new QValueAxis(owner);
     axis->setLineVisible(false);
     axis->setMinorGridLineVisible(false);
@@ -94,26 +92,10 @@ QAbstractAxis *AnalyticsCharts::valueAxis(QObject *owner) {
     return axis;
 }
 
-void AnalyticsCharts::scaleAxis(QObject *axis, double top) {
+void ChartSeries::scaleAxis(QObject *axis, double top, int step) {
     auto *values = qobject_cast<QValueAxis *>(axis);
     if (!values)
         return;
     values->setRange(0, top);
-    values->setTickInterval(AnalyticsFormat::tickStep(top));
-}
-
-QVariantList AnalyticsCharts::ticks(double top) const {
-    QVariantList out;
-    const int step = AnalyticsFormat::tickStep(top);
-    for (int v = 0; v <= top + 1e-9; v += step)
-        out << v;
-    return out;
-}
-
-int AnalyticsCharts::tickStep(double top) const {
-    return AnalyticsFormat::tickStep(top);
-}
-
-int AnalyticsCharts::slotAt(double x, double left, double width, int count) const {
-    return AnalyticsFormat::slotAt(x, left, width, count);
+    values->setTickInterval(step);
 }

@@ -9,10 +9,14 @@
 #include <QtCharts/QAbstractAxis>
 #include <QtCharts/QAreaSeries>
 
-/// @brief Fills the report's Qt Charts series from the report's rows, and finds what the pointer is
-/// over. Qt Charts colours a bar set as a whole, so a chart with a colour per bar gets one set per
-/// bar, holding its value at its own place and nothing elsewhere.
-class AnalyticsCharts : public QObject {
+/// @brief Fills the report's Qt Charts series from the report's rows. Qt Charts colours a bar set as
+/// a whole, so a chart with a colour per bar gets one set per bar, holding its value at its own place
+/// and nothing elsewhere.
+///
+/// A QML module of its own, Mendora.Analytics.Charts, built as a plugin the engine opens when the
+/// Analytics screen first imports it: linked into the client, Qt Charts (with Qt OpenGL Widgets) was
+/// loaded and bound before the first frame of every start, for a screen most starts never open.
+class ChartSeries : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -34,11 +38,6 @@ class AnalyticsCharts : public QObject {
 
     /// A value axis for a chart's counts, owned by `owner`: no line, thin 0xFF2A2A2A grid lines.
     Q_INVOKABLE QAbstractAxis *valueAxis(QObject *owner);
-    /// The axis from 0 to `top`, with a grid line at every whole-number tick.
-    Q_INVOKABLE void scaleAxis(QObject *axis, double top);
-    /// The values of those ticks, from 0 up to `top`, for the labels at the left.
-    Q_INVOKABLE QVariantList ticks(double top) const;
-
-    Q_INVOKABLE int tickStep(double top) const;
-    Q_INVOKABLE int slotAt(double x, double left, double width, int count) const;
+    /// The axis from 0 to `top`, with a grid line every `step` (ChartScale.tickStep).
+    Q_INVOKABLE void scaleAxis(QObject *axis, double top, int step);
 };
