@@ -26,9 +26,7 @@ class AssetImageProvider : public QQuickImageProvider {
         return image;
     }
 };
-} // namespace
 
-namespace {
 struct Frame {
     int width = 0, height = 0;
     qsizetype at = 0; // where its pixels start
