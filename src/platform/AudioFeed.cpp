@@ -138,7 +138,7 @@ QString MicrophoneFeed::start() {
         };
     }
     media::PcmFormat format;
-    if (QString error = m_microphone->start(&format); !error.isEmpty())
+    if (QString error = m_microphone->start(SphinxDecoder::kSampleRate, &format); !error.isEmpty())
         return error;
     m_converter.emplace(format);
     return {};

@@ -59,8 +59,10 @@ class Voice {
 class Microphone {
   public:
     virtual ~Microphone() = default;
-    /// Empty once audio is coming, else why it cannot; `format` then says what `onData` gives.
-    virtual QString start(PcmFormat *format) = 0;
+    /// Asks for `sampleRate` mono 16-bit samples, or takes the device's own format when it cannot
+    /// give those. Empty once audio is coming, else why it cannot; `format` then says what `onData`
+    /// gives.
+    virtual QString start(int sampleRate, PcmFormat *format) = 0;
     virtual void stop() = 0;
 
     std::function<void(const char *data, qsizetype bytes)> onData;

@@ -169,19 +169,18 @@ media::PcmFormat::Sample sampleOf(QAudioFormat::SampleFormat format) {
     }
 }
 
-// The default microphone, asked for 16 kHz mono 16-bit (what the recogniser takes), else in the
-// device's own format.
+// The default microphone.
 class QtMicrophone final : public media::Microphone {
   public:
     ~QtMicrophone() override { stop(); }
 
-    QString start(media::PcmFormat *format) override {
+    QString start(int sampleRate, media::PcmFormat *format) override {
         stop();
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
         if (device.isNull())
             return QStringLiteral("no microphone");
         QAudioFormat wanted;
-        wanted.setSampleRate(16000);
+        wanted.setSampleRate(sampleRate);
         wanted.setChannelCount(1);
         wanted.setSampleFormat(QAudioFormat::Int16);
         if (!device.isFormatSupported(wanted))
