@@ -33,6 +33,8 @@
 namespace {
 const QUrl kMainWindowUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/Main.qml"));
 const QUrl kFailureScreenUrl(QStringLiteral("qrc:/qt/qml/Mendora/Shell/FailureScreen.qml"));
+// Routes.qml names every screen; reading it here would load it on this thread before the window, so
+// the first screen is named again (startup_test checks the two agree).
 const QUrl kFirstScreenUrl(QStringLiteral("qrc:/qt/qml/Mendora/Session/ServerConfigScreen.qml"));
 
 QPointer<QQuickWindow> failureWindow;

@@ -9,6 +9,7 @@
 #include "ui/ThemeService.h"
 
 #include <QEventLoop>
+#include <QQmlComponent>
 #include <QScreen>
 
 namespace {
@@ -54,6 +55,22 @@ class StartupTest : public QObject {
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QVERIFY2(!maps.readAll().contains(library), library.constData());
+    }
+
+    void theScreenCompiledAheadIsTheFirstRoute() {
+        QQmlComponent reader(&engine);
+        reader.setData("import QtQml\nimport Mendora.Shell\nQtObject { property url first: Routes.urls.serverAddress }",
+                       QUrl(QStringLiteral("qrc:/test/Routes.qml")));
+        std::unique_ptr<QObject> route(reader.create());
+        QVERIFY2(route, qPrintable(reader.errorString()));
+        const QUrl first = route->property("first").toUrl();
+        QVERIFY(first.isValid());
+        const QList<QQmlComponent *> loading = preloadFirstScreen(engine);
+        QList<QUrl> urls;
+        for (QQmlComponent *c : loading)
+            urls << c->url();
+        qDeleteAll(loading);
+        QVERIFY2(urls.contains(first), qPrintable(first.toString()));
     }
 
     void trayIconIsSetUp() {
