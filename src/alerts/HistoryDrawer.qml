@@ -57,8 +57,8 @@ BottomSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 80
                 spacing: 2
-                Text { text: entry.title; color: AppTheme.silver; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width }
-                Text { text: entry.age; color: AppTheme.silverDim; font.pixelSize: 11 }
+                Text { textFormat: Text.PlainText; text: entry.title; color: AppTheme.silver; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width }
+                Text { textFormat: Text.PlainText; text: entry.age; color: AppTheme.silverDim; font.pixelSize: 11 }
             }
             MdIcon {
                 anchors.right: parent.right

@@ -59,8 +59,8 @@ BottomSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 120
                 spacing: 3
-                Text { text: entry.title; color: AppTheme.silver; font.pixelSize: 14; elide: Text.ElideRight; width: parent.width }
-                Text { text: entry.timestamp; color: AppTheme.silverDim; font.pixelSize: 12 }
+                Text { textFormat: Text.PlainText; text: entry.title; color: AppTheme.silver; font.pixelSize: 14; elide: Text.ElideRight; width: parent.width }
+                Text { textFormat: Text.PlainText; text: entry.timestamp; color: AppTheme.silverDim; font.pixelSize: 12 }
             }
             MdIcon {
                 anchors.right: parent.right

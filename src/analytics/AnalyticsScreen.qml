@@ -126,6 +126,7 @@ FocusScope {
             }
             Text {
                 objectName: "analyticsErrorText"
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -305,6 +306,7 @@ FocusScope {
     }
 
     component SectionTitle: Text {
+        textFormat: Text.PlainText
         topPadding: 8
         color: AppTheme.silver
         font.pixelSize: 15
@@ -335,14 +337,16 @@ FocusScope {
             MdIcon { name: card.modelData.icon; size: 20; color: card.accent }
             Text {
                 objectName: "summaryValue"
+                textFormat: Text.PlainText
                 text: card.modelData.value
                 color: card.accent
                 font.pixelSize: 24
                 font.bold: true
             }
-            Text { text: card.modelData.label; color: AppTheme.silver; font.pixelSize: 13 }
+            Text { textFormat: Text.PlainText; text: card.modelData.label; color: AppTheme.silver; font.pixelSize: 13 }
             Text {
                 objectName: "summarySub"
+                textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: card.modelData.sub
@@ -392,6 +396,7 @@ FocusScope {
                     }
                     Text {
                         objectName: "insightText"
+                        textFormat: Text.PlainText
                         width: parent.width - 14
                         wrapMode: Text.Wrap
                         text: insight.modelData
@@ -428,6 +433,7 @@ FocusScope {
         Text {
             id: warningText
             objectName: "bottleneckText"
+            textFormat: Text.PlainText
             anchors.left: warningIcon.right
             anchors.leftMargin: 10
             anchors.right: staffing.left
@@ -462,6 +468,7 @@ FocusScope {
             height: typeLabel.implicitHeight
             Text {
                 id: typeLabel
+                textFormat: Text.PlainText
                 width: parent.width - typeDetail.implicitWidth - 12
                 elide: Text.ElideRight
                 text: typeRow.modelData.label
@@ -471,6 +478,7 @@ FocusScope {
             Text {
                 id: typeDetail
                 objectName: "typeDetail"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 text: typeRow.modelData.detail
                 color: AppTheme.silverDim
@@ -505,6 +513,7 @@ FocusScope {
             color: responseRow.level
         }
         Text {
+            textFormat: Text.PlainText
             width: responseRow.width - 18 - responseTime.implicitWidth - acked.implicitWidth - 20
             elide: Text.ElideRight
             text: responseRow.modelData.name
@@ -514,6 +523,7 @@ FocusScope {
         Text {
             id: responseTime
             objectName: "responseTime"
+            textFormat: Text.PlainText
             text: responseRow.modelData.time
             color: responseRow.level
             font.pixelSize: 13
@@ -521,6 +531,7 @@ FocusScope {
         }
         Text {
             id: acked
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: responseRow.modelData.acked
             color: AppTheme.silverDim

@@ -19,6 +19,7 @@ Rectangle {
 
     Text {
         objectName: "chartBoxText"
+        textFormat: Text.PlainText
         visible: !box.showsContent
         anchors.centerIn: parent
         width: parent.width - 32

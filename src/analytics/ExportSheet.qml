@@ -48,8 +48,8 @@ BottomSheet {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text { text: entry.title; color: AppTheme.silver; font.pixelSize: 15; font.bold: true }
-                Text { text: entry.line; color: AppTheme.silverDim; font.pixelSize: 12 }
+                Text { textFormat: Text.PlainText; text: entry.title; color: AppTheme.silver; font.pixelSize: 15; font.bold: true }
+                Text { textFormat: Text.PlainText; text: entry.line; color: AppTheme.silverDim; font.pixelSize: 12 }
             }
         }
     }

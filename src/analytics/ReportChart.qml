@@ -126,6 +126,7 @@ FocusScope {
     Repeater { // the scale's values at the left
         model: ChartScale.ticks(chart.scaleMax)
         Text {
+            textFormat: Text.PlainText
             required property int modelData
             text: modelData
             x: view.x + view.plotArea.x - width - 6
@@ -138,6 +139,7 @@ FocusScope {
     Repeater { // the labels under the places that have one
         model: chart.count
         Text {
+            textFormat: Text.PlainText
             required property int index
             readonly property string label: chart.rows[index].label
             visible: label !== ""
@@ -190,6 +192,7 @@ FocusScope {
         Text {
             id: tipText
             objectName: "chartTooltipText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: tip.shown ? chart.rows[chart.pointed].tooltip : ""
             color: AppTheme.silver

@@ -39,6 +39,7 @@ AbstractButton {
         }
         Text {
             objectName: "tickerText"
+            textFormat: Text.PlainText
             anchors.left: icon.right
             anchors.leftMargin: 10
             anchors.right: chip.left

@@ -59,6 +59,7 @@ Item {
                     Layout.fillWidth: true
                     Text {
                         objectName: "alertToastRoom"
+                        textFormat: Text.PlainText
                         text: slot.toasts ? slot.toasts.alertRoomName : ""
                         color: "white"
                         font.pixelSize: 16
@@ -68,6 +69,7 @@ Item {
                     }
                     Text {
                         objectName: "alertToastType"
+                        textFormat: Text.PlainText
                         text: slot.toasts ? slot.toasts.alertType : ""
                         color: slot.c
                         font.pixelSize: 13
@@ -125,6 +127,7 @@ Item {
             anchors.centerIn: parent
             MdIcon { name: button.iconName; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: button.text
                 color: "white"
                 font.pixelSize: 14

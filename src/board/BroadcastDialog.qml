@@ -23,6 +23,7 @@ DialogFrame {
     contentItem: ColumnLayout {
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             text: dialog.prompt
             color: AppTheme.silverDim
             font.pixelSize: 13
@@ -55,7 +56,7 @@ DialogFrame {
                         x: 12
                         spacing: 8
                         MdIcon { name: "campaign"; size: 16; color: tile.modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: tile.text; color: tile.modelData.color; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                        Text { textFormat: Text.PlainText; text: tile.text; color: tile.modelData.color; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
                 Keys.onReturnPressed: clicked()

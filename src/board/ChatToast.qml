@@ -57,6 +57,7 @@ Item {
                 Layout.fillWidth: true
                 Text {
                     objectName: "chatToastSender"
+                    textFormat: Text.PlainText
                     text: slot.toasts ? slot.toasts.chatSender : ""
                     color: "#93C5FD"
                     font.pixelSize: 13
@@ -66,6 +67,7 @@ Item {
                 }
                 Text {
                     objectName: "chatToastText"
+                    textFormat: Text.PlainText
                     text: slot.toasts ? slot.toasts.chatText : ""
                     color: "white"
                     font.pixelSize: 13

@@ -23,6 +23,7 @@ Item {
         Item { width: 1; height: 16 }
         Text {
             objectName: "attemptText"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.text
             color: AppTheme.silverDim

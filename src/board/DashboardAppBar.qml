@@ -54,6 +54,7 @@ Rectangle {
         }
         Item { implicitWidth: 8 }
         Text {
+            textFormat: Text.PlainText
             text: bar.dashboard ? bar.dashboard.version : ""
             color: AppTheme.silverDim
             font.pixelSize: 9
@@ -75,6 +76,7 @@ Rectangle {
                 spacing: 5
                 MdIcon { name: "meeting_room"; size: 13; color: "#FB8C00"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: bar.dashboard.roomName
                     color: AppTheme.silver
                     font.pixelSize: 11
@@ -96,6 +98,7 @@ Rectangle {
             Text {
                 id: badgeText
                 objectName: "activeBadgeText"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: bar.dashboard.activeText
                 color: "white"

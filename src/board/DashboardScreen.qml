@@ -191,6 +191,7 @@ FocusScope {
                 MdIcon { name: "history"; size: 20; color: AppTheme.silver; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     objectName: "alertsButtonLabel"
+                    textFormat: Text.PlainText
                     text: alertsButton.text
                     color: AppTheme.silver
                     font.pixelSize: 14

@@ -51,6 +51,7 @@ Drawer {
             Rectangle { implicitWidth: 4; implicitHeight: 28; radius: 2; color: sheet.room.cardColor }
             Text {
                 objectName: "pageSheetTitle"
+                textFormat: Text.PlainText
                 text: "Page from " + sheet.room.name
                 color: AppTheme.silver
                 font.pixelSize: 18
@@ -89,6 +90,7 @@ Drawer {
                         spacing: 8
                         MdIcon { name: "campaign"; size: 18; color: typeButton.tone; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: typeButton.text
                             color: typeButton.tone
                             font.pixelSize: 14

@@ -153,6 +153,7 @@ FocusScope {
                     Text {
                         id: elapsedText
                         objectName: "elapsedText"
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: card.waitedText
                         color: card.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
@@ -194,6 +195,7 @@ FocusScope {
                         MdIcon { name: "snooze"; size: 10; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             objectName: "snoozeText"
+                            textFormat: Text.PlainText
                             text: card.countdown
                             color: "white"
                             font.pixelSize: 9
@@ -224,6 +226,7 @@ FocusScope {
                     Text {
                         id: alertName
                         objectName: "alertRoomName"
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: alertRoomIcon.left
                         anchors.rightMargin: 4
@@ -253,6 +256,7 @@ FocusScope {
                     }
                     Text {
                         objectName: "statusLine"
+                        textFormat: Text.PlainText
                         width: parent.width - 16
                         text: card.statusLine
                         color: AppTheme.alpha(card.color, card.alerting ? 0.9 : 0.8)
@@ -302,6 +306,7 @@ FocusScope {
                 Text {
                     id: idleName
                     objectName: "idleRoomName"
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.right: noteMark.visible ? noteMark.left : parent.right
                     text: card.name
@@ -397,6 +402,7 @@ FocusScope {
         Accessible.name: text
         background: Rectangle { radius: 8; color: button.down ? Qt.darker(button.fill, 1.15) : button.fill }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: button.text
             color: "white"
             font.pixelSize: 12

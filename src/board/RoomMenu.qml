@@ -72,6 +72,7 @@ Drawer {
                 spacing: 2
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: row.text
                     color: AppTheme.silver
                     font.pixelSize: 15
@@ -79,6 +80,7 @@ Drawer {
                 }
                 Text {
                     objectName: row.objectName + "Subtitle"
+                    textFormat: Text.PlainText
                     visible: row.subtitle !== ""
                     text: row.subtitle
                     color: row.subtitleColor
@@ -101,6 +103,7 @@ Drawer {
             Rectangle { implicitWidth: 4; implicitHeight: 20; radius: 2; color: menu.room.statusColor }
             Text {
                 objectName: "roomMenuTitle"
+                textFormat: Text.PlainText
                 text: menu.room.name
                 color: AppTheme.silver
                 font.pixelSize: 15

@@ -19,6 +19,7 @@ Flickable {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         text: strip.text
         leftPadding: 4
         rightPadding: 4

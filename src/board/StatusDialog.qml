@@ -29,6 +29,7 @@ DialogFrame {
     onAboutToShow: contentItem.forceActiveFocus()
     header: Label {
         objectName: "statusDialogTitle"
+        textFormat: Text.PlainText
         text: "Room Status — " + dialog.room.name
         color: AppTheme.silver
         font.pixelSize: 15
@@ -76,6 +77,7 @@ DialogFrame {
                     spacing: 10
                     MdIcon { name: dialog.icons[row.modelData.index] || ""; size: 16; color: row.tone }
                     Text {
+                        textFormat: Text.PlainText
                         text: row.text
                         color: row.current ? "white" : row.tone
                         font.pixelSize: 13

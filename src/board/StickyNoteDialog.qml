@@ -38,6 +38,7 @@ DialogFrame {
         MdIcon { name: "sticky_note_2"; size: 20; color: "#FFB300"; Layout.leftMargin: 20; Layout.topMargin: 20 }
         Label {
             objectName: "stickyNoteTitle"
+            textFormat: Text.PlainText
             text: dialog.room.name
             color: AppTheme.silver
             font.pixelSize: 16
@@ -64,6 +65,7 @@ DialogFrame {
             TextArea {
                 id: field
                 objectName: "stickyNoteField"
+                textFormat: TextEdit.PlainText
                 wrapMode: TextArea.Wrap
                 color: AppTheme.silver
                 font.pixelSize: 14
@@ -87,6 +89,7 @@ DialogFrame {
         implicitHeight: actions.implicitHeight + 16
         Text {
             objectName: "stickyNoteCount"
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter

@@ -39,6 +39,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.patientName
                 color: "white"
@@ -50,18 +51,21 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     text: card.roomName
                     color: "#FB8C00"
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: card.provider !== ""
                     text: "  |  " + card.provider
                     color: AppTheme.silverDim
                     font.pixelSize: 12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: card.procedure !== ""
                     Layout.fillWidth: true
                     text: "  |  " + card.procedure
@@ -76,6 +80,7 @@ Rectangle {
             id: right
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: card.time
                 color: AppTheme.silver
@@ -83,6 +88,7 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: card.status
                 color: card.lookColor

@@ -118,6 +118,7 @@ FocusScope {
                     height: Math.max(optionLabel.implicitHeight, optionSwitch.implicitHeight)
                     Text {
                         id: optionLabel
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: optionSwitch.left
                         anchors.rightMargin: 12
@@ -238,6 +239,7 @@ FocusScope {
                 }
                 Text {
                     id: resultText
+                    textFormat: Text.PlainText
                     anchors.left: resultIcon.right
                     anchors.leftMargin: 10
                     anchors.right: parent.right

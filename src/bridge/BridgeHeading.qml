@@ -3,6 +3,7 @@ import Mendora.Ui
 
 // A heading or field label of the bridge screen: capitals, small, semi-bold, dim.
 Text {
+    textFormat: Text.PlainText
     color: AppTheme.silverDim
     font.pixelSize: 11
     font.weight: Font.DemiBold

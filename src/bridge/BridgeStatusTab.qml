@@ -85,6 +85,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "bridgeConnectionText"
+                            textFormat: Text.PlainText
                             text: tab.controller.connectionText
                             color: tab.stateColor
                             font.pixelSize: 15
@@ -104,12 +105,14 @@ FocusScope {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: line.modelData.key + ": " + line.modelData.value
                             Text {
+                                textFormat: Text.PlainText
                                 text: line.modelData.key
                                 color: AppTheme.silverDim
                                 font.pixelSize: 12
                             }
                             Text {
                                 id: valueText
+                                textFormat: Text.PlainText
                                 anchors.right: parent.right
                                 width: Math.min(implicitWidth, parent.width * 0.6)
                                 horizontalAlignment: Text.AlignRight
@@ -122,6 +125,7 @@ FocusScope {
                     }
                     Text {
                         objectName: "bridgeConnectionError"
+                        textFormat: Text.PlainText
                         visible: text !== ""
                         width: parent.width
                         wrapMode: Text.Wrap

@@ -45,6 +45,7 @@ Rectangle {
         Accessible.role: Accessible.EditableText
         Accessible.name: box.accessibleName
         Text {
+            textFormat: Text.PlainText
             anchors.fill: parent
             visible: input.text === ""
             text: box.hint

@@ -15,6 +15,7 @@ Rectangle {
     Accessible.name: label.text
     Text {
         id: label
+        textFormat: Text.PlainText
         x: 14
         y: 14
         width: box.width - 28

@@ -79,6 +79,7 @@ FocusScope {
                 text: modelData
                 Accessible.name: modelData
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: tabButton.text
                     color: tabButton.checked ? screen.orange : AppTheme.silverDim
                     font.pixelSize: 14

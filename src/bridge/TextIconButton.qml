@@ -38,6 +38,7 @@ Item {
         spacing: 6
         MdIcon { name: button.iconName; size: 18; color: button.color; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: button.text
             color: button.color
             font.pixelSize: 13

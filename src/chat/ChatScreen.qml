@@ -191,6 +191,7 @@ FocusScope {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             elide: Text.ElideRight
                             text: tile.displayName
@@ -200,6 +201,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "tilePreview"
+                            textFormat: Text.PlainText
                             visible: text !== ""
                             width: parent.width
                             elide: Text.ElideRight
@@ -219,7 +221,7 @@ FocusScope {
                         height: 20
                         radius: 10
                         color: "#3B82F6"
-                        Text { id: badgeText; anchors.centerIn: parent; text: tile.badge; color: "white"; font.pixelSize: 11; font.bold: true }
+                        Text { id: badgeText; textFormat: Text.PlainText; anchors.centerIn: parent; text: tile.badge; color: "white"; font.pixelSize: 11; font.bold: true }
                     }
                 }
             }
@@ -267,6 +269,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         objectName: "chatTitle"
+                        textFormat: Text.PlainText
                         text: screen.conversationOpen ? controller.selectedName : "Staff Chat"
                         color: "white"
                         font.pixelSize: 16
@@ -307,6 +310,7 @@ FocusScope {
             }
             Text {
                 objectName: "chatEmpty"
+                textFormat: Text.PlainText
                 visible: screen.conversationOpen && messageList.count === 0
                 anchors.centerIn: parent
                 text: "No messages yet. Say hi to " + controller.selectedName + "!"
@@ -343,7 +347,7 @@ FocusScope {
                         width: 28; height: 28; radius: 14
                         anchors.bottom: parent.bottom
                         color: "#1F2937"
-                        Text { anchors.centerIn: parent; text: bubbleRow.initial; color: "white"; font.pixelSize: 12; font.bold: true }
+                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: bubbleRow.initial; color: "white"; font.pixelSize: 12; font.bold: true }
                     }
                     Rectangle {
                         id: bubble
@@ -378,6 +382,7 @@ FocusScope {
                             spacing: 2
                             Text {
                                 id: senderText
+                                textFormat: Text.PlainText
                                 visible: !bubbleRow.mine
                                 elide: Text.ElideRight
                                 width: parent.width
@@ -399,6 +404,7 @@ FocusScope {
                             }
                             Text {
                                 id: timeText
+                                textFormat: Text.PlainText
                                 anchors.right: bubbleRow.mine ? parent.right : undefined
                                 text: bubbleRow.time
                                 color: "#9CA3AF"
@@ -440,6 +446,7 @@ FocusScope {
                             onClicked: screen.insertEmoji(modelData)
                             background: Rectangle { radius: 8; color: emojiButton.hovered ? AppTheme.alpha(AppTheme.silver, 0.1) : "transparent" }
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 text: emojiButton.modelData
                                 font.family: "Noto Color Emoji"
                                 font.pixelSize: 24
@@ -494,16 +501,18 @@ FocusScope {
                         TextArea.flickable: TextArea {
                             id: input
                             objectName: "messageInput"
+                            textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             persistentSelection: true // an emoji replaces what was selected
                             color: AppTheme.silver
                             font.pixelSize: 14
-                            placeholderText: "Message " + (controller.selectedName !== "" ? controller.selectedName : "someone") + "…"
-                            placeholderTextColor: AppTheme.silverDim
+                            // The hint names a colleague: drawn below as plain text, since the style's
+                            // placeholder would draw markup in a name.
+                            readonly property string hint: "Message " + (controller.selectedName !== "" ? controller.selectedName : "someone") + "…"
                             background: null
                             leftPadding: 0
                             rightPadding: 0
-                            Accessible.name: placeholderText
+                            Accessible.name: hint
                             onActiveFocusChanged: if (activeFocus) { screen.fieldTouched = true; screen.showEmoji = false }
                             // Enter sends; Shift+Enter starts a new line.
                             Keys.onReturnPressed: (event) => {
@@ -511,6 +520,18 @@ FocusScope {
                                 screen.sendTyped()
                             }
                             Keys.onEnterPressed: screen.sendTyped()
+                            Text {
+                                objectName: "messageHint"
+                                textFormat: Text.PlainText
+                                x: input.leftPadding
+                                y: input.topPadding
+                                width: input.width - input.leftPadding - input.rightPadding
+                                visible: input.length === 0 && input.preeditText === ""
+                                text: input.hint
+                                color: AppTheme.silverDim
+                                font: input.font
+                                elide: Text.ElideRight
+                            }
                         }
                     }
                 }
@@ -586,11 +607,20 @@ FocusScope {
                         Accessible.name: "Your name"
                         onActivated: (index) => controller.chooseLoginUser(index)
                         delegate: ItemDelegate {
+                            id: nameEntry
                             required property int index
                             required property string modelData
                             width: nameBox.width
                             text: modelData
                             highlighted: nameBox.highlightedIndex === index
+                            contentItem: Text {
+                                textFormat: Text.PlainText
+                                text: nameEntry.text
+                                font: nameEntry.font
+                                color: ThemeService.material.onSurface
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                            }
                         }
                     }
                     TextField {
@@ -608,6 +638,7 @@ FocusScope {
                     }
                     Text {
                         objectName: "loginError"
+                        textFormat: Text.PlainText
                         visible: controller.loginError !== ""
                         width: parent.width
                         wrapMode: Text.Wrap

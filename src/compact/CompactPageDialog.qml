@@ -31,6 +31,7 @@ DialogFrame {
             Layout.bottomMargin: 6
             Rectangle { implicitWidth: 4; implicitHeight: 22; radius: 2; color: dialog.room.cardColor }
             Text {
+                textFormat: Text.PlainText
                 text: dialog.room.name
                 color: AppTheme.silver
                 font.pixelSize: 15
@@ -78,6 +79,7 @@ DialogFrame {
                         spacing: 8
                         MdIcon { name: "campaign"; size: 15; color: typeButton.modelData.color; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: typeButton.text
                             color: typeButton.modelData.color
                             font.pixelSize: 13

@@ -96,6 +96,7 @@ FocusScope {
             }
             Text {
                 objectName: "tileName"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, content.width - (tile.alerting ? 25 : 0))
                 text: tile.name
@@ -109,6 +110,7 @@ FocusScope {
         }
         Text {
             objectName: "tileType"
+            textFormat: Text.PlainText
             visible: tile.alerting
             width: parent.width
             text: tile.compactType
@@ -120,6 +122,7 @@ FocusScope {
             maximumLineCount: 1
         }
         Text {
+            textFormat: Text.PlainText
             visible: !tile.alerting && !tile.available
             width: parent.width
             text: tile.statusLabel
@@ -142,6 +145,7 @@ FocusScope {
         color: tile.late ? Qt.rgba(0.776, 0.157, 0.157, 0.9) : Qt.rgba(0, 0, 0, 0.54)
         Text {
             id: elapsedText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: tile.waitedText
             color: tile.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
@@ -166,6 +170,7 @@ FocusScope {
             MdIcon { name: "snooze"; size: 9; color: "white"; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "tileCountdown"
+                textFormat: Text.PlainText
                 text: tile.countdown
                 color: "white"
                 font.pixelSize: 8
@@ -192,6 +197,7 @@ FocusScope {
             MdIcon { name: "sticky_note_2"; size: 10; color: "white"; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 id: noteText
+                textFormat: Text.PlainText
                 width: parent.width - 13
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.note.trim()
@@ -259,6 +265,7 @@ FocusScope {
             border.color: "white"
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: button.text
             color: "white"
             font.pixelSize: 9

@@ -121,6 +121,7 @@ Rectangle {
         border.color: "#0D0D0D"
         Text {
             objectName: "dockCountText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: dock.count
             color: "white"
@@ -178,6 +179,7 @@ Rectangle {
                     required property var modelData
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         width: 196
                         text: entry.modelData.room
                         color: "white"
@@ -186,6 +188,7 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: 196
                         text: entry.modelData.note
                         color: Qt.rgba(1, 1, 1, 0.75)
@@ -208,6 +211,7 @@ Rectangle {
             MdIcon { name: "notifications_active"; size: 14; color: dock.c; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "dockAlertText"
+                textFormat: Text.PlainText
                 width: Math.min(implicitWidth, 150)
                 text: icon.bubbleText
                 color: "white"

@@ -63,6 +63,7 @@ Rectangle {
                 MdIcon { name: "campaign"; size: 14; color: "white" }
                 Text {
                     objectName: "compactAlertText"
+                    textFormat: Text.PlainText
                     text: board.stripText
                     color: "white"
                     font.pixelSize: 11

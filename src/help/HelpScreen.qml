@@ -54,6 +54,7 @@ FocusScope {
             anchors.margins: 16
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: card.title
                 color: "white"
                 font.pixelSize: 16
@@ -86,7 +87,7 @@ FocusScope {
                 anchors.centerIn: parent
                 spacing: 8
                 MdIcon { name: action.iconName; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: action.text; color: "white"; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: action.text; color: "white"; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
             }
         }
     }
@@ -102,9 +103,10 @@ FocusScope {
             implicitWidth: 22; implicitHeight: 22
             radius: 11
             color: screen.blue
-            Text { anchors.centerIn: parent; text: step.number; color: "white"; font.pixelSize: 12; font.bold: true }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: step.number; color: "white"; font.pixelSize: 12; font.bold: true }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: step.text
             color: screen.grey
@@ -139,8 +141,8 @@ FocusScope {
             MdIcon { name: row.iconName; size: 22; color: screen.blue; Layout.leftMargin: 4 }
             Column {
                 Layout.fillWidth: true
-                Text { text: row.label; color: screen.grey; font.pixelSize: 11 }
-                Text { text: row.value; color: "white"; font.pixelSize: 13 }
+                Text { textFormat: Text.PlainText; text: row.label; color: screen.grey; font.pixelSize: 11 }
+                Text { textFormat: Text.PlainText; text: row.value; color: "white"; font.pixelSize: 13 }
             }
             MdIcon { name: "open_in_new"; size: 18; color: screen.grey; Layout.rightMargin: 4 }
         }

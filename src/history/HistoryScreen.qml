@@ -125,6 +125,7 @@ FocusScope {
         }
         Text {
             objectName: "historyEmpty"
+            textFormat: Text.PlainText
             visible: !controller.loading && controller.emptyText !== ""
             anchors.centerIn: parent
             width: parent.width - 48
@@ -206,6 +207,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: card.room
                         color: "white"
@@ -214,6 +216,7 @@ FocusScope {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: card.subtitle
                         color: AppTheme.silverDim

@@ -83,6 +83,7 @@ FocusScope {
                     Text {
                         id: userNameText
                         objectName: "userNameText"
+                        textFormat: Text.PlainText
                         text: controller.userName !== "" ? controller.userName : "(not set)"
                         color: controller.userName !== "" ? AppTheme.silver : AppTheme.silverDim
                         font.pixelSize: 15
@@ -204,6 +205,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "saveDisplayNameLabel"
+                            textFormat: Text.PlainText
                             text: saveButton.text
                             color: "white"
                             font.pixelSize: 15

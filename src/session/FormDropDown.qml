@@ -43,6 +43,7 @@ ComboBox {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             anchors.left: leading.right
             anchors.leftMargin: 12
             anchors.right: parent.right
@@ -69,6 +70,7 @@ ComboBox {
         highlighted: box.highlightedIndex === index
         Accessible.name: text
         contentItem: Text {
+            textFormat: Text.PlainText
             text: option.modelData.label
             elide: Text.ElideRight
             font.pixelSize: 15

@@ -149,6 +149,7 @@ FocusScope {
                     }
                     Text {
                         objectName: "errorText"
+                        textFormat: Text.PlainText
                         width: errorRow.width - errorIcon.width - errorRow.spacing
                         text: controller.error
                         color: AppTheme.danger

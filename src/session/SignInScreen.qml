@@ -137,6 +137,7 @@ FocusScope {
                     MdIcon { name: "error_outline"; size: 18; color: "#C62828" }
                     Text {
                         objectName: "errorText"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: controller.error
                         color: "#EF9A9A"

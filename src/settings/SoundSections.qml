@@ -11,6 +11,7 @@ ColumnLayout {
     property bool wide
     spacing: wide ? 20 : 16
     component SectionTitle: Text {
+        textFormat: Text.PlainText
         color: AppTheme.silverDim
         font.pixelSize: 10
         font.bold: true
@@ -42,8 +43,8 @@ ColumnLayout {
         MdIcon { name: row.iconName; size: 22; color: row.on ? AppTheme.silver : AppTheme.alpha(AppTheme.silverDim, 0.6) }
         Column {
             Layout.fillWidth: true
-            Text { text: row.title; color: row.on ? AppTheme.silver : AppTheme.silverDim; font.pixelSize: 14; font.weight: Font.Medium }
-            Text { text: row.subtitle; color: AppTheme.silverDim; font.pixelSize: 12; width: parent.width; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; text: row.title; color: row.on ? AppTheme.silver : AppTheme.silverDim; font.pixelSize: 14; font.weight: Font.Medium }
+            Text { textFormat: Text.PlainText; text: row.subtitle; color: AppTheme.silverDim; font.pixelSize: 12; width: parent.width; wrapMode: Text.Wrap }
         }
         MdSwitch {
             objectName: row.switchName
@@ -73,8 +74,8 @@ ColumnLayout {
             Column {
                 Layout.leftMargin: 10
                 Layout.fillWidth: true
-                Text { text: tile.label; color: AppTheme.silverDim; font.pixelSize: 11 }
-                Text { text: tile.time; color: AppTheme.silver; font.pixelSize: 17; font.bold: true }
+                Text { textFormat: Text.PlainText; text: tile.label; color: AppTheme.silverDim; font.pixelSize: 11 }
+                Text { textFormat: Text.PlainText; text: tile.time; color: AppTheme.silver; font.pixelSize: 17; font.bold: true }
             }
             MdIcon { name: "edit"; size: 16; color: AppTheme.silverDim; Layout.rightMargin: 10 }
         }
@@ -136,6 +137,7 @@ ColumnLayout {
                 MdIcon { name: "volume_up"; size: 20; color: AppTheme.silverDim }
                 Text {
                     objectName: "volumeText"
+                    textFormat: Text.PlainText
                     Layout.preferredWidth: 40
                     horizontalAlignment: Text.AlignRight
                     text: sections.settings.volumeText

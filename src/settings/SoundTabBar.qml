@@ -31,6 +31,7 @@ Rectangle {
                 onClicked: tabBar.settings.tab = index
                 Keys.onReturnPressed: clicked()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: tabButton.text
                     color: tabBar.settings.tab === tabButton.index ? AppTheme.silver : AppTheme.silverDim
                     font.pixelSize: 12

@@ -18,7 +18,7 @@ ColumnLayout {
         color: AppTheme.alpha(tint, 0.15)
         implicitWidth: chipText.implicitWidth + 14
         implicitHeight: chipText.implicitHeight + 6
-        Text { id: chipText; anchors.centerIn: parent; text: parent.label; color: parent.tint; font.pixelSize: 10; font.bold: true }
+        Text { id: chipText; textFormat: Text.PlainText; anchors.centerIn: parent; text: parent.label; color: parent.tint; font.pixelSize: 10; font.bold: true }
     }
     // TONE LIBRARY
     ColumnLayout {
@@ -55,8 +55,9 @@ ColumnLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { text: toneCard.modelData.name; color: toneCard.playing ? AppTheme.silver : "#D0D8E0"; font.bold: true; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; text: toneCard.modelData.name; color: toneCard.playing ? AppTheme.silver : "#D0D8E0"; font.bold: true; font.pixelSize: 14 }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: toneCard.modelData.description
                             color: AppTheme.alpha(AppTheme.silverDim, 0.65)
@@ -119,7 +120,7 @@ ColumnLayout {
                             color: Qt.rgba(roleCard.modelData.color.r, roleCard.modelData.color.g, roleCard.modelData.color.b, 0.12)
                             MdIcon { anchors.centerIn: parent; name: roleCard.modelData.icon; size: 18; color: roleCard.modelData.color }
                         }
-                        Text { Layout.fillWidth: true; text: roleCard.modelData.label; color: AppTheme.silver; font.bold: true; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: roleCard.modelData.label; color: AppTheme.silver; font.bold: true; font.pixelSize: 14 }
                         AbstractButton {
                             id: rolePreview
                             objectName: "rolePreview"
@@ -138,7 +139,7 @@ ColumnLayout {
                                     anchors.centerIn: parent
                                     spacing: 4
                                     MdIcon { name: roleCard.playing ? "volume_up" : "play_arrow"; size: 14; color: AppTheme.silver; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { text: rolePreview.text; color: AppTheme.silver; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { textFormat: Text.PlainText; text: rolePreview.text; color: AppTheme.silver; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
                                 }
                             }
                         }
@@ -178,6 +179,7 @@ ColumnLayout {
                                         spacing: 4
                                         MdIcon { visible: choice.chosen; name: "check"; size: 14; color: choice.roleColor; anchors.verticalCenter: parent.verticalCenter }
                                         Text {
+                                            textFormat: Text.PlainText
                                             text: choice.text
                                             color: choice.chosen ? choice.roleColor : AppTheme.silverDim
                                             font.bold: choice.chosen
@@ -251,7 +253,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
                         Chip { label: level.modelData.badge; tint: level.tint }
-                        Text { Layout.fillWidth: true; text: level.modelData.text; color: AppTheme.silver; font.pixelSize: 13; wrapMode: Text.Wrap }
+                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: level.modelData.text; color: AppTheme.silver; font.pixelSize: 13; wrapMode: Text.Wrap }
                         Flow {
                             Layout.fillWidth: true
                             spacing: 4

@@ -27,6 +27,7 @@ DialogFrame {
     }
 
     header: Label {
+        textFormat: Text.PlainText
         text: dialog.title
         color: AppTheme.silver
         font.pixelSize: 16

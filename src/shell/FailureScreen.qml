@@ -35,6 +35,7 @@ Window {
             Item { width: 1; height: 16 }
             Text {
                 objectName: "failureError"
+                textFormat: Text.PlainText
                 text: failure.errorText
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 13
@@ -44,6 +45,7 @@ Window {
             Item { width: 1; height: 12 }
             Text {
                 objectName: "failureStack"
+                textFormat: Text.PlainText
                 text: failure.stackText
                 color: Qt.rgba(1, 1, 1, 0.38)
                 font.family: "DejaVu Sans Mono"

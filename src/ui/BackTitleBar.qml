@@ -32,6 +32,7 @@ Rectangle {
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            textFormat: Text.PlainText
             text: bar.title
             color: bar.titleColor
             font.pixelSize: bar.titleSize
@@ -40,6 +41,7 @@ Rectangle {
             Accessible.name: text
         }
         Text {
+            textFormat: Text.PlainText
             visible: text !== ""
             text: bar.subtitle
             color: AppTheme.silverDim

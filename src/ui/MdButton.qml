@@ -66,6 +66,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: button.busyWithText ? button.busyText : button.text
             color: button.contentColor
             font.pixelSize: button.fontPixelSize

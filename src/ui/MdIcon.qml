@@ -3,6 +3,7 @@ import Mendora.Ui
 
 // A Material icon by its name (the icon font's ligatures turn the name into the glyph).
 Text {
+    textFormat: Text.PlainText
     property string name
     property int size: 24
     text: name

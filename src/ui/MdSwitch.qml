@@ -29,4 +29,15 @@ Switch {
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }
+    // The style's label in plain text: a switch's text may name a room.
+    contentItem: Text {
+        leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
+        rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
+        textFormat: Text.PlainText
+        text: control.text
+        font: control.font
+        color: AppTheme.silver
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+    }
 }

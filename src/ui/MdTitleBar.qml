@@ -16,6 +16,7 @@ ToolBar {
         anchors.leftMargin: 16
         anchors.rightMargin: 8
         Label {
+            textFormat: Text.PlainText
             text: bar.title
             color: ThemeService.material.appBarForeground
             font.pixelSize: 20

@@ -25,6 +25,7 @@ Rectangle {
     Accessible.name: label.text
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, snack.parent ? snack.parent.width - 64 : implicitWidth)
         wrapMode: Text.Wrap

@@ -83,6 +83,7 @@ Drawer {
                             color: tile.current ? tile.modelData.silver : tile.modelData.silverDim
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: tile.modelData.label
                             Layout.fillWidth: true
                             elide: Text.ElideRight

@@ -31,6 +31,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: ThemeService.label
             color: AppTheme.silver
             font.pixelSize: 11

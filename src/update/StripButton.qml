@@ -40,6 +40,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.text
                 color: button.textColor
                 font.pixelSize: button.fontSize

@@ -30,6 +30,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 objectName: "updateBannerTitle"
+                textFormat: Text.PlainText
                 text: banner.controller ? banner.controller.bannerTitle : ""
                 color: "#4ADE80"
                 font.pixelSize: 14
@@ -39,6 +40,7 @@ Rectangle {
             }
             Text {
                 objectName: "updateBannerNotes"
+                textFormat: Text.PlainText
                 visible: text.length > 0
                 text: banner.controller ? banner.controller.bannerNotes : ""
                 color: "#94A3B8"

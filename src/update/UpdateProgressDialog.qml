@@ -28,6 +28,7 @@ DialogFrame {
         }
         Text {
             objectName: "updateStatus"
+            textFormat: Text.PlainText
             text: dialog.controller ? dialog.controller.installStatus : ""
             color: Qt.rgba(1, 1, 1, 0.7)
             font.pixelSize: 12

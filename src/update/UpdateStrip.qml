@@ -29,6 +29,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 objectName: "updateStripTitle"
+                textFormat: Text.PlainText
                 text: strip.controller ? strip.controller.offerTitle : ""
                 color: "white"
                 font.pixelSize: 12

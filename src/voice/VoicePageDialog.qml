@@ -142,6 +142,7 @@ Popup {
                 Text {
                     id: transcriptText
                     objectName: "transcript"
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     anchors.margins: 10
                     text: dialog.controller ? "\"" + dialog.controller.transcript + "\"" : ""
@@ -157,6 +158,7 @@ Popup {
 
             Text {
                 objectName: "voiceStatus"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 text: dialog.controller ? dialog.controller.statusText : ""
@@ -188,6 +190,7 @@ Popup {
                     Text {
                         id: matchLabel
                         objectName: "matchText"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: dialog.controller ? dialog.controller.matchText : ""
                         color: dialog.matchColor
@@ -223,6 +226,7 @@ Popup {
                         spacing: 8
                         MdIcon { name: "send"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: sendButton.text
                             color: "white"
                             font.pixelSize: 14
