@@ -39,8 +39,9 @@ struct BoardHooks : DashboardHooks {
     void _showChatToast(const QString &name, const QString &text) override {
         dashboard.toasts()->_showChatToast(name, text);
     }
-    void _showWindowsToast(const QString &name, const QString &text, const QString &fromDeviceId) override {
-        ChatNotifier::current().showChatNotification(name, text, fromDeviceId);
+    void _showWindowsToast(const QString &name, const QString &text,
+                           const ChatReplyTarget &replyTo) override {
+        ChatNotifier::current().showChatNotification(name, text, replyTo);
     }
     void _notifyDockAlert() override { ShellPort::current().notifyDockAlert(); }
     void _startTrayBlink() override { ShellPort::current().startTrayBlink(); }
@@ -122,14 +123,15 @@ void DashboardController::open() {
     };
     connect(m_channel.get(), &LiveChannel::boardChanged, this, redraw);
     connect(m_channel.get(), &LiveChannel::chatEvent, &m_chatEvents, &ChatEventStream::publish);
-    // A reply typed into a desktop notification goes back to its sender over the live link.
+    // A reply typed into a desktop notification goes back over the live link into the conversation
+    // it came from.
     connect(&ChatNotifier::current(), &ChatNotifier::replied, m_channel.get(),
-            [this](const QString &device, const QString &reply) {
+            [this](const ChatReplyTarget &replyTo, const QString &reply) {
                 if (m_channel && !reply.trimmed().isEmpty())
-                    m_channel->sendChatMessage(reply.trimmed(), device);
+                    m_channel->sendChatMessage(reply.trimmed(), replyTo);
             });
     connect(&ChatNotifier::current(), &ChatNotifier::openChatRequested, m_channel.get(),
-            [this](const QString &, const QString &sender) {
+            [this](const ChatReplyTarget &, const QString &sender) {
                 ShellPort::current().raiseWindow();
                 Q_EMIT openChatRequested(sender);
             });

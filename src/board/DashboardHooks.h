@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ChatReplyTarget.h"
 #include "domain/PageAlert.h"
 #include "domain/Room.h"
 
@@ -16,7 +17,9 @@ class DashboardHooks {
     virtual void hideToastForPage(qint64 pageId) {}
     virtual void _showChatToast(const QString &name, const QString &text) {}
     virtual void _notifyDockAlert() {}
-    virtual void _showWindowsToast(const QString &name, const QString &text, const QString &fromDeviceId) {}
+    /// The desktop notification of a chat line; a reply to it goes to replyTo.
+    virtual void _showWindowsToast(const QString &name, const QString &text,
+                                   const ChatReplyTarget &replyTo) {}
     virtual void _startTrayBlink() {}
     virtual void _stopTrayBlink() {}
     /// Show the window, then give it the focus (not awaited).

@@ -79,17 +79,21 @@ void LiveChannel::carryOut(const BoardReducer::Effects &fx) {
 
 void LiveChannel::showChatToast(const BoardReducer::ChatToast &toast) {
     m_hooks._showChatToast(toast.name, toast.text);
-    m_hooks._showWindowsToast(toast.name, toast.text, toast.fromDeviceId);
+    m_hooks._showWindowsToast(toast.name, toast.text, toast.replyTo);
     m_hooks._startTrayBlink();
 }
 
-void LiveChannel::sendChatMessage(const QString &content, const QString &toDeviceId) {
+void LiveChannel::sendChatMessage(const QString &content, const ChatReplyTarget &to) {
     if (!m_link.hasSocket())
         return;
     Json message = Json::object();
     message["event"] = "CHAT_MESSAGE";
     message["content"] = content.trimmed().toStdString();
-    message["to_device_id"] = toDeviceId.toStdString();
+    // Naming neither a device nor a colleague is what sends a line to everyone.
+    if (!to.deviceId.isEmpty())
+        message["to_device_id"] = to.deviceId.toStdString();
+    else if (to.userId > 0)
+        message["recipient_user_id"] = to.userId;
     m_link.send(message);
 }
 

@@ -38,8 +38,8 @@ class LiveChannel : public QObject {
     void retryNow() { m_link.retryNow(); }
     /// "Change Server": drop the link and mark it down.
     void dropLink() { m_link.dropLink(); }
-    /// Sends a chat reply to a device ("" for the staff chat).
-    void sendChatMessage(const QString &content, const QString &toDeviceId);
+    /// Sends a chat reply into its conversation: to a device, to one colleague, or to everyone.
+    void sendChatMessage(const QString &content, const ChatReplyTarget &to);
     /// The dashboard closes: timers stop, the link closes, late callbacks do nothing.
     void close() { m_link.close(); }
 

@@ -1,5 +1,6 @@
 #include "domain/BoardReducer.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace BoardReducer {
@@ -31,6 +32,11 @@ const Json &optionalList(const Json &message, const char *key) {
     if (it == message.end() || it->is_null())
         return empty;
     return Strict::list(*it, key);
+}
+
+/// A user id under key, or 0 when there is none that names a user.
+qint64 positiveId(const Json &message, const char *key) {
+    return std::max<qint64>(_mInt(message, key), 0);
 }
 
 void replaceRooms(BoardState &board, qint64 roomId, const std::function<Room(const Room &)> &change) {
@@ -142,8 +148,13 @@ void onChatMessage(const Json &message, const Context &context, Effects &fx) {
         return; // our own message
     const QString name = Strict::optionalText(message, "from_name").value_or(QStringLiteral("Staff"));
     const QString text = Strict::optionalText(message, "content").value_or(QString());
-    if (!text.isEmpty())
-        fx.chatToast = ChatToast{name, text, from};
+    // A device's line is private: its reply goes to that device, or to its user when the device is
+    // not named, and never to everyone.
+    ChatReplyTarget replyTo = ChatReplyTarget::device(from);
+    if (from.isEmpty())
+        replyTo = ChatReplyTarget::user(positiveId(message, "from_user_id"));
+    if (!text.isEmpty() && !replyTo.isEveryone())
+        fx.chatToast = ChatToast{name, text, replyTo};
 }
 
 void onConfigUpdate(BoardState &board, const Json &message) {
@@ -228,18 +239,24 @@ std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUser
     const auto it = message.find("recipient_user_id");
     if (it != message.end() && it->is_number_integer())
         recipient = it->get<qint64>();
-    const bool forMe = !recipient || *recipient == 0 || (myUserId >= 1 && myUserId == *recipient);
+    const bool toEveryone = !recipient || *recipient == 0;
+    const bool forMe = toEveryone || (myUserId >= 1 && myUserId == *recipient);
     if (!forMe)
         return std::nullopt;
     const QString text = _mStr(message, "message");
     if (text.isEmpty())
+        return std::nullopt;
+    // A line to this user alone is answered to its sender alone.
+    const ChatReplyTarget replyTo =
+        toEveryone ? ChatReplyTarget::everyone() : ChatReplyTarget::user(positiveId(message, "user_id"));
+    if (!toEveryone && replyTo.isEveryone())
         return std::nullopt;
     QString name = _mStr(message, "display_name");
     if (name.isEmpty())
         name = _mStr(message, "user_name");
     if (name.isEmpty())
         name = QStringLiteral("Staff");
-    return ChatToast{name, text, QString()};
+    return ChatToast{name, text, replyTo};
 }
 
 } // namespace BoardReducer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/BoardState.h"
+#include "domain/ChatReplyTarget.h"
 #include "net/WireReaders.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ enum class Attention { None, Page, Broadcast };
 struct ChatToast {
     QString name;
     QString text;
-    QString fromDeviceId; ///< empty for the staff chat's messages
+    ChatReplyTarget replyTo; ///< the conversation the line came from
     bool operator==(const ChatToast &) const = default;
 };
 
@@ -43,7 +44,8 @@ struct Effects {
     std::optional<qint64> hideToastForPage;
     /// CHAT_MESSAGE and CHAT, as JSON text, for the chat screen.
     std::optional<QByteArray> chatEvent;
-    /// CHAT_MESSAGE from another device: its toast.
+    /// CHAT_MESSAGE from another device: its toast. A line whose sender cannot be told brings none:
+    /// a reply to it could only go to everyone.
     std::optional<ChatToast> chatToast;
     /// CHAT: whether it is for this user is decided once the board has redrawn (chatToastFor).
     std::optional<Json> chatToDecide;
@@ -56,7 +58,8 @@ struct Effects {
 Effects apply(BoardState &board, const QString &event, const Json &message, const Context &context);
 
 /// A CHAT message's toast for the signed-in user (their user name and id), or none: their own
-/// messages, messages to someone else and empty ones bring none.
+/// messages, messages to someone else and empty ones bring none, nor does a message to this user
+/// alone whose sender's user id cannot be read (a reply to it could only go to everyone).
 std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUserName, qint64 myUserId);
 
 } // namespace BoardReducer

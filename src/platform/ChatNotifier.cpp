@@ -42,11 +42,12 @@ void ChatNotifier::install(ChatNotifier *notifier) {
     installed = notifier;
 }
 
-void ChatNotifier::showChatNotification(const QString &sender, const QString &message, const QString &senderDeviceId) {
+void ChatNotifier::showChatNotification(const QString &sender, const QString &message,
+                                        const ChatReplyTarget &replyTo) {
 #ifdef Q_OS_WIN
-    showWindowsToast(sender, message, senderDeviceId);
+    showWindowsToast(sender, message, replyTo);
 #else
-    showOnLinux(sender, message, senderDeviceId);
+    showOnLinux(sender, message, replyTo);
 #endif
 }
 
@@ -60,14 +61,15 @@ void ChatNotifier::listenOnce() {
     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
-void ChatNotifier::showOnLinux(const QString &sender, const QString &message, const QString &senderDeviceId) {
+void ChatNotifier::showOnLinux(const QString &sender, const QString &message,
+                               const ChatReplyTarget &replyTo) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         Q_EMIT shown();
         return;
     }
     listenOnce();
-    auto notify = [this, bus, sender, message, senderDeviceId]() mutable {
+    auto notify = [this, bus, sender, message, replyTo]() mutable {
         const QStringList caps = m_capabilities.value_or(QStringList());
         const bool inlineReply = caps.contains(QStringLiteral("inline-reply"));
         QStringList actions;
@@ -85,10 +87,10 @@ void ChatNotifier::showOnLinux(const QString &sender, const QString &message, co
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         call << QStringLiteral("Mendora") << uint(0) << QString() << sender << body << actions << hints << int(-1);
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, senderDeviceId, sender] {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, replyTo, sender] {
             const QDBusPendingReply<uint> reply = *watcher;
             if (reply.isValid())
-                m_shown.insert(reply.value(), {senderDeviceId, sender});
+                m_shown.insert(reply.value(), {replyTo, sender});
             watcher->deleteLater();
             Q_EMIT shown();
         });
@@ -112,12 +114,12 @@ void ChatNotifier::onActionInvoked(uint id, const QString &action) {
     if (!m_shown.contains(id))
         return; // another program's notification
     if (action == u"reply")
-        Q_EMIT openChatRequested(m_shown.value(id).deviceId, m_shown.value(id).sender);
+        Q_EMIT openChatRequested(m_shown.value(id).replyTo, m_shown.value(id).sender);
 }
 
 void ChatNotifier::onReplied(uint id, const QString &text) {
     if (m_shown.contains(id))
-        Q_EMIT replied(m_shown.value(id).deviceId, text);
+        Q_EMIT replied(m_shown.value(id).replyTo, text);
 }
 
 void ChatNotifier::onClosed(uint id, uint) {
@@ -155,25 +157,27 @@ void ChatNotifier::ensureToastReady(std::function<void()> next) {
     next();
 }
 
-void ChatNotifier::showWindowsToast(const QString &sender, const QString &message, const QString &senderDeviceId) {
-    ensureToastReady([this, sender, message, senderDeviceId] {
-        const QString replyPath = ToastScript::replyFilePath(qEnvironmentVariable("TEMP"), senderDeviceId);
+void ChatNotifier::showWindowsToast(const QString &sender, const QString &message,
+                                    const ChatReplyTarget &replyTo) {
+    ensureToastReady([this, sender, message, replyTo] {
+        const QString replyPath = ToastScript::replyFilePath(qEnvironmentVariable("TEMP"), replyTo);
         QProcess *shell = hiddenShell(this);
-        connect(shell, &QProcess::finished, this, [this, shell, senderDeviceId, replyPath] {
+        // The conversation is kept here while the toast is up; the script only hands back the text.
+        connect(shell, &QProcess::finished, this, [this, shell, replyTo, replyPath] {
             shell->deleteLater();
-            processChatReply(senderDeviceId, replyPath);
+            processChatReply(replyTo, replyPath);
         });
         connect(shell, &QProcess::errorOccurred, this, [shell](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 shell->deleteLater();
         });
-        shell->start(QStringLiteral("powershell"),
-                     ToastScript::shellArguments(ToastScript::toastScript(sender, message, senderDeviceId, replyPath)));
+        shell->start(QStringLiteral("powershell"), ToastScript::shellArguments(ToastScript::toastScript(
+                                                       sender, message, replyTo.deviceId, replyPath)));
         Q_EMIT shown();
     });
 }
 
-void ChatNotifier::processChatReply(const QString &senderDeviceId, const QString &replyPath) {
+void ChatNotifier::processChatReply(const ChatReplyTarget &replyTo, const QString &replyPath) {
     QFile file(replyPath);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
@@ -182,6 +186,6 @@ void ChatNotifier::processChatReply(const QString &senderDeviceId, const QString
     if (reply.isEmpty())
         return; // a blank reply leaves its file
     file.remove();
-    Q_EMIT replied(senderDeviceId, reply);
+    Q_EMIT replied(replyTo, reply);
 }
 #endif

@@ -9,25 +9,36 @@ namespace ToastScript {
 QString xmlEscape(const QString &text) {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        switch (u) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
         case '\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
+        case '\r': out += QLatin1String("&#13;"); break; // a bare one would be read as a line feed
+        case '\t':
+        case '\n': out += c; break;
+        default:
+            // XML 1.0 has no way to carry these, not even as character references.
+            if (u < 0x20 || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+                out += QChar(QChar::ReplacementCharacter);
+            else
+                out += c;
         }
     }
     return out;
 }
 
-QString quoted(const QString &value) {
-    QString inner = value;
-    // PowerShell also closes a single-quoted string at the typographic single quotes.
-    for (const QChar q : {QChar(u'\''), QChar(0x2018), QChar(0x2019), QChar(0x201A), QChar(0x201B)})
-        inner.replace(q, QString(q) + q);
-    return u'\'' + inner + u'\'';
+QString dataLiteral(const QString &text) {
+    return u'\'' + QString::fromLatin1(text.toUtf8().toBase64()) + u'\'';
 }
 
 QString safeDeviceId(const QString &deviceId) {
@@ -41,8 +52,14 @@ QString safeDeviceId(const QString &deviceId) {
     return out;
 }
 
-QString replyFilePath(const QString &tempFolder, const QString &deviceId) {
-    QString path = tempFolder + QStringLiteral("\\md_chat_reply_") + safeDeviceId(deviceId) + QStringLiteral(".json");
+QString replyFilePath(const QString &tempFolder, const ChatReplyTarget &conversation) {
+    // The prefixes keep a device's conversation apart from a colleague's whatever the device calls itself.
+    QString name = QStringLiteral("all");
+    if (!conversation.deviceId.isEmpty())
+        name = QStringLiteral("d_") + safeDeviceId(conversation.deviceId);
+    else if (conversation.userId > 0)
+        name = QStringLiteral("u_") + QString::number(conversation.userId);
+    QString path = tempFolder + QStringLiteral("\\md_chat_reply_") + name + QStringLiteral(".json");
     while (path.contains(QLatin1String("\\\\")))
         path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
     return path;
@@ -69,33 +86,35 @@ QString toastXml(const QString &sender, const QString &message) {
 }
 
 QString toastScript(const QString &sender, const QString &message, const QString &deviceId, const QString &replyPath) {
-    // The XML goes into a single-quoted here-string: PowerShell expands nothing in it, and only a
-    // line starting with '@ ends it; escaped XML holds no single quote, so no text can end it.
-    QString xml = toastXml(sender, message);
+    // Outside values arrive as Base64 and are decoded into variables, so no text a colleague types
+    // can end a string and run as code, whatever quotes PowerShell recognises.
+    // The event actions run in a module scope of their own: $script: there is not this script's, so
+    // they hand the reply and the end of the wait over in global variables.
     return QStringList{
         QStringLiteral("$ErrorActionPreference = 'SilentlyContinue'"),
         QStringLiteral("[Windows.UI.Notifications.ToastNotificationManager, Windows.UI.Notifications, "
                        "ContentType = WindowsRuntime] | Out-Null"),
         QStringLiteral("[Windows.Data.Xml.Dom.XmlDocument, Windows.Data.Xml.Dom.XmlDocument, "
                        "ContentType = WindowsRuntime] | Out-Null"),
-        QStringLiteral("$appId = %1").arg(quoted(QString::fromLatin1(kAppId))),
+        QStringLiteral("function ConvertFrom-Data([string]$data) "
+                       "{ [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String($data)) }"),
+        QStringLiteral("$appId = '%1'").arg(QString::fromLatin1(kAppId)),
+        QStringLiteral("$deviceId = ConvertFrom-Data %1").arg(dataLiteral(deviceId)),
+        QStringLiteral("$replyPath = ConvertFrom-Data %1").arg(dataLiteral(replyPath)),
         QStringLiteral("$xml = New-Object Windows.Data.Xml.Dom.XmlDocument"),
-        QStringLiteral("$xml.LoadXml(@'"),
-        xml,
-        QStringLiteral("'@)"),
+        QStringLiteral("$xml.LoadXml((ConvertFrom-Data %1))").arg(dataLiteral(toastXml(sender, message))),
         QStringLiteral("$toast = [Windows.UI.Notifications.ToastNotification]::new($xml)"),
-        QStringLiteral("$script:done = $false; $script:reply = ''"),
+        QStringLiteral("$global:mdToastDone = $false; $global:mdToastReply = ''"),
         QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Activated -Action {"
-                       " try { $v = $Event.SourceArgs[1].UserInput['reply']; if ($v) { $script:reply = [string]$v } } catch {}"
-                       " $script:done = $true } | Out-Null"),
-        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Dismissed -Action { $script:done = $true } | Out-Null"),
-        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Failed -Action { $script:done = $true } | Out-Null"),
+                       " try { $v = $Event.SourceArgs[1].UserInput['reply']; if ($v) { $global:mdToastReply = [string]$v } } catch {};"
+                       " $global:mdToastDone = $true } | Out-Null"),
+        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Dismissed -Action { $global:mdToastDone = $true } | Out-Null"),
+        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Failed -Action { $global:mdToastDone = $true } | Out-Null"),
         QStringLiteral("try { [Windows.UI.Notifications.ToastNotificationManager]::CreateToastNotifier($appId).Show($toast) } catch { exit }"),
-        QStringLiteral("for ($i = 0; $i -lt 120 -and -not $script:done; $i++) { Start-Sleep -Milliseconds 250 }"),
-        QStringLiteral("if ($script:reply -ne '') {"),
-        QStringLiteral("  @{ senderDeviceId = %1; reply = $script:reply } | ConvertTo-Json | "
-                       "Out-File -FilePath %2 -Encoding utf8")
-            .arg(quoted(deviceId), quoted(replyPath)),
+        QStringLiteral("for ($i = 0; $i -lt 120 -and -not $global:mdToastDone; $i++) { Start-Sleep -Milliseconds 250 }"),
+        QStringLiteral("if ($global:mdToastReply -ne '') {"),
+        QStringLiteral("  @{ senderDeviceId = $deviceId; reply = $global:mdToastReply } | ConvertTo-Json | "
+                       "Out-File -FilePath $replyPath -Encoding utf8"),
         QStringLiteral("}"),
     }.join(u'\n');
 }

@@ -175,7 +175,7 @@ class DashboardTest : public QObject {
 
     void aNotificationReplyGoesBackOverTheLiveLink() {
         struct QuietNotifier : ChatNotifier {
-            void showChatNotification(const QString &, const QString &, const QString &) override {}
+            void showChatNotification(const QString &, const QString &, const ChatReplyTarget &) override {}
         } notifier;
         ChatNotifier::install(&notifier);
         auto d = openDashboard(base);
@@ -183,13 +183,18 @@ class DashboardTest : public QObject {
         QSignalSpy sent(d->channel(), &LiveChannel::frameSent);
         QSignalSpy openChat(d.get(), &DashboardController::openChatRequested);
 
-        Q_EMIT notifier.replied(QStringLiteral("dev-7"), QStringLiteral("   ")); // blank: nothing
-        Q_EMIT notifier.replied(QStringLiteral("dev-7"), QStringLiteral("  on my way  "));
+        const auto device = ChatReplyTarget::device(QStringLiteral("dev-7"));
+        Q_EMIT notifier.replied(device, QStringLiteral("   ")); // blank: nothing
+        Q_EMIT notifier.replied(device, QStringLiteral("  on my way  "));
         QTRY_COMPARE(sent.size(), 1);
         QCOMPARE(Json::parse(sent.first().at(0).toByteArray().toStdString()),
                  Json::parse(R"({"event": "CHAT_MESSAGE", "content": "on my way", "to_device_id": "dev-7"})"));
+        Q_EMIT notifier.replied(ChatReplyTarget::user(4), QStringLiteral("ok")); // to one colleague
+        QTRY_COMPARE(sent.size(), 2);
+        QCOMPARE(Json::parse(sent.at(1).at(0).toByteArray().toStdString()),
+                 Json::parse(R"({"event": "CHAT_MESSAGE", "content": "ok", "recipient_user_id": 4})"));
         const int raisedBefore = shell.raised;
-        Q_EMIT notifier.openChatRequested(QStringLiteral("dev-7"), QStringLiteral("Dr. Lee"));
+        Q_EMIT notifier.openChatRequested(device, QStringLiteral("Dr. Lee"));
         QCOMPARE(openChat.size(), 1);
         QCOMPARE(openChat.first().at(0).toString(), QStringLiteral("Dr. Lee"));
         QCOMPARE(shell.raised, raisedBefore + 1);

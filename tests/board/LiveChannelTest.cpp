@@ -20,6 +20,13 @@ struct ManualClock : Clock {
     [[nodiscard]] QDateTime now() const override { return at; }
 };
 
+/// A conversation as the tests write it: "device:<id>", "user:<id>" or "everyone".
+QString conversation(const ChatReplyTarget &to) {
+    if (!to.deviceId.isEmpty())
+        return QStringLiteral("device:") + to.deviceId;
+    return to.userId > 0 ? QStringLiteral("user:%1").arg(to.userId) : QStringLiteral("everyone");
+}
+
 /// Records every call the live channel makes into the dashboard.
 struct Hooks : DashboardHooks {
     QString mode = QStringLiteral("grid");
@@ -31,8 +38,9 @@ struct Hooks : DashboardHooks {
     void _showChatToast(const QString &name, const QString &text) override {
         chatToasts << name + u':' + text;
     }
-    void _showWindowsToast(const QString &name, const QString &text, const QString &from) override {
-        windowsToasts << name + u':' + text + u':' + from;
+    void _showWindowsToast(const QString &name, const QString &text,
+                           const ChatReplyTarget &replyTo) override {
+        windowsToasts << name + u':' + text + u':' + conversation(replyTo);
     }
     QList<qint64> hiddenToasts;
     void hideToastForPage(qint64 pageId) override { hiddenToasts << pageId; }
@@ -349,34 +357,49 @@ class LiveChannelTest : public QObject {
         QTest::addColumn<int>("myId");   // md_user_id
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("replyTo"); // where a reply to its notification goes
         QTest::newRow("to everyone")
             << "maria" << 3
-            << R"({"event":"CHAT","user_name":"drlee","display_name":"Dr. Lee","message":"Hi","recipient_user_id":0})"
-            << "Dr. Lee:Hi";
+            << R"({"event":"CHAT","user_id":4,"user_name":"drlee","display_name":"Dr. Lee","message":"Hi","recipient_user_id":0})"
+            << "Dr. Lee:Hi"
+            << "everyone";
         QTest::newRow("my own, other case")
             << "maria" << 3 << R"({"event":"CHAT","user_name":" MARIA ","message":"Hi"})"
+            << ""
             << "";
         QTest::newRow("to me")
+            << "maria" << 7
+            << R"({"event":"CHAT","user_id":4,"user_name":"drlee","message":"Hi","recipient_user_id":7})"
+            << "drlee:Hi"
+            << "user:4";
+        QTest::newRow("to me, the sender unknown")
             << "maria" << 7 << R"({"event":"CHAT","user_name":"drlee","message":"Hi","recipient_user_id":7})"
-            << "drlee:Hi";
+            << ""
+            << "";
         QTest::newRow("to someone else")
-            << "maria" << 3 << R"({"event":"CHAT","user_name":"drlee","message":"Hi","recipient_user_id":7})"
+            << "maria" << 3
+            << R"({"event":"CHAT","user_id":4,"user_name":"drlee","message":"Hi","recipient_user_id":7})"
+            << ""
             << "";
         QTest::newRow("recipient not an integer")
             << "maria" << 3
             << R"({"event":"CHAT","user_name":"drlee","message":"Hi","recipient_user_id":"7"})"
-            << "drlee:Hi";
+            << "drlee:Hi"
+            << "everyone";
         QTest::newRow("empty message")
             << "maria" << 3 << R"({"event":"CHAT","user_name":"drlee","message":""})"
+            << ""
             << "";
         QTest::newRow("no names") << "maria" << 3 << R"({"event":"CHAT","message":"Hi"})"
-                                  << "Staff:Hi";
+                                  << "Staff:Hi"
+                                  << "everyone";
     }
     void chat() {
         QFETCH(QString, me);
         QFETCH(int, myId);
         QFETCH(QString, event);
         QFETCH(QString, toast);
+        QFETCH(QString, replyTo);
         Preferences::instance().setString(QStringLiteral("md_username"), me);
         Preferences::instance().setInt(QStringLiteral("md_user_id"), myId);
         QSignalSpy stream(channel.get(), &LiveChannel::chatEvent);
@@ -385,7 +408,7 @@ class LiveChannelTest : public QObject {
         QSignalSpy decided(channel.get(), &LiveChannel::chatToastDecided);
         QVERIFY(decided.wait(2000)); // the toast half runs after the redraw
         QCOMPARE(hooks.chatToasts, toast.isEmpty() ? QStringList() : QStringList{toast});
-        QCOMPARE(hooks.windowsToasts.size(), toast.isEmpty() ? 0 : 1);
+        QCOMPARE(hooks.windowsToasts, toast.isEmpty() ? QStringList() : QStringList{toast + u':' + replyTo});
         QCOMPARE(hooks.blinkStarts, toast.isEmpty() ? 0 : 1);
     }
 
@@ -398,8 +421,48 @@ class LiveChannelTest : public QObject {
         apply(QStringLiteral(
             R"({"event":"CHAT_MESSAGE","from_device_id":"front","from_name":null,"content":"Lunch?"})"));
         QCOMPARE(hooks.chatToasts, QStringList{"Staff:Lunch?"});
-        QCOMPARE(hooks.windowsToasts, QStringList{"Staff:Lunch?:front"});
-        QCOMPARE(stream.count(), 2);
+        QCOMPARE(hooks.windowsToasts, QStringList{"Staff:Lunch?:device:front"});
+        // No device named: the reply goes to the sending user; no sender at all: no toast, since a
+        // reply could only go to everyone.
+        apply(
+            QStringLiteral(R"({"event":"CHAT_MESSAGE","from_user_id":5,"from_name":"Tom","content":"ok"})"));
+        apply(QStringLiteral(R"({"event":"CHAT_MESSAGE","from_name":"Who","content":"?"})"));
+        QCOMPARE(hooks.windowsToasts, (QStringList{"Staff:Lunch?:device:front", "Tom:ok:user:5"}));
+        QCOMPARE(stream.count(), 4);
+    }
+
+    void aReplyGoesToItsConversation_data() {
+        QTest::addColumn<ChatReplyTarget>("to");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("a device")
+            << ChatReplyTarget::device(QStringLiteral("front"))
+            << R"({"event":"CHAT_MESSAGE","content":"on my way","to_device_id":"front"})";
+        QTest::newRow("one colleague")
+            << ChatReplyTarget::user(4)
+            << R"({"event":"CHAT_MESSAGE","content":"on my way","recipient_user_id":4})";
+        QTest::newRow("everyone") << ChatReplyTarget::everyone()
+                                  << R"({"event":"CHAT_MESSAGE","content":"on my way"})";
+    }
+    void aReplyGoesToItsConversation() {
+        QFETCH(ChatReplyTarget, to);
+        QFETCH(QString, frame);
+        FakeWsServer server;
+        fresh(server.baseUrl());
+        channel->_connect();
+        QTRY_COMPARE(server.connectionCount(), 1);
+        server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
+        QTRY_VERIFY(channel->connected());
+        channel->sendChatMessage(QStringLiteral("  on my way \n"), to);
+        const auto chats = [&server] {
+            QStringList frames;
+            for (const QString &received : server.received())
+                if (received.contains(QLatin1String("CHAT_MESSAGE")))
+                    frames << received;
+            return frames;
+        };
+        QTRY_COMPARE(chats().size(), 1);
+        // Compared as written: the keys, their order and their values.
+        QCOMPARE(Json::parse(chats().first().toStdString()), Json::parse(frame.toStdString()));
     }
 
     void configUpdates() {

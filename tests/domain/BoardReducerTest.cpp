@@ -130,8 +130,18 @@ class BoardReducerTest : public QObject {
         QVERIFY(!fx.chatToast); // but our own message brings no toast
         fx = apply(board, R"({"event":"CHAT_MESSAGE","from_device_id":"d2","content":"pt in chair"})",
                    QStringLiteral("me"));
+        QCOMPARE(fx.chatToast, (ChatToast{QStringLiteral("Staff"), QStringLiteral("pt in chair"),
+                                          ChatReplyTarget::device(QStringLiteral("d2"))}));
+        // A device's line is private: without its device, a reply goes to the sending user...
+        fx = apply(board, R"({"event":"CHAT_MESSAGE","from_user_id":5,"from_name":"Tom","content":"ok"})",
+                   QStringLiteral("me"));
         QCOMPARE(fx.chatToast,
-                 (ChatToast{QStringLiteral("Staff"), QStringLiteral("pt in chair"), QStringLiteral("d2")}));
+                 (ChatToast{QStringLiteral("Tom"), QStringLiteral("ok"), ChatReplyTarget::user(5)}));
+        // ...and with no sender at all there is no toast, whose reply could only go to everyone.
+        fx =
+            apply(board, R"({"event":"CHAT_MESSAGE","from_user_id":0,"content":"ok"})", QStringLiteral("me"));
+        QVERIFY(fx.chatEvent);
+        QVERIFY(!fx.chatToast);
         fx = apply(board, R"({"event":"CHAT","user_name":"maria","message":"x"})");
         QVERIFY(fx.chatToDecide);
         QVERIFY(!fx.chatToast);
@@ -140,24 +150,40 @@ class BoardReducerTest : public QObject {
     void chatToastForTheSignedInUser_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("toast"); // "name: text", or "" for none
-        QTest::newRow("to everyone") << R"({"user_name":"tom","display_name":"Tom B","message":"hi"})"
-                                     << "Tom B: hi";
-        QTest::newRow("to me") << R"({"user_name":"tom","recipient_user_id":7,"message":"hi"})"
-                               << "tom: hi";
-        QTest::newRow("to someone else") << R"({"user_name":"tom","recipient_user_id":8,"message":"hi"})"
-                                         << "";
-        QTest::newRow("recipient 0 is everyone") << R"({"recipient_user_id":0,"message":"hi"})"
-                                                 << "Staff: hi";
+        QTest::addColumn<ChatReplyTarget>("replyTo");
+        const auto everyone = ChatReplyTarget::everyone();
+        QTest::newRow("to everyone")
+            << R"({"user_id":3,"user_name":"tom","display_name":"Tom B","message":"hi"})"
+            << "Tom B: hi" << everyone;
+        QTest::newRow("to me") << R"({"user_id":3,"user_name":"tom","recipient_user_id":7,"message":"hi"})"
+                               << "tom: hi" << ChatReplyTarget::user(3);
+        QTest::newRow("to me, sender's id as text")
+            << R"({"user_id":"3","user_name":"tom","recipient_user_id":7,"message":"hi"})"
+            << "tom: hi" << ChatReplyTarget::user(3);
+        QTest::newRow("to me, sender unknown")
+            << R"({"user_name":"tom","recipient_user_id":7,"message":"hi"})"
+            << "" << everyone;
+        QTest::newRow("to me, sender 0")
+            << R"({"user_id":0,"user_name":"tom","recipient_user_id":7,"message":"hi"})"
+            << "" << everyone;
+        QTest::newRow("to someone else")
+            << R"({"user_id":3,"user_name":"tom","recipient_user_id":8,"message":"hi"})"
+            << "" << everyone;
+        QTest::newRow("recipient 0 is everyone") << R"({"user_id":3,"recipient_user_id":0,"message":"hi"})"
+                                                 << "Staff: hi" << everyone;
         QTest::newRow("my own, any case") << R"({"user_name":" MARIA ","message":"hi"})"
-                                          << "";
+                                          << "" << everyone;
         QTest::newRow("empty") << R"({"user_name":"tom","message":""})"
-                               << "";
+                               << "" << everyone;
     }
     void chatToastForTheSignedInUser() {
         QFETCH(QString, message);
         QFETCH(QString, toast);
+        QFETCH(ChatReplyTarget, replyTo);
         const auto got = chatToastFor(Json::parse(message.toStdString()), QStringLiteral("maria"), 7);
         QCOMPARE(got ? got->name + QStringLiteral(": ") + got->text : QString(), toast);
+        if (got)
+            QCOMPARE(got->replyTo, replyTo);
     }
 
     void otherEvents() {

@@ -66,7 +66,7 @@ class ChatNotifierTest : public QObject {
         QSignalSpy shown(&notifier, &ChatNotifier::shown);
         QSignalSpy replied(&notifier, &ChatNotifier::replied);
         notifier.showChatNotification(QStringLiteral("Dr. Lee"), QStringLiteral("5 < 6 & <b>pt</b> in chair"),
-                                      QStringLiteral("dev-9"));
+                                      ChatReplyTarget::device(QStringLiteral("dev-9")));
         QVERIFY(shown.wait());
         QCOMPARE(server.shown.size(), 1);
         const auto &n = server.shown.first();
@@ -78,15 +78,44 @@ class ChatNotifierTest : public QObject {
 
         server.emitSignal(QStringLiteral("NotificationReplied"), {uint(server.nextId), QStringLiteral(" on my way ")});
         QVERIFY(replied.wait());
-        QCOMPARE(replied.first().at(0).toString(), QStringLiteral("dev-9"));
+        QCOMPARE(replied.first().at(0).value<ChatReplyTarget>(),
+                 ChatReplyTarget::device(QStringLiteral("dev-9")));
         QCOMPARE(replied.first().at(1).toString(), QStringLiteral(" on my way "));
 
         // Another program's notification replied to: not ours.
         server.emitSignal(QStringLiteral("NotificationReplied"), {uint(7), QStringLiteral("x")});
         // A second line reuses the capabilities asked once.
-        notifier.showChatNotification(QStringLiteral("Tom"), QStringLiteral("hi"), QString());
+        notifier.showChatNotification(QStringLiteral("Tom"), QStringLiteral("hi"),
+                                      ChatReplyTarget::everyone());
         QVERIFY(shown.wait());
         QCOMPARE(replied.size(), 1);
+    }
+
+    void eachReplyKeepsItsConversation() {
+        server.capabilities = {QStringLiteral("body"), QStringLiteral("actions"),
+                               QStringLiteral("inline-reply")};
+        ChatNotifier notifier;
+        QSignalSpy shown(&notifier, &ChatNotifier::shown);
+        QSignalSpy replied(&notifier, &ChatNotifier::replied);
+        // Lines of three conversations on screen at once: a device's, a colleague's to this user
+        // alone, and one to everyone.
+        const QList<ChatReplyTarget> conversations{ChatReplyTarget::device(QStringLiteral("front-desk")),
+                                                   ChatReplyTarget::user(12), ChatReplyTarget::everyone()};
+        QList<uint> ids;
+        for (const ChatReplyTarget &conversation : conversations) {
+            notifier.showChatNotification(QStringLiteral("Sender"), QStringLiteral("line"), conversation);
+            QVERIFY(shown.wait());
+            ids << server.nextId;
+        }
+        // Answered last to first, each reply comes back with its own conversation.
+        for (qsizetype i = conversations.size() - 1; i >= 0; --i) {
+            server.emitSignal(QStringLiteral("NotificationReplied"),
+                              {ids.at(i), QStringLiteral("reply %1").arg(i)});
+            QVERIFY(replied.wait());
+            QCOMPARE(replied.last().at(0).value<ChatReplyTarget>(), conversations.at(i));
+            QCOMPARE(replied.last().at(1).toString(), QStringLiteral("reply %1").arg(i));
+        }
+        QCOMPARE(replied.size(), conversations.size());
     }
 
     void withoutInlineRepliesReplyOpensTheChat() {
@@ -94,7 +123,8 @@ class ChatNotifierTest : public QObject {
         ChatNotifier notifier;
         QSignalSpy shown(&notifier, &ChatNotifier::shown);
         QSignalSpy open(&notifier, &ChatNotifier::openChatRequested);
-        notifier.showChatNotification(QStringLiteral("Maria"), QStringLiteral("<b>as typed</b>"), QStringLiteral("dev-3"));
+        notifier.showChatNotification(QStringLiteral("Maria"), QStringLiteral("<b>as typed</b>"),
+                                      ChatReplyTarget::user(3));
         QVERIFY(shown.wait());
         const auto &n = server.shown.first();
         QCOMPARE(n.body, QStringLiteral("<b>as typed</b>")); // a plain-text server shows it as it is
@@ -105,13 +135,14 @@ class ChatNotifierTest : public QObject {
         server.emitSignal(QStringLiteral("ActionInvoked"), {uint(server.nextId), QStringLiteral("reply")});
         QVERIFY(open.wait());
         QCOMPARE(open.size(), 1); // dismiss does nothing
-        QCOMPARE(open.first().at(0).toString(), QStringLiteral("dev-3"));
+        QCOMPARE(open.first().at(0).value<ChatReplyTarget>(), ChatReplyTarget::user(3));
         QCOMPARE(open.first().at(1).toString(), QStringLiteral("Maria"));
 
         // Once closed, the notification's clicks are forgotten.
         server.emitSignal(QStringLiteral("NotificationClosed"), {uint(server.nextId), uint(2)});
         server.emitSignal(QStringLiteral("ActionInvoked"), {uint(server.nextId), QStringLiteral("reply")});
-        notifier.showChatNotification(QStringLiteral("Maria"), QStringLiteral("again"), QStringLiteral("dev-3"));
+        notifier.showChatNotification(QStringLiteral("Maria"), QStringLiteral("again"),
+                                      ChatReplyTarget::user(3));
         QVERIFY(shown.wait()); // by now the signals sent before have arrived
         QCOMPARE(open.size(), 1);
     }
