@@ -328,9 +328,8 @@ Json Bridge::status() const {
     return Json{{"configured", m_configured},
                 {"db_connected", connected},
                 {"db_error", str(error)},
+                // The database's user and port stay on the server: no screen needs them back.
                 {"host", str(m_settings.host)},
-                {"port", m_settings.port},
-                {"user", str(m_settings.user)},
                 {"database", str(m_settings.database)},
                 {"poll_interval", m_settings.pollInterval},
                 {"show_provider", m_settings.showProvider},

@@ -3,6 +3,7 @@
 #include "PagingServer.h"
 
 #include <QHostAddress>
+#include <QNetworkRequest>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -24,14 +25,25 @@ struct LiveHub::Connection {
     bool registered = false; // its REGISTER was taken; signed in too when userId > 0
     QString deviceId;
     QString deviceName;
-    qint64 userId = 0;
+    qint64 userId = 0; // the signed-in user, from the handshake's session or a REGISTER's
     QString userName;
     QString displayName;
+    QString handshakeToken; // the session the handshake carried, used when REGISTER names none
+    bool legacy = false;    // an older client let in without a session
+    bool initSent = false;
+    std::unique_ptr<QTimer> signInDeadline; // runs while the link has not signed in
     qint64 connectedAt = 0;
     qint64 windowStart = 0;
     int framesInWindow = 0;
     bool closing = false;
     [[nodiscard]] bool signedIn() const { return registered && userId > 0; }
+    /// Board and chat events go only to links of signed-in staff (or, when let in, older clients).
+    [[nodiscard]] bool receivesEvents() const { return userId > 0 || legacy; }
+    void setUser(const User &user) {
+        userId = user.id;
+        userName = user.username;
+        displayName = user.displayName;
+    }
     void forget() {
         registered = false;
         userId = 0;
@@ -75,6 +87,23 @@ void LiveHub::accept(std::unique_ptr<QWebSocket> socket) {
     m_connections.push_back(std::move(conn));
     qCInfo(lcServer).noquote() << "WS" << c->peer << "connected (" << m_connections.size() << "open )";
 
+    // The handshake may carry the session; without one the link hears nothing until it signs in.
+    const QString token = QString::fromLatin1(ws->request().rawHeader("X-MD-Session")).trimmed();
+    if (const auto user = m_server.userForToken(token)) {
+        c->handshakeToken = token;
+        c->setUser(*user);
+    } else {
+        c->legacy = m_server.options().allowUnauthenticatedChanges;
+    }
+    if (c->receivesEvents())
+        sendInit(c);
+    else
+        awaitSignIn(c);
+}
+
+void LiveHub::sendInit(Connection *c) {
+    c->signInDeadline.reset();
+    c->initSent = true;
     // INIT first, then the snoozes that are running, so a fresh board shows their countdowns too.
     try {
         sendTo(c, dumpText(m_server.initEvent()));
@@ -83,8 +112,28 @@ void LiveHub::accept(std::unique_ptr<QWebSocket> socket) {
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << "WS" << c->peer << "cannot send INIT:" << e.what();
         c->closing = true;
-        QMetaObject::invokeMethod(ws, &QWebSocket::abort, Qt::QueuedConnection); // it will reconnect
+        QMetaObject::invokeMethod(c->socket.get(), &QWebSocket::abort, Qt::QueuedConnection); // it will reconnect
     }
+}
+
+void LiveHub::awaitSignIn(Connection *c) {
+    if (c->signInDeadline)
+        return;
+    const auto grace = m_server.options().unsignedLinkGrace;
+    c->signInDeadline = std::make_unique<QTimer>();
+    c->signInDeadline->setSingleShot(true);
+    const quint64 serial = c->serial;
+    connect(c->signInDeadline.get(), &QTimer::timeout, this, [this, c, serial, grace] {
+        if (c->serial != serial || c->receivesEvents() || c->closing)
+            return;
+        qCInfo(lcServer).noquote() << "WS" << c->peer << "closed: no valid session within"
+                                   << grace.count() << "ms";
+        c->closing = true;
+        c->socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                         QStringLiteral("Sign in first: no valid session within %1 s")
+                             .arg(std::max<qint64>(1, grace.count() / 1000)));
+    });
+    c->signInDeadline->start(grace);
 }
 
 void LiveHub::sendTo(Connection *conn, const QString &text) {
@@ -103,7 +152,8 @@ void LiveHub::sendTo(Connection *conn, const QString &text) {
 void LiveHub::broadcast(const Json &event) {
     const QString text = dumpText(event);
     for (const auto &conn : m_connections)
-        sendTo(conn.get(), text);
+        if (conn->receivesEvents())
+            sendTo(conn.get(), text);
 }
 
 void LiveHub::sendToUsers(const Json &event, qint64 userA, qint64 userB) {
@@ -118,6 +168,9 @@ void LiveHub::endSessions(qint64 userId) {
     for (const auto &conn : m_connections)
         if (conn->userId == userId) {
             conn->forget();
+            conn->handshakeToken.clear();
+            if (!conn->receivesEvents())
+                awaitSignIn(conn.get()); // it may sign in again; until then it hears nothing
             changed = true;
         }
     if (changed)
@@ -128,7 +181,7 @@ void LiveHub::releaseDevice(const QString &deviceId) {
     bool changed = false;
     for (const auto &conn : m_connections)
         if (conn->registered && conn->deviceId == deviceId) {
-            conn->forget();
+            conn->registered = false; // it registers again; its session stays
             changed = true;
         }
     if (changed)
@@ -202,14 +255,25 @@ QString textField(const Json &frame, const char *key) {
 
 void LiveHub::onRegister(Connection *conn, const Json &frame) {
     const bool wasListed = conn->registered;
-    conn->forget();
+    conn->registered = false;
     QString deviceId = textField(frame, "device_id");
     if (deviceId.isEmpty())
         deviceId = kNoDevice;
-    // The user is taken only from a valid session token; a bare user id proves nothing.
-    std::optional<User> user;
-    if (const QString token = textField(frame, "token"); !token.isEmpty())
-        user = m_server.userForToken(token);
+    // The user is taken only from a valid session token; a bare user id proves nothing. A token that
+    // is sent decides; without one the handshake's session does.
+    const QString token = textField(frame, "token");
+    const std::optional<User> user = m_server.userForToken(token.isEmpty() ? conn->handshakeToken : token);
+    if (!user) {
+        conn->forget();
+        if (!conn->legacy) {
+            qCInfo(lcServer).noquote() << "WS" << conn->peer << "REGISTER without a valid session refused";
+            sendError(conn, QStringLiteral("Sign in first: the session is missing, expired or unknown."));
+            awaitSignIn(conn);
+            if (wasListed)
+                announceDevices();
+            return;
+        }
+    }
     // A device id belongs to the user whose session registered it first, so nobody else, signed in
     // or not, can take over a colleague's PC and read the messages sent to it.
     if (deviceId != kNoDevice) {
@@ -229,14 +293,13 @@ void LiveHub::onRegister(Connection *conn, const Json &frame) {
     conn->registered = true;
     conn->deviceId = deviceId;
     conn->deviceName = textField(frame, "device_name");
-    if (user) {
-        conn->userId = user->id;
-        conn->userName = user->username;
-        conn->displayName = user->displayName;
-    }
+    if (user)
+        conn->setUser(*user);
     qCInfo(lcServer).noquote() << "WS" << conn->peer << "REGISTER device" << conn->deviceId
                                << (conn->userId > 0 ? QStringLiteral("user %1").arg(conn->userName)
                                                     : QStringLiteral("without a signed-in user"));
+    if (!conn->initSent)
+        sendInit(conn); // signed in by this REGISTER: now it gets the board
     announceDevices();
 }
 
@@ -257,9 +320,22 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
         return;
     }
     if (to.isEmpty()) {
-        // A reply to a staff-chat toast names no device: it goes to the staff chat, to everyone.
+        // A reply to a staff-chat toast names no device: it goes to the staff chat, to the colleague it
+        // names or else to everyone.
+        qint64 recipient = 0;
+        if (const auto it = frame.find("recipient_user_id"); it != frame.end() && !it->is_null()) {
+            if (!it->is_number_integer() || it->get<qint64>() < 0) {
+                sendError(conn, QStringLiteral("\"recipient_user_id\" must be a user id, or 0 for everyone."));
+                return;
+            }
+            recipient = it->get<qint64>();
+            if (recipient > 0 && !m_server.store().user(recipient)) {
+                sendError(conn, QStringLiteral("Unknown user %1.").arg(recipient));
+                return;
+            }
+        }
         if (const auto user = m_server.store().user(conn->userId))
-            m_server.postChat(*user, content, 0);
+            m_server.postChat(*user, content, recipient);
         return;
     }
     const Json out{{"event", "CHAT_MESSAGE"},

@@ -1,7 +1,8 @@
 #pragma once
 // The live channel: every WebSocket connection of /ws, its registration, keep-alive PINGs and the
-// fan-out of events. Chat between two people reaches only their own connections; device messages
-// and the device list reach only connections registered with a valid session.
+// fan-out of events. Events reach only links of signed-in staff; chat between two people reaches only
+// their own connections; device messages and the device list reach only connections registered with
+// a valid session.
 
 #include "Json.h"
 
@@ -25,11 +26,13 @@ class LiveHub : public QObject {
     explicit LiveHub(PagingServer &server);
     ~LiveHub() override;
 
-    /// @brief Takes a new connection: sends INIT (then the running snoozes) and starts reading.
+    /// @brief Takes a new connection and starts reading. A link whose handshake carried a valid
+    /// session (header X-MD-Session) gets INIT (then the running snoozes) at once; any other gets
+    /// nothing until a REGISTER with a valid token, and is closed when none comes in time.
     void accept(std::unique_ptr<QWebSocket> socket);
     void setPingInterval(std::chrono::milliseconds interval);
 
-    /// @brief Sends one event to every connection.
+    /// @brief Sends one event to every signed-in connection.
     void broadcast(const Json &event);
     /// @brief Sends one event to the connections registered by either user (0 matches nobody).
     void sendToUsers(const Json &event, qint64 userA, qint64 userB);
@@ -52,6 +55,9 @@ class LiveHub : public QObject {
     void onRegister(Connection *conn, const Json &frame);
     void onChatMessage(Connection *conn, const Json &frame);
     void onClosed(Connection *conn);
+    void sendInit(Connection *conn);
+    /// Closes the link when it has not signed in within the grace time.
+    void awaitSignIn(Connection *conn);
     void sendTo(Connection *conn, const QString &text);
     void sendError(Connection *conn, const QString &detail);
     void announceDevices();

@@ -253,9 +253,9 @@ QByteArray PagingServer::Request::header(const char *name) const {
     return raw->value(QByteArray(name));
 }
 
-void PagingServer::route(const char *method, const char *path, Handler handler) {
+void PagingServer::route(const char *method, const char *path, Access access, Handler handler) {
     m_routes.push_back(Route{QByteArray(method),
-                             QString::fromLatin1(path).split(QLatin1Char('/'), Qt::SkipEmptyParts),
+                             QString::fromLatin1(path).split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
                              std::move(handler)});
 }
 
@@ -290,6 +290,7 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     const QString path = request.url().path();
     const QByteArray upgrade = request.value("upgrade");
     if (!upgrade.isEmpty()) {
+        // Who the link belongs to is read from its handshake (X-MD-Session) once it is a WebSocket.
         // An upgrade is handed to the WebSocket server only when we claim it and write nothing.
         if (upgrade.compare("websocket", Qt::CaseInsensitive) == 0 && path == QLatin1String("/ws")) {
             qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << "GET /ws upgrade";
@@ -358,6 +359,12 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
             }
             throw HttpError(404, QStringLiteral("No such route: %1").arg(path.left(200)));
         }
+        if (match->access == Access::SignedIn) {
+            req.user = signedInCaller(req);
+        } else if (match->access == Access::Open) {
+            const QString token = QString::fromLatin1(req.header("x-md-session")).trimmed();
+            req.user = userForToken(token); // an open route only says more to a signed-in caller
+        }
         reply = match->handler(req);
     } catch (const HttpError &e) {
         reply = Reply{e.status(), Json{{"detail", e.what()}}};
@@ -420,7 +427,7 @@ User PagingServer::requireSession(const Request &req) const {
     return *user;
 }
 
-std::optional<User> PagingServer::sessionForChange(const Request &req) const {
+std::optional<User> PagingServer::signedInCaller(const Request &req) const {
     if (m_options.allowUnauthenticatedChanges && req.header("x-md-session").trimmed().isEmpty())
         return std::nullopt;
     return requireSession(req);

@@ -90,6 +90,9 @@ class PagingServer : public QAbstractHttpServer {
         const QHttpServerRequest *raw = nullptr;
         QTcpSocket *socket = nullptr;
         std::vector<qint64> ids; // the {id} parts of the path, in order
+        // The signed-in user whose session the request carries; empty on an open route without one,
+        // and on a signed-in route only when older clients are let in without a session.
+        std::optional<User> user;
         [[nodiscard]] QByteArray header(const char *name) const;
     };
     struct Reply {
@@ -100,13 +103,17 @@ class PagingServer : public QAbstractHttpServer {
         static Reply later() { return Reply{200, nullptr, true}; }
     };
     using Handler = std::function<Reply(Request &)>;
+    /// Who may call a route: anyone (the sign-in path), a signed-in user, or the administrator
+    /// (whose token each admin route checks itself).
+    enum class Access { Open, SignedIn, Admin };
     struct Route {
         QByteArray method;
         QStringList pattern;
+        Access access;
         Handler handler;
     };
 
-    void route(const char *method, const char *path, Handler handler);
+    void route(const char *method, const char *path, Access access, Handler handler);
     void addBoardRoutes();
     void addSignInRoutes();
     void addChatRoutes();
@@ -118,9 +125,9 @@ class PagingServer : public QAbstractHttpServer {
     bool loadOrCreateAdminToken(QString *error);
     void requireAdmin(const Request &req) const;
     [[nodiscard]] User requireSession(const Request &req) const;
-    /// @brief The signed-in user behind a change. Without a token only when older clients are let in
+    /// @brief The user a signed-in route runs for. Without a token only when older clients are let in
     /// (nullopt then); a token that is sent must always be valid.
-    [[nodiscard]] std::optional<User> sessionForChange(const Request &req) const;
+    [[nodiscard]] std::optional<User> signedInCaller(const Request &req) const;
     [[nodiscard]] int queryLimit(const Request &req, int fallback, int maximum) const;
     [[nodiscard]] Room roomOr404(qint64 id) const;
 

@@ -42,7 +42,7 @@ Json userAdminJson(const User &u) {
 
 void PagingServer::addAdminRoutes() {
     // Rooms: each change goes out as CONFIG_UPDATE so every board follows at once.
-    route("POST", "/admin/rooms", [this](Request &req) {
+    route("POST", "/admin/rooms", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);
         const QString name = checkedName(reqString(body, "name"), "name");
@@ -53,7 +53,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{201, roomJson(room)};
     });
 
-    route("PUT", "/admin/rooms/{id}", [this](Request &req) {
+    route("PUT", "/admin/rooms/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         Room room = roomOr404(req.ids[0]);
         const Json body = parseObject(req.body);
@@ -68,7 +68,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, roomJson(room)};
     });
 
-    route("DELETE", "/admin/rooms/{id}", [this](Request &req) {
+    route("DELETE", "/admin/rooms/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const Room room = roomOr404(req.ids[0]);
         clearSnooze(room.id, false);
@@ -78,7 +78,7 @@ void PagingServer::addAdminRoutes() {
     });
 
     // Alert types: CONFIG_UPDATE carries the whole new list.
-    route("POST", "/admin/button_types", [this](Request &req) {
+    route("POST", "/admin/button_types", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);
         const QString label = checkedName(reqString(body, "label"), "label");
@@ -89,7 +89,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{201, buttonTypeJson(type)};
     });
 
-    route("PUT", "/admin/button_types/{id}", [this](Request &req) {
+    route("PUT", "/admin/button_types/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const ButtonType *found = m_store->buttonType(req.ids[0]);
         if (!found)
@@ -107,7 +107,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, buttonTypeJson(type)};
     });
 
-    route("DELETE", "/admin/button_types/{id}", [this](Request &req) {
+    route("DELETE", "/admin/button_types/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         if (!m_store->buttonType(req.ids[0]))
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
@@ -117,7 +117,7 @@ void PagingServer::addAdminRoutes() {
     });
 
     // Staff.
-    route("GET", "/admin/users", [this](Request &req) {
+    route("GET", "/admin/users", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         Json list = Json::array();
         for (const User &u : m_store->users())
@@ -125,7 +125,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, list};
     });
 
-    route("POST", "/admin/users", [this](Request &req) {
+    route("POST", "/admin/users", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);
         const QString username = checkedUsername(reqString(body, "username"));
@@ -138,7 +138,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{201, userAdminJson(user)};
     });
 
-    route("PUT", "/admin/users/{id}", [this](Request &req) {
+    route("PUT", "/admin/users/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         auto user = m_store->user(req.ids[0]);
         if (!user)
@@ -162,7 +162,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, userAdminJson(*user)};
     });
 
-    route("DELETE", "/admin/users/{id}", [this](Request &req) {
+    route("DELETE", "/admin/users/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         if (!m_store->user(req.ids[0]))
             throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
@@ -171,13 +171,13 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
     });
 
-    route("GET", "/admin/devices", [this](Request &req) {
+    route("GET", "/admin/devices", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         return Reply{200, Json{{"devices", m_hub->devices()}}};
     });
 
     // A device id belongs to its first signed-in user; on a PC that changes hands the admin frees it.
-    route("POST", "/admin/devices/release", [this](Request &req) {
+    route("POST", "/admin/devices/release", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const QString deviceId = reqString(parseObject(req.body), "device_id").trimmed();
         if (deviceId.isEmpty() || deviceId.size() > 200)
@@ -188,7 +188,7 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, Json{{"ok", true}, {"device_id", str(deviceId)}, {"released", released}}};
     });
 
-    route("POST", "/admin/offer-update", [this](Request &req) {
+    route("POST", "/admin/offer-update", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);
         const QString version = checkedName(reqString(body, "version"), "version", 40);

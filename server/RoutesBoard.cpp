@@ -20,21 +20,27 @@ constexpr qint64 kHistoryDays = 90;
 } // namespace
 
 void PagingServer::addBoardRoutes() {
-    route("GET", "/", [this](Request &) {
+    route("GET", "/", Access::SignedIn, [this](Request &) {
         return Reply{200, Json{{"name", "mendora-server"},
                                {"version", str(QCoreApplication::applicationVersion())},
                                {"rooms", m_store->rooms().size()},
                                {"connections", m_hub ? m_hub->connectionCount() : 0}}};
     });
 
-    route("GET", "/rooms", [this](Request &) {
+    // Sign-in lists the rooms before anyone is signed in: then only what names a room, not what
+    // happens in it.
+    route("GET", "/rooms", Access::Open, [this](Request &req) {
         Json list = Json::array();
         for (const Room &r : m_store->rooms())
-            list.push_back(roomJson(r));
+            list.push_back(req.user ? roomJson(r)
+                                    : Json{{"id", r.id},
+                                           {"name", str(r.name)},
+                                           {"description", str(r.description)},
+                                           {"color", str(r.color)}});
         return Reply{200, list};
     });
 
-    route("GET", "/users/list", [this](Request &) {
+    route("GET", "/users/list", Access::Open, [this](Request &) {
         Json list = Json::array();
         for (const User &u : m_store->users())
             list.push_back(
@@ -42,8 +48,8 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, list};
     });
 
-    route("PUT", "/users/{id}", [this](Request &req) {
-        const auto me = sessionForChange(req); // first: a stranger learns nothing, not even the ids
+    route("PUT", "/users/{id}", Access::SignedIn, [this](Request &req) {
+        const auto &me = req.user;
         auto user = m_store->user(req.ids[0]);
         if (!user)
             throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
@@ -61,7 +67,7 @@ void PagingServer::addBoardRoutes() {
                      Json{{"id", user->id}, {"user_name", str(user->username)}, {"display_name", str(name)}}};
     });
 
-    route("POST", "/pages", [this](Request &req) {
+    route("POST", "/pages", Access::SignedIn, [this](Request &req) {
         const Json body = parseObject(req.body);
         const qint64 roomId = reqInt(body, "room_id");
         const qint64 typeId = reqInt(body, "button_type_id");
@@ -73,7 +79,7 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, pageJson(page)};
     });
 
-    route("GET", "/pages", [this](Request &req) {
+    route("GET", "/pages", Access::SignedIn, [this](Request &req) {
         const int limit = queryLimit(req, 100, 1000);
         Json list = Json::array();
         for (const Page &p : m_store->recentPages(limit, now() - kHistoryDays * 24 * 3600 * 1000))
@@ -81,7 +87,7 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, list};
     });
 
-    route("POST", "/pages/{id}/acknowledge", [this](Request &req) {
+    route("POST", "/pages/{id}/acknowledge", Access::SignedIn, [this](Request &req) {
         const auto page = m_store->page(req.ids[0]);
         if (!page)
             throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
@@ -107,7 +113,7 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"acknowledged_at", str(isoTime(at))}}};
     });
 
-    route("POST", "/pages/broadcast-all", [this](Request &req) {
+    route("POST", "/pages/broadcast-all", Access::SignedIn, [this](Request &req) {
         const Json body = parseObject(req.body);
         const qint64 typeId = reqInt(body, "button_type_id");
         const ButtonType *type = m_store->buttonType(typeId);
@@ -143,7 +149,7 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, Json{{"ok", true}, {"type", str(t.label)}, {"pages", list}}};
     });
 
-    route("POST", "/rooms/{id}/snooze", [this](Request &req) {
+    route("POST", "/rooms/{id}/snooze", Access::SignedIn, [this](Request &req) {
         Room room = roomOr404(req.ids[0]);
         const Json body = parseObject(req.body, true);
         const qint64 minutes = optInt(body, "minutes").value_or(5);
@@ -161,7 +167,7 @@ void PagingServer::addBoardRoutes() {
             200, Json{{"ok", true}, {"room_id", room.id}, {"snooze_until", str(isoTime(*room.snoozeUntil))}}};
     });
 
-    route("PUT", "/rooms/{id}/status", [this](Request &req) {
+    route("PUT", "/rooms/{id}/status", Access::SignedIn, [this](Request &req) {
         Room room = roomOr404(req.ids[0]);
         const Json body = parseObject(req.body);
         const QString status = reqString(body, "status");
@@ -182,7 +188,7 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, roomJson(room)};
     });
 
-    route("PUT", "/rooms/{id}/note", [this](Request &req) {
+    route("PUT", "/rooms/{id}/note", Access::SignedIn, [this](Request &req) {
         Room room = roomOr404(req.ids[0]);
         if (!req.query.hasQueryItem(QStringLiteral("note")))
             throw HttpError(400, QStringLiteral("The note goes in the query: ?note=..."));
@@ -192,28 +198,26 @@ void PagingServer::addBoardRoutes() {
         return Reply{200, roomJson(setRoomNote(room, note))};
     });
 
-    route("GET", "/analytics/summary", [this](Request &) {
+    route("GET", "/analytics/summary", Access::SignedIn, [this](Request &) {
         const qint64 t = now();
         return Reply{200, analyticsSummary(m_store->pagesSince(analyticsWindowStart(t)), m_store->rooms(),
                                            m_store->buttonTypes(), t)};
     });
 
-    route("GET", "/od_bridge/status", [this](Request &) { return Reply{200, m_bridge->status()}; });
-    route("GET", "/od_bridge/today", [this](Request &) { return Reply{200, m_bridge->today()}; });
+    route("GET", "/od_bridge/status", Access::SignedIn, [this](Request &) { return Reply{200, m_bridge->status()}; });
+    route("GET", "/od_bridge/today", Access::SignedIn, [this](Request &) { return Reply{200, m_bridge->today()}; });
 
     // Both hold or use database credentials and make the server connect where they say.
-    route("POST", "/od_bridge/configure", [this](Request &req) {
-        (void)sessionForChange(req);
+    route("POST", "/od_bridge/configure", Access::SignedIn, [this](Request &req) {
         const BridgeSettings settings = BridgeSettings::fromBody(parseObject(req.body));
         m_bridge->configure(settings);
         qCInfo(lcServer).noquote() << "bridge configured for" << settings.host << settings.port;
         return Reply{200, Json{{"ok", true}, {"message", "Bridge settings saved"}}};
     });
 
-    route("POST", "/od_bridge/test", [this](Request &req) {
+    route("POST", "/od_bridge/test", Access::SignedIn, [this](Request &req) {
         BridgeSettings settings;
         try {
-            (void)sessionForChange(req);
             settings = BridgeSettings::fromBody(parseObject(req.body));
         } catch (const HttpError &e) {
             // The configure screen reads "ok" and "message" whatever the status.

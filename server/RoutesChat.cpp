@@ -10,7 +10,7 @@ constexpr int kMaxChat = 2000;
 }
 
 void PagingServer::addChatRoutes() {
-    route("GET", "/chat/history", [this](Request &req) {
+    route("GET", "/chat/history", Access::SignedIn, [this](Request &req) {
         const User me = requireSession(req);
         const int limit = queryLimit(req, 200, 1000);
         Json list = Json::array();
@@ -19,7 +19,7 @@ void PagingServer::addChatRoutes() {
         return Reply{200, list};
     });
 
-    route("POST", "/chat/send", [this](Request &req) {
+    route("POST", "/chat/send", Access::SignedIn, [this](Request &req) {
         const User me = requireSession(req);
         const Json body = parseObject(req.body);
         const QString message = reqString(body, "message").trimmed();

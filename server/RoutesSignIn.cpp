@@ -33,7 +33,7 @@ int secondsUntil(qint64 when, qint64 now) {
 } // namespace
 
 void PagingServer::addSignInRoutes() {
-    route("POST", "/users/login", [this](Request &req) {
+    route("POST", "/users/login", Access::Open, [this](Request &req) {
         const Json body = parseObject(req.body);
         const QString username = reqString(body, "username").trimmed();
         const QString pin = reqString(body, "pin");

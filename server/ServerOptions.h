@@ -23,9 +23,12 @@ struct ServerOptions {
     int maxPinChecks = 8;              // sign-ins being checked at once; more are answered 429
     int maxPinChecksPerAddress = 2;    // the same for one client address
     int maxLoginFailureEntries = 1000; // user names whose recent wrong PINs are remembered
-    // Older clients rename their user and set up the bridge without a session token. Off: those
-    // changes need a valid session like every other signed-in action.
+    // Older clients send no session token. On: a request without one is served as if signed in (a
+    // token that is sent must still be valid), and a live link that never signs in gets the board.
+    // Off: only the sign-in path answers without a session.
     bool allowUnauthenticatedChanges = false;
+    // A live link that has not signed in by then (handshake or REGISTER) is closed.
+    std::chrono::milliseconds unsignedLinkGrace{std::chrono::seconds(15)};
     // Answer the clients' discovery datagrams on UDP at the HTTP port, as this name (empty: the host
     // name), a few answers per second for each sender at most.
     bool discovery = true;

@@ -98,8 +98,10 @@ int main(int argc, char *argv[]) {
         QStringLiteral("N"), QStringLiteral("25"));
     const QCommandLineOption unauthenticated(
         QStringLiteral("allow-unauthenticated-changes"),
-        QStringLiteral("Let older clients that send no session token rename a user and set up or test the "
-                       "bridge. Anyone on the network can then do so too; off by default."));
+        QStringLiteral("For older clients that send no session token: requests without one are served "
+                       "(paging, notes, statuses, history, analytics, the bridge, renaming) and live links "
+                       "that never sign in receive the board. Anyone on the network can then read and change "
+                       "the board; off by default."));
     const QCommandLineOption noDiscovery(
         QStringLiteral("no-discovery"),
         QStringLiteral("Do not answer the clients' Auto-Discover queries (UDP, same port number as HTTP)."));
@@ -145,8 +147,10 @@ int main(int argc, char *argv[]) {
 #endif
 
     if (options.allowUnauthenticatedChanges)
-        qCWarning(lcServer).noquote() << "--allow-unauthenticated-changes: anyone on the network can rename "
-                                         "a user and set up the bridge without signing in";
+        qCWarning(lcServer).noquote()
+            << "--allow-unauthenticated-changes: anyone on the network can read the board, the schedule and the "
+               "history, page rooms, change notes and statuses, rename users and set up the bridge without "
+               "signing in";
     qCInfo(lcServer).noquote() << "mendora-server" << QCoreApplication::applicationVersion() << "listening on"
                                << QStringLiteral("%1:%2").arg(address.toString()).arg(server.port());
     if (server.discovery())

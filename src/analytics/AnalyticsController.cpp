@@ -2,7 +2,7 @@
 
 #include "analytics/AnalyticsReport.h"
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
@@ -49,20 +49,15 @@ void AnalyticsController::close() {
 
 QCoro::Task<> AnalyticsController::_load() {
     QPointer<AnalyticsController> self(this);
-    HttpRequest request;
-    request.url = QUrl(m_serverUrl + QStringLiteral("/analytics/summary"));
-    request.deadline = m_time.timings.analyticsDeadline;
-    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).analyticsSummary();
     if (!self)
         co_return;
     if (!m_open) {
         Q_EMIT loadFinished();
         co_return;
     }
-    if (!response.answered()) {
-        m_error = QStringLiteral("Cannot reach server: %1").arg(response.error);
-    } else if (response.status != 200) {
-        m_error = QStringLiteral("Server returned %1").arg(response.status);
+    if (const auto failure = PagingApi::failureText(response)) {
+        m_error = *failure;
     } else {
         try {
             Json summary = parseJsonBody(response.body);

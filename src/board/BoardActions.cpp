@@ -1,31 +1,14 @@
 #include "board/BoardActions.h"
 
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
 #include "ui/ThemeService.h"
 
 #include <QPointer>
 
-namespace {
-HttpRequest jsonRequest(const QByteArray &method, const QString &url, const Json &body,
-                        std::chrono::milliseconds deadline) {
-    HttpRequest request;
-    request.method = method;
-    request.url = QUrl(url);
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = QByteArray::fromStdString(body.dump());
-    request.deadline = deadline;
-    return request;
-}
-} // namespace
 
 BoardActions::BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks, const TimeContext &time,
                            QObject *parent)
-    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_board(board), m_hooks(hooks), m_time(time) {}
-
-QByteArray BoardActions::encodeNote(const QString &note) {
-    return QUrl::toPercentEncoding(note, "!*'()");
-}
+    : QObject(parent), m_api(std::move(baseUrl), time.timings), m_board(board), m_hooks(hooks), m_time(time) {}
 
 void BoardActions::snackError(const QString &text) {
     Q_EMIT snack(text, AppTheme::danger(), int(m_time.timings.snackDuration.count()));
@@ -49,12 +32,7 @@ void BoardActions::_sendPage(const Room &room, const ButtonType &type) {
 
 QCoro::Task<> BoardActions::sendPage(Room room, ButtonType type) {
     QPointer<BoardActions> self(this);
-    Json body = Json::object();
-    body["room_id"] = room.id;
-    body["button_type_id"] = type.id;
-    HttpRequest request =
-        jsonRequest("POST", m_baseUrl + QStringLiteral("/pages"), body, m_time.timings.actionDeadline);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await m_api.sendPage(room.id, type.id);
     if (!self)
         co_return;
     if (!answer.answered())
@@ -78,12 +56,8 @@ QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
     m_hooks.hideToastForPage(pageId);
     Q_EMIT boardChanged();
 
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(m_baseUrl + QStringLiteral("/pages/%1/acknowledge").arg(pageId));
-    request.deadline = m_time.timings.actionDeadline;
     const int boardGeneration = m_board.boardGeneration;
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await m_api.acknowledge(pageId);
     if (!self)
         co_return;
     // Accepted; or refused but cleared by the server meanwhile (this request's answer was lost, or
@@ -111,11 +85,7 @@ void BoardActions::_broadcastToAll(const ButtonType &type) {
 
 QCoro::Task<> BoardActions::broadcast(ButtonType type) {
     QPointer<BoardActions> self(this);
-    Json body = Json::object();
-    body["button_type_id"] = type.id;
-    HttpRequest request = jsonRequest("POST", m_baseUrl + QStringLiteral("/pages/broadcast-all"), body,
-                                      m_time.timings.actionDeadline);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await m_api.broadcastAll(type.id);
     if (self)
         snackFailure(QStringLiteral("Broadcast failed: %1"), answer);
 }
@@ -143,12 +113,8 @@ void BoardActions::_snoozeAlert(const Room &room, const PageAlertPtr &page) {
 }
 
 QCoro::Task<> BoardActions::snoozeRequest(qint64 roomId) {
-    Json body = Json::object();
-    body["minutes"] = kSnoozeMinutes;
-    // No time limit and no message: the snooze holds locally whatever the server says.
-    HttpRequest request = jsonRequest("POST", m_baseUrl + QStringLiteral("/rooms/%1/snooze").arg(roomId),
-                                      body, std::chrono::milliseconds(0));
-    co_await HttpClient::instance().send(std::move(request));
+    // No message: the snooze holds locally whatever the server says.
+    co_await m_api.snooze(roomId, kSnoozeMinutes);
 }
 
 void BoardActions::realert(qint64 roomId, qint64 pageId) {
@@ -172,11 +138,7 @@ void BoardActions::_updateRoomStatus(const Room &room, RoomStatus status) {
 
 QCoro::Task<> BoardActions::updateStatus(Room room, RoomStatus status) {
     QPointer<BoardActions> self(this);
-    Json body = Json::object();
-    body["status"] = RoomStatuses::wireText(status).toStdString();
-    HttpRequest request = jsonRequest("PUT", m_baseUrl + QStringLiteral("/rooms/%1/status").arg(room.id),
-                                      body, m_time.timings.actionDeadline);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await m_api.setRoomStatus(room.id, RoomStatuses::wireText(status));
     if (self)
         snackFailure(QStringLiteral("Failed to update status: %1"), answer);
 }
@@ -192,13 +154,7 @@ void BoardActions::_saveRoomNote(const Room &room, const QString &note) {
 
 QCoro::Task<> BoardActions::saveNote(Room room, QString note) {
     QPointer<BoardActions> self(this);
-    HttpRequest request;
-    request.method = "PUT";
-    request.url = QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rooms/" + QByteArray::number(room.id) +
-                                        "/note?note=" + encodeNote(note),
-                                    QUrl::StrictMode);
-    request.deadline = m_time.timings.actionDeadline;
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await m_api.setRoomNote(room.id, note);
     if (self)
         snackFailure(QStringLiteral("Couldn't save note: %1"), answer);
 }

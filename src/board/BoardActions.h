@@ -3,7 +3,7 @@
 #include "board/DashboardHooks.h"
 #include "core/TimeContext.h"
 #include "domain/BoardState.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,10 +23,6 @@ class BoardActions : public QObject {
     void _snoozeAlert(const Room &room, const PageAlertPtr &page);
     void _updateRoomStatus(const Room &room, RoomStatus status);
     void _saveRoomNote(const Room &room, const QString &note);
-
-    /// A note as a URL query value: everything but letters, digits and - _ . ! ~ * ' ( ) is
-    /// percent-encoded from its UTF-8 bytes, so any text (an empty one too) arrives unchanged.
-    static QByteArray encodeNote(const QString &note);
 
     static constexpr int kSnoozeMinutes = 5;
     /// The longest sticky note the server accepts, in characters.
@@ -55,7 +51,7 @@ class BoardActions : public QObject {
     static QString refusalText(int status);
     void realert(qint64 roomId, qint64 pageId);
 
-    QString m_baseUrl;
+    PagingApi m_api;
     BoardState &m_board;
     DashboardHooks &m_hooks;
     const TimeContext &m_time;

@@ -4,6 +4,7 @@
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Spawn.h"
+#include "net/PagingApi.h"
 #include "core/ThrowTrace.h"
 
 #include <QCoroTimer>
@@ -22,6 +23,37 @@ LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hoo
     connect(&m_link, &LiveLink::linkUp, this, [this] { m_hooks._stopTrayBlink(); });
     connect(&m_link, &LiveLink::linkDown, this, [this] { m_hooks._startTrayBlink(); });
     m_link.setEventHandler([this](const QString &event, const Json &message) { onEvent(event, message); });
+    spawn(loadSession());
+}
+
+QCoro::Task<> LiveChannel::loadSession() {
+    QPointer<LiveChannel> self(this);
+    const QString token = co_await PagingApi::sessionToken();
+    if (!self)
+        co_return;
+    m_link.setSessionToken(token);
+    m_sessionLoaded = true;
+    if (!m_link.isOpen()) // closed meanwhile
+        m_wanted = Wanted::Nothing;
+    if (m_wanted == Wanted::Connect)
+        m_link._connect();
+    else if (m_wanted == Wanted::Retry)
+        m_link.retryNow();
+    m_wanted = Wanted::Nothing;
+}
+
+void LiveChannel::_connect() {
+    if (m_sessionLoaded)
+        m_link._connect();
+    else if (m_wanted == Wanted::Nothing)
+        m_wanted = Wanted::Connect;
+}
+
+void LiveChannel::retryNow() {
+    if (m_sessionLoaded)
+        m_link.retryNow();
+    else
+        m_wanted = Wanted::Retry;
 }
 
 LiveChannel::~LiveChannel() {

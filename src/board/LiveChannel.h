@@ -29,13 +29,14 @@ class LiveChannel : public QObject {
     /// H, drawn once per dashboard.
     void setJitterSeed(quint64 seed) { m_link.setJitterSeed(seed); }
 
-    void _connect() { m_link._connect(); }
+    /// Connects, once the session has been read from the keychain: the handshake carries it.
+    void _connect();
     void _scheduleReconnect() { m_link._scheduleReconnect(); }
     /// Run by the dashboard's one-second tick: a live link silent for longer than the limit is redone.
     void watchdogTick() { m_link.watchdogTick(); }
     void _onMessage(const QString &frame) { m_link._onMessage(frame); }
     /// "Retry Now": a fresh connect at once with the attempt counter reset.
-    void retryNow() { m_link.retryNow(); }
+    void retryNow();
     /// "Change Server": drop the link and mark it down.
     void dropLink() { m_link.dropLink(); }
     /// Sends a chat reply into its conversation: to a device, to one colleague, or to everyone.
@@ -75,6 +76,7 @@ class LiveChannel : public QObject {
     QCoro::Task<> _sendRegister(int generation);
     QCoro::Task<> chatToastForMe(Json message);
     void showChatToast(const BoardReducer::ChatToast &toast);
+    QCoro::Task<> loadSession();
 
     BoardState &m_board;
     DashboardHooks &m_hooks;
@@ -82,4 +84,6 @@ class LiveChannel : public QObject {
     LiveLink m_link;
     int m_registering = 0;
     QByteArray m_updateOffer;
+    bool m_sessionLoaded = false;
+    enum class Wanted { Nothing, Connect, Retry } m_wanted = Wanted::Nothing; // before the session is read
 };

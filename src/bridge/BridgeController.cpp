@@ -1,9 +1,7 @@
 #include "bridge/BridgeController.h"
 
-#include "core/PrefKeys.h"
-#include "core/SecretStore.h"
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
@@ -137,10 +135,7 @@ QCoro::Task<> BridgeController::_fetchStatus() {
     m_loading = true;
     Q_EMIT statusChanged();
     QPointer<BridgeController> self(this);
-    HttpRequest request;
-    request.url = QUrl(m_serverUrl + QStringLiteral("/od_bridge/status"));
-    request.deadline = m_time.timings.bridgeStatusDeadline;
-    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).bridgeStatus();
     if (!self)
         co_return;
     // A closed screen, or a later status request (a refresh, the one after a save), changes nothing:
@@ -175,10 +170,7 @@ QCoro::Task<> BridgeController::_fetchToday() {
     m_loadingToday = true;
     Q_EMIT scheduleChanged();
     QPointer<BridgeController> self(this);
-    HttpRequest request;
-    request.url = QUrl(m_serverUrl + QStringLiteral("/od_bridge/today"));
-    request.deadline = m_time.timings.bridgeDeadline;
-    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).bridgeToday();
     if (!self)
         co_return;
     if (!m_open) {
@@ -199,30 +191,12 @@ QCoro::Task<> BridgeController::_fetchToday() {
     Q_EMIT todayFinished();
 }
 
-QCoro::Task<HttpResponse> BridgeController::postForm(const char *path) {
-    QPointer<BridgeController> self(this);
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(m_serverUrl + QLatin1String(path));
-    request.deadline = m_time.timings.bridgeDeadline;
-    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    request.body = QByteArray::fromStdString(_buildConfigBody(form()).dump());
-    // The server takes database settings only from a signed-in session.
-    const QString token = co_await SecretStore::instance().read(PrefKeys::sessionToken);
-    if (!self)
-        co_return HttpResponse{};
-    if (!token.isEmpty())
-        request.headers.append(qMakePair(QByteArray("X-MD-Session"), token.toUtf8()));
-    HttpResponse response = co_await HttpClient::instance().send(std::move(request));
-    co_return response;
-}
-
 QCoro::Task<> BridgeController::_save() {
     takeTime();
     m_saving = true;
     Q_EMIT actionChanged();
     QPointer<BridgeController> self(this);
-    const HttpResponse response = co_await postForm("/od_bridge/configure");
+    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).bridgeConfigure(_buildConfigBody(form()));
     if (!self)
         co_return;
     if (!m_open) {
@@ -263,7 +237,7 @@ QCoro::Task<> BridgeController::_testConnection() {
     m_testMessage.clear();
     Q_EMIT actionChanged();
     QPointer<BridgeController> self(this);
-    const HttpResponse response = co_await postForm("/od_bridge/test");
+    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).bridgeTest(_buildConfigBody(form()));
     if (!self)
         co_return;
     if (!m_open) {

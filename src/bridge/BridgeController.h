@@ -149,8 +149,6 @@ class BridgeController : public QObject {
         Q_EMIT formChanged();
     }
     void takeTime();
-    /// Sends the form to path; the answer, or the transport's failure.
-    QCoro::Task<struct HttpResponse> postForm(const char *path);
 
     QString m_serverUrl;
     const TimeContext *m_timeSource = nullptr;

@@ -5,29 +5,22 @@
 #include "core/SecretStore.h"
 #include "core/Spawn.h"
 #include "net/ChatEventStream.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
+#include "session/SignInExchange.h"
 #include "ui/QmlTimeContext.h"
 
 using namespace ChatData;
 
-namespace {
-HttpRequest chatRequest(const QString &url, const TimeContext &time, const QString &token = QString()) {
-    HttpRequest request;
-    request.url = QUrl(url);
-    request.deadline = time.timings.chatDeadline;
-    if (!token.isEmpty())
-        request.headers.append(qMakePair(QByteArray("X-MD-Session"), token.toUtf8()));
-    return request;
-}
-
-void postJson(HttpRequest &request, const Json &body) {
-    request.method = "POST";
-    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    request.body = QByteArray::fromStdString(body.dump());
-}
-} // namespace
 
 ChatController::ChatController(QObject *parent) : QObject(parent) {}
+
+PagingApi ChatController::api() const {
+    PagingApi api(m_serverUrl, m_time.timings);
+    // The session this screen holds, which its own sign-in may have renewed.
+    if (!m_sessionToken.isEmpty())
+        api.useSession(m_sessionToken);
+    return api;
+}
 
 ChatController::~ChatController() {
     QObject::disconnect(m_subscription);
@@ -136,8 +129,7 @@ QCoro::Task<> ChatController::_fetchAllHistory() {
     if (m_sessionToken.isEmpty())
         co_return;
     QPointer<ChatController> self(this);
-    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/chat/history?limit=200"), m_time, m_sessionToken);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await api().chatHistory(200);
     if (!self || !m_open)
         co_return;
     if (answer.status == 401) {
@@ -157,8 +149,7 @@ QCoro::Task<> ChatController::_fetchAllHistory() {
 
 QCoro::Task<> ChatController::_fetchUsers() {
     QPointer<ChatController> self(this);
-    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/users/list"), m_time);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await api().users(m_time.timings.chatDeadline);
     if (!self || !m_open || answer.status != 200)
         co_return;
     QList<ChatUser> users{ChatUser::everyone()};
@@ -190,8 +181,7 @@ QCoro::Task<> ChatController::_fetchUsers() {
 
 QCoro::Task<> ChatController::_fetchLoginUsers() {
     QPointer<ChatController> self(this);
-    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/users/list"), m_time);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse answer = co_await api().users(m_time.timings.chatDeadline);
     if (!self || !m_open || answer.status != 200)
         co_return;
     QList<ChatUser> named;
@@ -317,52 +307,23 @@ QCoro::Task<> ChatController::_submitLogin(QString pin) {
     const ChatUser picked = m_loginUsers.at(m_loginUserIndex);
     setState(m_needsLogin, true, QString(), m_sending);
 
-    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/users/login"), m_time);
-    postJson(request, Json{{"username", picked.userName.toStdString()},
-                           {"pin", trimmed.toStdString()},
-                           {"display_name", picked.displayName.toStdString()}});
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+    // The overlay signs in without a room: the PC's room stays as the sign-in screen stored it.
+    PagingApi server = api();
+    std::optional<SignInExchange::PcRoom> noRoom;
+    const SignInExchange::Outcome outcome = co_await SignInExchange::signIn(
+        std::move(server), picked.userName, trimmed, picked.displayName, std::move(noRoom), m_time.timings.chatDeadline);
     if (!self || !m_open)
         co_return;
-    if (!answer.answered()) {
-        finish(QStringLiteral("Cannot reach server."));
+    if (!outcome.signedIn()) {
+        finish(outcome.failure);
         co_return;
     }
-    if (answer.status == 401) {
-        finish(QStringLiteral("Wrong PIN."));
-        co_return;
-    }
-    if (answer.status != 200) {
-        finish(QStringLiteral("Login failed (%1).").arg(answer.status));
-        co_return;
-    }
-    qint64 id = -1;
-    QString userName, displayName, token;
-    try {
-        const Json body = parseJsonBody(answer.body);
-        Strict::object(body, "the sign-in answer");
-        id = Strict::optionalInt(body, "id").value_or(-1);
-        userName = Strict::optionalText(body, "username").value_or(picked.userName);
-        displayName = Strict::optionalText(body, "display_name").value_or(userName);
-        token = Strict::optionalText(body, "token").value_or(QString());
-    } catch (const WireError &) {
-        finish(QStringLiteral("Cannot reach server."));
-        co_return;
-    }
-    if (id < 1 || token.isEmpty()) {
-        finish(QStringLiteral("Server returned an invalid session."));
-        co_return;
-    }
-    Preferences &prefs = Preferences::instance();
-    prefs.setString(PrefKeys::username, userName);
-    prefs.setString(PrefKeys::displayName, displayName);
-    prefs.setInt(PrefKeys::userId, id);
-    co_await SecretStore::instance().write(PrefKeys::sessionToken, token);
+    const QString token = co_await PagingApi::sessionToken();
     if (!self || !m_open)
         co_return;
     m_sessionToken = token;
-    m_myUsername = userName;
-    m_myUserId = id;
+    m_myUsername = outcome.username;
+    m_myUserId = outcome.userId;
     setState(false, false, QString(), m_sending);
     Q_EMIT signedIn();
     co_await loadChat();
@@ -381,12 +342,10 @@ bool ChatController::send(const QString &text) {
 
 QCoro::Task<> ChatController::_send(QString text) {
     QPointer<ChatController> self(this);
-    Json body{{"message", text.toStdString()}};
+    std::optional<qint64> recipient;
     if (m_selected && !m_selected->isEveryone())
-        body["recipient_user_id"] = m_selected->id;
-    HttpRequest request = chatRequest(m_serverUrl + QStringLiteral("/chat/send"), m_time, m_sessionToken);
-    postJson(request, body);
-    const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
+        recipient = m_selected->id;
+    const HttpResponse answer = co_await api().chatSend(text, recipient);
     if (!self || !m_open)
         co_return;
     if (answer.status == 401) {

@@ -129,6 +129,7 @@ class ChatController : public QObject {
     /// Redraws previews, counters and the open conversation's mark.
     void refreshConversations();
     QCoro::Task<> loadChat();
+    [[nodiscard]] class PagingApi api() const;
 
     QString m_serverUrl;
     QPointer<QObject> m_events;

@@ -30,15 +30,6 @@ ChatMessage ChatMessage::fromEvent(const Json &event, const QDateTime &now) {
             Strict::optionalInt(event, "recipient_user_id")};
 }
 
-ChatUser ChatUser::fromJson(const Json &json) {
-    Strict::object(json, "a user");
-    const auto userName = Strict::optionalText(json, "user_name");
-    const auto loginName = Strict::optionalText(json, "username");
-    const auto name = userName ? userName : loginName;
-    return {Strict::optionalInt(json, "id").value_or(0), name.value_or(QString()),
-            Strict::optionalText(json, "display_name").value_or(name.value_or(QStringLiteral("Staff")))};
-}
-
 bool sameName(const QString &a, const QString &b) {
     // Case-insensitive without building copies: called for every line held.
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -60,8 +51,8 @@ QList<ChatMessage> readHistory(const Json &answer, const QDateTime &now) {
 
 QList<ChatUser> readUsers(const Json &answer) {
     QList<ChatUser> out;
-    for (const Json &e : Strict::list(answer, "the user list"))
-        out << ChatUser::fromJson(e);
+    for (const StaffMember &member : StaffMember::listFromJson(answer))
+        out << ChatUser::from(member);
     return out;
 }
 

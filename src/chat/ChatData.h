@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/StaffMember.h"
+
 #include "net/WireReaders.h"
 
 #include <QDateTime>
@@ -32,7 +34,8 @@ struct ChatUser {
     QString userName;
     QString displayName;
 
-    static ChatUser fromJson(const Json &json);
+    /// A colleague of the staff list.
+    static ChatUser from(const StaffMember &member) { return {member.id, member.username, member.displayName}; }
     static ChatUser everyone() { return {-1, QString(), QStringLiteral("Everyone")}; }
     [[nodiscard]] bool isEveryone() const { return id == -1; }
     friend bool operator==(const ChatUser &, const ChatUser &) = default;

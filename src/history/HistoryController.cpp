@@ -1,7 +1,7 @@
 #include "history/HistoryController.h"
 
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
@@ -81,10 +81,7 @@ QCoro::Task<> HistoryController::_fetch() {
     m_loading = true;
     Q_EMIT changed();
     QPointer<HistoryController> self(this);
-    HttpRequest request;
-    request.url = QUrl(m_serverUrl + QStringLiteral("/pages?limit=500"));
-    request.deadline = m_time.timings.historyDeadline;
-    const HttpResponse response = co_await HttpClient::instance().send(std::move(request));
+    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).pageHistory(500);
     if (!self)
         co_return;
     // A closed screen, or a later load that took over, changes nothing.

@@ -120,6 +120,8 @@ void LiveLink::_connect() {
     }
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
+    if (!m_sessionToken.isEmpty())
+        request.setRawHeader("X-MD-Session", m_sessionToken.toUtf8());
     socket->open(request);
 }
 

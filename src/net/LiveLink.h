@@ -37,6 +37,9 @@ class LiveLink : public QObject {
     /// This installation's device id, for the PONG answers.
     void setDeviceId(const QString &deviceId) { m_deviceId = deviceId; }
     [[nodiscard]] const std::optional<QString> &deviceId() const { return m_deviceId; }
+    /// The signed-in user's session, sent in every handshake (header "X-MD-Session"): the server
+    /// says nothing to a link without one.
+    void setSessionToken(const QString &token) { m_sessionToken = token; }
     /// H, drawn once per dashboard.
     void setJitterSeed(quint64 seed) { m_jitterSeed = seed; }
 
@@ -95,4 +98,5 @@ class LiveLink : public QObject {
     quint64 m_jitterSeed = 0;
     std::optional<QDateTime> m_lastMessageAt;
     std::optional<QString> m_deviceId;
+    QString m_sessionToken;
 };

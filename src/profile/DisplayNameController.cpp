@@ -2,9 +2,8 @@
 
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "core/SecretStore.h"
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "net/WireReaders.h"
 #include "ui/QmlTimeContext.h"
 
@@ -59,21 +58,8 @@ QCoro::Task<> DisplayNameController::_save(QString text) {
     QPointer<DisplayNameController> self(this);
     Preferences::instance().setString(PrefKeys::displayName, name);
     if (m_userId > 0) {
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = QUrl(m_serverUrl + QStringLiteral("/users/%1").arg(m_userId));
-        request.headers = {{"Content-Type", "application/json"}};
-        // The server takes a change only from the session it belongs to.
-        const QString token = co_await SecretStore::instance().read(PrefKeys::sessionToken);
-        if (!self)
-            co_return;
-        if (!token.isEmpty())
-            request.headers.append({"X-MD-Session", token.toUtf8()});
-        request.body = QByteArray::fromStdString(Json{{"display_name", name.toStdString()}}.dump());
-        request.deadline = m_time.timings.profileDeadline;
-        request.readBody = false;
         // The answer does not matter: the name is stored here whatever the server says.
-        co_await HttpClient::instance().send(std::move(request));
+        co_await PagingApi(m_serverUrl, m_time.timings).renameUser(m_userId, name);
         if (!self)
             co_return;
     }

@@ -3,7 +3,7 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "session/ServerAddress.h"
 #include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
@@ -68,11 +68,7 @@ QCoro::Task<> ServerConfigController::_connect() {
     setError({});
 
     const QString address = normalizeServerAddress(m_address);
-    HttpRequest probe;
-    probe.url = QUrl(address + QStringLiteral("/rooms"));
-    probe.deadline = time().timings.probeDeadline;
-    probe.readBody = false;
-    const HttpResponse response = co_await HttpClient::instance().send(std::move(probe));
+    const HttpResponse response = co_await PagingApi(address, time().timings).probe();
 
     if (response.status == 200) {
         // Stored even when the screen has gone meanwhile: the probe did succeed.
@@ -80,10 +76,7 @@ QCoro::Task<> ServerConfigController::_connect() {
         if (self)
             Q_EMIT self->serverReady(address);
     } else if (self) {
-        if (response.answered())
-            setError(QStringLiteral("Server returned %1").arg(response.status));
-        else
-            setError(QStringLiteral("Cannot reach server: %1").arg(response.error));
+        setError(PagingApi::failureText(response).value_or(PagingApi::statusText(response.status)));
     }
     if (self)
         setConnecting(false);

@@ -2,23 +2,13 @@
 
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "core/SecretStore.h"
 #include "core/Spawn.h"
-#include "net/HttpClient.h"
+#include "session/SignInExchange.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QVariantMap>
-
-namespace {
-HttpRequest getRequest(const QString &url, const Timings &timings) {
-    HttpRequest request;
-    request.url = QUrl(url);
-    request.deadline = timings.signInDeadline;
-    return request;
-}
-} // namespace
 
 SignInController::SignInController(QObject *parent) : QObject(parent) {}
 
@@ -35,7 +25,7 @@ void SignInController::setServerUrl(const QString &url) {
 
 QVariantList SignInController::users() const {
     QVariantList out;
-    for (const SignInUser &u : m_users)
+    for (const StaffMember &u : m_users)
         out << QVariantMap{{QStringLiteral("username"), u.username},
                            {QStringLiteral("label"), u.shownName()}};
     return out;
@@ -97,23 +87,24 @@ QCoro::Task<> SignInController::_load() {
     QPointer<SignInController> self(this);
     setState(true, m_signingIn, QString());
 
-    QList<SignInUser> users;
+    QList<StaffMember> users;
     QList<Room> rooms;
     int preUser = -1;
     int preRoom = -1;
     bool failed = false;
     try {
         // Both requests are on their way before either answer is awaited.
-        HttpRequest usersRequest = getRequest(m_serverUrl + QStringLiteral("/users/list"), time().timings);
-        HttpRequest roomsRequest = getRequest(m_serverUrl + QStringLiteral("/rooms"), time().timings);
-        QCoro::Task<HttpResponse> usersTask = HttpClient::instance().send(std::move(usersRequest));
-        QCoro::Task<HttpResponse> roomsTask = HttpClient::instance().send(std::move(roomsRequest));
+        const PagingApi api(m_serverUrl, time().timings);
+        QCoro::Task<HttpResponse> usersTask = api.users(time().timings.signInDeadline);
+        QCoro::Task<HttpResponse> roomsTask = api.rooms();
         const HttpResponse usersAnswer = co_await std::move(usersTask);
         const HttpResponse roomsAnswer = co_await std::move(roomsTask);
         if (!usersAnswer.answered() || !roomsAnswer.answered())
             throw WireError("no answer");
         if (usersAnswer.status == 200)
-            users = SignInUser::listFromJson(parseJsonBody(usersAnswer.body));
+            for (const StaffMember &member : StaffMember::listFromJson(parseJsonBody(usersAnswer.body)))
+                if (!member.username.isEmpty())
+                    users << member;
         if (roomsAnswer.status == 200)
             rooms = Room::listFromJson(parseJsonBody(roomsAnswer.body));
 
@@ -158,58 +149,21 @@ QCoro::Task<> SignInController::_signIn() {
         setState(m_loading, false, QStringLiteral("Select the room you are in."));
         co_return;
     }
-    const SignInUser user = m_users.at(m_selectedUser);
+    const StaffMember user = m_users.at(m_selectedUser);
     const Room room = m_rooms.at(m_selectedRoom);
     const QString serverUrl = m_serverUrl;
     setState(m_loading, true, QString());
 
-    QString failure;
-    try {
-        Json body = Json::object();
-        body["username"] = user.username.toStdString();
-        body["pin"] = pin.toStdString();
-        body["display_name"] = user.displayName.toStdString();
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(serverUrl + QStringLiteral("/users/login"));
-        request.headers = {{"Content-Type", "application/json"}};
-        request.body = QByteArray::fromStdString(body.dump());
-        request.deadline = time().timings.signInDeadline;
-        const HttpResponse answer = co_await HttpClient::instance().send(std::move(request));
-
-        if (!answer.answered()) {
-            failure = QStringLiteral("Cannot reach server.");
-        } else if (answer.status == 401) {
-            failure = QStringLiteral("Wrong PIN.");
-        } else if (answer.status != 200) {
-            failure = QStringLiteral("Sign-in failed (%1).").arg(answer.status);
-        } else {
-            const Json json = parseJsonBody(answer.body);
-            Strict::object(json, "the sign-in answer");
-            const std::optional<qint64> id = Strict::optionalInt(json, "id");
-            const std::optional<QString> username = Strict::optionalText(json, "username");
-            const std::optional<QString> displayName = Strict::optionalText(json, "display_name");
-            const std::optional<QString> token = Strict::optionalText(json, "token");
-            if (!id || *id < 1) {
-                failure = QStringLiteral("Server returned an invalid user.");
-            } else {
-                Preferences &prefs = Preferences::instance();
-                const QString storedUsername = username.value_or(user.username);
-                prefs.setString(PrefKeys::username, storedUsername);
-                prefs.setString(PrefKeys::displayName, displayName.value_or(storedUsername));
-                prefs.setInt(PrefKeys::userId, *id);
-                prefs.setInt(PrefKeys::roomId, room.id);
-                prefs.setString(PrefKeys::roomName, room.name);
-                prefs.sync();
-                co_await SecretStore::instance().write(PrefKeys::sessionToken, token.value_or(QString()));
-                if (self)
-                    Q_EMIT self->signedIn(serverUrl); // signingIn stays on: the screen is being replaced
-                co_return;
-            }
-        }
-    } catch (const WireError &) {
-        failure = QStringLiteral("Cannot reach server.");
-    }
-    if (self)
-        setState(m_loading, false, failure);
+    // Named, not temporaries: GCC 12 miscompiles braced temporaries handed to a coroutine by value.
+    PagingApi api(serverUrl, time().timings);
+    std::optional<SignInExchange::PcRoom> pcRoom = SignInExchange::PcRoom{room.id, room.name};
+    const SignInExchange::Outcome outcome =
+        co_await SignInExchange::signIn(std::move(api), user.username, pin, user.displayName, std::move(pcRoom),
+                                        time().timings.signInDeadline);
+    if (!self)
+        co_return;
+    if (outcome.signedIn())
+        Q_EMIT signedIn(serverUrl); // signingIn stays on: the screen is being replaced
+    else
+        setState(m_loading, false, outcome.failure);
 }

@@ -2,7 +2,7 @@
 
 #include "core/TimeContext.h"
 #include "domain/Room.h"
-#include "session/SignInUser.h"
+#include "domain/StaffMember.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -45,7 +45,7 @@ class SignInController : public QObject {
     [[nodiscard]] bool signingIn() const { return m_signingIn; }
     [[nodiscard]] QString error() const { return m_error; }
 
-    [[nodiscard]] const QList<SignInUser> &userList() const { return m_users; }
+    [[nodiscard]] const QList<StaffMember> &userList() const { return m_users; }
     [[nodiscard]] const QList<Room> &roomList() const { return m_rooms; }
 
     /// Loads the lists once the screen is shown.
@@ -73,7 +73,7 @@ class SignInController : public QObject {
     void setState(bool loading, bool signingIn, const QString &error);
 
     QString m_serverUrl;
-    QList<SignInUser> m_users;
+    QList<StaffMember> m_users;
     QList<Room> m_rooms;
     int m_selectedUser = -1;
     int m_selectedRoom = -1;

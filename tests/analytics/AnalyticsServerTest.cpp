@@ -15,6 +15,7 @@ class AnalyticsServerTest : public QObject {
     void theDemoSummaryIsDrawableInEverySection() {
         InProcessServer server;
         QVERIFY2(server.started(), qPrintable(server.error()));
+        QVERIFY(!server.signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
         AnalyticsController analytics;
         TimeContext time;
         analytics.setTimeContext(&time);
@@ -35,6 +36,22 @@ class AnalyticsServerTest : public QObject {
         QVERIFY(bottlenecks(s) && !bottlenecks(s)->isEmpty());
         QVERIFY(peakHour(s));
         QVERIFY(thisWeek(s) >= today(s));
+    }
+
+    void signedOutTheServerSaysNothing() {
+        InProcessServer server;
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        QCoro::waitFor(SecretStore::instance().remove(PrefKeys::sessionToken));
+        AnalyticsController analytics;
+        TimeContext time;
+        analytics.setTimeContext(&time);
+        analytics.setServerUrl(server.baseUrl());
+        QSignalSpy finished(&analytics, &AnalyticsController::loadFinished);
+        analytics.open();
+        QVERIFY(finished.wait());
+        analytics.close();
+        QCOMPARE(analytics.error(), QStringLiteral("Server returned 401"));
+        QVERIFY(!analytics.hasData());
     }
 };
 

@@ -98,6 +98,7 @@ class BoardViewTest : public QObject {
     void openBoard() {
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
         Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
         window = harness.openDashboard(server->baseUrl());
         QVERIFY(window);

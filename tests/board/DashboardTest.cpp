@@ -38,6 +38,7 @@ class DashboardTest : public QObject {
     void init() {
         clearPreferences();
         prefs.remove(QStringLiteral("device_id"));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
     }
     void cleanupTestCase() { server.reset(); }
 

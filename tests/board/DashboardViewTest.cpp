@@ -49,6 +49,7 @@ class DashboardViewTest : public QObject {
         ThemeService::instance().load();
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
     }
     void cleanup() {
         delete window;

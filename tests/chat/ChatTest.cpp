@@ -376,7 +376,7 @@ class ChatTest : public QObject {
         QTest::newRow("no name") << -1 << "1111" << 200 << QByteArray() << "Select your name from the list.";
         QTest::newRow("no pin") << 0 << "   " << 200 << QByteArray() << "Enter your PIN.";
         QTest::newRow("wrong pin") << 0 << "1112" << 401 << QByteArray("{}") << "Wrong PIN.";
-        QTest::newRow("refused") << 0 << "1111" << 503 << QByteArray("{}") << "Login failed (503).";
+        QTest::newRow("refused") << 0 << "1111" << 503 << QByteArray("{}") << "Sign-in failed (503).";
         QTest::newRow("no token") << 0 << "1111" << 200 << QByteArray(R"({"id": 5, "username": "drpatel"})")
                                   << "Server returned an invalid session.";
         QTest::newRow("not an object") << 0 << "1111" << 200 << QByteArray("[1]") << "Cannot reach server.";

@@ -5,6 +5,7 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "platform/WindowService.h"
 #include "shell/ShellController.h"
 #include "ui/ThemeService.h"
@@ -41,7 +42,8 @@ class DockViewTest : public QObject {
         HttpRequest request;
         request.method = method;
         request.url = QUrl(server->baseUrl() + path);
-        request.headers = {{"Content-Type", "application/json"}};
+        request.headers = {{"Content-Type", "application/json"},
+                           {"X-MD-Session", QCoro::waitFor(PagingApi::sessionToken()).toUtf8()}};
         request.body = body;
         request.deadline = 5s;
         QCOMPARE(QCoro::waitFor(HttpClient::instance().send(std::move(request))).status, 200);
@@ -56,6 +58,7 @@ class DockViewTest : public QObject {
         shell = std::make_unique<ShellController>(harness.time());
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
     }
     void cleanup() {
         delete window;

@@ -68,6 +68,7 @@ class FloatingBoardViewTest : public QObject {
         shell = std::make_unique<ShellController>(harness.time());
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
     }
     void cleanup() {
         delete window;

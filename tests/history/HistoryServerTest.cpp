@@ -12,6 +12,7 @@ class HistoryServerTest : public QObject {
     void theDemoPracticesTwoWeeksAreListedNewestFirst() {
         InProcessServer server;
         QVERIFY2(server.started(), qPrintable(server.error()));
+        QVERIFY(!server.signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
         HistoryController history;
         TimeContext time;
         history.setTimeContext(&time);

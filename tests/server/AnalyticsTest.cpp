@@ -44,6 +44,8 @@ class AnalyticsTest : public QObject {
   private Q_SLOTS:
     void init() {
         h = std::make_unique<ServerHarness>([](ServerOptions &o) { o.clock = [] { return kNow; }; });
+        QVERIFY(h->addUser(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("1234")) > 0);
+        QVERIFY(!h->signInByDefault(QStringLiteral("owner"), QStringLiteral("1234")).isEmpty());
         op1 = h->addRoom(QStringLiteral("Op 1"), QStringLiteral("#111111"));
         op2 = h->addRoom(QStringLiteral("Op 2"), QStringLiteral("#222222"));
         lab = h->addRoom(QStringLiteral("Lab"), QStringLiteral("#333333"));

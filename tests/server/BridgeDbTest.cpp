@@ -128,7 +128,7 @@ class BridgeDbTest : public QObject {
         QVERIFY(op1 > 0 && h->addRoom(QStringLiteral("Op 2")) > 0 &&
                 h->addRoom(QStringLiteral("Front Desk")) > 0);
         QVERIFY(h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1234")) > 0);
-        auth = h->session(QStringLiteral("alice"), QStringLiteral("1234"));
+        auth = {{"X-MD-Session", h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
     }
 
     void cleanup() {
@@ -254,7 +254,7 @@ class BridgeDbTest : public QObject {
 
     void configureAndTestNeedASession() {
         for (const char *route : {"/od_bridge/configure", "/od_bridge/test"}) {
-            const HttpResult r = h->post(QString::fromLatin1(route), settings());
+            const HttpResult r = h->post(QString::fromLatin1(route), settings(), noSession());
             QCOMPARE(r.status, 401);
         }
         JCOMPARE(status()["configured"], false);
@@ -277,7 +277,7 @@ class BridgeDbTest : public QObject {
         QFETCH(bool, provider);
         QFETCH(QString, seatedNote);
         WsClient board;
-        QVERIFY(board.open(h->wsUrl()));
+        QVERIFY(board.open(h->wsUrl(), h->defaultToken()));
         QVERIFY(board.next("INIT"));
         const Json config = settings({{"auto_alert_on_seated", alert},
                                       {"auto_clear_on_complete", clear},

@@ -36,6 +36,7 @@ class ContractTest : public QObject {
         alice = h->addUser(QStringLiteral("alice"), QStringLiteral("Dr. Alice"), QStringLiteral("1234"));
         bob = h->addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("5678"));
         QVERIFY(op1 > 0 && op2 > 0 && doctor > 0 && checkout > 0 && alice > 0 && bob > 0);
+        QVERIFY(!h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1234")).isEmpty());
     }
     void cleanup() { h.reset(); }
 
@@ -275,10 +276,10 @@ class ContractTest : public QObject {
     }
 
     void chatNeedsAValidSession() {
-        QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200")).status, 401);
+        QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200"), noSession()).status, 401);
         QCOMPARE(h->get(QStringLiteral("/chat/history?limit=200"), {{"X-MD-Session", "not-a-token"}}).status,
                  401);
-        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "hi"}}).status, 401);
+        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "hi"}}, noSession()).status, 401);
         JCOMPARE(
             h->post(QStringLiteral("/chat/send"), Json{{"message", "hi"}}, {{"X-MD-Session", "bad"}}).status,
             401);
@@ -409,13 +410,16 @@ class ContractTest : public QObject {
         JCOMPARE(status.json["operatory_map"], (Json{{"3", "Op 1"}, {"7", "Op 2"}}));
         QVERIFY2(!status.body.contains("s3cret") && !status.json.contains("password"),
                  "password never answered");
+        QVERIFY2(!status.json.contains("user") && !status.json.contains("port"),
+                 "the database's user and port stay on the server");
 
         Json bad = config;
+        bad["host"] = "192.0.2.9";
         bad["port"] = "3306";
         const HttpResult refused = h->post(QStringLiteral("/od_bridge/configure"), bad, auth);
         QCOMPARE(refused.status, 400);
         QVERIFY(refused.hasDetail());
-        JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["port"], Json(1)); // unchanged
+        JCOMPARE(h->get(QStringLiteral("/od_bridge/status")).json["host"], Json("127.0.0.1")); // unchanged
 
         const HttpResult today = h->get(QStringLiteral("/od_bridge/today"));
         QCOMPARE(today.status, 200);
@@ -477,7 +481,7 @@ class ContractTest : public QObject {
         r = slow.send("POST", QStringLiteral("/od_bridge/test"), "{nope", auth);
         QCOMPARE(r.status, 400);
         JCOMPARE(r.json["ok"], false);
-        JCOMPARE(slow.get(QStringLiteral("/od_bridge/status")).json["configured"],
+        JCOMPARE(slow.get(QStringLiteral("/od_bridge/status"), auth).json["configured"],
                  false); // test stores nothing
     }
 
@@ -499,7 +503,7 @@ class ContractTest : public QObject {
         QFETCH(QString, change);
         QFETCH(QString, signedIn);
         QFETCH(int, status);
-        Headers headers;
+        Headers headers = noSession();
         if (signedIn == QLatin1String("forged"))
             headers = {{"X-MD-Session", QByteArray(64, 'f')}};
         else if (!signedIn.isEmpty())

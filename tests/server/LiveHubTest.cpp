@@ -5,6 +5,8 @@
 
 #include "ServerHarness.h"
 
+#include <QSignalSpy>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
@@ -27,26 +29,46 @@ class LiveHubTest : public QObject {
     std::unique_ptr<ServerHarness> h;
     qint64 op1 = 0, op2 = 0, doctor = 0, alice = 0, bob = 0, carol = 0;
 
-    std::unique_ptr<WsClient> connectClient() {
+    /// A link signed in by its handshake (by default as alice); INIT taken.
+    std::unique_ptr<WsClient> connectClient(const QString &session = QStringLiteral("default")) {
         auto c = std::make_unique<WsClient>();
-        if (!c->open(h->wsUrl()))
+        if (!c->open(h->wsUrl(), session == QLatin1String("default") ? h->defaultToken() : session))
             return nullptr;
         if (!c->next("INIT"))
             return nullptr;
         return c;
     }
+    /// A link signed in as the user, by its handshake and its REGISTER alike.
     std::unique_ptr<WsClient> registered(const QString &device, const QString &user, const QString &pin) {
-        auto c = connectClient();
-        if (!c)
+        const QString token = h->login(user, pin);
+        auto c = connectClient(token);
+        if (!c || token.isEmpty())
             return nullptr;
-        Json reg{{"event", "REGISTER"},
-                 {"device_id", str(device)},
-                 {"device_name", "PC-" + str(device)},
-                 {"room_name", ""}};
-        if (!user.isEmpty())
-            reg["token"] = str(h->login(user, pin));
-        c->sendJson(reg);
+        c->sendJson(Json{{"event", "REGISTER"},
+                         {"device_id", str(device)},
+                         {"device_name", "PC-" + str(device)},
+                         {"room_name", ""},
+                         {"token", str(token)}});
         return listed(device, user) ? std::move(c) : nullptr;
+    }
+    /// A link whose handshake carries no session (or the given one that is not valid).
+    std::unique_ptr<WsClient> stranger(const QString &session = {}) {
+        auto c = std::make_unique<WsClient>();
+        return c->open(h->wsUrl(), session) ? std::move(c) : nullptr;
+    }
+    /// Every frame a link got before the answer to a frame it sends now (an empty chat line, which
+    /// any link, signed in or not, has refused with an ERROR).
+    std::vector<Json> framesUntilAnswered(WsClient &c) {
+        c.sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", ""}});
+        if (!c.next("ERROR"))
+            return {{"event", "no answer"}};
+        return c.frames();
+    }
+    static std::vector<std::string> eventsOf(const std::vector<Json> &frames) {
+        std::vector<std::string> out;
+        for (const Json &f : frames)
+            out.push_back(eventOf(f));
+        return out;
     }
     /// Waits until the server lists the device as registered by the user (by nobody for "").
     bool listed(const QString &device, const QString &user) {
@@ -84,6 +106,7 @@ class LiveHubTest : public QObject {
         bob = h->addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("2222"));
         carol = h->addUser(QStringLiteral("carol"), QStringLiteral("Carol"), QStringLiteral("3333"));
         QVERIFY(op1 > 0 && op2 > 0 && doctor > 0 && alice > 0 && bob > 0 && carol > 0);
+        QVERIFY(!h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1111")).isEmpty());
     }
     void cleanup() { h.reset(); }
 
@@ -93,7 +116,7 @@ class LiveHubTest : public QObject {
                 .json["page_id"]
                 .get<qint64>();
         WsClient c;
-        QVERIFY(c.open(h->wsUrl()));
+        QVERIFY(c.open(h->wsUrl(), h->defaultToken()));
         QTRY_VERIFY(!c.frames().empty());
         const Json first = c.frames().front();
         JCOMPARE(first["event"], "INIT");
@@ -216,7 +239,7 @@ class LiveHubTest : public QObject {
         QVERIFY(watcher);
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         QVERIFY(a);
-        auto liar = connectClient();
+        auto liar = stranger();
         QVERIFY(liar);
         liar->sendJson(Json{{"event", "REGISTER"},
                             {"device_id", "dev-liar"},
@@ -224,28 +247,21 @@ class LiveHubTest : public QObject {
                             {"room_name", ""},
                             {"user_id", alice},
                             {"token", "forged"}});
+        const auto refused = liar->next("ERROR");
+        QVERIFY(refused);
+        JCOMPARE((*refused)["detail"], "Sign in first: the session is missing, expired or unknown.");
+        QCOMPARE(eventsOf(framesUntilAnswered(*liar)), (std::vector<std::string>{"ERROR", "ERROR"}));
+        QStringList listedIds;
+        for (const Json &d : h->server().hub().devices())
+            listedIds << qstr(d["device_id"].get<std::string>());
+        listedIds.sort();
+        QCOMPARE(listedIds, (QStringList{QStringLiteral("dev-a"), QStringLiteral("dev-w")}));
         std::optional<Json> update;
-        // Waits for a DEVICES_UPDATE listing n devices, passing over older ones.
-        auto devicesListed = [&](size_t n) {
-            return QTest::qWaitFor(
-                [&] {
-                    while ((update = watcher->next("DEVICES_UPDATE", 0)))
-                        if ((*update)["devices"].size() == n)
-                            return true;
-                    return false;
-                },
-                5000);
-        };
-        QVERIFY(devicesListed(3));
-        Json byDevice = Json::object();
-        for (const Json &d : (*update)["devices"])
-            byDevice[d["device_id"].get<std::string>()] = d;
-        JCOMPARE(byDevice["dev-a"]["user_id"], alice);
-        JCOMPARE(byDevice["dev-a"]["display_name"], "Dr. Alice");
-        JCOMPARE(byDevice["dev-liar"]["user_id"], nullptr);
-
-        liar->close();
-        QVERIFY(devicesListed(2));
+        while (const auto next = watcher->next("DEVICES_UPDATE", 0))
+            update = next;
+        QVERIFY(update);
+        JCOMPARE((*update)["devices"][0]["user_id"], alice);
+        JCOMPARE((*update)["devices"][0]["display_name"], "Dr. Alice");
     }
 
     void aDeviceIdBelongsToItsFirstSignedInUser_data() {
@@ -266,15 +282,19 @@ class LiveHubTest : public QObject {
             h->restart();
         }
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
-        auto thief = connectClient();
+        // A colleague's PC signs in as itself; a stranger's has no session of its own.
+        const bool colleague = intruder == QLatin1String("carol");
+        const QString token = colleague ? h->login(intruder, QStringLiteral("3333")) : QString();
+        auto thief = colleague ? connectClient(token) : stranger();
         QVERIFY(a && thief);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        if (colleague)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
         Json claim{{"event", "REGISTER"}, {"device_id", "dev-b"}, {"device_name", "PC-b"}, {"room_name", ""}};
         if (intruder == QLatin1String("forged"))
             claim["token"] = std::string(64, 'f');
-        else if (!intruder.isEmpty())
-            claim["token"] = str(h->login(intruder, QStringLiteral("3333")));
+        else if (colleague)
+            claim["token"] = str(token);
         thief->sendJson(claim);
         QVERIFY2(thief->next("ERROR"), "the claim is refused");
         if (restart)
@@ -285,8 +305,7 @@ class LiveHubTest : public QObject {
         const auto got = b->next("CHAT_MESSAGE");
         QVERIFY(got);
         JCOMPARE((*got)["content"], "for Bob only");
-        const std::vector<Json> stolen = framesSoFar(*thief);
-        QCOMPARE(count(stolen, "MARK"), 1);
+        const std::vector<Json> stolen = framesUntilAnswered(*thief);
         QCOMPARE(count(stolen, "CHAT_MESSAGE"), 0);
         QCOMPARE(count(stolen, "DEVICES_UPDATE"), 0);
         for (const Json &d : h->server().hub().devices()) // dev-b is listed as bob's alone
@@ -342,36 +361,38 @@ class LiveHubTest : public QObject {
     }
 
     void deviceMessagesAndListsReachOnlySignedInSockets() {
-        auto bare = connectClient(); // never registers
-        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
-        auto forged = connectClient();
+        auto bare = connectClient(); // signed in, never registers
+        auto anon = stranger();
+        auto forged = stranger(QString(64, QLatin1Char('f')));
         QVERIFY(bare && anon && forged);
+        anon->sendJson(Json{{"event", "REGISTER"}, {"device_id", "dev-x"}, {"device_name", "X"}});
         forged->sendJson(
             Json{{"event", "REGISTER"}, {"device_id", "dev-y"}, {"device_name", "Y"}, {"token", "forged"}});
-        QVERIFY(listed(QStringLiteral("dev-y"), QString()));
+        QVERIFY(anon->next("ERROR") && forged->next("ERROR"));
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         QVERIFY(a && b);
 
-        // Unsigned devices are listed to colleagues, but take no device messages.
+        // Devices that never signed in are neither listed nor reachable.
         for (const char *device : {"dev-x", "dev-y"}) {
             a->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "psst"}, {"to_device_id", device}});
             const auto refused = a->next("ERROR");
             QVERIFY(refused);
             JCOMPARE((*refused)["detail"], "That device is not connected.");
         }
-        QTRY_VERIFY(count(a->frames(), "DEVICES_UPDATE") > 0);
+        for (const Json &d : h->server().hub().devices())
+            QVERIFY(d["device_id"] == "dev-a" || d["device_id"] == "dev-b");
         for (WsClient *c : {a.get(), b.get()}) {
             const std::vector<Json> frames = framesSoFar(*c);
             QVERIFY(count(frames, "DEVICES_UPDATE") > 0);
             QCOMPARE(count(frames, "CHAT_MESSAGE"), 0);
         }
-        for (WsClient *c : {bare.get(), anon.get(), forged.get()}) {
-            const std::vector<Json> frames = framesSoFar(*c);
-            QCOMPARE(count(frames, "MARK"), 1);
-            QCOMPARE(count(frames, "DEVICES_UPDATE"), 0);
-            QCOMPARE(count(frames, "CHAT_MESSAGE"), 0);
-        }
+        const std::vector<Json> bareFrames = framesSoFar(*bare);
+        QCOMPARE(count(bareFrames, "MARK"), 1);
+        QCOMPARE(count(bareFrames, "DEVICES_UPDATE"), 0);
+        QCOMPARE(count(bareFrames, "CHAT_MESSAGE"), 0);
+        for (WsClient *c : {anon.get(), forged.get()}) // only the answers to their own frames
+            QCOMPARE(eventsOf(framesUntilAnswered(*c)), (std::vector<std::string>{"ERROR", "ERROR"}));
     }
 
     void endedSessionsEndDeviceMessages_data() {
@@ -398,7 +419,7 @@ class LiveHubTest : public QObject {
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         auto c = registered(QStringLiteral("dev-c"), QStringLiteral("carol"), QStringLiteral("3333"));
-        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
+        auto anon = stranger();
         QVERIFY(a && b && c && anon);
         const Headers asAlice{
             {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
@@ -418,12 +439,11 @@ class LiveHubTest : public QObject {
             JCOMPARE((*first)["recipient_user_id"], bob);
             QVERIFY((*first)["ts"].is_string());
         }
-        for (WsClient *who : {c.get(), anon.get()}) { // the first CHAT they see is the public one
-            const auto first = who->next("CHAT");
-            QVERIFY(first);
-            JCOMPARE((*first)["message"], "for everyone");
-            JCOMPARE((*first)["recipient_user_id"], 0);
-        }
+        const auto first = c->next("CHAT"); // the first CHAT carol sees is the public one
+        QVERIFY(first);
+        JCOMPARE((*first)["message"], "for everyone");
+        JCOMPARE((*first)["recipient_user_id"], 0);
+        QCOMPARE(count(framesUntilAnswered(*anon), "CHAT"), 0); // a stranger hears neither
     }
 
     void deviceMessagesCarryTheServersSender() {
@@ -465,7 +485,7 @@ class LiveHubTest : public QObject {
 
     void unsignedDevicesCannotSendMessages() {
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
-        auto anon = registered(QStringLiteral("dev-x"), QString(), QString());
+        auto anon = stranger();
         QVERIFY(b && anon);
         anon->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "spam"}, {"to_device_id", "dev-b"}});
         QVERIFY(anon->next("ERROR"));
@@ -476,6 +496,116 @@ class LiveHubTest : public QObject {
         QCOMPARE(h->get(QStringLiteral("/chat/history"), asBob).json.size(), size_t(0));
         for (const Json &f : b->frames())
             QVERIFY(eventOf(f) != "CHAT_MESSAGE" && eventOf(f) != "CHAT");
+    }
+
+    void aLinkHearsTheBoardOnlyOnceSignedIn_data() {
+        QTest::addColumn<QString>("session"); // what the handshake carries
+        QTest::newRow("no session") << QString();
+        QTest::newRow("an unknown session") << QString(64, QLatin1Char('f'));
+        QTest::newRow("an ended session") << QStringLiteral("ended");
+    }
+    void aLinkHearsTheBoardOnlyOnceSignedIn() {
+        QFETCH(QString, session);
+        if (session == QLatin1String("ended")) {
+            session = h->login(QStringLiteral("bob"), QStringLiteral("2222"));
+            QCOMPARE(h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"pin", "9876"}}, h->admin()).status,
+                     200);
+        }
+        auto outsider = stranger(session);
+        auto member = connectClient(); // signed in by its handshake
+        QVERIFY(outsider && member);
+        // Every kind of event, the bridge's notes and the staff chat among them.
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status, 200);
+        QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Mrs.%20G.%20allergic%20to%20latex").arg(op1))
+                     .status,
+                 200);
+        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "Mrs. G. in Op 2 is allergic"}}).status,
+                 200);
+        QCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", doctor}}).status, 200);
+        QVERIFY(member->next("PAGE") && member->next("STICKY_NOTE") && member->next("CHAT") &&
+                member->next("BROADCAST_ALL") && member->next("PING"));
+        QCOMPARE(eventsOf(framesUntilAnswered(*outsider)), std::vector<std::string>{"ERROR"});
+
+        // Signing in with REGISTER opens the board to it: INIT first, then what happens next.
+        const QString token = h->login(QStringLiteral("carol"), QStringLiteral("3333"));
+        outsider->sendJson(
+            Json{{"event", "REGISTER"}, {"device_id", "dev-c"}, {"device_name", "C"}, {"token", str(token)}});
+        const auto init = outsider->next("INIT");
+        QVERIFY(init);
+        JCOMPARE((*init)["rooms"][0]["sticky_note"], "Mrs. G. allergic to latex");
+        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "now you hear it"}}).status, 200);
+        const auto chat = outsider->next("CHAT");
+        QVERIFY(chat);
+        JCOMPARE((*chat)["message"], "now you hear it");
+    }
+
+    void anUnsignedLinkIsClosedAfterItsGraceTime() {
+        h = std::make_unique<ServerHarness>([](ServerOptions &o) {
+            o.unsignedLinkGrace = std::chrono::milliseconds(150);
+            o.pingInterval = std::chrono::milliseconds(20);
+        });
+        h->addUser(QStringLiteral("dave"), QStringLiteral("Dave"), QStringLiteral("4444"));
+        QVERIFY(!h->signInByDefault(QStringLiteral("dave"), QStringLiteral("4444")).isEmpty());
+        auto outsider = stranger();
+        auto member = connectClient();
+        QVERIFY(outsider && member);
+        QSignalSpy closed(&outsider->socket(), &QWebSocket::disconnected);
+        QVERIFY(closed.wait(5000));
+        QCOMPARE(outsider->socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        QVERIFY2(outsider->socket().closeReason().startsWith(QLatin1String("Sign in first")),
+                 qPrintable(outsider->socket().closeReason()));
+        QVERIFY(outsider->frames().empty());
+        QVERIFY(member->next("PING") && member->isOpen()); // the signed-in link lives on
+
+        // Signed in within the grace time: kept.
+        auto late = stranger();
+        QVERIFY(late);
+        late->sendJson(Json{{"event", "REGISTER"}, {"device_id", "dev-d"}, {"token", str(h->defaultToken())}});
+        QVERIFY(late->next("INIT"));
+        const int pingsBefore = count(late->frames(), "PING");
+        QTRY_VERIFY_WITH_TIMEOUT(count(late->frames(), "PING") >= pingsBefore + 10, 5000); // well past 150 ms
+        QVERIFY(late->isOpen());
+    }
+
+    void olderClientsHearTheBoardWhenLetIn() {
+        h = std::make_unique<ServerHarness>([](ServerOptions &o) { o.allowUnauthenticatedChanges = true; });
+        const qint64 room = h->addRoom(QStringLiteral("Op 9"));
+        const qint64 type = h->addType(QStringLiteral("Checkout"));
+        auto older = stranger();
+        QVERIFY(older);
+        QVERIFY(older->next("INIT"));
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", type}}).status, 200);
+        QVERIFY(older->next("PAGE"));
+    }
+
+    void aDirectReplyReachesOnlyItsTwoPeople() {
+        auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        auto c = registered(QStringLiteral("dev-c"), QStringLiteral("carol"), QStringLiteral("3333"));
+        auto outsider = stranger();
+        QVERIFY(a && b && c && outsider);
+        // Bob answers Alice's direct message from its notification.
+        b->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", " On my way "}, {"recipient_user_id", alice}});
+        for (WsClient *who : {a.get(), b.get()}) {
+            const auto reply = who->next("CHAT");
+            QVERIFY(reply);
+            JCOMPARE((*reply)["user_name"], "bob");
+            JCOMPARE((*reply)["message"], "On my way");
+            JCOMPARE((*reply)["recipient_user_id"], alice);
+        }
+        QCOMPARE(count(framesSoFar(*c), "CHAT"), 0);
+        QCOMPARE(count(framesUntilAnswered(*outsider), "CHAT"), 0);
+        // Stored as a direct line: Carol's history does not hold it, Alice's does.
+        QCOMPARE(h->get(QStringLiteral("/chat/history"), h->session(QStringLiteral("carol"), QStringLiteral("3333")))
+                     .json.size(),
+                 size_t(0));
+        QCOMPARE(h->get(QStringLiteral("/chat/history")).json.size(), size_t(1));
+
+        for (const Json &wrong : {Json(-1), Json("2"), Json(9999)}) {
+            b->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", "x"}, {"recipient_user_id", wrong}});
+            QVERIFY(b->next("ERROR"));
+        }
+        QCOMPARE(count(framesSoFar(*c), "CHAT"), 0);
     }
 
     void configurationChangesAreAnnounced() {

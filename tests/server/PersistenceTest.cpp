@@ -20,6 +20,7 @@ class PersistenceTest : public QObject {
         const qint64 op2 = h.addRoom(QStringLiteral("Op 2"));
         const qint64 doctor = h.addType(QStringLiteral("Doctor Needed"));
         QVERIFY(h.addUser(QStringLiteral("alice"), QStringLiteral("Dr. Alice"), QStringLiteral("1111")) > 0);
+        QVERIFY(!h.signInByDefault(QStringLiteral("alice"), QStringLiteral("1111")).isEmpty());
         const QByteArray token = h.login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1();
         QVERIFY(!token.isEmpty());
         const Headers auth{{"X-MD-Session", token}};
@@ -79,7 +80,7 @@ class PersistenceTest : public QObject {
             bridge->erase("db_error");
         }
         JCOMPARE(bridgeAfter, bridgeBefore);
-        JCOMPARE(bridgeAfter["user"], "od");
+        JCOMPARE(bridgeAfter["configured"], true);
         JCOMPARE(bridgeAfter["operatory_map"], (Json{{"1", "Op 1"}}));
         QVERIFY(h.server()
                     .store()
@@ -91,7 +92,7 @@ class PersistenceTest : public QObject {
         JCOMPARE(pagesBefore[1]["acknowledged"], true);
 
         WsClient client;
-        QVERIFY(client.open(h.wsUrl()));
+        QVERIFY(client.open(h.wsUrl(), h.defaultToken()));
         const auto init = client.next("INIT");
         QVERIFY(init);
         QCOMPARE((*init)["active_pages"].size(), size_t(1));
@@ -128,7 +129,7 @@ class PersistenceTest : public QObject {
         QCOMPARE(rooms.json.size(), size_t(8));
         JCOMPARE(rooms.json[0]["name"], "Op 1");
         QCOMPARE(h.get(QStringLiteral("/users/list")).json.size(), size_t(5));
-        QVERIFY(!h.login(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
+        QVERIFY(!h.signInByDefault(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
         const size_t pages = h.get(QStringLiteral("/pages?limit=1000")).json.size();
         QVERIFY(pages > 0); // two weeks of demo history
         const HttpResult bridge = h.get(QStringLiteral("/od_bridge/status"));

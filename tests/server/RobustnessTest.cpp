@@ -106,7 +106,8 @@ class RobustnessTest : public QObject {
         h = std::make_unique<ServerHarness>([g = gate](ServerOptions &o) {
             o.beforePinCheck = [g](const QString &username) { g->hold(username); };
         });
-        return h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1111")) > 0;
+        return h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1111")) > 0 &&
+               !h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1111")).isEmpty();
     }
     std::unique_ptr<RawRequest> signIn(const QString &from, const QString &username, const QString &pin) {
         return std::make_unique<RawRequest>(h->server().port(), from, "POST", QStringLiteral("/users/login"),
@@ -117,7 +118,7 @@ class RobustnessTest : public QObject {
         if (h->get(QStringLiteral("/rooms")).status != 200)
             return false;
         WsClient fresh;
-        return fresh.open(h->wsUrl()) && fresh.next("INIT").has_value();
+        return fresh.open(h->wsUrl(), h->defaultToken()) && fresh.next("INIT").has_value();
     }
 
   private Q_SLOTS:
@@ -126,7 +127,7 @@ class RobustnessTest : public QObject {
         QVERIFY(h->addRoom(QStringLiteral("Op 1")) == 1);
         QVERIFY(h->addType(QStringLiteral("Doctor Needed")) == 1);
         aliceId = h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1111"));
-        token = h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1();
+        token = h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1();
         QVERIFY(!token.isEmpty());
     }
     void cleanup() {
@@ -402,8 +403,7 @@ class RobustnessTest : public QObject {
     void malformedAndFloodingFramesDoNotHurt() {
         const Json before = snapshot();
         WsClient bad;
-        QVERIFY(bad.open(h->wsUrl()));
-        QVERIFY(bad.next("INIT"));
+        QVERIFY(bad.open(h->wsUrl())); // a stranger's link: no session
         std::mt19937 rng(11);
         const std::vector<QString> fixed = {
             QStringLiteral("not json"),
@@ -438,7 +438,7 @@ class RobustnessTest : public QObject {
         QVERIFY(stillAnswers());
 
         WsClient flood; // far more frames per second than the server reads
-        QVERIFY(flood.open(h->wsUrl()));
+        QVERIFY(flood.open(h->wsUrl(), h->defaultToken()));
         for (int i = 0; i < 3000; ++i)
             flood.sendRaw(QStringLiteral("{\"event\":\"PONG\",\"device_id\":\"flood\"}"));
         QVERIFY(stillAnswers());
@@ -447,7 +447,7 @@ class RobustnessTest : public QObject {
         QVERIFY(flood.isOpen());
 
         WsClient huge; // one message over the size cap
-        QVERIFY(huge.open(h->wsUrl()));
+        QVERIFY(huge.open(h->wsUrl(), h->defaultToken()));
         huge.sendRaw(QStringLiteral("{\"event\":\"REGISTER\",\"device_id\":\"%1\"}")
                          .arg(QString(200 * 1024, QLatin1Char('d'))));
         QTRY_VERIFY_WITH_TIMEOUT(!huge.isOpen(), 5000);

@@ -55,8 +55,15 @@ HttpResult ServerHarness::send(const QByteArray &method, const QString &path, co
     QNetworkRequest request(QUrl(base() + path));
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    for (const auto &[k, v] : headers)
-        request.setRawHeader(k, v);
+    bool named = false;
+    for (const auto &[k, v] : headers) {
+        named = named || k.compare("X-MD-Session", Qt::CaseInsensitive) == 0 ||
+                k.compare("X-MD-Admin", Qt::CaseInsensitive) == 0;
+        if (!v.isEmpty())
+            request.setRawHeader(k, v);
+    }
+    if (!named && !m_defaultToken.isEmpty())
+        request.setRawHeader("X-MD-Session", m_defaultToken.toLatin1());
     QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
@@ -76,6 +83,11 @@ HttpResult ServerHarness::post(const QString &path, const Json &body, const Head
 
 HttpResult ServerHarness::put(const QString &path, const Json &body, const Headers &headers) {
     return send("PUT", path, dumpBytes(body), headers);
+}
+
+QString ServerHarness::signInByDefault(const QString &username, const QString &pin) {
+    m_defaultToken = login(username, pin);
+    return m_defaultToken;
 }
 
 Headers ServerHarness::admin() const {
@@ -168,13 +180,16 @@ WsClient::~WsClient() {
     m_socket.abort();
 }
 
-bool WsClient::open(const QUrl &url) {
+bool WsClient::open(const QUrl &url, const QString &session) {
     connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         const QByteArray bytes = text.toUtf8();
         m_frames.push_back(Json::parse(bytes.begin(), bytes.end(), nullptr, false));
         m_taken.push_back(false);
     });
-    m_socket.open(url);
+    QNetworkRequest request(url);
+    if (!session.isEmpty())
+        request.setRawHeader("X-MD-Session", session.toLatin1());
+    m_socket.open(request);
     return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
 }
 

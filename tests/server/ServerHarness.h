@@ -40,6 +40,11 @@ struct HttpResult {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+/// The headers of a request that carries no session, whatever the harness sends by default.
+inline Headers noSession() {
+    return {{"X-MD-Session", QByteArray()}};
+}
+
 class ServerHarness {
   public:
     using Tweak = std::function<void(ServerOptions &)>;
@@ -70,6 +75,11 @@ class ServerHarness {
     QString login(const QString &username, const QString &pin);
     /// @brief The X-MD-Session header of a fresh sign-in.
     Headers session(const QString &username, const QString &pin);
+    /// @brief From now on a request that names neither a session nor the admin token carries a
+    /// session of this user (the server answers only signed-in staff). An X-MD-Session header with
+    /// an empty value sends a request without any session. Returns the token.
+    QString signInByDefault(const QString &username, const QString &pin);
+    [[nodiscard]] QString defaultToken() const { return m_defaultToken; }
 
   private:
     void startServer();
@@ -77,6 +87,7 @@ class ServerHarness {
     QTemporaryDir m_dir;
     std::unique_ptr<PagingServer> m_server;
     QNetworkAccessManager m_nam;
+    QString m_defaultToken;
 };
 
 /// One HTTP request on its own connection from a chosen loopback address (127.0.0.x): many can be
@@ -110,7 +121,8 @@ class WsClient : public QObject {
   public:
     WsClient() = default;
     ~WsClient() override;
-    bool open(const QUrl &url);
+    /// @brief Opens the link, its handshake carrying the session when one is given.
+    bool open(const QUrl &url, const QString &session = {});
     void sendJson(const Json &frame);
     void sendRaw(const QString &text);
     /// @brief Waits for the next not-yet-taken frame of this event and takes it.

@@ -7,6 +7,7 @@
 #include "core/SecretStore.h"
 #include "core/Timings.h"
 #include "net/HttpClient.h"
+#include "net/PagingApi.h"
 #include "session/SignInController.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +56,9 @@ class ReferenceServerTest : public QObject {
         request.url = QUrl(base + path);
         request.headers = headers;
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        // As the signed-in user of this PC, as the board's own requests go.
+        request.headers.append(qMakePair(QByteArray("X-MD-Session"),
+                                         (co_await PagingApi::sessionToken()).toUtf8()));
         request.body = body;
         request.deadline = 5s;
         co_return co_await HttpClient::instance().send(std::move(request));

@@ -65,7 +65,7 @@ class SignInTest : public QObject {
         openScreen();
         QVERIFY(controller->error().isEmpty());
         QStringList shown, names;
-        for (const SignInUser &u : controller->userList()) {
+        for (const StaffMember &u : controller->userList()) {
             names << u.username;
             shown << u.shownName();
         }
@@ -245,14 +245,28 @@ class SignInTest : public QObject {
         QVERIFY(!prefs.contains(QStringLiteral("md_session_token"))); // never in the preferences
     }
 
-    void answerWithoutNamesOrTokenFallsBackToTheSelection() {
-        server->route("POST /users/login", 200, R"({"id":9})");
+    void answerWithoutNamesFallsBackToTheSelection() {
+        server->route("POST /users/login", 200, R"({"id":9,"token":"t-9"})");
         openScreen();
         QSignalSpy signedIn(controller.get(), &SignInController::signedIn);
         signInAs(1, QStringLiteral("42"), 0);
         QTRY_COMPARE(signedIn.count(), 1);
         QCOMPARE(prefs.getString(QStringLiteral("md_username")), QStringLiteral("anna"));
         QCOMPARE(prefs.getString(QStringLiteral("md_display_name")), QStringLiteral("anna"));
+        QCOMPARE(token(), QStringLiteral("t-9"));
+    }
+
+    void answerWithoutTokenSignsNobodyIn() {
+        // Nothing but the sign-in path answers without a session: such a sign-in would be a dead end.
+        server->route("POST /users/login", 200, R"({"id":9,"username":"anna","display_name":"Anna"})");
+        openScreen();
+        QSignalSpy signedIn(controller.get(), &SignInController::signedIn);
+        signInAs(1, QStringLiteral("42"), 0);
+        QTRY_COMPARE(controller->error(), QStringLiteral("Server returned an invalid session."));
+        QCOMPARE(signedIn.count(), 0);
+        QVERIFY(!controller->signingIn());
+        QVERIFY(!prefs.contains(QStringLiteral("md_username")));
+        QVERIFY(!prefs.contains(QStringLiteral("md_room_id")));
         QCOMPARE(token(), QString());
     }
 

@@ -3,7 +3,13 @@
 // The reference paging server with its demo practice, in the test's own process on a free loopback
 // port. For tests that link mendora_server.
 #include "PagingServer.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
+#include "core/SecretStore.h"
 
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +43,33 @@ class InProcessServer {
     [[nodiscard]] const QString &error() const { return m_error; }
     [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     [[nodiscard]] mendora::server::PagingServer &server() { return *m_server; }
+
+    /// Signs a demo user in on this PC as the sign-in screen leaves it: the session token in the
+    /// keychain, the user in the settings (the server answers only signed-in staff). Returns the
+    /// token, "" when the sign-in failed.
+    QString signInAs(const QString &username, const QString &pin) {
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/users/login")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        const QByteArray body = QByteArray::fromStdString(
+            mendora::server::Json{{"username", username.toStdString()}, {"pin", pin.toStdString()}}.dump());
+        QNetworkReply *reply = nam.post(request, body);
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+            return {};
+        reply->deleteLater();
+        const QByteArray answer = reply->readAll();
+        const auto json = mendora::server::Json::parse(answer.begin(), answer.end(), nullptr, false);
+        if (!json.is_object() || !json.contains("token") || !json["token"].is_string())
+            return {};
+        const QString token = QString::fromStdString(json["token"].get<std::string>());
+        Preferences &prefs = Preferences::instance();
+        prefs.setString(PrefKeys::username, QString::fromStdString(json.value("username", std::string())));
+        prefs.setString(PrefKeys::displayName, QString::fromStdString(json.value("display_name", std::string())));
+        prefs.setInt(PrefKeys::userId, json.value("id", qint64(-1)));
+        prefs.sync();
+        QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, token));
+        return token;
+    }
 
   private:
     QTemporaryDir m_data;

@@ -75,6 +75,7 @@ class UpdateViewTest : public QObject {
         ThemeService::instance().load();
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
         site = std::make_unique<FakeHttpServer>();
         site->route("GET /version.json", 404, "");
         UpdateController::setDefaultManifestUrl(QUrl(site->baseUrl() + QStringLiteral("/version.json")));

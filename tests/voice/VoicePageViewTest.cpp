@@ -52,6 +52,7 @@ class VoicePageViewTest : public QObject {
         harness.time().timings.voicePause = 600ms;
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
         recognizer = std::make_unique<PocketSphinxRecognizer>(PocketSphinxRecognizer::Input::Files);
         SpeechRecognizer::install(recognizer.get());
     }

@@ -1,0 +1,186 @@
+#include "net/PagingApi.h"
+
+#include "core/PrefKeys.h"
+#include "core/SecretStore.h"
+
+#include <QUrl>
+
+HttpRequest PagingApi::request(const QByteArray &method, const QString &path,
+                               std::chrono::milliseconds deadline) const {
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(m_baseUrl + path);
+    request.deadline = deadline;
+    return request;
+}
+
+HttpRequest PagingApi::jsonRequest(const QByteArray &method, const QString &path, const Json &body,
+                                   std::chrono::milliseconds deadline) const {
+    HttpRequest request = this->request(method, path, deadline);
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    request.body = QByteArray::fromStdString(body.dump());
+    return request;
+}
+
+QCoro::Task<QString> PagingApi::sessionToken() {
+    co_return co_await SecretStore::instance().read(PrefKeys::sessionToken);
+}
+
+QCoro::Task<HttpResponse> PagingApi::send(HttpRequest request, Session session) const {
+    return sendWith(std::move(request), session, m_session);
+}
+
+QCoro::Task<HttpResponse> PagingApi::sendWith(HttpRequest request, Session session, std::optional<QString> held) {
+    if (session == Session::Attach) {
+        QString token;
+        if (held)
+            token = *held;
+        else
+            token = co_await sessionToken();
+        // Without one the server answers 401, which each screen reads as it reads any refusal.
+        if (!token.isEmpty())
+            request.headers.append(qMakePair(QByteArray("X-MD-Session"), token.toUtf8()));
+    }
+    co_return co_await HttpClient::instance().send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> PagingApi::probe() const {
+    HttpRequest probe = request("GET", QStringLiteral("/rooms"), m_timings.probeDeadline);
+    probe.readBody = false;
+    return send(std::move(probe), Session::None);
+}
+
+QCoro::Task<HttpResponse> PagingApi::rooms() const {
+    HttpRequest call = request("GET", QStringLiteral("/rooms"), m_timings.signInDeadline);
+    return send(std::move(call), Session::None);
+}
+
+QCoro::Task<HttpResponse> PagingApi::users(std::chrono::milliseconds deadline) const {
+    HttpRequest call = request("GET", QStringLiteral("/users/list"), deadline);
+    return send(std::move(call), Session::None);
+}
+
+QCoro::Task<HttpResponse> PagingApi::login(const QString &username, const QString &pin,
+                                           const QString &displayName,
+                                           std::chrono::milliseconds deadline) const {
+    Json body = Json::object(); // this key order
+    body["username"] = username.toStdString();
+    body["pin"] = pin.toStdString();
+    body["display_name"] = displayName.toStdString();
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/users/login"), body, deadline);
+    return send(std::move(call), Session::None);
+}
+
+QCoro::Task<HttpResponse> PagingApi::sendPage(qint64 roomId, qint64 buttonTypeId) const {
+    Json body = Json::object();
+    body["room_id"] = roomId;
+    body["button_type_id"] = buttonTypeId;
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/pages"), body, m_timings.actionDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::acknowledge(qint64 pageId) const {
+    HttpRequest call = request("POST", QStringLiteral("/pages/%1/acknowledge").arg(pageId), m_timings.actionDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::broadcastAll(qint64 buttonTypeId) const {
+    Json body = Json::object();
+    body["button_type_id"] = buttonTypeId;
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/pages/broadcast-all"), body, m_timings.actionDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::snooze(qint64 roomId, int minutes) const {
+    Json body = Json::object();
+    body["minutes"] = minutes;
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/rooms/%1/snooze").arg(roomId), body,
+                            std::chrono::milliseconds(0));
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::setRoomStatus(qint64 roomId, const QString &wireStatus) const {
+    Json body = Json::object();
+    body["status"] = wireStatus.toStdString();
+    HttpRequest call = jsonRequest("PUT", QStringLiteral("/rooms/%1/status").arg(roomId), body, m_timings.actionDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QByteArray PagingApi::encodeNote(const QString &note) {
+    return QUrl::toPercentEncoding(note, "!*'()");
+}
+
+QCoro::Task<HttpResponse> PagingApi::setRoomNote(qint64 roomId, const QString &note) const {
+    HttpRequest put = request("PUT", QString(), m_timings.actionDeadline);
+    // Built from its encoded bytes: QUrl must not decode and re-encode the note on the way.
+    put.url = QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rooms/" + QByteArray::number(roomId) +
+                                    "/note?note=" + encodeNote(note),
+                                QUrl::StrictMode);
+    return send(std::move(put), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::chatHistory(int limit) const {
+    HttpRequest call = request("GET", QStringLiteral("/chat/history?limit=%1").arg(limit), m_timings.chatDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::chatSend(const QString &message, std::optional<qint64> recipientUserId) const {
+    Json body{{"message", message.toStdString()}};
+    if (recipientUserId)
+        body["recipient_user_id"] = *recipientUserId;
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/chat/send"), body, m_timings.chatDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::pageHistory(int limit) const {
+    HttpRequest call = request("GET", QStringLiteral("/pages?limit=%1").arg(limit), m_timings.historyDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::analyticsSummary() const {
+    HttpRequest call = request("GET", QStringLiteral("/analytics/summary"), m_timings.analyticsDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::bridgeStatus() const {
+    HttpRequest call = request("GET", QStringLiteral("/od_bridge/status"), m_timings.bridgeStatusDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::bridgeToday() const {
+    HttpRequest call = request("GET", QStringLiteral("/od_bridge/today"), m_timings.bridgeDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::bridgeConfigure(const Json &settings) const {
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/od_bridge/configure"), settings, m_timings.bridgeDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::bridgeTest(const Json &settings) const {
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/od_bridge/test"), settings, m_timings.bridgeDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::renameUser(qint64 userId, const QString &displayName) const {
+    HttpRequest put = jsonRequest("PUT", QStringLiteral("/users/%1").arg(userId),
+                                  Json{{"display_name", displayName.toStdString()}}, m_timings.profileDeadline);
+    put.readBody = false;
+    return send(std::move(put), Session::Attach);
+}
+
+QString PagingApi::unreachableText(const HttpResponse &answer) {
+    return QStringLiteral("Cannot reach server: %1").arg(answer.error);
+}
+
+QString PagingApi::statusText(int status) {
+    return QStringLiteral("Server returned %1").arg(status);
+}
+
+std::optional<QString> PagingApi::failureText(const HttpResponse &answer) {
+    if (!answer.answered())
+        return unreachableText(answer);
+    if (answer.status != 200)
+        return statusText(answer.status);
+    return std::nullopt;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Timings.h"
+#include "net/HttpClient.h"
+#include "net/WireReaders.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+/// @brief The one client of the paging server: one typed call per endpoint, each with its time
+/// limit. Every call but those of the sign-in path carries the signed-in user's session (header
+/// "X-MD-Session", read from the keychain as the request leaves), because the server answers only
+/// signed-in staff.
+///
+/// A cheap value: copy it into a coroutine. No call keeps a reference to the object once it has
+/// returned its task, so a screen may close while a request is on its way.
+class PagingApi {
+  public:
+    PagingApi(QString baseUrl, const Timings &timings) : m_baseUrl(std::move(baseUrl)), m_timings(timings) {}
+
+    [[nodiscard]] const QString &baseUrl() const { return m_baseUrl; }
+    /// Sends this session instead of the keychain's: for a screen that holds the session it signed
+    /// in with (the chat).
+    void useSession(const QString &token) { m_session = token; }
+
+    // The sign-in path, answered without a session.
+    /// GET /rooms, its body unread: does a paging server answer at this address?
+    [[nodiscard]] QCoro::Task<HttpResponse> probe() const;
+    /// GET /rooms: the rooms a PC can stand in.
+    [[nodiscard]] QCoro::Task<HttpResponse> rooms() const;
+    /// GET /users/list: the staff.
+    [[nodiscard]] QCoro::Task<HttpResponse> users(std::chrono::milliseconds deadline) const;
+    /// POST /users/login: name and PIN exchanged for a session.
+    [[nodiscard]] QCoro::Task<HttpResponse> login(const QString &username, const QString &pin,
+                                                  const QString &displayName,
+                                                  std::chrono::milliseconds deadline) const;
+
+    // The board.
+    [[nodiscard]] QCoro::Task<HttpResponse> sendPage(qint64 roomId, qint64 buttonTypeId) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> acknowledge(qint64 pageId) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> broadcastAll(qint64 buttonTypeId) const;
+    /// No time limit: the snooze holds on this PC whatever the server says.
+    [[nodiscard]] QCoro::Task<HttpResponse> snooze(qint64 roomId, int minutes) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> setRoomStatus(qint64 roomId, const QString &wireStatus) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> setRoomNote(qint64 roomId, const QString &note) const;
+    /// A note as a URL query value: everything but letters, digits and - _ . ! ~ * ' ( ) is
+    /// percent-encoded from its UTF-8 bytes, so any text (an empty one too) arrives unchanged.
+    [[nodiscard]] static QByteArray encodeNote(const QString &note);
+
+    // Chat.
+    [[nodiscard]] QCoro::Task<HttpResponse> chatHistory(int limit) const;
+    /// POST /chat/send; recipientUserId only when one colleague is addressed.
+    [[nodiscard]] QCoro::Task<HttpResponse> chatSend(const QString &message,
+                                                     std::optional<qint64> recipientUserId) const;
+
+    // The other screens.
+    [[nodiscard]] QCoro::Task<HttpResponse> pageHistory(int limit) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> analyticsSummary() const;
+    [[nodiscard]] QCoro::Task<HttpResponse> bridgeStatus() const;
+    [[nodiscard]] QCoro::Task<HttpResponse> bridgeToday() const;
+    [[nodiscard]] QCoro::Task<HttpResponse> bridgeConfigure(const Json &settings) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> bridgeTest(const Json &settings) const;
+    /// PUT /users/{id}; the answer's body is not read.
+    [[nodiscard]] QCoro::Task<HttpResponse> renameUser(qint64 userId, const QString &displayName) const;
+
+    /// The session header's value for the live link's handshake ("" when nobody is signed in).
+    [[nodiscard]] static QCoro::Task<QString> sessionToken();
+
+    // How a failed request reads on screen, where a screen says no more than this.
+    /// "Cannot reach server: {transport error}".
+    [[nodiscard]] static QString unreachableText(const HttpResponse &answer);
+    /// "Server returned {status}".
+    [[nodiscard]] static QString statusText(int status);
+    /// One of the two above, or none when the answer is a 200.
+    [[nodiscard]] static std::optional<QString> failureText(const HttpResponse &answer);
+
+  private:
+    enum class Session { None, Attach };
+    [[nodiscard]] HttpRequest request(const QByteArray &method, const QString &path,
+                                      std::chrono::milliseconds deadline) const;
+    [[nodiscard]] HttpRequest jsonRequest(const QByteArray &method, const QString &path, const Json &body,
+                                          std::chrono::milliseconds deadline) const;
+    /// Sends with the session attached when asked; the sending itself is static, so that nothing of
+    /// *this is used once the request is on its way.
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request, Session session) const;
+    [[nodiscard]] static QCoro::Task<HttpResponse> sendWith(HttpRequest request, Session session,
+                                                            std::optional<QString> token);
+
+    QString m_baseUrl;
+    Timings m_timings;
+    std::optional<QString> m_session;
+};

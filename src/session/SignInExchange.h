@@ -1,0 +1,38 @@
+#pragma once
+
+#include "net/PagingApi.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+/// @brief The one sign-in of the client, used by the sign-in screen and by the chat's own sign-in:
+/// name and PIN exchanged for a session, and the signed-in user and the session stored.
+namespace SignInExchange {
+
+/// The room this PC stands in, stored with the sign-in on the sign-in screen.
+struct PcRoom {
+    qint64 id = -1;
+    QString name;
+};
+
+/// What a sign-in came to: the signed-in user, or the failure to show.
+struct Outcome {
+    QString failure; // "" when signed in
+    qint64 userId = -1;
+    QString username;
+    QString displayName;
+    [[nodiscard]] bool signedIn() const { return failure.isEmpty(); }
+};
+
+/// POST /users/login with the trimmed PIN. On success stores, each write done before the next, the
+/// user name, display name and user id of the answer (the given user name where it names none), the
+/// room when one is given, and the session token in the keychain. An answer without a user id of at
+/// least 1 or without a token signs nobody in: nothing would be answered without a session.
+/// Failures: "Cannot reach server.", "Wrong PIN.", "Sign-in failed ({status}).",
+/// "Server returned an invalid user.", "Server returned an invalid session.".
+QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QString displayName,
+                            std::optional<PcRoom> room, std::chrono::milliseconds deadline);
+
+} // namespace SignInExchange
