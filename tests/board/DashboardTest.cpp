@@ -6,10 +6,13 @@
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Timings.h"
+#include "net/HttpClient.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QWebSocket>
 
 class DashboardTest : public QObject {
     Q_OBJECT
@@ -200,6 +203,81 @@ class DashboardTest : public QObject {
         QCOMPARE(openChat.first().at(0).toString(), QStringLiteral("Dr. Lee"));
         QCOMPARE(shell.raised, raisedBefore + 1);
         ChatNotifier::install(nullptr);
+    }
+
+    void aReplyToADirectLineReachesOnlyItsTwoPeople() {
+        // Maria's PC, with a notifier that keeps what it was asked to show.
+        struct KeepingNotifier : ChatNotifier {
+            QList<ChatReplyTarget> shown;
+            void showChatNotification(const QString &, const QString &, const ChatReplyTarget &to) override {
+                shown << to;
+            }
+        } notifier;
+        ChatNotifier::install(&notifier);
+        const auto uninstall = qScopeGuard([] { ChatNotifier::install(nullptr); });
+        QVERIFY(!server->signInAs(QStringLiteral("maria"), QStringLiteral("3333")).isEmpty());
+        auto d = openDashboard(base);
+        QTRY_VERIFY(d->connected());
+
+        // Dr. Patel's and Dr. Lee's links, and a stranger's, straight to the server.
+        struct Link {
+            QWebSocket socket;
+            QList<Json> frames;
+            explicit Link(const QString &url, const QString &token) {
+                QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                                 [this](const QString &t) { frames << Json::parse(t.toStdString()); });
+                QNetworkRequest request{QUrl(url)};
+                if (!token.isEmpty())
+                    request.setRawHeader("X-MD-Session", token.toUtf8());
+                socket.open(request);
+            }
+            [[nodiscard]] int count(const char *event, const char *message = nullptr) const {
+                return int(std::count_if(frames.begin(), frames.end(), [&](const Json &f) {
+                    return f.value("event", "") == event && (!message || f.value("message", "") == message);
+                }));
+            }
+        };
+        const QString ws = QString(base).replace(0, 4, QStringLiteral("ws")) + QStringLiteral("/ws");
+        const auto login = [this](const char *name, const char *pin) {
+            HttpRequest request;
+            request.method = "POST";
+            request.url = QUrl(base + QStringLiteral("/users/login"));
+            request.headers = {{"Content-Type", "application/json"}};
+            request.body = QByteArray::fromStdString(Json{{"username", name}, {"pin", pin}}.dump());
+            const Json answer = Json::parse(QCoro::waitFor(HttpClient::instance().send(std::move(request))).body.toStdString());
+            return std::pair{QString::fromStdString(answer["token"].get<std::string>()), answer["id"].get<qint64>()};
+        };
+        const auto [patelToken, patelId] = login("drpatel", "1111");
+        const QString leeToken = login("drlee", "2222").first;
+        Link patel(ws, patelToken), lee(ws, leeToken), stranger(ws, QString());
+        QTRY_VERIFY(patel.count("INIT") == 1 && lee.count("INIT") == 1);
+        QTRY_VERIFY(stranger.socket.state() == QAbstractSocket::ConnectedState);
+
+        HttpRequest direct;
+        direct.method = "POST";
+        direct.url = QUrl(base + QStringLiteral("/chat/send"));
+        direct.headers = {{"Content-Type", "application/json"}, {"X-MD-Session", patelToken.toUtf8()}};
+        direct.body = QByteArray::fromStdString(
+            Json{{"message", "pt in chair"}, {"recipient_user_id", prefs.getInt(QStringLiteral("md_user_id"), -1)}}
+                .dump());
+        QCOMPARE(QCoro::waitFor(HttpClient::instance().send(std::move(direct))).status, 200);
+        QTRY_COMPARE(notifier.shown.size(), 1);
+        QCOMPARE(notifier.shown.first(), ChatReplyTarget::user(patelId));
+
+        Q_EMIT notifier.replied(notifier.shown.first(), QStringLiteral("on my way"));
+        QTRY_COMPARE(patel.count("CHAT", "on my way"), 1);
+        const Json reply = *std::find_if(patel.frames.begin(), patel.frames.end(),
+                                         [](const Json &f) { return f.value("message", "") == "on my way"; });
+        QCOMPARE(reply["user_name"].get<std::string>(), std::string("maria"));
+        QCOMPARE(reply["recipient_user_id"].get<qint64>(), patelId);
+        // A line to everyone after it: once Dr. Lee has that, he would have had the reply too.
+        lee.socket.sendTextMessage(QStringLiteral(R"({"event":"CHAT_MESSAGE","content":"all clear"})"));
+        QTRY_COMPARE(lee.count("CHAT", "all clear"), 1);
+        QCOMPARE(lee.count("CHAT", "on my way"), 0);
+        QCOMPARE(lee.count("CHAT", "pt in chair"), 0);
+        stranger.socket.sendTextMessage(QStringLiteral(R"({"event":"CHAT_MESSAGE","content":"x"})"));
+        QTRY_COMPARE(stranger.count("ERROR"), 1); // answered: all sent to it before has arrived
+        QCOMPARE(stranger.frames.size(), 1);
     }
 
     void closingStopsEverything() {

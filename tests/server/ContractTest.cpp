@@ -59,6 +59,98 @@ class ContractTest : public QObject {
         JCOMPARE(r.json[1]["name"], Json("Op 2"));
     }
 
+    void withoutASessionRoomsNameOnlyTheRooms() {
+        QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Mrs.%20G.").arg(op1)).status, 200);
+        const HttpResult r = h->get(QStringLiteral("/rooms"), noSession());
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json.size(), size_t(2));
+        for (const Json &room : r.json) {
+            std::vector<std::string> keys;
+            for (const auto &[key, value] : room.items())
+                keys.push_back(key);
+            QCOMPARE(keys, (std::vector<std::string>{"id", "name", "description", "color"}));
+        }
+        QVERIFY(!r.body.contains("Mrs. G."));
+        JCOMPARE(h->get(QStringLiteral("/rooms")).json[0]["sticky_note"], "Mrs. G."); // signed in: all of it
+    }
+
+    void everyRouteButTheSignInPathNeedsASession_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("signedInStatus");
+        const auto row = [](const char *method, const QString &path, const QByteArray &body, bool open, int status) {
+            QTest::addRow("%s %s", method, qPrintable(path))
+                << QByteArray(method) << path << body << open << status;
+        };
+        row("GET", QStringLiteral("/rooms"), {}, true, 200);
+        row("GET", QStringLiteral("/users/list"), {}, true, 200);
+        row("POST", QStringLiteral("/users/login"), R"({"username":"bob","pin":"5678"})", true, 200);
+        row("GET", QStringLiteral("/"), {}, false, 200);
+        row("PUT", QStringLiteral("/users/{alice}"), R"({"display_name":"Dr. A"})", false, 200);
+        row("POST", QStringLiteral("/pages"), R"({"room_id":{op1},"button_type_id":{doctor}})", false, 200);
+        row("GET", QStringLiteral("/pages?limit=500"), {}, false, 200);
+        row("POST", QStringLiteral("/pages/{page}/acknowledge"), {}, false, 200);
+        row("POST", QStringLiteral("/pages/broadcast-all"), R"({"button_type_id":{doctor}})", false, 200);
+        row("POST", QStringLiteral("/rooms/{op1}/snooze"), R"({"minutes":5})", false, 200);
+        row("PUT", QStringLiteral("/rooms/{op1}/status"), R"({"status":"doctor_exam"})", false, 200);
+        row("PUT", QStringLiteral("/rooms/{op1}/note?note=x"), {}, false, 200);
+        row("GET", QStringLiteral("/chat/history?limit=200"), {}, false, 200);
+        row("POST", QStringLiteral("/chat/send"), R"({"message":"hi"})", false, 200);
+        row("GET", QStringLiteral("/analytics/summary"), {}, false, 200);
+        row("GET", QStringLiteral("/od_bridge/status"), {}, false, 200);
+        row("GET", QStringLiteral("/od_bridge/today"), {}, false, 200);
+        row("POST", QStringLiteral("/od_bridge/configure"), R"({"host":"  "})", false, 200);
+        row("POST", QStringLiteral("/od_bridge/test"), R"({"host":"127.0.0.1","port":{closed}})", false, 200);
+    }
+    void everyRouteButTheSignInPathNeedsASession() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, open);
+        QFETCH(int, signedInStatus);
+        const HttpResult paged = h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}});
+        QCOMPARE(paged.status, 200);
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe; // a port nothing listens on once it is closed
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            closedPort = probe.serverPort();
+        }
+        const auto fill = [&](QString text) {
+            return text.replace(QLatin1String("{alice}"), QString::number(alice))
+                .replace(QLatin1String("{op1}"), QString::number(op1))
+                .replace(QLatin1String("{doctor}"), QString::number(doctor))
+                .replace(QLatin1String("{page}"), QString::number(paged.json["page_id"].get<qint64>()))
+                .replace(QLatin1String("{closed}"), QString::number(closedPort));
+        };
+        path = fill(path);
+        body = fill(QString::fromUtf8(body)).toUtf8();
+        // What a refused request must leave as it was.
+        const auto board = [&] {
+            return Json{{"rooms", h->get(QStringLiteral("/rooms")).json},
+                        {"pages", h->get(QStringLiteral("/pages?limit=1000")).json},
+                        {"chat", h->get(QStringLiteral("/chat/history")).json},
+                        {"users", h->get(QStringLiteral("/users/list")).json},
+                        {"bridge", h->get(QStringLiteral("/od_bridge/status")).json}};
+        };
+        const Json before = board();
+        for (const Headers &stranger : {noSession(), Headers{{"X-MD-Session", QByteArray(64, 'f')}}}) {
+            const HttpResult r = h->send(method, path, body, stranger);
+            if (open) {
+                QVERIFY2(r.status < 400, qPrintable(QString::number(r.status)));
+            } else {
+                QCOMPARE(r.status, 401);
+                QVERIFY(r.hasDetail());
+            }
+        }
+        if (!open)
+            JCOMPARE(board(), before);
+        const HttpResult r = h->send(method, path, body);
+        QVERIFY2(r.status == signedInStatus, r.body.constData());
+    }
+
     void usersListHasIdsNamesAndNoSecrets() {
         const HttpResult r = h->get(QStringLiteral("/users/list"));
         QCOMPARE(r.status, 200);
