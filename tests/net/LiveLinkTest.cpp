@@ -146,6 +146,18 @@ class LiveLinkTest : public QObject {
         QTRY_COMPARE(server.connectionCount(), 2); // and the reconnect comes
     }
 
+    void theHandshakeCarriesTheSession() {
+        FakeWsServer server;
+        fresh(server.baseUrl());
+        link->_connect(); // nobody signed in yet: no header at all
+        QTRY_COMPARE(server.connectionCount(), 1);
+        QVERIFY(!server.client(0)->request().hasRawHeader("X-MD-Session"));
+        link->setSessionToken(QStringLiteral("tok-5"));
+        link->retryNow(); // every attempt from now on carries it
+        QTRY_COMPARE(server.connectionCount(), 2);
+        QCOMPARE(server.client(1)->request().rawHeader("X-MD-Session"), QByteArray("tok-5"));
+    }
+
     void watchdogRedoesASilentLink() {
         FakeWsServer server;
         fresh(server.baseUrl());
