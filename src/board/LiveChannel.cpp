@@ -21,7 +21,18 @@ LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hoo
     connect(&m_link, &LiveLink::frameSent, this, &LiveChannel::frameSent);
     // The tray blinks while the link is down and stops with its first frame.
     connect(&m_link, &LiveLink::linkUp, this, [this] { m_hooks._stopTrayBlink(); });
-    connect(&m_link, &LiveLink::linkDown, this, [this] { m_hooks._startTrayBlink(); });
+    // While the link is down the session is read again: the chat's own sign-in may have renewed it,
+    // and a handshake with an ended session would never be answered.
+    connect(&m_link, &LiveLink::linkDown, this, [this] {
+        m_hooks._startTrayBlink();
+        m_sessionLoaded = false;
+        spawn(loadSession());
+    });
+    m_link.setReconnectGate([this] {
+        if (!m_sessionLoaded && m_wanted == Wanted::Nothing)
+            m_wanted = Wanted::Connect;
+        return m_sessionLoaded;
+    });
     m_link.setEventHandler([this](const QString &event, const Json &message) { onEvent(event, message); });
     spawn(loadSession());
 }

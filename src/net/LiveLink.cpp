@@ -12,7 +12,7 @@ LiveLink::LiveLink(QString baseUrl, const TimeContext &time, QObject *parent)
     m_reconnectTimer.setSingleShot(true);
     m_connectTimeout.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        if (m_open)
+        if (m_open && (!m_reconnectGate || m_reconnectGate()))
             _connect();
     });
 }

@@ -40,6 +40,9 @@ class LiveLink : public QObject {
     /// The signed-in user's session, sent in every handshake (header "X-MD-Session"): the server
     /// says nothing to a link without one.
     void setSessionToken(const QString &token) { m_sessionToken = token; }
+    /// Asked before each planned reconnect; false holds it, and the owner calls _connect() itself
+    /// once it is ready (the session being read again, say).
+    void setReconnectGate(std::function<bool()> gate) { m_reconnectGate = std::move(gate); }
     /// H, drawn once per dashboard.
     void setJitterSeed(quint64 seed) { m_jitterSeed = seed; }
 
@@ -99,4 +102,5 @@ class LiveLink : public QObject {
     std::optional<QDateTime> m_lastMessageAt;
     std::optional<QString> m_deviceId;
     QString m_sessionToken;
+    std::function<bool()> m_reconnectGate;
 };
