@@ -124,16 +124,26 @@ void LiveHub::awaitSignIn(Connection *c) {
     c->signInDeadline->setSingleShot(true);
     const quint64 serial = c->serial;
     connect(c->signInDeadline.get(), &QTimer::timeout, this, [this, c, serial, grace] {
-        if (c->serial != serial || c->receivesEvents() || c->closing)
-            return;
-        qCInfo(lcServer).noquote() << "WS" << c->peer << "closed: no valid session within"
-                                   << grace.count() << "ms";
-        c->closing = true;
-        c->socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                         QStringLiteral("Sign in first: no valid session within %1 s")
-                             .arg(std::max<qint64>(1, grace.count() / 1000)));
+        if (c->serial == serial && !c->receivesEvents())
+            closeUnsigned(c, QStringLiteral("Sign in first: no valid session within %1 s")
+                                 .arg(std::max<qint64>(1, grace.count() / 1000)));
     });
     c->signInDeadline->start(grace);
+}
+
+void LiveHub::closeUnsigned(Connection *c, const QString &reason) {
+    if (c->closing)
+        return;
+    qCInfo(lcServer).noquote() << "WS" << c->peer << "closed:" << reason;
+    c->closing = true;
+    if (c->signInDeadline)
+        c->signInDeadline->stop(); // not deleted: this may run inside its own timeout
+    // Queued: we may be in the middle of a fan-out over the connection list. The code tells the
+    // client that only a new sign-in helps.
+    QMetaObject::invokeMethod(
+        c->socket.get(),
+        [socket = c->socket.get(), reason] { socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason); },
+        Qt::QueuedConnection);
 }
 
 void LiveHub::sendTo(Connection *conn, const QString &text) {
@@ -170,7 +180,7 @@ void LiveHub::endSessions(qint64 userId) {
             conn->forget();
             conn->handshakeToken.clear();
             if (!conn->receivesEvents())
-                awaitSignIn(conn.get()); // it may sign in again; until then it hears nothing
+                closeUnsigned(conn.get(), QStringLiteral("Signed out: the session has ended"));
             changed = true;
         }
     if (changed)

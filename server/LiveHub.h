@@ -58,6 +58,8 @@ class LiveHub : public QObject {
     void sendInit(Connection *conn);
     /// Closes the link when it has not signed in within the grace time.
     void awaitSignIn(Connection *conn);
+    /// Closes a link that has no valid session, saying why.
+    void closeUnsigned(Connection *conn, const QString &reason);
     void sendTo(Connection *conn, const QString &text);
     void sendError(Connection *conn, const QString &detail);
     void announceDevices();

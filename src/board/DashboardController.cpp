@@ -139,6 +139,11 @@ void DashboardController::open() {
     connect(m_actions.get(), &BoardActions::snack, this, &DashboardController::snack);
     connect(m_actions.get(), &BoardActions::requestFinished, this, &DashboardController::actionFinished);
     connect(m_channel.get(), &LiveChannel::connectedChanged, this, &DashboardController::connectionChanged);
+    // A session the server no longer takes brings no page ever again: back to sign-in at once.
+    connect(m_channel.get(), &LiveChannel::sessionEnded, this, [this] {
+        if (m_open)
+            spawn(signOut());
+    });
     connect(m_channel.get(), &LiveChannel::reconnectAttemptsChanged, this,
             &DashboardController::connectionChanged);
     connect(m_channel.get(), &LiveChannel::updateOfferChanged, this,

@@ -28,6 +28,7 @@ LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hoo
         m_sessionLoaded = false;
         spawn(loadSession());
     });
+    connect(&m_link, &LiveLink::sessionRefused, this, &LiveChannel::sessionEnded);
     m_link.setReconnectGate([this] {
         if (!m_sessionLoaded && m_wanted == Wanted::Nothing)
             m_wanted = Wanted::Connect;

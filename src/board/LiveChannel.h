@@ -69,6 +69,8 @@ class LiveChannel : public QObject {
     void frameSent(const QByteArray &json);
     /// A CHAT event's toast has been shown, or found not to be for this user.
     void chatToastDecided();
+    /// The server no longer takes this PC's session: someone must sign in again.
+    void sessionEnded();
 
   private:
     void onEvent(const QString &event, const Json &message);

@@ -102,7 +102,11 @@ void LiveLink::_connect() {
             return;
         socket->disconnect(this); // the subscription ends at the first error
         m_connectTimeout.stop();
+        // The server closes a link with "policy violated" when it has no valid session.
+        const bool refused = socket->closeCode() == QWebSocketProtocol::CloseCodePolicyViolated;
         _scheduleReconnect();
+        if (refused)
+            Q_EMIT sessionRefused();
     };
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             onEnd); // errorOccurred from 6.5 on

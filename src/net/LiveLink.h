@@ -80,6 +80,8 @@ class LiveLink : public QObject {
     void linkUp();
     /// The link is down and a new attempt is scheduled.
     void linkDown();
+    /// The server closed the link for want of a valid session: it has ended (a new PIN, say).
+    void sessionRefused();
     /// A text frame went out, as its JSON text.
     void frameSent(const QByteArray &json);
 

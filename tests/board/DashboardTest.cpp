@@ -280,6 +280,24 @@ class DashboardTest : public QObject {
         QCOMPARE(stranger.frames.size(), 1);
     }
 
+    void anEndedSessionGoesBackToSignIn() {
+        QVERIFY(!server->signInAs(QStringLiteral("tom"), QStringLiteral("4444")).isEmpty());
+        auto d = openDashboard(base);
+        QTRY_VERIFY(d->connected());
+        QSignalSpy signIn(d.get(), &DashboardController::openSignIn);
+        // An administrator sets Tom's PIN again: every session of his ends.
+        HttpRequest pin;
+        pin.method = "PUT";
+        pin.url = QUrl(base + QStringLiteral("/admin/users/%1").arg(prefs.getInt(QStringLiteral("md_user_id"), -1)));
+        pin.headers = {{"Content-Type", "application/json"}, {"X-MD-Admin", server->server().adminToken().toUtf8()}};
+        pin.body = R"({"pin":"4444"})";
+        QCOMPARE(QCoro::waitFor(HttpClient::instance().send(std::move(pin))).status, 200);
+        QTRY_COMPARE(signIn.size(), 1);
+        QCOMPARE(signIn.first().at(0).toString(), base);
+        QVERIFY(!prefs.contains(QStringLiteral("md_username")));
+        QCOMPARE(QCoro::waitFor(SecretStore::instance().read(QStringLiteral("md_session_token"))), QString());
+    }
+
     void closingStopsEverything() {
         auto d = openDashboard(base);
         QTRY_VERIFY(d->connected());

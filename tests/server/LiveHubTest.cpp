@@ -412,7 +412,12 @@ class LiveHubTest : public QObject {
         const auto refused = a->next("ERROR");
         QVERIFY(refused);
         JCOMPARE((*refused)["detail"], "That device is not connected.");
-        QCOMPARE(count(framesSoFar(*b), "CHAT_MESSAGE"), 0);
+        // Bob's PC is told at once that only a new sign-in helps, and hears nothing more.
+        QTRY_VERIFY(!b->isOpen());
+        QCOMPARE(b->socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        QCOMPARE(b->socket().closeReason(), QStringLiteral("Signed out: the session has ended"));
+        QCOMPARE(count(b->frames(), "CHAT_MESSAGE"), 0);
+        QVERIFY(a->isOpen());
     }
 
     void privateChatReachesOnlySenderAndRecipient() {
