@@ -10,20 +10,26 @@ using namespace AnalyticsFormat;
 /// The report against the reference server's demo practice: every section it sends can be drawn.
 class AnalyticsServerTest : public QObject {
     Q_OBJECT
+    InProcessServer server;
+    TimeContext time;
 
-  private Q_SLOTS:
-    void theDemoSummaryIsDrawableInEverySection() {
-        InProcessServer server;
-        QVERIFY2(server.started(), qPrintable(server.error()));
-        QVERIFY(!server.signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
-        AnalyticsController analytics;
-        TimeContext time;
+    /// One load of the screen, as opening it does.
+    void load(AnalyticsController &analytics) {
         analytics.setTimeContext(&time);
         analytics.setServerUrl(server.baseUrl());
         QSignalSpy finished(&analytics, &AnalyticsController::loadFinished);
         analytics.open();
         QVERIFY(finished.wait());
         analytics.close();
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { QVERIFY2(server.started(), qPrintable(server.error())); }
+
+    void theDemoSummaryIsDrawableInEverySection() {
+        QVERIFY(!server.signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
+        AnalyticsController analytics;
+        load(analytics);
         QCOMPARE(analytics.error(), QString());
         const Json &s = analytics.summary();
         QVERIFY(pagesPerRoom(s) && !pagesPerRoom(s)->isEmpty());
@@ -39,17 +45,9 @@ class AnalyticsServerTest : public QObject {
     }
 
     void signedOutTheServerSaysNothing() {
-        InProcessServer server;
-        QVERIFY2(server.started(), qPrintable(server.error()));
         QCoro::waitFor(SecretStore::instance().remove(PrefKeys::sessionToken));
         AnalyticsController analytics;
-        TimeContext time;
-        analytics.setTimeContext(&time);
-        analytics.setServerUrl(server.baseUrl());
-        QSignalSpy finished(&analytics, &AnalyticsController::loadFinished);
-        analytics.open();
-        QVERIFY(finished.wait());
-        analytics.close();
+        load(analytics);
         QCOMPARE(analytics.error(), QStringLiteral("Server returned 401"));
         QVERIFY(!analytics.hasData());
     }
