@@ -93,7 +93,7 @@ void LiveHub::accept(std::unique_ptr<QWebSocket> socket) {
         c->handshakeToken = token;
         c->setUser(*user);
     } else {
-        c->legacy = m_server.options().allowUnauthenticatedChanges;
+        c->legacy = m_server.options().allowUnauthenticatedChanges && token.isEmpty();
     }
     if (c->receivesEvents())
         sendInit(c);
@@ -283,6 +283,10 @@ void LiveHub::onRegister(Connection *conn, const Json &frame) {
                 announceDevices();
             return;
         }
+    } else {
+        conn->setUser(*user);
+        if (!conn->initSent)
+            sendInit(conn); // signed in by this REGISTER: now it gets the board, whatever its device
     }
     // A device id belongs to the user whose session registered it first, so nobody else, signed in
     // or not, can take over a colleague's PC and read the messages sent to it.
@@ -303,13 +307,9 @@ void LiveHub::onRegister(Connection *conn, const Json &frame) {
     conn->registered = true;
     conn->deviceId = deviceId;
     conn->deviceName = textField(frame, "device_name");
-    if (user)
-        conn->setUser(*user);
     qCInfo(lcServer).noquote() << "WS" << conn->peer << "REGISTER device" << conn->deviceId
                                << (conn->userId > 0 ? QStringLiteral("user %1").arg(conn->userName)
                                                     : QStringLiteral("without a signed-in user"));
-    if (!conn->initSent)
-        sendInit(conn); // signed in by this REGISTER: now it gets the board
     announceDevices();
 }
 

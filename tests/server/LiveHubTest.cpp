@@ -544,6 +544,22 @@ class LiveHubTest : public QObject {
         JCOMPARE((*chat)["message"], "now you hear it");
     }
 
+    void signingInByRegisterBringsTheBoardEvenOnAnotherUsersDevice() {
+        auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
+        auto late = stranger();
+        QVERIFY(b && late);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        late->sendJson(Json{{"event", "REGISTER"},
+                            {"device_id", "dev-b"},
+                            {"token", str(h->login(QStringLiteral("carol"), QStringLiteral("3333")))}});
+        QVERIFY(late->next("INIT")); // her session is good: she sees the board
+        const auto refused = late->next("ERROR");
+        QVERIFY(refused);
+        JCOMPARE((*refused)["detail"], "This device is registered to another user.");
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status, 200);
+        QVERIFY(late->next("PAGE"));
+    }
+
     void anUnsignedLinkIsClosedAfterItsGraceTime() {
         h = std::make_unique<ServerHarness>([](ServerOptions &o) {
             o.unsignedLinkGrace = std::chrono::milliseconds(150);
