@@ -290,8 +290,8 @@ bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     const QString path = request.url().path();
     const QByteArray upgrade = request.value("upgrade");
     if (!upgrade.isEmpty()) {
-        // Who the link belongs to is read from its handshake (X-MD-Session) once it is a WebSocket.
-        // An upgrade is handed to the WebSocket server only when we claim it and write nothing.
+        // An upgrade is handed to the WebSocket server only when we claim it and write nothing; the
+        // live hub reads the session from the handshake then.
         if (upgrade.compare("websocket", Qt::CaseInsensitive) == 0 && path == QLatin1String("/ws")) {
             qCInfo(lcServer).noquote() << "HTTP" << request.remoteAddress().toString() << "GET /ws upgrade";
             return true;

@@ -28,11 +28,12 @@ void PagingServer::addBoardRoutes() {
     });
 
     // Sign-in lists the rooms before anyone is signed in: then only what names a room, not what
-    // happens in it.
+    // happens in it (unless older clients are let in as if signed in).
     route("GET", "/rooms", Access::Open, [this](Request &req) {
+        const bool whole = req.user || m_options.allowUnauthenticatedChanges;
         Json list = Json::array();
         for (const Room &r : m_store->rooms())
-            list.push_back(req.user ? roomJson(r)
+            list.push_back(whole ? roomJson(r)
                                     : Json{{"id", r.id},
                                            {"name", str(r.name)},
                                            {"description", str(r.description)},

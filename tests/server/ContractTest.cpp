@@ -659,6 +659,13 @@ class ContractTest : public QObject {
         QCOMPARE(legacy.post(QStringLiteral("/od_bridge/configure"), settings).status, 200);
         QCOMPARE(legacy.post(QStringLiteral("/od_bridge/test"), settings).status, 200);
         JCOMPARE(zedsName(), Json("Zed 2"));
+        // The board too, as older clients use it; the staff chat still needs a session.
+        const qint64 room = legacy.addRoom(QStringLiteral("Op 9"));
+        const qint64 type = legacy.addType(QStringLiteral("Checkout"));
+        QCOMPARE(legacy.post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", type}}).status, 200);
+        QCOMPARE(legacy.get(QStringLiteral("/pages")).json.size(), size_t(1));
+        QCOMPARE(legacy.get(QStringLiteral("/rooms")).json[0].size(), size_t(7)); // whole rooms
+        QCOMPARE(legacy.get(QStringLiteral("/chat/history")).status, 401);
         // A token that is sent still has to be valid, and the user's own for a rename.
         QCOMPARE(legacy
                      .put(QStringLiteral("/users/%1").arg(zed), Json{{"display_name", "Zed 3"}},
