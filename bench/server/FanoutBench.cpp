@@ -81,6 +81,22 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "server did not answer\n");
         return 1;
     }
+    // The server answers only signed-in staff: every client and every page carries a session.
+    QByteArray token;
+    {
+        QNetworkRequest login(QUrl(base + QStringLiteral("/users/login")));
+        login.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QNetworkReply *r = nam.post(login, QByteArray(R"({"username":"drpatel","pin":"1111"})"));
+        waitUntil([r] { return r->isFinished(); }, 10000);
+        const auto answer = nlohmann::json::parse(r->readAll().toStdString(), nullptr, false);
+        r->deleteLater();
+        if (answer.is_object() && answer.contains("token") && answer["token"].is_string())
+            token = QByteArray::fromStdString(answer["token"].get<std::string>());
+    }
+    if (token.isEmpty()) {
+        std::fprintf(stderr, "cannot sign in as the demo practice's drpatel\n");
+        return 1;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -103,7 +119,9 @@ int main(int argc, char *argv[]) {
                                  raw->lastPage = id;
                                  raw->lastPageAtNs = clock.nsecsElapsed();
                              });
-            raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+            QNetworkRequest handshake(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+            handshake.setRawHeader("X-MD-Session", token);
+            raw->socket->open(handshake);
             clients.push_back(std::move(c));
         }
         return waitUntil(
@@ -115,6 +133,7 @@ int main(int argc, char *argv[]) {
     auto postPage = [&](int room) {
         QNetworkRequest request(QUrl(base + QStringLiteral("/pages")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("X-MD-Session", token);
         return nam.post(request,
                         QByteArray(R"({"room_id":)") + QByteArray::number(room) + R"(,"button_type_id":1})");
     };
