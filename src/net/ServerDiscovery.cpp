@@ -2,18 +2,27 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QTimer>
+#include <QRandomGenerator>
 #include <QUdpSocket>
+#include <QUrl>
 
 #include <qcorotimer.h>
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+
 namespace {
 constexpr const char *kProtocol = "mendora-discovery";
-constexpr int kProtocolVersion = 1;
+constexpr int kProtocolVersion = 2; // 2: the query carries a nonce the answer repeats
 constexpr int kMaxAnswerBytes = 1024;
+constexpr int kAskRounds = 3;
 quint16 g_defaultPort = 8000;
+
+bool isThisPc(const QString &host, const QList<QHostAddress> &thisPc) {
+    const QHostAddress address(host);
+    return address.isLoopback() || thisPc.contains(address);
+}
 } // namespace
 
 quint16 ServerDiscovery::defaultPort() {
@@ -24,13 +33,23 @@ void ServerDiscovery::setDefaultPort(quint16 port) {
     g_defaultPort = port;
 }
 
-QByteArray ServerDiscovery::query() {
-    return QByteArray::fromStdString(
-        nlohmann::json{{"protocol", kProtocol}, {"version", kProtocolVersion}, {"type", "query"}}.dump());
+QByteArray ServerDiscovery::newNonce() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toHex();
 }
 
-std::optional<DiscoveredServer> ServerDiscovery::readAnswer(const QByteArray &datagram, const QHostAddress &sender) {
-    if (datagram.size() > kMaxAnswerBytes)
+QByteArray ServerDiscovery::query(const QByteArray &nonce) {
+    return QByteArray::fromStdString(nlohmann::json{{"protocol", kProtocol},
+                                                    {"version", kProtocolVersion},
+                                                    {"type", "query"},
+                                                    {"nonce", nonce.toStdString()}}
+                                         .dump());
+}
+
+std::optional<DiscoveredServer> ServerDiscovery::readAnswer(const QByteArray &datagram, const QHostAddress &sender,
+                                                            const QByteArray &nonce) {
+    if (datagram.size() > kMaxAnswerBytes || nonce.isEmpty())
         return std::nullopt;
     const auto answer =
         nlohmann::json::parse(datagram.constData(), datagram.constData() + datagram.size(), nullptr, false);
@@ -48,6 +67,10 @@ std::optional<DiscoveredServer> ServerDiscovery::readAnswer(const QByteArray &da
         *version != kProtocolVersion || port == answer.end() || !port->is_number_integer() || *port < 1 ||
         *port > 65535 || !text("id") || !text("name"))
         return std::nullopt;
+    // An answer not repeating this search's nonce was not sent to this search: stale, or forged
+    // by someone who never saw the query.
+    if (text("nonce") != QString::fromLatin1(nonce))
+        return std::nullopt;
     bool v4 = false;
     const quint32 ip = sender.toIPv4Address(&v4);
     if (!v4)
@@ -55,6 +78,28 @@ std::optional<DiscoveredServer> ServerDiscovery::readAnswer(const QByteArray &da
     const QString host = QHostAddress(ip).toString();
     return DiscoveredServer{*text("id"), text("name")->left(64),
                             QStringLiteral("http://%1:%2").arg(host).arg(port->get<int>())};
+}
+
+void ServerDiscovery::addAnswer(QList<DiscoveredServer> &found, const DiscoveredServer &server,
+                                const QList<QHostAddress> &thisPc) {
+    const QUrl url(server.address);
+    bool sameId = false;
+    for (const DiscoveredServer &known : std::as_const(found)) {
+        if (known.id != server.id)
+            continue;
+        if (known.address == server.address)
+            return;
+        const QUrl knownUrl(known.address);
+        if (knownUrl.port() == url.port() && isThisPc(knownUrl.host(), thisPc) && isThisPc(url.host(), thisPc))
+            return; // the server on this PC, reached both on loopback and on its network address
+        sameId = true;
+    }
+    found << server;
+    if (!sameId)
+        return;
+    for (DiscoveredServer &known : found)
+        if (known.id == server.id)
+            known.disputed = true;
 }
 
 QList<QHostAddress> ServerDiscovery::destinations() {
@@ -78,22 +123,23 @@ QCoro::Task<QList<DiscoveredServer>> ServerDiscovery::search(QList<quint16> port
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
         co_return found; // no socket, no search: nothing found
-    QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [&socket, &found] {
+    const QByteArray nonce = newNonce();
+    const QList<QHostAddress> thisPc = QNetworkInterface::allAddresses();
+    QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [&socket, &found, &nonce, &thisPc] {
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket.receiveDatagram(kMaxAnswerBytes + 1);
-            const auto server = readAnswer(datagram.data(), datagram.senderAddress());
-            if (server && std::none_of(found.cbegin(), found.cend(),
-                                       [&server](const DiscoveredServer &s) { return s.id == server->id; }))
-                found << *server;
+            if (const auto server = readAnswer(datagram.data(), datagram.senderAddress(), nonce))
+                addAnswer(found, *server, thisPc);
         }
     });
-    const QByteArray datagram = query();
-    for (const QHostAddress &to : destinations())
-        for (const quint16 port : ports)
-            socket.writeDatagram(datagram, to, port); // an unreachable destination is no error here
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(window);
-    co_await timer;
+    const QByteArray datagram = query(nonce);
+    const QList<QHostAddress> to = destinations();
+    const auto step = window / kAskRounds;
+    for (int round = 0; round < kAskRounds; ++round) {
+        for (const QHostAddress &destination : to)
+            for (const quint16 port : ports)
+                socket.writeDatagram(datagram, destination, port); // an unreachable destination is no error here
+        co_await QCoro::sleepFor(round + 1 < kAskRounds ? step : window - step * (kAskRounds - 1));
+    }
     co_return found;
 }

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
+
 #include <qcorosignal.h>
 
 ServerConfigController::ServerConfigController(QObject *parent)
@@ -127,10 +129,9 @@ QCoro::Task<std::optional<QString>> ServerConfigController::_discoverMendora() {
     const QList<DiscoveredServer> found = co_await ServerDiscovery::search(ports, time().timings.discoveryWindow);
     if (!self || found.isEmpty())
         co_return std::nullopt;
-    if (found.size() == 1)
-        co_return normalizeServerAddress(found.first().address);
 
-    // A practice may run a test server beside the real one: the user says which.
+    // Anyone on the network can answer, so even a single answer is only an offer: the user says
+    // which server is theirs before its address is probed and kept.
     m_choices = found;
     Q_EMIT serverChoicesChanged();
     const int index = co_await qCoro(this, &ServerConfigController::serverChosen);
@@ -143,11 +144,58 @@ QCoro::Task<std::optional<QString>> ServerConfigController::_discoverMendora() {
     co_return normalizeServerAddress(found[index].address);
 }
 
+QString ServerConfigController::shownName(const QString &name) {
+    QString out = name;
+    for (QChar &c : out) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    out = out.simplified();
+    return out.isEmpty() ? QStringLiteral("Unnamed server") : out;
+}
+
 QVariantList ServerConfigController::serverChoices() const {
     QVariantList out;
-    for (const DiscoveredServer &server : m_choices)
-        out << QVariantMap{{QStringLiteral("name"), server.name}, {QStringLiteral("address"), server.address}};
+    for (const DiscoveredServer &server : m_choices) {
+        const QString name = shownName(server.name);
+        const QString mark =
+            server.disputed ? QStringLiteral("Another address claims to be this same server.") : QString();
+        QString spoken = name + QStringLiteral(", ") + server.address;
+        if (server.disputed)
+            spoken += QStringLiteral(". ") + mark;
+        out << QVariantMap{{QStringLiteral("name"), name},
+                           {QStringLiteral("address"), server.address},
+                           {QStringLiteral("disputed"), server.disputed},
+                           {QStringLiteral("mark"), mark},
+                           {QStringLiteral("accessibleName"), spoken}};
+    }
     return out;
+}
+
+QString ServerConfigController::choiceNote() const {
+    if (m_choices.isEmpty())
+        return {};
+    if (m_choices.size() == 1)
+        return QStringLiteral("This Mendora server answered on this network. Connect only if it is your practice's "
+                              "server.");
+    return QStringLiteral("These Mendora servers answered on this network. Pick the one your practice uses.");
+}
+
+QString ServerConfigController::choiceWarning() const {
+    const bool disputed =
+        std::any_of(m_choices.cbegin(), m_choices.cend(), [](const DiscoveredServer &s) { return s.disputed; });
+    if (!disputed)
+        return {};
+    return QStringLiteral("Two or more addresses claim to be the same server, and only one of them can be. Pick "
+                          "the address you know is your practice's server, or Cancel and type it.");
 }
 
 void ServerConfigController::chooseServer(int index) {

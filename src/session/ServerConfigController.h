@@ -13,16 +13,21 @@
 #include <optional>
 
 /// @brief State and behaviour of the server address screen: loads the stored address, probes an
-/// address with GET /rooms and hands a working one on to sign-in.
+/// address with GET /rooms and hands a working one on to sign-in. Auto-Discover never goes on by
+/// itself: whatever answered is listed, and only the server the user picks is probed and stored.
 class ServerConfigController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    /// Several servers answered Auto-Discover: each as {"name", "address"}, for the user to pick
-    /// one; empty otherwise.
+    /// The servers that answered Auto-Discover, for the user to pick one: each as {"name",
+    /// "address", "disputed", "mark", "accessibleName"}; empty when no choice is open.
     Q_PROPERTY(QVariantList serverChoices READ serverChoices NOTIFY serverChoicesChanged)
+    /// The line under the choice's title: one server answered, or several.
+    Q_PROPERTY(QString choiceNote READ choiceNote NOTIFY serverChoicesChanged)
+    /// The warning shown when two addresses claim to be one server; empty otherwise.
+    Q_PROPERTY(QString choiceWarning READ choiceWarning NOTIFY serverChoicesChanged)
 
   public:
     using DiscoverHook = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -38,6 +43,11 @@ class ServerConfigController : public QObject {
     [[nodiscard]] QString error() const { return m_error; }
 
     [[nodiscard]] QVariantList serverChoices() const;
+    [[nodiscard]] QString choiceNote() const;
+    [[nodiscard]] QString choiceWarning() const;
+    /// A server's name as the choice shows it: line breaks and invisible characters made blanks,
+    /// so a name cannot pose as a second line or another address.
+    static QString shownName(const QString &name);
 
     /// Replaces the discovery hook (tests).
     void setDiscoverHook(DiscoverHook hook) { m_discover = std::move(hook); }
@@ -49,15 +59,15 @@ class ServerConfigController : public QObject {
     Q_INVOKABLE void connectToServer();
     /// The "Auto-Discover Server" button; ignored while a probe runs.
     Q_INVOKABLE void autoDiscover();
-    /// The pick among several discovered servers; -1 when the user picked none.
+    /// The pick among the discovered servers; -1 when the user picked none (Cancel, Escape).
     Q_INVOKABLE void chooseServer(int index);
 
     QCoro::Task<> _loadSaved(bool probeStored = true);
     QCoro::Task<> _connect();
     QCoro::Task<> _autoDiscover();
     /// The discovery hook: asks the network at port 8000 and the ports of the discovery_ports
-    /// setting; completes with the one server's normalised address, the user's pick among several,
-    /// or none.
+    /// setting, lists whatever answered (one server or several) and completes with the normalised
+    /// address of the user's pick, or none.
     QCoro::Task<std::optional<QString>> _discoverMendora();
 
   Q_SIGNALS:

@@ -40,6 +40,7 @@ FocusScope {
         contentHeight: Math.max(height, column.implicitHeight + 48)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        enabled: !picker.visible // while the choice is open, the keyboard stays in it
 
         // Positioners, not layouts: the first screen of every start loads no layout module.
         Column {
@@ -187,14 +188,19 @@ FocusScope {
         }
     }
 
-    // Several servers answered Auto-Discover (a practice may run a test server beside the real
-    // one): the user picks one, which is then probed like a typed address.
+    // Whatever answered Auto-Discover, one server or several, is only an offer: the user picks
+    // the one that is theirs, which is then probed like a typed address, or cancels.
     Rectangle {
         id: picker
         objectName: "serverPicker"
         anchors.fill: parent
         visible: controller.serverChoices.length > 0
-        onVisibleChanged: if (visible) focusFirst.start()
+        onVisibleChanged: {
+            if (visible)
+                focusFirst.start()
+            else
+                addressField.forceActiveFocus()
+        }
         Timer { // the first server takes the keyboard once the list is built
             id: focusFirst
             interval: 0
@@ -208,6 +214,8 @@ FocusScope {
         }
         color: Qt.rgba(0, 0, 0, 0.54)
         z: 10
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Choose a server"
         MouseArea { anchors.fill: parent } // nothing behind it takes a click meanwhile
         Keys.onEscapePressed: controller.chooseServer(-1)
         Rectangle {
@@ -232,26 +240,138 @@ FocusScope {
                     Accessible.name: text
                 }
                 Text {
+                    objectName: "serverPickerNote"
                     width: parent.width
-                    text: "More than one Mendora server answered on this network."
+                    textFormat: Text.PlainText
+                    text: controller.choiceNote
                     color: AppTheme.silverDim
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
                 }
+                Rectangle {
+                    objectName: "serverPickerWarning"
+                    visible: controller.choiceWarning !== ""
+                    width: parent.width
+                    implicitHeight: warningRow.implicitHeight + 20
+                    radius: 8
+                    color: AppTheme.alpha(AppTheme.warning, 0.15)
+                    border.width: 1
+                    border.color: AppTheme.alpha(AppTheme.warning, 0.5)
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: controller.choiceWarning
+                    Row {
+                        id: warningRow
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 10
+                        spacing: 8
+                        MdIcon {
+                            id: warningIcon
+                            name: "warning_amber"
+                            size: 16
+                            color: AppTheme.warning
+                        }
+                        Text {
+                            objectName: "serverPickerWarningText"
+                            textFormat: Text.PlainText
+                            width: warningRow.width - warningIcon.width - warningRow.spacing
+                            text: controller.choiceWarning
+                            color: AppTheme.warning
+                            font.pixelSize: 13
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
                 Repeater {
                     id: choices
                     model: controller.serverChoices
-                    MdButton {
+                    // One found server: its name, its address and, when another address claims
+                    // to be the same server, that mark.
+                    Rectangle {
+                        id: choice
                         required property var modelData
                         required property int index
                         objectName: "serverChoice"
                         width: pickerColumn.width
-                        text: modelData.name + "  —  " + modelData.address
-                        iconName: "dns"
-                        accent: AppTheme.silver
-                        fontPixelSize: 14
-                        onClicked: controller.chooseServer(index)
+                        implicitHeight: choiceColumn.implicitHeight + 20
+                        radius: 12
+                        color: choiceArea.pressed ? AppTheme.alpha(AppTheme.silver, 0.16)
+                                                  : (choiceArea.containsMouse ? AppTheme.alpha(AppTheme.silver, 0.08)
+                                                                              : "transparent")
+                        border.width: activeFocus ? 2 : 1
+                        border.color: modelData.disputed ? AppTheme.warning : AppTheme.silver
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.accessibleName
+                        Accessible.onPressAction: controller.chooseServer(index)
+                        Keys.onReturnPressed: controller.chooseServer(index)
+                        Keys.onEnterPressed: controller.chooseServer(index)
+                        Keys.onSpacePressed: controller.chooseServer(index)
                         Keys.onEscapePressed: controller.chooseServer(-1)
+                        MdIcon {
+                            id: choiceIcon
+                            anchors.left: parent.left
+                            anchors.leftMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "dns"
+                            size: 20
+                            color: AppTheme.silver
+                        }
+                        Column {
+                            id: choiceColumn
+                            anchors.left: choiceIcon.right
+                            anchors.leftMargin: 12
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Text {
+                                objectName: "serverChoiceName"
+                                width: parent.width
+                                textFormat: Text.PlainText
+                                text: choice.modelData.name
+                                color: AppTheme.silver
+                                font.pixelSize: 15
+                                font.weight: Font.Medium
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                objectName: "serverChoiceAddress"
+                                width: parent.width
+                                textFormat: Text.PlainText
+                                text: choice.modelData.address
+                                color: AppTheme.silverDim
+                                font.pixelSize: 13
+                                elide: Text.ElideMiddle
+                            }
+                            Row {
+                                visible: choice.modelData.disputed
+                                spacing: 6
+                                MdIcon {
+                                    name: "warning_amber"
+                                    size: 14
+                                    color: AppTheme.warning
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    objectName: "serverChoiceMark"
+                                    width: choiceColumn.width - 20
+                                    textFormat: Text.PlainText
+                                    text: choice.modelData.mark
+                                    color: AppTheme.warning
+                                    font.pixelSize: 12
+                                    wrapMode: Text.Wrap
+                                }
+                            }
+                        }
+                        MouseArea {
+                            id: choiceArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: controller.chooseServer(choice.index)
+                        }
                     }
                 }
                 MdButton {
