@@ -2,6 +2,7 @@
 
 #include "core/Vendor.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,7 @@ struct Crypto {
     decltype(&X509_NAME_ENTRY_get_data) entryData = nullptr;
     decltype(&ASN1_STRING_to_UTF8) toUtf8 = nullptr;
     decltype(&CRYPTO_free) free = nullptr;
+    decltype(&i2d_X509) toDer = nullptr;
     QString error; // empty when every function was found
 };
 
@@ -90,16 +92,46 @@ const Crypto &crypto() {
         library.resolve(c.entryData, "X509_NAME_ENTRY_get_data");
         library.resolve(c.toUtf8, "ASN1_STRING_to_UTF8");
         library.resolve(c.free, "CRYPTO_free");
+        library.resolve(c.toDer, "i2d_X509");
         c.error = library.error();
         return c;
     }();
     return api;
 }
+
+/// One part of a subject (common name, organisation) as UTF-8 text; empty when the subject has none.
+QString subjectPart(const Crypto &api, X509_NAME *subject, int nid) {
+    const int at = api.nameIndex(subject, nid, -1);
+    if (at < 0)
+        return {};
+    unsigned char *utf8 = nullptr;
+    const int length = api.toUtf8(&utf8, api.entryData(api.nameEntry(subject, at)));
+    if (length < 0)
+        return {};
+    QString text = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
+    api.free(utf8, OPENSSL_FILE, OPENSSL_LINE);
+    return text;
+}
+
+/// A thumbprint as compared: upper-case hex digits only; empty if anything else was in it.
+QByteArray normalisedThumbprint(const QString &text) {
+    QByteArray out;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u':' || c == u'\t')
+            continue;
+        if (!c.isDigit() && !(c.toUpper() >= u'A' && c.toUpper() <= u'F'))
+            return {};
+        if (c.unicode() > 0x7f)
+            return {};
+        out += char(c.toUpper().unicode());
+    }
+    return out;
+}
 #endif
 } // namespace
 
-CodeSignatureCheck::CodeSignatureCheck(QString publisher, QString caBundle, std::chrono::milliseconds deadline)
-    : m_publisher(std::move(publisher)), m_caBundle(std::move(caBundle)), m_deadline(deadline) {}
+CodeSignatureCheck::CodeSignatureCheck(Signer signer, QString caBundle, std::chrono::milliseconds deadline)
+    : m_signer(std::move(signer)), m_caBundle(std::move(caBundle)), m_deadline(deadline) {}
 
 CodeSignatureCheck::~CodeSignatureCheck() {
     if (installed == this)
@@ -107,7 +139,10 @@ CodeSignatureCheck::~CodeSignatureCheck() {
 }
 
 CodeSignatureCheck &CodeSignatureCheck::current() {
-    static CodeSignatureCheck build(QStringLiteral(MENDORA_UPDATE_PUBLISHER), QStringLiteral(MENDORA_UPDATE_CA_BUNDLE));
+    static CodeSignatureCheck build(Signer{QStringLiteral(MENDORA_UPDATE_PUBLISHER),
+                                           QStringLiteral(MENDORA_UPDATE_PUBLISHER_ORGANIZATION),
+                                           QStringLiteral(MENDORA_UPDATE_SIGNER_THUMBPRINT)},
+                                    QStringLiteral(MENDORA_UPDATE_CA_BUNDLE));
     return installed ? *installed : build;
 }
 
@@ -156,13 +191,26 @@ QCoro::Task<QString> CodeSignatureCheck::verifyWithOsslsigncode(QString path) {
 
     if (const QString missing = crypto().error; !missing.isEmpty())
         co_return QStringLiteral("Cannot check the installer's signature: %1").arg(missing);
-    const QString signer = signerName(pem.readAll());
-    if (signer != m_publisher)
-        co_return QStringLiteral("The installer is signed by \"%1\", not by \"%2\"").arg(signer, m_publisher);
+    const Found signer = signerOf(pem.readAll());
+    if (signer.der.isEmpty())
+        co_return QStringLiteral("The installer's signer cannot be read");
+    if (!m_signer.thumbprint.isEmpty()) {
+        const QByteArray wanted = normalisedThumbprint(m_signer.thumbprint);
+        const auto algorithm = wanted.size() == 64 ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1;
+        if (wanted.isEmpty() || QCryptographicHash::hash(signer.der, algorithm).toHex().toUpper() != wanted)
+            co_return QStringLiteral("The installer is not signed with the certificate %1").arg(m_signer.thumbprint);
+        co_return QString();
+    }
+    if (signer.commonName != m_signer.commonName)
+        co_return QStringLiteral("The installer is signed by \"%1\", not by \"%2\"")
+            .arg(signer.commonName, m_signer.commonName);
+    if (signer.organisation != m_signer.organisation)
+        co_return QStringLiteral("The installer is signed by \"%1\" of \"%2\", not of \"%3\"")
+            .arg(signer.commonName, signer.organisation, m_signer.organisation);
     co_return QString();
 }
 
-QString CodeSignatureCheck::signerName(const QByteArray &pkcs7Pem) {
+CodeSignatureCheck::Found CodeSignatureCheck::signerOf(const QByteArray &pkcs7Pem) {
     const Crypto &api = crypto();
     if (!api.error.isEmpty())
         return {};
@@ -179,17 +227,19 @@ QString CodeSignatureCheck::signerName(const QByteArray &pkcs7Pem) {
     const auto *stack = reinterpret_cast<const OPENSSL_STACK *>(signers.get());
     if (!signers || api.stackSize(stack) < 1)
         return {};
-    X509_NAME *subject = api.subject(static_cast<X509 *>(api.stackAt(stack, 0)));
-    const int at = api.nameIndex(subject, NID_commonName, -1);
-    if (at < 0)
-        return {};
-    unsigned char *utf8 = nullptr;
-    const int length = api.toUtf8(&utf8, api.entryData(api.nameEntry(subject, at)));
-    if (length < 0)
-        return {};
-    QString name = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
-    api.free(utf8, OPENSSL_FILE, OPENSSL_LINE);
-    return name;
+    X509 *cert = static_cast<X509 *>(api.stackAt(stack, 0));
+    Found found;
+    X509_NAME *subject = api.subject(cert);
+    found.commonName = subjectPart(api, subject, NID_commonName);
+    found.organisation = subjectPart(api, subject, NID_organizationName);
+    const int size = api.toDer(cert, nullptr);
+    if (size > 0) {
+        found.der.resize(size);
+        auto *out = reinterpret_cast<unsigned char *>(found.der.data());
+        if (api.toDer(cert, &out) != size)
+            found.der.clear();
+    }
+    return found;
 }
 #endif
 
@@ -204,9 +254,11 @@ QCoro::Task<QString> CodeSignatureCheck::verify(QString path) {
     // The system may fetch revocation lists: off the interface's thread.
     std::wstring error;
     const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
-    const std::wstring publisher = m_publisher.toStdWString();
+    const mendora::win::ExpectedSigner expected{m_signer.commonName.toStdWString(),
+                                                m_signer.organisation.toStdWString(),
+                                                m_signer.thumbprint.toStdWString()};
     std::unique_ptr<QThread> worker(
-        QThread::create([&error, file, publisher] { error = mendora::win::verifyAuthenticode(file, publisher); }));
+        QThread::create([&error, file, expected] { error = mendora::win::verifyAuthenticode(file, expected); }));
     worker->start();
     co_await qCoro(worker.get(), &QThread::finished);
     co_return QString::fromStdWString(error);

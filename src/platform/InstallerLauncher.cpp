@@ -1,6 +1,7 @@
 #include "platform/InstallerLauncher.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 
 #ifdef Q_OS_WIN
@@ -16,6 +17,7 @@ InstallerLauncher *installed = nullptr;
 }
 
 InstallerLauncher::~InstallerLauncher() {
+    releaseInstaller();
     if (installed == this)
         installed = nullptr;
 }
@@ -37,19 +39,52 @@ bool InstallerLauncher::runsInstallers() const {
 #endif
 }
 
-bool InstallerLauncher::startDetached(const QString &program, const QStringList &arguments) {
+QString InstallerLauncher::systemFolder() const {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(mendora::win::systemFolder());
+#else
+    return {};
+#endif
+}
+
+QString InstallerLauncher::holdInstaller(const QString &path) {
+    releaseInstaller();
+#ifdef Q_OS_WIN
+    std::wstring error;
+    m_held = mendora::win::openDenyingWrites(QDir::toNativeSeparators(path).toStdWString(), &error);
+    return QString::fromStdWString(error);
+#else
+    Q_UNUSED(path);
+    return {};
+#endif
+}
+
+void InstallerLauncher::releaseInstaller() {
+#ifdef Q_OS_WIN
+    mendora::win::closeHandle(m_held);
+#endif
+    m_held = nullptr;
+}
+
+bool InstallerLauncher::startDetached(const QString &program, const QStringList &arguments,
+                                      const QString &workingFolder) {
 #ifdef Q_OS_WIN
     // Minimised and without the focus: the launcher's console only waits for this program to end.
     std::vector<std::wstring> native;
     native.reserve(std::size_t(arguments.size()));
     for (const QString &argument : arguments)
         native.push_back(argument.toStdWString());
-    const std::wstring error = mendora::win::startDetached(program.toStdWString(), native, true);
+    std::vector<void *> inherited;
+    if (m_held)
+        inherited.push_back(m_held);
+    const std::wstring error = mendora::win::startDetached(program.toStdWString(), native, true, nullptr,
+                                                           QDir::toNativeSeparators(workingFolder).toStdWString(),
+                                                           inherited);
     if (!error.empty())
         qDebug() << "Mendora:" << QString::fromStdWString(error);
     return error.empty();
 #else
-    return QProcess::startDetached(program, arguments);
+    return QProcess::startDetached(program, arguments, workingFolder);
 #endif
 }
 

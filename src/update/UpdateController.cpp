@@ -13,8 +13,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <qcorotimer.h>
 
@@ -88,12 +89,19 @@ QUrl UpdateController::fallbackDownloadUrl() const {
     return m_manifestUrl.resolved(QUrl(QStringLiteral("download")));
 }
 
+namespace {
+const QString kInstallerName = QStringLiteral("md_client_update.exe");
+const QString kLauncherName = QStringLiteral("md_client_launcher.bat");
+} // namespace
+
 QString UpdateController::installerPath() const {
-    return QDir::toNativeSeparators(QDir(m_tempFolder).filePath(QStringLiteral("md_client_update.exe")));
+    return m_attemptFolder.isEmpty() ? QString()
+                                     : QDir::toNativeSeparators(QDir(m_attemptFolder).filePath(kInstallerName));
 }
 
 QString UpdateController::launcherPath() const {
-    return QDir::toNativeSeparators(QDir(m_tempFolder).filePath(QStringLiteral("md_client_launcher.bat")));
+    return m_attemptFolder.isEmpty() ? QString()
+                                     : QDir::toNativeSeparators(QDir(m_attemptFolder).filePath(kLauncherName));
 }
 
 void UpdateController::open(const TimeContext &time) {
@@ -189,6 +197,9 @@ void UpdateController::copyDownloadLink() {
 void UpdateController::setOffer(const QByteArray &event) {
     if (!m_open || event.isEmpty())
         return;
+    // Only forward: an offer of this version or an older one (or of none) is never shown.
+    if (!UpdateVersion::_isNewer(offerText(offerObject(event), "version").value_or(QString())))
+        return;
     m_offer = event;
     Q_EMIT offerChanged();
 }
@@ -233,26 +244,30 @@ void UpdateController::setInstalling(bool installing) {
 }
 
 QCoro::Task<> UpdateController::_installClientUpdate(QByteArray offerEvent) {
-    const QString address = offerText(offerObject(offerEvent), "client_url").value_or(QString());
-    if (address.isEmpty() || m_installing)
+    const Json offer = offerObject(offerEvent);
+    const QString address = offerText(offer, "client_url").value_or(QString());
+    if (address.isEmpty() || m_installing || !UpdateVersion::_isNewer(offerText(offer, "version").value_or(QString())))
         co_return;
     QPointer<UpdateController> self(this);
     setProgress(QStringLiteral("Connecting..."), 0);
     setInstalling(true);
 
-    const QString installer = installerPath();
-    QString error = co_await downloadInstaller(QUrl(address, QUrl::StrictMode), installer);
+    InstallerLauncher &launcher = InstallerLauncher::current();
+    QString error = co_await downloadInstaller(QUrl(address, QUrl::StrictMode));
     if (!self)
         co_return;
+    const QString installer = installerPath();
     if (error.isEmpty()) {
-        error = co_await CodeSignatureCheck::current().verify(installer);
+        // Held unchangeable before the check, and until the launcher that runs it has ended.
+        error = launcher.holdInstaller(installer);
+        if (error.isEmpty())
+            error = co_await CodeSignatureCheck::current().verify(installer);
         if (!self)
             co_return;
-        if (!error.isEmpty())
-            QFile::remove(installer);
     }
     if (error.isEmpty() && !InstallerLauncher::current().runsInstallers()) {
         // Nothing here runs a Windows installer: the verified file is kept for the practice's PCs.
+        launcher.releaseInstaller();
         setInstalling(false);
         Q_EMIT snack(QStringLiteral("Installer verified: %1").arg(installer), kBannerGreen,
                      int(m_time.timings.updateErrorSnack.count()));
@@ -264,19 +279,36 @@ QCoro::Task<> UpdateController::_installClientUpdate(QByteArray offerEvent) {
         if (!self || error.isEmpty())
             co_return; // the program is ending
     }
+    // Nothing of a failed update is left to run: its folder goes, partial file and all.
+    launcher.releaseInstaller();
+    if (!m_attemptFolder.isEmpty())
+        QDir(m_attemptFolder).removeRecursively();
     setInstalling(false);
     Q_EMIT snack(QStringLiteral("Update error: %1").arg(error), kErrorRed,
                  int(m_time.timings.updateErrorSnack.count()));
     Q_EMIT installFinished();
 }
 
-QCoro::Task<QString> UpdateController::downloadInstaller(QUrl url, QString installer) {
+QCoro::Task<QString> UpdateController::downloadInstaller(QUrl url) {
     QPointer<UpdateController> self(this);
+    m_attemptFolder.clear();
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         co_return QStringLiteral("The installer address is not valid: %1").arg(url.toString());
+    // Anyone between the client and the server could hand over a plain download.
+    if (url.scheme() != QLatin1String("https"))
+        co_return QStringLiteral("the installer address is not secure: %1").arg(url.toString());
 
-    // Every chunk is written as it arrives; a partial file is replaced by the next attempt.
+    // A folder of this update's own, its name random and its rights the user's alone, so nothing
+    // left in the temporary folder, nor anyone guessing the name, can stand in for the installer.
+    QTemporaryDir folder(QDir(m_tempFolder).filePath(QStringLiteral("mendora-update-XXXXXX")));
+    if (!folder.isValid())
+        co_return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_tempFolder), folder.errorString());
+    folder.setAutoRemove(false);
+    m_attemptFolder = folder.path();
+    const QString installer = installerPath();
+
+    // Every chunk is written as it arrives.
     QFile file(installer);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         co_return QStringLiteral("Cannot write %1: %2").arg(installer, file.errorString());
@@ -322,7 +354,12 @@ QCoro::Task<QString> UpdateController::handOver(QString installer) {
         !scriptFile.commit())
         co_return QStringLiteral("Cannot write %1: %2").arg(script, scriptFile.errorString());
     InstallerLauncher &launcher = InstallerLauncher::current();
-    if (!launcher.startDetached(QStringLiteral("cmd.exe"), LauncherScript::cmdArguments(script)))
+    // cmd.exe from the system folder only, started in the update's folder so the script is named
+    // without any path.
+    const QString system = launcher.systemFolder();
+    if (system.isEmpty() ||
+        !launcher.startDetached(LauncherScript::cmdPath(system), LauncherScript::cmdArguments(kLauncherName),
+                                m_attemptFolder))
         co_return QStringLiteral("Cannot start the installer's launcher");
     launcher.quit();
     co_return QString();

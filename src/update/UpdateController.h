@@ -40,8 +40,10 @@ class UpdateController : public QObject {
     /// The manifest address of controllers made from now on (the build's, unless a test changes it).
     static void setDefaultManifestUrl(const QUrl &url);
     [[nodiscard]] QUrl fallbackDownloadUrl() const;
-    /// The folder the installer and its launcher are written to (the system's temporary folder).
+    /// The folder under which each update makes a fresh folder of its own, with a random name, for
+    /// its installer and launcher (the system's temporary folder).
     void setTempFolder(const QString &folder) { m_tempFolder = folder; }
+    /// The last update's installer and launcher, in its own folder; empty before any.
     [[nodiscard]] QString installerPath() const;
     [[nodiscard]] QString launcherPath() const;
 
@@ -67,7 +69,8 @@ class UpdateController : public QObject {
     /// The banner's "Download": the address goes to the clipboard.
     Q_INVOKABLE void copyDownloadLink();
 
-    /// An UPDATE_AVAILABLE event (JSON text) replaces the offer held.
+    /// An UPDATE_AVAILABLE event (JSON text) replaces the offer held; one whose version is not newer
+    /// than this build is ignored.
     void setOffer(const QByteArray &event);
     /// The strip's "Later".
     Q_INVOKABLE void clearOffer();
@@ -87,8 +90,8 @@ class UpdateController : public QObject {
     void installFinished();
 
   private:
-    /// Streams the installer into its file; the error text, or empty.
-    QCoro::Task<QString> downloadInstaller(QUrl url, QString installer);
+    /// Streams the installer into a fresh folder of its own (see installerPath); the error text, or empty.
+    QCoro::Task<QString> downloadInstaller(QUrl url);
     /// Writes and starts the launcher, then ends the program; returns only the error when it could not.
     QCoro::Task<QString> handOver(QString installer);
     void setProgress(const QString &status, double fraction);
@@ -100,6 +103,8 @@ class UpdateController : public QObject {
     int m_generation = 0;
     QUrl m_manifestUrl;
     QString m_tempFolder;
+    /// The folder of the last update's installer and launcher.
+    QString m_attemptFolder;
 
     bool m_bannerVisible = false;
     QString m_bannerVersion, m_bannerNotes, m_bannerUrl;

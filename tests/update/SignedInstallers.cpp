@@ -54,13 +54,13 @@ bool SignedInstallers::setUp() {
     return makeRoot(QStringLiteral("root")) && makeRoot(QStringLiteral("foreign"));
 }
 
-QByteArray SignedInstallers::signedBy(const QString &commonName, bool foreignRoot) {
+QByteArray SignedInstallers::signedBy(const QString &commonName, bool foreignRoot, const QString &organisation) {
     const QString root = foreignRoot ? QStringLiteral("foreign") : QStringLiteral("root");
     const QString signer = QStringLiteral("signer%1").arg(++m_serial);
     const QString out = signer + QStringLiteral(".exe");
     const bool ok =
         run(QStringLiteral("openssl"), {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", signer + ".key", "-out",
-                                        signer + ".csr", "-subj", "/CN=" + commonName + "/O=Mendora Tests"}) &&
+                                        signer + ".csr", "-subj", "/CN=" + commonName + (organisation.isEmpty() ? QString() : "/O=" + organisation)}) &&
         run(QStringLiteral("openssl"), {"x509", "-req", "-in", signer + ".csr", "-CA", root + ".pem", "-CAkey",
                                         root + ".key", "-set_serial", QString::number(1000 + m_serial), "-days", "1",
                                         "-extfile", "signer.cnf", "-out", signer + ".pem"}) &&
@@ -68,6 +68,8 @@ QByteArray SignedInstallers::signedBy(const QString &commonName, bool foreignRoo
                                              "Mendora Client", "-in", "program.exe", "-out", out});
     if (!ok)
         return {};
+    QFile certificate(m_dir.filePath(signer + QStringLiteral(".pem")));
+    m_lastCertificate = certificate.open(QIODevice::ReadOnly) ? certificate.readAll() : QByteArray();
     QFile file(m_dir.filePath(out));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -21,9 +21,13 @@ class SignedInstallers {
 
     /// A small valid 64-bit Windows program, unsigned.
     static QByteArray unsignedProgram();
-    /// The program signed by a code-signing certificate with this common name, issued by the trusted
-    /// root (or, with foreignRoot, by a root nobody trusts). Empty on failure (see error()).
-    QByteArray signedBy(const QString &commonName, bool foreignRoot = false);
+    /// The program signed by a code-signing certificate with this common name and organisation (none
+    /// when empty), issued by the trusted root (or, with foreignRoot, by a root nobody trusts). Empty
+    /// on failure (see error()).
+    QByteArray signedBy(const QString &commonName, bool foreignRoot = false,
+                        const QString &organisation = QStringLiteral("Mendora Tests"));
+    /// The certificate of the last signedBy, PEM.
+    [[nodiscard]] const QByteArray &lastCertificate() const { return m_lastCertificate; }
 
   private:
     bool run(const QString &program, const QStringList &arguments);
@@ -32,4 +36,5 @@ class SignedInstallers {
     QTemporaryDir m_dir;
     QString m_error;
     int m_serial = 0;
+    QByteArray m_lastCertificate;
 };

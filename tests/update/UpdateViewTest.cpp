@@ -2,6 +2,7 @@
 #include "InProcessServer.h"
 #include "SignedInstallers.h"
 #include "TestEnv.h"
+#include "TlsFront.h"
 #include "ViewHarness.h"
 #include "core/Preferences.h"
 #include "net/HttpClient.h"
@@ -26,6 +27,7 @@ class UpdateViewTest : public QObject {
     QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     std::unique_ptr<FakeHttpServer> site;
+    std::unique_ptr<TlsFront> tls; // the site over HTTPS, for installers
     SignedInstallers signing;
     bool signingReady = false;
     QByteArray goodInstaller;
@@ -67,8 +69,13 @@ class UpdateViewTest : public QObject {
         if (signingReady)
             goodInstaller = signing.signedBy(kPublisher);
         signingReady = signingReady && !goodInstaller.isEmpty();
-        trust = std::make_unique<CodeSignatureCheck>(kPublisher, signing.caBundle());
+        trust = std::make_unique<CodeSignatureCheck>(
+            CodeSignatureCheck::Signer{kPublisher, QStringLiteral("Mendora Tests"), {}}, signing.caBundle());
         CodeSignatureCheck::install(trust.get());
+        tls = std::make_unique<TlsFront>(0);
+        if (!tls->started())
+            qWarning("no HTTPS test site: %s", qPrintable(tls->error()));
+        tls->trust();
     }
     void init() {
         clearPreferences();
@@ -78,6 +85,8 @@ class UpdateViewTest : public QObject {
         QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
         site = std::make_unique<FakeHttpServer>();
         site->route("GET /version.json", 404, "");
+        MENDORA_REQUIRE_REAL_PART(tls->started(), "openssl (the HTTPS test site's certificate)");
+        tls->setBackendPort(quint16(QUrl(site->baseUrl()).port()));
         UpdateController::setDefaultManifestUrl(QUrl(site->baseUrl() + QStringLiteral("/version.json")));
     }
     void cleanup() {
@@ -122,7 +131,7 @@ class UpdateViewTest : public QObject {
         site->routeStream("GET /client.exe", {goodInstaller, true, 4, true});
         openDashboard();
         QVERIFY(!item("updateStrip")->isVisible());
-        offerUpdate(site->baseUrl() + QStringLiteral("/client.exe"));
+        offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"));
         QTRY_VERIFY(item("updateStrip")->isVisible());
         QVERIFY(ViewHarness::waitForFrame(window));
         QCOMPARE(item("updateStripTitle")->property("text").toString(),
@@ -136,7 +145,7 @@ class UpdateViewTest : public QObject {
         // "Later" clears the offer; the server's next one brings it back.
         ViewHarness::click(item("updateStripLater"));
         QTRY_VERIFY(!item("updateStrip")->isVisible());
-        offerUpdate(site->baseUrl() + QStringLiteral("/client.exe"));
+        offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"));
         QTRY_VERIFY(item("updateStrip")->isVisible());
 
         // "Update App" from the keyboard's side too: the screen reader's press.
@@ -166,7 +175,7 @@ class UpdateViewTest : public QObject {
     void refusedInstallerShowsTheError() {
         site->routeStream("GET /client.exe", {QByteArray(300000, 'x'), false, 3, true});
         openDashboard();
-        offerUpdate(site->baseUrl() + QStringLiteral("/client.exe"));
+        offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"));
         QTRY_VERIFY(item("updateAppButton") && item("updateAppButton")->isVisible());
         QVERIFY(ViewHarness::waitForFrame(window));
         ViewHarness::click(item("updateAppButton"));

@@ -45,28 +45,95 @@ std::wstring quoteArgument(const std::wstring &argument) {
 }
 
 std::wstring startDetached(const std::wstring &program, const std::vector<std::wstring> &arguments, bool minimised,
-                           unsigned long *processId) {
+                           unsigned long *processId, const std::wstring &workingFolder,
+                           const std::vector<void *> &inherit) {
     std::wstring commandLine = quoteArgument(program);
     for (const std::wstring &argument : arguments)
         commandLine += L' ' + quoteArgument(argument);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
     if (minimised) {
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_SHOWMINNOACTIVE;
+        startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+        startup.StartupInfo.wShowWindow = SW_SHOWMINNOACTIVE;
+    }
+    // Only the handles asked for are inherited: a list attribute, and those handles inheritable just
+    // for the call, so no other child started meanwhile gets them.
+    std::vector<HANDLE> handles;
+    for (void *handle : inherit)
+        if (handle)
+            handles.push_back(static_cast<HANDLE>(handle));
+    std::vector<unsigned char> attributeMemory;
+    DWORD flags = CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT;
+    if (!handles.empty()) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributeMemory.resize(size);
+        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeMemory.data());
+        if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
+            return L"Cannot start " + program + L": " + describeError(GetLastError());
+        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                       handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            const DWORD code = GetLastError();
+            DeleteProcThreadAttributeList(startup.lpAttributeList);
+            return L"Cannot start " + program + L": " + describeError(code);
+        }
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+        for (HANDLE handle : handles)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     }
     PROCESS_INFORMATION process{};
     // A console of its own, so the child outlives ours; CreateProcessW may write to the command line.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                        &startup, &process))
-        return L"Cannot start " + program + L": " + describeError(GetLastError());
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, handles.empty() ? FALSE : TRUE,
+                                        flags, nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                                        &startup.StartupInfo, &process);
+    const DWORD code = GetLastError();
+    for (HANDLE handle : handles)
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    if (startup.lpAttributeList)
+        DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started)
+        return L"Cannot start " + program + L": " + describeError(code);
     if (processId)
         *processId = process.dwProcessId;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return {};
+}
+
+std::wstring systemFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    return std::wstring(buffer, length);
+}
+
+std::wstring commandInterpreter() {
+    std::wstring folder = systemFolder();
+    if (folder.empty())
+        return {};
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    return folder + L"cmd.exe";
+}
+
+void *openDenyingWrites(const std::wstring &path, std::wstring *error) {
+    // Others may read (the installer reads itself, Windows maps it to run it) but neither write,
+    // rename nor delete it while this handle is open.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = L"Cannot open " + path + L": " + describeError(GetLastError());
+        return nullptr;
+    }
+    return file;
+}
+
+void closeHandle(void *handle) {
+    if (handle)
+        CloseHandle(static_cast<HANDLE>(handle));
 }
 
 } // namespace mendora::win

@@ -60,11 +60,27 @@ std::wstring quoteArgument(const std::wstring &argument);
 /// CREATE_NO_WINDOW, for processes started by other means (QProcess) that must show no console.
 inline constexpr unsigned long kCreateNoWindow = 0x08000000;
 
-/// Starts `program` with `arguments`, detached from this process (own console, own process group,
-/// no handles inherited). `minimised`: its first window opens minimised without taking the focus.
-/// On success, processId (when given) receives the child's id. Empty on success; otherwise why not.
+/// Starts `program` with `arguments`, detached from this process (own console, own process group).
+/// `minimised`: its first window opens minimised without taking the focus. workingFolder: the
+/// child's current folder (empty: this process's). The child inherits exactly the handles in
+/// `inherit` and no other. On success, processId (when given) receives the child's id. Empty on
+/// success; otherwise why not.
 std::wstring startDetached(const std::wstring &program, const std::vector<std::wstring> &arguments, bool minimised,
-                           unsigned long *processId = nullptr);
+                           unsigned long *processId = nullptr, const std::wstring &workingFolder = {},
+                           const std::vector<void *> &inherit = {});
+
+/// The system folder (GetSystemDirectoryW, e.g. C:\Windows\System32); empty if it cannot be read.
+std::wstring systemFolder();
+
+/// cmd.exe by its full path in the system folder; empty if the folder cannot be read.
+std::wstring commandInterpreter();
+
+/// Opens an existing file for reading while denying everyone else writing or deleting it, for as
+/// long as the handle (or a child's inherited copy) stays open. Null on failure, with error set.
+void *openDenyingWrites(const std::wstring &path, std::wstring *error);
+
+/// Closes a handle from openDenyingWrites; null is ignored.
+void closeHandle(void *handle);
 
 /// The system's message for an error code (GetLastError or an HRESULT).
 std::wstring describeError(unsigned long code);

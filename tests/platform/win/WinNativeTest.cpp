@@ -1,8 +1,8 @@
 // The Windows native layer on Windows' own API, as Wine provides it: built with MinGW and run by
 // run-win-native-test.sh. No Qt here: the layer must stand on the Windows API alone.
 //
-// The program starts copies of itself to play the second client ("second-copy") and the detached
-// child ("detached-child").
+// The program starts copies of itself to play the second client ("second-copy"), the detached
+// child ("detached-child") and the launcher holding the installer ("holding-child").
 #include "platform/win/Authenticode.h"
 #include "platform/win/NativeWin.h"
 
@@ -194,6 +194,43 @@ int detachedChild(const std::wstring &resultPath, const std::vector<std::wstring
     return writeText(resultPath, report) ? 0 : 1;
 }
 
+/// Plays the launcher that inherited the installer's handle: notes its working folder, then waits
+/// to be ended.
+int holdingChild(const std::wstring &resultPath) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH + 1, folder);
+    if (!writeText(resultPath, folder))
+        return 1;
+    Sleep(60000);
+    return 0;
+}
+
+/// Whether anyone may open the file for writing right now.
+bool writable(const std::wstring &path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool writeBytes(const std::wstring &path, const std::string &bytes) {
+    FILE *file = _wfopen(path.c_str(), L"wb");
+    if (!file)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+/// UTF-8 of a wide string.
+std::string utf8(const std::wstring &text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window, message, w, l);
 }
@@ -281,33 +318,57 @@ void testShortcut(const std::wstring &folder) {
 
 void testSignature(const std::wstring &folder) {
     // This very program is not signed; nor is a plain file; nor is a missing one.
-    const std::wstring unsignedExe = verifyAuthenticode(selfPath(), L"Mendora Software");
+    const ExpectedSigner publisher{L"Mendora Software", L"Mendora Labs", {}};
+    const std::wstring unsignedExe = verifyAuthenticode(selfPath(), publisher);
     std::printf("INFO   : unsigned program: %ls\n", unsignedExe.c_str());
     CHECK(!unsignedExe.empty());
     const std::wstring text = folder + L"\\md_client_update.exe";
     CHECK(writeText(text, L"MZ but not a program"));
-    const std::wstring unsignedFile = verifyAuthenticode(text, L"Mendora Software");
+    const std::wstring unsignedFile = verifyAuthenticode(text, publisher);
     std::printf("INFO   : unsigned file: %ls\n", unsignedFile.c_str());
     CHECK(!unsignedFile.empty());
-    CHECK(!verifyAuthenticode(folder + L"\\missing.exe", L"Mendora Software").empty());
+    CHECK(!verifyAuthenticode(folder + L"\\missing.exe", publisher).empty());
+    // Checked through a handle held open: the same verdict.
+    std::wstring error;
+    void *held = openDenyingWrites(selfPath(), &error);
+    CHECK_EQ(error, L"");
+    CHECK(!verifyAuthenticode(selfPath(), publisher, held).empty());
+    closeHandle(held);
+    // Thumbprints are compared as hex digits whatever their spelling; anything else pins nothing.
+    CHECK_EQ(normalisedThumbprint(L"ab:cd 0F"), L"ABCD0F");
+    CHECK_EQ(normalisedThumbprint(L"Mendora"), L"");
 }
 
 void testSelfSigned(const std::wstring &signedPath, const std::wstring &tamperedPath) {
     // Signed, and by the expected name, but by a certificate no trusted root vouches for.
-    const std::wstring error = verifyAuthenticode(signedPath, L"Mendora Software");
+    const ExpectedSigner publisher{L"Mendora Software", L"Mendora Labs", {}};
+    const std::wstring error = verifyAuthenticode(signedPath, publisher);
     std::printf("INFO   : self-signed program: %ls\n", error.c_str());
     if (error.empty())
         wineLacks("WinVerifyTrust trusts a self-signed certificate that chains to no trusted root");
     else
         CHECK(error.find(L"not valid or not from a trusted issuer") != std::wstring::npos);
     // The signer's name is compared: another publisher's installer is refused.
-    const std::wstring other = verifyAuthenticode(signedPath, L"Another Publisher");
+    const std::wstring other = verifyAuthenticode(signedPath, {L"Another Publisher", L"Mendora Labs", {}});
     std::printf("INFO   : signed by another publisher: %ls\n", other.c_str());
     CHECK(!other.empty());
     if (error.empty())
         CHECK_EQ(other, L"The installer is signed by \"Mendora Software\", not by \"Another Publisher\"");
+    // The whole subject is compared: the right name of another organisation is refused too.
+    const std::wstring otherOrganisation = verifyAuthenticode(signedPath, {L"Mendora Software", L"Someone Else", {}});
+    std::printf("INFO   : the publisher's name, another organisation: %ls\n", otherOrganisation.c_str());
+    CHECK(!otherOrganisation.empty());
+    if (error.empty())
+        CHECK_EQ(otherOrganisation,
+                 L"The installer is signed by \"Mendora Software\" of \"Mendora Labs\", not of \"Someone Else\"");
+    // Pinned to another certificate's thumbprint: refused whatever the subject.
+    const std::wstring pinned =
+        verifyAuthenticode(signedPath, {L"Mendora Software", L"Mendora Labs", L"00112233445566778899AABBCCDDEEFF00112233"});
+    CHECK(!pinned.empty());
+    if (error.empty())
+        CHECK_EQ(pinned, L"The installer is not signed with the certificate 00112233445566778899AABBCCDDEEFF00112233");
     // A signed file changed afterwards no longer matches its signed digest.
-    const std::wstring tampered = verifyAuthenticode(tamperedPath, L"Mendora Software");
+    const std::wstring tampered = verifyAuthenticode(tamperedPath, publisher);
     std::printf("INFO   : signed, then changed: %ls\n", tampered.c_str());
     CHECK(!tampered.empty());
 }
@@ -332,6 +393,95 @@ void testDetachedLaunch(const std::wstring &folder) {
     }
     CHECK_EQ(readText(result), L"show=" + std::to_wstring(SW_SHOWMINNOACTIVE) + L"||with space|q\"uote\\");
     CHECK(!startDetached(folder + L"\\missing.exe", {}, true).empty());
+    // A bare name is not looked up on the search path: only the program named is started.
+    const std::wstring bare = startDetached(L"cmd.exe", {L"/c", L"exit"}, true);
+    if (bare.empty())
+        wineLacks("CreateProcessW with an application name looks a bare name up on the search path");
+    else
+        std::printf("INFO   : a bare cmd.exe: %ls\n", bare.c_str());
+}
+
+void testCommandInterpreter() {
+    const std::wstring system = systemFolder();
+    CHECK(!system.empty());
+    const std::wstring cmd = commandInterpreter();
+    CHECK_EQ(cmd, system + (system.back() == L'\\' ? L"" : L"\\") + L"cmd.exe");
+    CHECK(GetFileAttributesW(cmd.c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+// The installer stays unchangeable from its check until the launcher that runs it has ended: the
+// handle that denies writing is inherited by the launcher, which starts in the update's folder.
+void testHeldInstaller(const std::wstring &folder) {
+    const std::wstring installer = folder + L"\\md_client_update.exe";
+    CHECK(writeText(installer, L"MZ the installer"));
+    std::wstring error;
+    void *held = openDenyingWrites(installer, &error);
+    CHECK_EQ(error, L"");
+    CHECK(held != nullptr);
+    CHECK(!writable(installer));
+    CHECK(!DeleteFileW(installer.c_str()));
+    CHECK_EQ(readText(installer), L"MZ the installer"); // readers are let in
+    CHECK(openDenyingWrites(folder + L"\\missing.exe", &error) == nullptr);
+    CHECK(error.find(L"missing.exe") != std::wstring::npos);
+
+    const std::wstring result = folder + L"\\holding.txt";
+    unsigned long pid = 0;
+    CHECK_EQ(startDetached(selfPath(), {L"holding-child", result}, true, &pid, folder, {held}), L"");
+    HANDLE child = pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr;
+    CHECK(child != nullptr);
+    for (int i = 0; i < 300 && readText(result).empty(); ++i)
+        Sleep(100);
+    CHECK_EQ(readText(result), folder);
+    closeHandle(held); // the client has ended: only the launcher's copy is left
+    CHECK(!writable(installer));
+    if (child) {
+        TerminateProcess(child, 0);
+        WaitForSingleObject(child, 30000);
+        CloseHandle(child);
+    }
+    // The system closes an ended process's handles a moment after it ends (Wine's console host,
+    // which shares them, a little later).
+    bool released = false;
+    for (int i = 0; i < 100 && !(released = writable(installer)); ++i)
+        Sleep(100);
+    CHECK(released);
+}
+
+// The launcher's way of naming a path cmd.exe must find: the script switches to UTF-8 first and
+// doubles every "%"; run by cmd.exe from the system folder, in the script's own folder.
+/// Runs a launcher script by cmd.exe's full path in `folder`, the script naming a file in `target`
+/// written as the update's launcher writes it (UTF-8 after "chcp 65001", "%" doubled); whether
+/// that file was made.
+bool launcherReaches(const std::wstring &folder, const std::wstring &target) {
+    CreateDirectoryW(target.c_str(), nullptr);
+    std::wstring doubled;
+    for (const wchar_t c : target + L"\\ran.txt")
+        doubled += c == L'%' ? std::wstring(L"%%") : std::wstring(1, c);
+    const std::string script = "@echo off\r\nchcp 65001 >NUL\r\necho ran>\"" + utf8(doubled) + "\"\r\n";
+    CHECK(writeBytes(folder + L"\\launch.bat", script));
+    unsigned long pid = 0;
+    CHECK_EQ(startDetached(commandInterpreter(), {L"/c", L"launch.bat"}, true, &pid, folder), L"");
+    HANDLE cmd = pid ? OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr;
+    if (cmd) {
+        WaitForSingleObject(cmd, 30000);
+        CloseHandle(cmd);
+    }
+    const std::wstring made = target + L"\\ran.txt";
+    for (int i = 0; i < 50 && GetFileAttributesW(made.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(100);
+    return GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void testLauncherEncoding(const std::wstring &folder) {
+    // A plain name: cmd.exe by its full path runs the script from its own folder.
+    CHECK(launcherReaches(folder, folder + L"\\plain"));
+    // A "%" doubled is one "%": a variable's name in a folder's name stays a name.
+    CHECK(launcherReaches(folder, folder + L"\\50%TEMP%x"));
+    const std::wstring odd = folder + L"\\Jos\u00e9 50%TEMP%x";
+    const bool ran = launcherReaches(folder, odd);
+    if (!ran)
+        wineLacks("cmd.exe reads a batch file's lines after \"chcp 65001\" as UTF-8");
+    std::printf("INFO   : a UTF-8 launcher naming \"%ls\": %s\n", odd.c_str(), ran ? "found" : "not found");
 }
 } // namespace
 
@@ -339,6 +489,8 @@ int main() {
     const std::vector<std::wstring> args = arguments();
     if (args.size() == 4 && args[1] == L"second-copy")
         return secondCopy(args[2], args[3]);
+    if (args.size() == 3 && args[1] == L"holding-child")
+        return holdingChild(args[2]);
     if (args.size() >= 3 && args[1] == L"detached-child")
         return detachedChild(args[2], std::vector<std::wstring>(args.begin() + 3, args.end()));
 
@@ -352,6 +504,9 @@ int main() {
     else
         std::printf("INFO   : no self-signed program given: its check is left out\n");
     testDetachedLaunch(folder);
+    testCommandInterpreter();
+    testHeldInstaller(folder);
+    testLauncherEncoding(folder);
     std::printf("Totals: %d checks, %d failed\n", checks, failures);
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;

@@ -55,7 +55,7 @@ fi
 
 # A copy signed with a throw-away self-signed certificate: a signature no trusted root vouches for.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$prefix/key.pem" -out "$prefix/cert.pem" -days 2 \
-  -subj "/CN=Mendora Software" 2>/dev/null
+  -subj "/CN=Mendora Software/O=Mendora Labs" 2>/dev/null
 signed="$work_dir/SelfSigned.exe"
 rm -f "$signed"
 osslsigncode sign -certs "$prefix/cert.pem" -key "$prefix/key.pem" -in "$program" -out "$signed" >/dev/null
