@@ -24,10 +24,10 @@ constexpr int kMaxNote = 1000; // what a room's note holds
 // destroyed.
 class ScheduleReader : public QObject {
   public:
-    OdSchedule read(const OdTarget &target) {
+    OdSchedule read(const OdTarget &target, const QDate &day) {
         if (!m_connection || !(m_connection->target() == target))
             m_connection = std::make_unique<OpenDentalConnection>(target);
-        return m_connection->readToday();
+        return m_connection->readDay(day);
     }
     void forget() { m_connection.reset(); }
 
@@ -193,7 +193,7 @@ void Bridge::restartPolling() {
     m_learned = false;
     m_connected = false;
     m_error.clear();
-    m_schedule = OdSchedule();
+    m_todayAnswer = Json();
     m_seen.clear();
     m_pollTimer->stop();
     if (!m_started)
@@ -216,13 +216,14 @@ void Bridge::poll() {
     ensureWorkers();
     const int generation = m_generation;
     const OdTarget t = target(m_settings);
+    const QDate day = localDate();
     auto *reader = static_cast<ScheduleReader *>(m_reader);
     // Runs on the poll thread; the answer comes back to this thread. This object outlives the
     // thread (see the destructor), so posting to it from there is safe.
     QMetaObject::invokeMethod(
         reader,
-        [this, reader, generation, t] {
-            const OdSchedule schedule = reader->read(t);
+        [this, reader, generation, t, day] {
+            const OdSchedule schedule = reader->read(t, day);
             QMetaObject::invokeMethod(
                 this, [this, generation, schedule] { applyPoll(generation, schedule); },
                 Qt::QueuedConnection);
@@ -246,7 +247,7 @@ void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
         }
         m_connected = true;
         m_error.clear();
-        m_schedule = schedule;
+        m_todayAnswer = scheduleAnswer(schedule); // built once here, not for every client asking
     } else {
         if (m_connected || schedule.error != m_error)
             qCWarning(lcServer).noquote()
@@ -292,8 +293,11 @@ void Bridge::applyEffects(const OdSchedule &schedule) {
         if (!room)
             continue; // not mapped, or the room has left the board
         const qint64 roomId = room->id;
+        // Without a patient's name there is nothing to show: the provider alone would only wipe a
+        // note staff wrote.
+        const bool named = !patientName(a).isEmpty();
         if (learnOnly) {
-            if (code == wire::kInChair && room->stickyNote.isEmpty())
+            if (code == wire::kInChair && named && room->stickyNote.isEmpty())
                 emit roomNoteWanted(roomId, noteFor(a, m_settings.showProvider));
             continue;
         }
@@ -301,7 +305,8 @@ void Bridge::applyEffects(const OdSchedule &schedule) {
         const bool known = before != m_seen.end();
         if (code == wire::kInChair &&
             (!known || before->second.code != wire::kInChair || before->second.operatory != a.operatoryNum)) {
-            emit roomNoteWanted(roomId, noteFor(a, m_settings.showProvider));
+            if (named)
+                emit roomNoteWanted(roomId, noteFor(a, m_settings.showProvider));
             if (m_settings.autoAlertOnSeated)
                 emit seatedPageWanted(roomId);
         } else if (code == wire::kDone && known && before->second.code != wire::kDone &&
@@ -339,14 +344,22 @@ Json Bridge::status() const {
                 {"simulated", simulated()}};
 }
 
+QDate Bridge::localDate() const {
+    return QDateTime::fromMSecsSinceEpoch(m_clock()).date();
+}
+
 Json Bridge::today() const {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_clock());
     if (m_configured && simulated())
         return simulatedDay(now.date(), now);
+    if (m_configured && !m_todayAnswer.is_null())
+        return m_todayAnswer;
+    return Json{{"date", str(now.date().toString(Qt::ISODate))}, {"appointments", Json::array()}};
+}
+
+Json Bridge::scheduleAnswer(const OdSchedule &schedule) const {
     Json appointments = Json::array();
-    if (!m_configured || !m_schedule.ok)
-        return Json{{"date", str(now.date().toString(Qt::ISODate))}, {"appointments", appointments}};
-    for (const OdAppointment &a : m_schedule.appointments) {
+    for (const OdAppointment &a : schedule.appointments) {
         const WireStatus status = wireStatus(a);
         const QString room = roomFor(a.operatoryNum);
         appointments.push_back(Json{{"apt_num", a.aptNum},
@@ -359,7 +372,7 @@ Json Bridge::today() const {
                                     {"provider", str(a.provider)},
                                     {"procedure", str(a.procedures)}});
     }
-    return Json{{"date", str(m_schedule.date.toString(Qt::ISODate))}, {"appointments", appointments}};
+    return Json{{"date", str(schedule.date.toString(Qt::ISODate))}, {"appointments", appointments}};
 }
 
 Json Bridge::simulatedDay(const QDate &date, const QDateTime &now) const {
@@ -419,12 +432,13 @@ void Bridge::test(const BridgeSettings &settings, QObject *context,
     ensureWorkers();
     const OdTarget t = target(settings);
     const QString at = QStringLiteral("%1 at %2").arg(settings.database, where(settings));
+    const QDate day = localDate();
     QPointer<QObject> guard(context);
-    m_testPool->start([this, t, at, guard, done] {
+    m_testPool->start([this, t, at, day, guard, done] {
         OdSchedule schedule;
         {
             OpenDentalConnection connection(t);
-            schedule = connection.readToday();
+            schedule = connection.readDay(day);
         }
         const QString message =
             schedule.ok ? QStringLiteral("Connected to %1 (%2): %3 appointments today.")

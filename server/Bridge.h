@@ -100,6 +100,9 @@ class Bridge : public QObject {
     [[nodiscard]] QString noteFor(const OdAppointment &appointment, bool withProvider) const;
     void ensureWorkers();
     [[nodiscard]] Json simulatedDay(const QDate &date, const QDateTime &now) const;
+    /// The paging server's date: the practice's day, whatever zone the database runs in.
+    [[nodiscard]] QDate localDate() const;
+    [[nodiscard]] Json scheduleAnswer(const OdSchedule &schedule) const;
 
     Store &m_store;
     bool m_demo;
@@ -115,7 +118,7 @@ class Bridge : public QObject {
     bool m_learned = false; // the first good poll since the start only learns the schedule
     bool m_connected = false;
     QString m_error;
-    OdSchedule m_schedule;                   // of the last successful poll
+    Json m_todayAnswer;                      // the last successful poll's schedule, as answered
     std::unordered_map<qint64, Seen> m_seen; // by AptNum, from the last successful poll
 
     QTimer *m_pollTimer = nullptr;

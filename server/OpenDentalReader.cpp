@@ -78,19 +78,19 @@ void OpenDentalConnection::close() {
         db.close();
 }
 
-OdSchedule OpenDentalConnection::readToday() {
+OdSchedule OpenDentalConnection::readDay(const QDate &day) {
     const bool kept = isOpen();
-    OdSchedule schedule = attempt();
+    OdSchedule schedule = attempt(day);
     if (!schedule.ok && kept) {
         close();
-        schedule = attempt();
+        schedule = attempt(day);
     }
     if (!schedule.ok)
         close(); // the next read starts with a fresh connection
     return schedule;
 }
 
-OdSchedule OpenDentalConnection::attempt() {
+OdSchedule OpenDentalConnection::attempt(const QDate &day) {
     OdSchedule out;
     if (!QSqlDatabase::isDriverAvailable(kDriver)) {
         out.error = QStringLiteral("Qt's MySQL driver (QMYSQL) is not installed on the server's PC "
@@ -120,13 +120,13 @@ OdSchedule OpenDentalConnection::attempt() {
         }
     }
 
-    QSqlQuery today(db);
-    if (!today.exec(QString::fromLatin1(opendental::kServerToday)) || !today.next()) {
-        out.error = errorText(today.lastError());
+    QSqlQuery version(db);
+    if (!version.exec(QString::fromLatin1(opendental::kServerVersion)) || !version.next()) {
+        out.error = errorText(version.lastError());
         return out;
     }
-    out.date = QDate::fromString(today.value(0).toString(), Qt::ISODate);
-    out.serverVersion = today.value(1).toString();
+    out.date = day;
+    out.serverVersion = version.value(0).toString().left(opendental::kMaxText);
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -134,9 +134,9 @@ OdSchedule OpenDentalConnection::attempt() {
         out.error = errorText(q.lastError());
         return out;
     }
-    const QString day = out.date.toString(Qt::ISODate);
-    q.addBindValue(day);
-    q.addBindValue(day);
+    const QString dayText = day.toString(Qt::ISODate);
+    q.addBindValue(dayText);
+    q.addBindValue(dayText);
     if (!q.exec()) {
         out.error = errorText(q.lastError());
         return out;

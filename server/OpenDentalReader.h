@@ -41,7 +41,7 @@ struct OdAppointment {
     QString operatoryName;
 };
 
-/// One read of the database: the schedule of the server's today, or why there is none.
+/// One read of the database: the schedule of one day, or why there is none.
 struct OdSchedule {
     bool ok = false;
     QString error; // the driver's or the database server's own words
@@ -78,12 +78,13 @@ class OpenDentalConnection {
     OpenDentalConnection &operator=(const OpenDentalConnection &) = delete;
 
     [[nodiscard]] const OdTarget &target() const { return m_target; }
-    /// @brief Reads today's schedule, connecting first when not connected. A kept connection that
-    /// fails gets one fresh try at once: the database server may have dropped it while idle.
-    [[nodiscard]] OdSchedule readToday();
+    /// @brief Reads the schedule of the day (the paging server's today), connecting first when not
+    /// connected. A kept connection that fails gets one fresh try at once: the database server may
+    /// have dropped it while idle.
+    [[nodiscard]] OdSchedule readDay(const QDate &day);
 
   private:
-    [[nodiscard]] OdSchedule attempt();
+    [[nodiscard]] OdSchedule attempt(const QDate &day);
     [[nodiscard]] bool isOpen() const;
     void close();
 

@@ -6,9 +6,16 @@
 
 namespace mendora::server::opendental {
 
-// The database server's date and version. The schedule is the practice's day, so "today" is the day
-// on the server that keeps it, not on the PC this server runs on.
-inline constexpr const char *kServerToday = "SELECT DATE_FORMAT(CURDATE(), '%Y-%m-%d'), VERSION()";
+// The database server's version, for the connection test's message. "Today" is not asked of the
+// database: its session may run in another time zone than the practice, and then the evening would
+// show tomorrow's schedule. The paging server's own date is bound instead.
+inline constexpr const char *kServerVersion = "SELECT VERSION()";
+
+// However large the practice's database, one read holds at most this many appointments, each text
+// at most this many characters: a day never has more, and a strange database must not fill the
+// server's memory or keep the board waiting.
+inline constexpr int kMaxAppointments = 2000;
+inline constexpr int kMaxText = 255;
 
 // The appointments of one day (bound twice: the day, as yyyy-MM-dd) that stand in the schedule:
 // AptStatus 1 Scheduled, 2 Complete, 4 ASAP (older versions), 5 Broken. Left out: 3 the unscheduled
@@ -19,17 +26,26 @@ inline constexpr const char *kAppointmentsOfDay =
     "SELECT a.AptNum, a.Op, a.AptStatus, DATE_FORMAT(a.AptDateTime, '%Y-%m-%d %H:%i:%s'),"
     " COALESCE(YEAR(a.DateTimeArrived) > 1880, 0), COALESCE(YEAR(a.DateTimeSeated) > 1880, 0),"
     " COALESCE(YEAR(a.DateTimeDismissed) > 1880, 0),"
-    " COALESCE(p.LName, ''), COALESCE(p.FName, ''), COALESCE(p.Preferred, ''),"
-    " COALESCE(CASE WHEN a.IsHygiene <> 0 AND a.ProvHyg <> 0 THEN hyg.Abbr END, doc.Abbr, ''),"
-    " COALESCE(a.ProcDescript, ''), COALESCE(o.OpName, '')"
-    " FROM appointment a"
+    " CAST(LEFT(COALESCE(p.LName, ''), 255) AS CHAR(255)), CAST(LEFT(COALESCE(p.FName, ''), 255) AS CHAR(255)),"
+    " CAST(LEFT(COALESCE(p.Preferred, ''), 255) AS CHAR(255)),"
+    " CAST(LEFT(COALESCE(CASE WHEN a.IsHygiene <> 0 AND a.ProvHyg <> 0 THEN hyg.Abbr END, doc.Abbr, ''), 255)"
+    " AS CHAR(255)),"
+    " a.ProcDescript, CAST(LEFT(COALESCE(o.OpName, ''), 255) AS CHAR(255))"
+    // The day's first 2,000 in the appointment table's own order (its AptDateTime index), so a huge
+    // table is neither sorted whole nor joined whole; texts as short strings, so nothing spills to disk.
+    " FROM (SELECT AptNum, PatNum, AptStatus, Op, ProvNum, ProvHyg, AptDateTime, IsHygiene,"
+    " DateTimeArrived, DateTimeSeated, DateTimeDismissed,"
+    " CAST(LEFT(COALESCE(ProcDescript, ''), 255) AS CHAR(255)) AS ProcDescript"
+    " FROM appointment"
+    " WHERE AptDateTime >= CAST(? AS DATE) AND AptDateTime < CAST(? AS DATE) + INTERVAL 1 DAY"
+    " AND AptStatus IN (1, 2, 4, 5)"
+    " ORDER BY AptDateTime, AptNum LIMIT 2000) a"
     " LEFT JOIN patient p ON p.PatNum = a.PatNum"
     " LEFT JOIN provider doc ON doc.ProvNum = a.ProvNum"
     " LEFT JOIN provider hyg ON hyg.ProvNum = a.ProvHyg"
     " LEFT JOIN operatory o ON o.OperatoryNum = a.Op"
-    " WHERE a.AptDateTime >= CAST(? AS DATE) AND a.AptDateTime < CAST(? AS DATE) + INTERVAL 1 DAY"
-    " AND a.AptStatus IN (1, 2, 4, 5)"
     " ORDER BY a.AptDateTime, o.ItemOrder, a.AptNum";
+static_assert(kMaxAppointments == 2000 && kMaxText == 255, "the statement above spells both out");
 
 // The columns of kAppointmentsOfDay, in order.
 enum AppointmentColumn {

@@ -104,9 +104,9 @@ class BridgeDbTest : public QObject {
             n += page["type"] == "Patient Seated" ? 1 : 0;
         return n;
     }
-    void startServer() {
+    void startServer(int daysAhead = 0) {
         // The server's own clock stands still: what the bridge raises carries its time.
-        m_now = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+        m_now = QDateTime::currentDateTime().addDays(daysAhead).toMSecsSinceEpoch() / 1000 * 1000;
         h = std::make_unique<ServerHarness>([now = m_now](ServerOptions &o) {
             o.clock = [now] { return now; };
             o.bridgeSecond = std::chrono::milliseconds(20); // poll_interval 1 polls every 20 ms
@@ -123,7 +123,11 @@ class BridgeDbTest : public QObject {
         m_today = OpenDentalTestDb::today();
         QVERIFY(m_today.isValid());
 
-        startServer();
+        startPractice();
+    }
+    /// A server with the practice's rooms and a signed-in user, its clock this many days on.
+    void startPractice(int daysAhead = 0) {
+        startServer(daysAhead);
         op1 = h->addRoom(QStringLiteral("Op 1"));
         QVERIFY(op1 > 0 && h->addRoom(QStringLiteral("Op 2")) > 0 &&
                 h->addRoom(QStringLiteral("Front Desk")) > 0);
@@ -341,6 +345,65 @@ class BridgeDbTest : public QObject {
             QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)").arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann: pano next"));
+    }
+
+    void aHugeDayIsReadInPartAndTextsAreCut() {
+        const QString db = m_od.database();
+        QVERIFY(admin(QStringLiteral("ALTER TABLE %1.appointment MODIFY ProcDescript TEXT NOT NULL").arg(db)));
+        QVERIFY(admin(QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
+                                     " ProcDescript) SELECT 100000 + seq, 10, 1, 1, 1, CURDATE() + INTERVAL 600 MINUTE,"
+                                     " REPEAT('x', 300) FROM seq_1_to_100000")
+                          .arg(db)));
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
+        QVERIFY(polls(1));
+        JCOMPARE(status()["db_error"], "");
+        const HttpResult today = h->get(QStringLiteral("/od_bridge/today"));
+        QCOMPARE(today.status, 200);
+        QCOMPARE(today.json["appointments"].size(), size_t(2000));
+        JCOMPARE(today.json["appointments"][0]["apt_num"], 406); // the day from its start
+        for (const Json &a : today.json["appointments"])
+            QVERIFY(a["procedure"].get<std::string>().size() <= 255);
+        QCOMPARE(h->get(QStringLiteral("/rooms")).status, 200);
+    }
+
+    void theDayIsThePagingServersNotTheDatabases() {
+        // The database's own date (its CURDATE()) is today; the paging server is three days on, as a
+        // server would be against a database whose session runs in another time zone around midnight.
+        h.reset();
+        startPractice(3);
+        const QString day = m_today.addDays(3).toString(Qt::ISODate);
+        QVERIFY(admin(QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
+                                     " ProcDescript) VALUES (601, 11, 1, 1, 1, CURDATE() + INTERVAL 3 DAY + INTERVAL"
+                                     " 540 MINUTE, 'Recall')")
+                          .arg(m_od.database())));
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
+        QVERIFY(polls(1));
+        const Json today = h->get(QStringLiteral("/od_bridge/today")).json;
+        JCOMPARE(today["date"], str(day));
+        QCOMPARE(today["appointments"].size(), size_t(1));
+        JCOMPARE(today["appointments"][0]["apt_num"], 601);
+        JCOMPARE(today["appointments"][0]["apt_datetime"], str(day + QStringLiteral(" 09:00:00")));
+    }
+
+    void aSeatedAppointmentWithoutAPatientLeavesTheNote() {
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
+        QVERIFY(polls());
+        QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Back%20at%202").arg(op1)).status, 200);
+        QVERIFY(admin(QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
+                                     " ProcDescript, DateTimeArrived, DateTimeSeated) VALUES (502, 999, 1, 1, 1,"
+                                     " CURDATE() + INTERVAL 700 MINUTE, 'Walk-in', NOW(), NOW())")
+                          .arg(m_od.database())));
+        QVERIFY(polls());
+        const Json day = h->get(QStringLiteral("/od_bridge/today")).json;
+        bool listed = false;
+        for (const Json &a : day["appointments"])
+            if (a["apt_num"] == 502) {
+                listed = true;
+                JCOMPARE(a["status_code"], 2); // in the chair, with no name to show
+                JCOMPARE(a["patient_name"], "");
+            }
+        QVERIFY(listed);
+        QCOMPARE(note(op1), QStringLiteral("Back at 2"));
     }
 
     void aRestartDoesNotPageAgain() {
