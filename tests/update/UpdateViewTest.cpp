@@ -49,13 +49,13 @@ class UpdateViewTest : public QObject {
         QTRY_COMPARE(item("connectionLabel")->property("text").toString(), QStringLiteral("Live"));
     }
     /// The practice's server pushes an update offer, as its administrator's tool does.
-    void offerUpdate(const QString &clientUrl) {
+    void offerUpdate(const QString &clientUrl, const QString &version = QStringLiteral("7.6.0")) {
         HttpRequest request;
         request.method = "POST";
         request.url = QUrl(server->baseUrl() + QStringLiteral("/admin/offer-update"));
         request.headers = {{"Content-Type", "application/json"}, {"X-MD-Admin", server->server().adminToken().toLatin1()}};
-        request.body = QStringLiteral(R"({"version":"7.6.0","notes":"Faster board, staff chat","client_url":"%1"})")
-                           .arg(clientUrl)
+        request.body = QStringLiteral(R"({"version":"%2","notes":"Faster board, staff chat","client_url":"%1"})")
+                           .arg(clientUrl, version)
                            .toUtf8();
         const HttpResponse response = QCoro::waitFor(HttpClient::instance().send(std::move(request)));
         QCOMPARE(response.status, 200);
@@ -192,6 +192,43 @@ class UpdateViewTest : public QObject {
         QCOMPARE(item("snackBar")->property("color").value<QColor>(), QColor(0xFFC62828u));
         QVERIFY(item("updateStrip")->isVisible()); // the offer stays
         ViewHarness::saveScreenshot(window, QStringLiteral("update_error"));
+    }
+
+    // The server's offers of this version or an older one never show; the newer one that follows does.
+    void onlyNewerOffersShow() {
+        openDashboard();
+        QVERIFY(!item("updateStrip")->isVisible());
+        QStringList shown;
+        const auto note = [&] {
+            if (QQuickItem *strip = item("updateStrip"); strip && strip->isVisible())
+                shown << item("updateStripTitle")->property("text").toString();
+        };
+        QObject listening; // the connection ends with this function, however it ends
+        connect(item("updateStrip"), &QQuickItem::visibleChanged, &listening, note);
+        for (const QString &version : {QStringLiteral("7.5.0"), QStringLiteral("7.4.9"), QStringLiteral("7.5.0.1")})
+            offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"), version);
+        offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"), QStringLiteral("7.5.1"));
+        QTRY_VERIFY(item("updateStrip")->isVisible());
+        QCOMPARE(item("updateStripTitle")->property("text").toString(),
+                 QStringLiteral("Update v7.5.1 available — Faster board, staff chat"));
+        QCOMPARE(shown, QStringList{QStringLiteral("Update v7.5.1 available — Faster board, staff chat")});
+    }
+
+    // A plain http: installer address is refused before anything is fetched, on the usual error snack.
+    void plainInstallerAddressIsRefused() {
+        site->routeStream("GET /client.exe", {QByteArray("MZ"), true, 1, false});
+        openDashboard();
+        const QString plain = site->baseUrl() + QStringLiteral("/client.exe");
+        offerUpdate(plain);
+        QTRY_VERIFY(item("updateAppButton") && item("updateAppButton")->isVisible());
+        QVERIFY(ViewHarness::waitForFrame(window));
+        ViewHarness::click(item("updateAppButton"));
+        QTRY_COMPARE(snackText(), QStringLiteral("Update error: the installer address is not secure: ") + plain);
+        QCOMPARE(item("snackBar")->property("color").value<QColor>(), QColor(0xFFC62828u));
+        QTRY_VERIFY(!progressDialog()->property("visible").toBool());
+        QVERIFY(item("updateStrip")->isVisible()); // the offer stays
+        QVERIFY(site->requestsTo("GET /client.exe").isEmpty());
+        ViewHarness::saveScreenshot(window, QStringLiteral("update_insecure_address"));
     }
 };
 
