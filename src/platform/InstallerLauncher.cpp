@@ -9,6 +9,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <vector>
 #endif
 
@@ -44,6 +45,17 @@ QString InstallerLauncher::systemFolder() const {
     return QString::fromStdWString(mendora::win::systemFolder());
 #else
     return {};
+#endif
+}
+
+QString InstallerLauncher::scriptPath(const QString &path) const {
+#ifdef Q_OS_WIN
+    const QString shortForm =
+        QString::fromStdWString(mendora::win::shortPath(QDir::toNativeSeparators(path).toStdWString()));
+    const bool ascii = std::all_of(shortForm.cbegin(), shortForm.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return !shortForm.isEmpty() && ascii ? shortForm : path;
+#else
+    return path;
 #endif
 }
 

@@ -18,6 +18,9 @@ class InstallerLauncher : public QObject {
 
     /// Whether this system runs the Windows installer.
     [[nodiscard]] virtual bool runsInstallers() const;
+    /// How the launcher script should name this existing file: its short (8.3) form where the system
+    /// has one in plain ASCII, which any code page spells alike; otherwise the path itself.
+    [[nodiscard]] virtual QString scriptPath(const QString &path) const;
     /// The system's own program folder (where cmd.exe lives); empty where there is none.
     [[nodiscard]] virtual QString systemFolder() const;
     /// Keeps the downloaded installer open so nobody can change it from before its signature check

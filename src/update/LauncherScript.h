@@ -10,7 +10,8 @@ namespace LauncherScript {
 /// installed client and deletes itself: every line ended by CR LF, the last included. It switches
 /// the console to UTF-8 before any line that names a path, and its bytes are UTF-8, so a user
 /// folder such as "José" names the same file to cmd.exe; a "%" in the path is doubled so cmd.exe
-/// never expands it.
+/// never expands it. (Where Windows has a plain short 8.3 name for the installer, the caller passes
+/// that: it reads alike in any code page.)
 QByteArray text(const QString &installerPath);
 
 /// A path as a batch file's line must spell it: every "%" doubled.

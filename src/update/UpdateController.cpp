@@ -350,10 +350,12 @@ QCoro::Task<QString> UpdateController::handOver(QString installer) {
         co_return QString();
     const QString script = launcherPath();
     QSaveFile scriptFile(script);
-    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(LauncherScript::text(installer)) < 0 ||
+    // The script is UTF-8 and says so to cmd.exe; a plain short name, where Windows has one, besides.
+    InstallerLauncher &launcher = InstallerLauncher::current();
+    const QByteArray text = LauncherScript::text(launcher.scriptPath(installer));
+    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(text) < 0 ||
         !scriptFile.commit())
         co_return QStringLiteral("Cannot write %1: %2").arg(script, scriptFile.errorString());
-    InstallerLauncher &launcher = InstallerLauncher::current();
     // cmd.exe from the system folder only, started in the update's folder so the script is named
     // without any path.
     const QString system = launcher.systemFolder();

@@ -30,10 +30,14 @@ struct RecordingLauncher : InstallerLauncher {
     QString workingFolder;
     QStringList *steps = nullptr;
     QString held;
+    QString shortForm; // what the system calls the installer in 8.3 form; empty: none
     int releases = 0;
     int quits = 0;
     [[nodiscard]] bool runsInstallers() const override { return windows; }
     [[nodiscard]] QString systemFolder() const override { return windows ? kSystemFolder : QString(); }
+    [[nodiscard]] QString scriptPath(const QString &path) const override {
+        return shortForm.isEmpty() ? path : shortForm;
+    }
     QString holdInstaller(const QString &path) override {
         held = path;
         *steps << QStringLiteral("hold");
@@ -164,6 +168,7 @@ class UpdateFlowTest : public QObject {
         launcher.startWorks = true;
         launcher.started.clear();
         launcher.workingFolder.clear();
+        launcher.shortForm.clear();
         launcher.held.clear();
         launcher.releases = 0;
         launcher.quits = 0;
@@ -614,8 +619,15 @@ class UpdateFlowTest : public QObject {
 
     // ---- where installers run: the launcher and the end of the program ----
 
+    void handOverStartsTheLauncherAndEnds_data() {
+        QTest::addColumn<QString>("shortForm");
+        QTest::newRow("by its path") << QString();
+        QTest::newRow("by its short name") << QStringLiteral(R"(C:\Users\JOS~1\AppData\Local\Temp\MENDOR~1\MD_CLI~1.EXE)");
+    }
     void handOverStartsTheLauncherAndEnds() {
+        QFETCH(QString, shortForm);
         MENDORA_REQUIRE_REAL_PART(signingReady, "openssl and osslsigncode");
+        launcher.shortForm = shortForm;
         site->routeStream("GET /client.exe", {goodInstaller, true, 3, false});
         launcher.windows = true;
         openController();
@@ -642,7 +654,8 @@ class UpdateFlowTest : public QObject {
         QCOMPARE(QFileInfo(script).absolutePath(), QFileInfo(installer()).absolutePath());
         QFile written(script);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), LauncherScript::text(installer()));
+        // The script names the installer as the system spells it most plainly.
+        QCOMPARE(written.readAll(), LauncherScript::text(shortForm.isEmpty() ? installer() : shortForm));
         QFile kept(installer());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), goodInstaller);

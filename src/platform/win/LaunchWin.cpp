@@ -109,6 +109,18 @@ std::wstring systemFolder() {
     return std::wstring(buffer, length);
 }
 
+std::wstring shortPath(const std::wstring &path) {
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return {};
+    std::wstring out(size, L'\0');
+    const DWORD length = GetShortPathNameW(path.c_str(), out.data(), size);
+    if (length == 0 || length >= size)
+        return {};
+    out.resize(length);
+    return out;
+}
+
 std::wstring commandInterpreter() {
     std::wstring folder = systemFolder();
     if (folder.empty())

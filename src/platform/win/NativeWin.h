@@ -72,6 +72,9 @@ std::wstring startDetached(const std::wstring &program, const std::vector<std::w
 /// The system folder (GetSystemDirectoryW, e.g. C:\Windows\System32); empty if it cannot be read.
 std::wstring systemFolder();
 
+/// The path's short (8.3) form (GetShortPathNameW); empty when the system gives none.
+std::wstring shortPath(const std::wstring &path);
+
 /// cmd.exe by its full path in the system folder; empty if the folder cannot be read.
 std::wstring commandInterpreter();
 

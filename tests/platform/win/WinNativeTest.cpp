@@ -482,6 +482,21 @@ void testLauncherEncoding(const std::wstring &folder) {
     if (!ran)
         wineLacks("cmd.exe reads a batch file's lines after \"chcp 65001\" as UTF-8");
     std::printf("INFO   : a UTF-8 launcher naming \"%ls\": %s\n", odd.c_str(), ran ? "found" : "not found");
+    DeleteFileW((odd + L"\\ran.txt").c_str());
+    // The short form, where the system has one, is plain ASCII: it reaches the same folder in any code page.
+    const std::wstring shortForm = shortPath(odd);
+    std::printf("INFO   : its short form: \"%ls\"\n", shortForm.c_str());
+    CHECK(!shortForm.empty());
+    bool ascii = !shortForm.empty();
+    for (const wchar_t c : shortForm)
+        ascii = ascii && c < 0x80;
+    if (ascii) {
+        CHECK(launcherReaches(folder, shortForm));
+        CHECK(GetFileAttributesW((odd + L"\\ran.txt").c_str()) != INVALID_FILE_ATTRIBUTES);
+    } else {
+        wineLacks("GetShortPathNameW gives a plain ASCII short name for a folder named with an accent");
+    }
+    CHECK(shortPath(folder + L"\\missing folder").empty());
 }
 } // namespace
 
