@@ -68,7 +68,7 @@ BottomSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 name: entry.acknowledged ? "check_circle" : "schedule"
                 size: 22
-                color: entry.acknowledged ? "#66BB6A" : AppTheme.warning
+                color: entry.acknowledged ? AppTheme.acknowledgedGreen : AppTheme.warning
             }
         }
     }

@@ -366,8 +366,8 @@ FocusScope {
         border.width: 1
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#1B3A6B" }
-            GradientStop { position: 1; color: "#0D2040" }
+            GradientStop { position: 0; color: AppTheme.insightTop }
+            GradientStop { position: 1; color: AppTheme.insightBottom }
         }
         Accessible.role: Accessible.Grouping
         Accessible.name: "AI Insights"
@@ -379,8 +379,8 @@ FocusScope {
             spacing: 8
             Row {
                 spacing: 8
-                MdIcon { name: "auto_awesome"; size: 18; color: "#64B5F6" }
-                Text { text: "AI Insights"; color: "#64B5F6"; font.pixelSize: 14; font.bold: true }
+                MdIcon { name: "auto_awesome"; size: 18; color: AppTheme.insightAccent }
+                Text { text: "AI Insights"; color: AppTheme.insightAccent; font.pixelSize: 14; font.bold: true }
             }
             Repeater {
                 model: banner.insights

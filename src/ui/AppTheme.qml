@@ -7,6 +7,12 @@ import Mendora.Ui
 QtObject {
     readonly property int animationMs: 200
 
+    // Fixed colours, the same in every palette.
+    readonly property color acknowledgedGreen: "#66BB6A" // an acknowledged page in the alert log
+    readonly property color insightTop: "#1B3A6B"        // the analytics insight banner's gradient
+    readonly property color insightBottom: "#0D2040"
+    readonly property color insightAccent: "#64B5F6"     // its icon and heading
+
     property color bg: ThemeService.bg
     property color surface: ThemeService.surface
     property color card: ThemeService.card
