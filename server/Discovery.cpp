@@ -5,9 +5,8 @@
 #include <QNetworkDatagram>
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace mendora::server {
 
@@ -53,17 +52,18 @@ bool DiscoveryResponder::start(const QHostAddress &httpAddress, quint16 port, QS
 std::optional<QByteArray> DiscoveryResponder::queryNonce(const QByteArray &datagram) {
     if (datagram.size() > kMaxQueryBytes)
         return std::nullopt;
-    const auto query = nlohmann::json::parse(datagram.constData(), datagram.constData() + datagram.size(), nullptr,
-                                             false);
+    const auto query =
+        nlohmann::json::parse(datagram.constData(), datagram.constData() + datagram.size(), nullptr, false);
     if (!query.is_object())
         return std::nullopt;
     const auto protocol = query.find("protocol");
     const auto version = query.find("version");
     const auto type = query.find("type");
     const auto nonce = query.find("nonce");
-    if (protocol == query.end() || !protocol->is_string() || *protocol != kProtocol || version == query.end() ||
-        !version->is_number_integer() || *version != kProtocolVersion || type == query.end() ||
-        !type->is_string() || *type != "query" || nonce == query.end() || !nonce->is_string())
+    if (protocol == query.end() || !protocol->is_string() || *protocol != kProtocol ||
+        version == query.end() || !version->is_number_integer() || *version != kProtocolVersion ||
+        type == query.end() || !type->is_string() || *type != "query" || nonce == query.end() ||
+        !nonce->is_string())
         return std::nullopt;
     const auto &text = nonce->get_ref<const std::string &>();
     if (text.size() < kMinNonceLength || text.size() > kMaxNonceLength || !isHex(text))
@@ -72,13 +72,13 @@ std::optional<QByteArray> DiscoveryResponder::queryNonce(const QByteArray &datag
 }
 
 QByteArray DiscoveryResponder::answer(const QByteArray &nonce) const {
-    return QByteArray::fromStdString(nlohmann::json{{"protocol", kProtocol},
-                                                    {"version", kProtocolVersion},
-                                                    {"id", m_id.toStdString()},
-                                                    {"name", m_name.toStdString()},
-                                                    {"port", m_httpPort},
-                                                    {"nonce", nonce.toStdString()}}
-                                         .dump());
+    return QByteArray::fromStdString(nlohmann::json{
+        {"protocol", kProtocol},
+        {"version", kProtocolVersion},
+        {"id", m_id.toStdString()},
+        {"name", m_name.toStdString()},
+        {"port", m_httpPort},
+        {"nonce", nonce.toStdString()}}.dump());
 }
 
 bool DiscoveryResponder::allow(const QHostAddress &sender) {

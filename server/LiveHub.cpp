@@ -112,7 +112,8 @@ void LiveHub::sendInit(Connection *c) {
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << "WS" << c->peer << "cannot send INIT:" << e.what();
         c->closing = true;
-        QMetaObject::invokeMethod(c->socket.get(), &QWebSocket::abort, Qt::QueuedConnection); // it will reconnect
+        QMetaObject::invokeMethod(c->socket.get(), &QWebSocket::abort,
+                                  Qt::QueuedConnection); // it will reconnect
     }
 }
 
@@ -142,7 +143,9 @@ void LiveHub::closeUnsigned(Connection *c, const QString &reason) {
     // client that only a new sign-in helps.
     QMetaObject::invokeMethod(
         c->socket.get(),
-        [socket = c->socket.get(), reason] { socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason); },
+        [socket = c->socket.get(), reason] {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+        },
         Qt::QueuedConnection);
 }
 
@@ -335,7 +338,8 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
         qint64 recipient = 0;
         if (const auto it = frame.find("recipient_user_id"); it != frame.end() && !it->is_null()) {
             if (!it->is_number_integer() || it->get<qint64>() < 0) {
-                sendError(conn, QStringLiteral("\"recipient_user_id\" must be a user id, or 0 for everyone."));
+                sendError(conn,
+                          QStringLiteral("\"recipient_user_id\" must be a user id, or 0 for everyone."));
                 return;
             }
             recipient = it->get<qint64>();

@@ -236,12 +236,13 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
     m_port = tcp->serverPort();
     if (m_options.discovery) {
         const QString name = m_options.serverName.trimmed().isEmpty() ? QSysInfo::machineHostName()
-                                                                        : m_options.serverName.trimmed();
+                                                                      : m_options.serverName.trimmed();
         m_discovery = new DiscoveryResponder(name, m_options.discoveryAnswersPerSecond, this);
         QString why;
         if (!m_discovery->start(address, m_port, &why)) {
             // HTTP still serves: clients can always type the address.
-            qCWarning(lcServer).noquote() << "discovery is off: cannot listen on UDP port" << m_port << "-" << why;
+            qCWarning(lcServer).noquote()
+                << "discovery is off: cannot listen on UDP port" << m_port << "-" << why;
             delete m_discovery;
             m_discovery = nullptr;
         }

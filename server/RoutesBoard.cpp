@@ -34,10 +34,10 @@ void PagingServer::addBoardRoutes() {
         Json list = Json::array();
         for (const Room &r : m_store->rooms())
             list.push_back(whole ? roomJson(r)
-                                    : Json{{"id", r.id},
-                                           {"name", str(r.name)},
-                                           {"description", str(r.description)},
-                                           {"color", str(r.color)}});
+                                 : Json{{"id", r.id},
+                                        {"name", str(r.name)},
+                                        {"description", str(r.description)},
+                                        {"color", str(r.color)}});
         return Reply{200, list};
     });
 
@@ -205,8 +205,12 @@ void PagingServer::addBoardRoutes() {
                                            m_store->buttonTypes(), t)};
     });
 
-    route("GET", "/od_bridge/status", Access::SignedIn, [this](Request &) { return Reply{200, m_bridge->status()}; });
-    route("GET", "/od_bridge/today", Access::SignedIn, [this](Request &) { return Reply{200, m_bridge->today()}; });
+    route("GET", "/od_bridge/status", Access::SignedIn, [this](Request &) {
+        return Reply{200, m_bridge->status()};
+    });
+    route("GET", "/od_bridge/today", Access::SignedIn, [this](Request &) {
+        return Reply{200, m_bridge->today()};
+    });
 
     // Both hold or use database credentials and make the server connect where they say.
     route("POST", "/od_bridge/configure", Access::SignedIn, [this](Request &req) {

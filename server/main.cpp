@@ -148,7 +148,8 @@ int main(int argc, char *argv[]) {
 
     if (options.allowUnauthenticatedChanges)
         qCWarning(lcServer).noquote()
-            << "--allow-unauthenticated-changes: anyone on the network can read the board, the schedule and the "
+            << "--allow-unauthenticated-changes: anyone on the network can read the board, the schedule and "
+               "the "
                "history, page rooms, change notes and statuses, rename users and set up the bridge without "
                "signing in";
     qCInfo(lcServer).noquote() << "mendora-server" << QCoreApplication::applicationVersion() << "listening on"

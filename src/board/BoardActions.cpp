@@ -5,10 +5,10 @@
 
 #include <QPointer>
 
-
 BoardActions::BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks, const TimeContext &time,
                            QObject *parent)
-    : QObject(parent), m_api(std::move(baseUrl), time.timings), m_board(board), m_hooks(hooks), m_time(time) {}
+    : QObject(parent), m_api(std::move(baseUrl), time.timings), m_board(board), m_hooks(hooks), m_time(time) {
+}
 
 void BoardActions::snackError(const QString &text) {
     Q_EMIT snack(text, AppTheme::danger(), int(m_time.timings.snackDuration.count()));

@@ -6,10 +6,10 @@
 #include "core/Preferences.h"
 #include "core/Spawn.h"
 #include "domain/BoardFormat.h"
+#include "platform/ChatNotifier.h"
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
 #include "platform/SpeechRecognizer.h"
-#include "platform/ChatNotifier.h"
 #include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
 
@@ -192,10 +192,11 @@ void DashboardController::_showVoicePageDialog() {
                      int(m_time.timings.snackDuration.count()));
         return;
     }
-    m_voicePage->begin(m_board.rooms, m_board.alertTypes, m_time, [this](const Room &room, const ButtonType &type) {
-        if (m_actions)
-            m_actions->_sendPage(room, type);
-    });
+    m_voicePage->begin(m_board.rooms, m_board.alertTypes, m_time,
+                       [this](const Room &room, const ButtonType &type) {
+                           if (m_actions)
+                               m_actions->_sendPage(room, type);
+                       });
 }
 
 void DashboardController::firstFrameDrawn() {

@@ -18,8 +18,8 @@ class DashboardHooks {
     virtual void _showChatToast(const QString &name, const QString &text) {}
     virtual void _notifyDockAlert() {}
     /// The desktop notification of a chat line; a reply to it goes to replyTo.
-    virtual void _showWindowsToast(const QString &name, const QString &text,
-                                   const ChatReplyTarget &replyTo) {}
+    virtual void _showWindowsToast(const QString &name, const QString &text, const ChatReplyTarget &replyTo) {
+    }
     virtual void _startTrayBlink() {}
     virtual void _stopTrayBlink() {}
     /// Show the window, then give it the focus (not awaited).

@@ -4,8 +4,8 @@
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Spawn.h"
-#include "net/PagingApi.h"
 #include "core/ThrowTrace.h"
+#include "net/PagingApi.h"
 
 #include <QCoroTimer>
 #include <QDebug>

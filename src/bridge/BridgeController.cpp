@@ -76,14 +76,17 @@ QString BridgeController::connectionError() const {
 }
 
 QString BridgeController::failureText() const {
-    const QString error = m_status && !m_status->dbError.isEmpty() ? m_status->dbError : QStringLiteral("Unknown error");
-    return QStringLiteral("Could not connect to OpenDental MySQL.\n\n%1\n\nCheck host, port, credentials and ensure "
-                          "MySQL is running.")
+    const QString error =
+        m_status && !m_status->dbError.isEmpty() ? m_status->dbError : QStringLiteral("Unknown error");
+    return QStringLiteral(
+               "Could not connect to OpenDental MySQL.\n\n%1\n\nCheck host, port, credentials and ensure "
+               "MySQL is running.")
         .arg(error);
 }
 
 QString BridgeController::scheduleHeading() const {
-    return m_date.isEmpty() ? QStringLiteral("Today's Schedule") : QStringLiteral("Today's Schedule  (%1)").arg(m_date);
+    return m_date.isEmpty() ? QStringLiteral("Today's Schedule")
+                            : QStringLiteral("Today's Schedule  (%1)").arg(m_date);
 }
 
 ConfigForm BridgeController::form() const {
@@ -196,7 +199,8 @@ QCoro::Task<> BridgeController::_save() {
     m_saving = true;
     Q_EMIT actionChanged();
     QPointer<BridgeController> self(this);
-    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).bridgeConfigure(_buildConfigBody(form()));
+    const HttpResponse response =
+        co_await PagingApi(m_serverUrl, m_time.timings).bridgeConfigure(_buildConfigBody(form()));
     if (!self)
         co_return;
     if (!m_open) {
@@ -216,7 +220,8 @@ QCoro::Task<> BridgeController::_save() {
             const Json answer = parseJsonBody(response.body);
             const auto detail = answer.is_object() ? answer.find("detail") : answer.end();
             const bool hasDetail = answer.is_object() && detail != answer.end() && !detail->is_null();
-            Q_EMIT snack(QStringLiteral("Save failed: %1").arg(hasDetail ? detailText(*detail) : QString::number(response.status)),
+            Q_EMIT snack(QStringLiteral("Save failed: %1")
+                             .arg(hasDetail ? detailText(*detail) : QString::number(response.status)),
                          kRed, snackMs);
         } catch (const WireError &e) {
             Q_EMIT snack(QStringLiteral("Error: %1").arg(QString::fromUtf8(e.what())), kRed, snackMs);
@@ -237,7 +242,8 @@ QCoro::Task<> BridgeController::_testConnection() {
     m_testMessage.clear();
     Q_EMIT actionChanged();
     QPointer<BridgeController> self(this);
-    const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).bridgeTest(_buildConfigBody(form()));
+    const HttpResponse response =
+        co_await PagingApi(m_serverUrl, m_time.timings).bridgeTest(_buildConfigBody(form()));
     if (!self)
         co_return;
     if (!m_open) {

@@ -4,8 +4,8 @@
 #include "bridge/BridgeModels.h"
 #include "core/TimeContext.h"
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -49,7 +49,8 @@ class BridgeController : public QObject {
     Q_PROPERTY(bool showPassword READ showPassword WRITE setShowPassword NOTIFY formChanged)
     Q_PROPERTY(bool showProvider READ showProvider WRITE setShowProvider NOTIFY formChanged)
     Q_PROPERTY(bool autoAlertOnSeated READ autoAlertOnSeated WRITE setAutoAlertOnSeated NOTIFY formChanged)
-    Q_PROPERTY(bool autoClearOnComplete READ autoClearOnComplete WRITE setAutoClearOnComplete NOTIFY formChanged)
+    Q_PROPERTY(
+        bool autoClearOnComplete READ autoClearOnComplete WRITE setAutoClearOnComplete NOTIFY formChanged)
     Q_PROPERTY(OperatoryRowModel *operatoryRows READ operatoryRows CONSTANT)
     Q_PROPERTY(bool saving READ saving NOTIFY actionChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY actionChanged)
@@ -142,7 +143,8 @@ class BridgeController : public QObject {
     void testFinished();
 
   private:
-    template <typename T> void setField(T &field, const T &value) {
+    template <typename T>
+    void setField(T &field, const T &value) {
         if (field == value)
             return;
         field = value;

@@ -1,7 +1,7 @@
 #include "chat/ChatController.h"
 
-#include "core/Preferences.h"
 #include "core/PrefKeys.h"
+#include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Spawn.h"
 #include "net/ChatEventStream.h"
@@ -10,7 +10,6 @@
 #include "ui/QmlTimeContext.h"
 
 using namespace ChatData;
-
 
 ChatController::ChatController(QObject *parent) : QObject(parent) {}
 
@@ -57,7 +56,8 @@ int ChatController::selectedIndex() const {
 QVariantList ChatController::loginUsers() const {
     QVariantList out;
     for (const ChatUser &u : m_loginUsers)
-        out << QVariantMap{{QStringLiteral("userName"), u.userName}, {QStringLiteral("displayName"), u.displayName}};
+        out << QVariantMap{{QStringLiteral("userName"), u.userName},
+                           {QStringLiteral("displayName"), u.displayName}};
     return out;
 }
 
@@ -76,7 +76,8 @@ void ChatController::setLoginUserIndex(int index) {
 }
 
 void ChatController::setState(bool needsLogin, bool loginBusy, const QString &loginError, bool sending) {
-    if (needsLogin == m_needsLogin && loginBusy == m_loginBusy && loginError == m_loginError && sending == m_sending)
+    if (needsLogin == m_needsLogin && loginBusy == m_loginBusy && loginError == m_loginError &&
+        sending == m_sending)
         return;
     m_needsLogin = needsLogin;
     m_loginBusy = loginBusy;
@@ -170,7 +171,8 @@ QCoro::Task<> ChatController::_fetchUsers() {
     // Opened for one colleague (a notification's Reply): their conversation, once.
     if (!m_openWith.isEmpty() && !m_selected) {
         for (int row = 1; row < m_users.size(); ++row) {
-            if (sameName(m_users.at(row).displayName, m_openWith) || sameName(m_users.at(row).userName, m_openWith)) {
+            if (sameName(m_users.at(row).displayName, m_openWith) ||
+                sameName(m_users.at(row).userName, m_openWith)) {
                 m_openWith.clear();
                 select(row);
                 break;
@@ -310,8 +312,9 @@ QCoro::Task<> ChatController::_submitLogin(QString pin) {
     // The overlay signs in without a room: the PC's room stays as the sign-in screen stored it.
     PagingApi server = api();
     std::optional<SignInExchange::PcRoom> noRoom;
-    const SignInExchange::Outcome outcome = co_await SignInExchange::signIn(
-        std::move(server), picked.userName, trimmed, picked.displayName, std::move(noRoom), m_time.timings.chatDeadline);
+    const SignInExchange::Outcome outcome =
+        co_await SignInExchange::signIn(std::move(server), picked.userName, trimmed, picked.displayName,
+                                        std::move(noRoom), m_time.timings.chatDeadline);
     if (!self || !m_open)
         co_return;
     if (!outcome.signedIn()) {
@@ -352,9 +355,11 @@ QCoro::Task<> ChatController::_send(QString text) {
         Q_EMIT restore(text, QStringLiteral("Session expired — sign in again; your message was kept."));
         _onSessionExpired();
     } else if (answer.status >= 400) {
-        Q_EMIT restore(text, QStringLiteral("Could not send (%1) — your message was kept.").arg(answer.status));
+        Q_EMIT restore(text,
+                       QStringLiteral("Could not send (%1) — your message was kept.").arg(answer.status));
     } else if (!answer.answered()) {
-        Q_EMIT restore(text, QStringLiteral("Failed to send — check your connection; your message was kept."));
+        Q_EMIT restore(text,
+                       QStringLiteral("Failed to send — check your connection; your message was kept."));
     }
     // Sent: the message shows when the server's CHAT event for it arrives.
     setState(m_needsLogin, m_loginBusy, m_loginError, false);

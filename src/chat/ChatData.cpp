@@ -19,15 +19,16 @@ ChatMessage ChatMessage::fromJson(const Json &json, const QDateTime &now) {
     Strict::optionalInt(json, "id"); // its type must fit; its value is not used
     return {userName.value_or(QString()), displayName.value_or(userName.value_or(QStringLiteral("Staff"))),
             Strict::optionalText(json, "message").value_or(QString()),
-            timeOr(Strict::optionalText(json, "created_at"), now), Strict::optionalInt(json, "recipient_user_id")};
+            timeOr(Strict::optionalText(json, "created_at"), now),
+            Strict::optionalInt(json, "recipient_user_id")};
 }
 
 ChatMessage ChatMessage::fromEvent(const Json &event, const QDateTime &now) {
     Strict::object(event, "a chat event");
     return {Strict::optionalText(event, "user_name").value_or(QString()),
             Strict::optionalText(event, "display_name").value_or(QStringLiteral("Staff")),
-            Strict::optionalText(event, "message").value_or(QString()), timeOr(Strict::optionalText(event, "ts"), now),
-            Strict::optionalInt(event, "recipient_user_id")};
+            Strict::optionalText(event, "message").value_or(QString()),
+            timeOr(Strict::optionalText(event, "ts"), now), Strict::optionalInt(event, "recipient_user_id")};
 }
 
 bool sameName(const QString &a, const QString &b) {
@@ -129,7 +130,8 @@ QStringList previews(const QList<ChatMessage> &messages, const QList<ChatUser> &
     return texts;
 }
 
-QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me) {
+QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users,
+                               const Me &me) {
     QMap<qint64, int> counts;
     for (const ChatMessage &m : messages) {
         if (sameName(m.userName, me.userName))
@@ -155,14 +157,46 @@ QString badge(int count) {
 }
 
 QStringList emojiList() {
-    static const char32_t *const kEmoji[] = {
-        U"\U0001F44D", U"\U0001F44C", U"\U0001F64F", U"\u2705", U"\u2757", U"\u23F0", U"\U0001F9B7",
-        U"\U0001F489", U"\U0001FA7A", U"\U0001F9FC", U"\U0001F9D1\u200D\u2695\uFE0F", U"\U0001F44B",
-        U"\U0001F389", U"\u2764\uFE0F", U"\U0001F525", U"\U0001F600", U"\U0001F60A", U"\U0001F605",
-        U"\U0001F64C", U"\U0001F440", U"\u26A1", U"\u2728", U"\U0001F4CB", U"\U0001F6A8", U"\u2615",
-        U"\U0001F919", U"\U0001F4AA", U"\U0001F60E", U"\U0001F197", U"\u2B50", U"\U0001F602",
-        U"\U0001F973", U"\U0001F648", U"\U0001F91D", U"\U0001F4AF", U"\U0001FAE1", U"\U0001F634",
-        U"\U0001F912", U"\U0001FA79", U"\U0001F9FD"};
+    static const char32_t *const kEmoji[] = {U"\U0001F44D",
+                                             U"\U0001F44C",
+                                             U"\U0001F64F",
+                                             U"\u2705",
+                                             U"\u2757",
+                                             U"\u23F0",
+                                             U"\U0001F9B7",
+                                             U"\U0001F489",
+                                             U"\U0001FA7A",
+                                             U"\U0001F9FC",
+                                             U"\U0001F9D1\u200D\u2695\uFE0F",
+                                             U"\U0001F44B",
+                                             U"\U0001F389",
+                                             U"\u2764\uFE0F",
+                                             U"\U0001F525",
+                                             U"\U0001F600",
+                                             U"\U0001F60A",
+                                             U"\U0001F605",
+                                             U"\U0001F64C",
+                                             U"\U0001F440",
+                                             U"\u26A1",
+                                             U"\u2728",
+                                             U"\U0001F4CB",
+                                             U"\U0001F6A8",
+                                             U"\u2615",
+                                             U"\U0001F919",
+                                             U"\U0001F4AA",
+                                             U"\U0001F60E",
+                                             U"\U0001F197",
+                                             U"\u2B50",
+                                             U"\U0001F602",
+                                             U"\U0001F973",
+                                             U"\U0001F648",
+                                             U"\U0001F91D",
+                                             U"\U0001F4AF",
+                                             U"\U0001FAE1",
+                                             U"\U0001F634",
+                                             U"\U0001F912",
+                                             U"\U0001FA79",
+                                             U"\U0001F9FD"};
     QStringList out;
     for (const char32_t *e : kEmoji)
         out << QString::fromUcs4(e);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/StaffMember.h"
-
 #include "net/WireReaders.h"
 
 #include <QDateTime>
@@ -35,7 +34,9 @@ struct ChatUser {
     QString displayName;
 
     /// A colleague of the staff list.
-    static ChatUser from(const StaffMember &member) { return {member.id, member.username, member.displayName}; }
+    static ChatUser from(const StaffMember &member) {
+        return {member.id, member.username, member.displayName};
+    }
     static ChatUser everyone() { return {-1, QString(), QStringLiteral("Everyone")}; }
     [[nodiscard]] bool isEveryone() const { return id == -1; }
     friend bool operator==(const ChatUser &, const ChatUser &) = default;
@@ -66,7 +67,8 @@ QString lastPreview(const QList<ChatMessage> &messages, const ChatUser &with, co
 QStringList previews(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me);
 /// Every held message from others, counted per conversation: -1 for "Everyone", else the sender's
 /// id as the conversation list knows it.
-QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users, const Me &me);
+QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users,
+                               const Me &me);
 /// The counter's badge: "" below 1, the number up to 99, "99+" from 100.
 QString badge(int count);
 /// The 40 emoji of the emoji panel, in order.

@@ -8,7 +8,8 @@ StaffMember StaffMember::fromJson(const Json &json) {
     StaffMember member;
     member.id = Strict::optionalInt(json, "id").value_or(0);
     member.username = name.value_or(QString());
-    member.displayName = Strict::optionalText(json, "display_name").value_or(name.value_or(QStringLiteral("Staff")));
+    member.displayName =
+        Strict::optionalText(json, "display_name").value_or(name.value_or(QStringLiteral("Staff")));
     return member;
 }
 

@@ -15,18 +15,19 @@ QVariant PageHistoryModel::data(const QModelIndex &index, int role) const {
         return {};
     const PageEntry &p = m_entries.at(index.row());
     switch (role) {
-    case RoomRole:
-        return p.room;
-    case TypeRole:
-        return p.type;
-    case ColorRole:
-        return p.color();
-    case SubtitleRole:
-        return QStringLiteral("%1  |  %2").arg(p.type, PageHistory::_fmtPageTs(p.createdAt.toLocalTime()));
-    case AcknowledgedRole:
-        return p.acknowledged;
-    default:
-        return {};
+        case RoomRole:
+            return p.room;
+        case TypeRole:
+            return p.type;
+        case ColorRole:
+            return p.color();
+        case SubtitleRole:
+            return QStringLiteral("%1  |  %2")
+                .arg(p.type, PageHistory::_fmtPageTs(p.createdAt.toLocalTime()));
+        case AcknowledgedRole:
+            return p.acknowledged;
+        default:
+            return {};
     }
 }
 
@@ -56,7 +57,8 @@ void HistoryController::setServerUrl(const QString &url) {
 QString HistoryController::emptyText() const {
     if (m_loading || !m_filtered.isEmpty())
         return {};
-    return m_query.isEmpty() ? QStringLiteral("No pages yet") : QStringLiteral("No results for \"%1\"").arg(m_query);
+    return m_query.isEmpty() ? QStringLiteral("No pages yet")
+                             : QStringLiteral("No results for \"%1\"").arg(m_query);
 }
 
 void HistoryController::fetch() {

@@ -30,7 +30,8 @@ QCoro::Task<HttpResponse> PagingApi::send(HttpRequest request, Session session) 
     return sendWith(std::move(request), session, m_session);
 }
 
-QCoro::Task<HttpResponse> PagingApi::sendWith(HttpRequest request, Session session, std::optional<QString> held) {
+QCoro::Task<HttpResponse> PagingApi::sendWith(HttpRequest request, Session session,
+                                              std::optional<QString> held) {
     if (session == Session::Attach) {
         QString token;
         if (held)
@@ -80,14 +81,16 @@ QCoro::Task<HttpResponse> PagingApi::sendPage(qint64 roomId, qint64 buttonTypeId
 }
 
 QCoro::Task<HttpResponse> PagingApi::acknowledge(qint64 pageId) const {
-    HttpRequest call = request("POST", QStringLiteral("/pages/%1/acknowledge").arg(pageId), m_timings.actionDeadline);
+    HttpRequest call =
+        request("POST", QStringLiteral("/pages/%1/acknowledge").arg(pageId), m_timings.actionDeadline);
     return send(std::move(call), Session::Attach);
 }
 
 QCoro::Task<HttpResponse> PagingApi::broadcastAll(qint64 buttonTypeId) const {
     Json body = Json::object();
     body["button_type_id"] = buttonTypeId;
-    HttpRequest call = jsonRequest("POST", QStringLiteral("/pages/broadcast-all"), body, m_timings.actionDeadline);
+    HttpRequest call =
+        jsonRequest("POST", QStringLiteral("/pages/broadcast-all"), body, m_timings.actionDeadline);
     return send(std::move(call), Session::Attach);
 }
 
@@ -95,14 +98,15 @@ QCoro::Task<HttpResponse> PagingApi::snooze(qint64 roomId, int minutes) const {
     Json body = Json::object();
     body["minutes"] = minutes;
     HttpRequest call = jsonRequest("POST", QStringLiteral("/rooms/%1/snooze").arg(roomId), body,
-                            std::chrono::milliseconds(0));
+                                   std::chrono::milliseconds(0));
     return send(std::move(call), Session::Attach);
 }
 
 QCoro::Task<HttpResponse> PagingApi::setRoomStatus(qint64 roomId, const QString &wireStatus) const {
     Json body = Json::object();
     body["status"] = wireStatus.toStdString();
-    HttpRequest call = jsonRequest("PUT", QStringLiteral("/rooms/%1/status").arg(roomId), body, m_timings.actionDeadline);
+    HttpRequest call =
+        jsonRequest("PUT", QStringLiteral("/rooms/%1/status").arg(roomId), body, m_timings.actionDeadline);
     return send(std::move(call), Session::Attach);
 }
 
@@ -120,11 +124,13 @@ QCoro::Task<HttpResponse> PagingApi::setRoomNote(qint64 roomId, const QString &n
 }
 
 QCoro::Task<HttpResponse> PagingApi::chatHistory(int limit) const {
-    HttpRequest call = request("GET", QStringLiteral("/chat/history?limit=%1").arg(limit), m_timings.chatDeadline);
+    HttpRequest call =
+        request("GET", QStringLiteral("/chat/history?limit=%1").arg(limit), m_timings.chatDeadline);
     return send(std::move(call), Session::Attach);
 }
 
-QCoro::Task<HttpResponse> PagingApi::chatSend(const QString &message, std::optional<qint64> recipientUserId) const {
+QCoro::Task<HttpResponse> PagingApi::chatSend(const QString &message,
+                                              std::optional<qint64> recipientUserId) const {
     Json body{{"message", message.toStdString()}};
     if (recipientUserId)
         body["recipient_user_id"] = *recipientUserId;
@@ -133,7 +139,8 @@ QCoro::Task<HttpResponse> PagingApi::chatSend(const QString &message, std::optio
 }
 
 QCoro::Task<HttpResponse> PagingApi::pageHistory(int limit) const {
-    HttpRequest call = request("GET", QStringLiteral("/pages?limit=%1").arg(limit), m_timings.historyDeadline);
+    HttpRequest call =
+        request("GET", QStringLiteral("/pages?limit=%1").arg(limit), m_timings.historyDeadline);
     return send(std::move(call), Session::Attach);
 }
 
@@ -153,18 +160,21 @@ QCoro::Task<HttpResponse> PagingApi::bridgeToday() const {
 }
 
 QCoro::Task<HttpResponse> PagingApi::bridgeConfigure(const Json &settings) const {
-    HttpRequest call = jsonRequest("POST", QStringLiteral("/od_bridge/configure"), settings, m_timings.bridgeDeadline);
+    HttpRequest call =
+        jsonRequest("POST", QStringLiteral("/od_bridge/configure"), settings, m_timings.bridgeDeadline);
     return send(std::move(call), Session::Attach);
 }
 
 QCoro::Task<HttpResponse> PagingApi::bridgeTest(const Json &settings) const {
-    HttpRequest call = jsonRequest("POST", QStringLiteral("/od_bridge/test"), settings, m_timings.bridgeDeadline);
+    HttpRequest call =
+        jsonRequest("POST", QStringLiteral("/od_bridge/test"), settings, m_timings.bridgeDeadline);
     return send(std::move(call), Session::Attach);
 }
 
 QCoro::Task<HttpResponse> PagingApi::renameUser(qint64 userId, const QString &displayName) const {
-    HttpRequest put = jsonRequest("PUT", QStringLiteral("/users/%1").arg(userId),
-                                  Json{{"display_name", displayName.toStdString()}}, m_timings.profileDeadline);
+    HttpRequest put =
+        jsonRequest("PUT", QStringLiteral("/users/%1").arg(userId),
+                    Json{{"display_name", displayName.toStdString()}}, m_timings.profileDeadline);
     put.readBody = false;
     return send(std::move(put), Session::Attach);
 }

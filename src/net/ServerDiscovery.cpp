@@ -5,12 +5,10 @@
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QUrl>
-
 #include <qcorotimer.h>
 
-#include <nlohmann/json.hpp>
-
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace {
 constexpr const char *kProtocol = "mendora-discovery";
@@ -40,15 +38,15 @@ QByteArray ServerDiscovery::newNonce() {
 }
 
 QByteArray ServerDiscovery::query(const QByteArray &nonce) {
-    return QByteArray::fromStdString(nlohmann::json{{"protocol", kProtocol},
-                                                    {"version", kProtocolVersion},
-                                                    {"type", "query"},
-                                                    {"nonce", nonce.toStdString()}}
-                                         .dump());
+    return QByteArray::fromStdString(nlohmann::json{
+        {"protocol", kProtocol},
+        {"version", kProtocolVersion},
+        {"type", "query"},
+        {"nonce", nonce.toStdString()}}.dump());
 }
 
-std::optional<DiscoveredServer> ServerDiscovery::readAnswer(const QByteArray &datagram, const QHostAddress &sender,
-                                                            const QByteArray &nonce) {
+std::optional<DiscoveredServer>
+ServerDiscovery::readAnswer(const QByteArray &datagram, const QHostAddress &sender, const QByteArray &nonce) {
     if (datagram.size() > kMaxAnswerBytes || nonce.isEmpty())
         return std::nullopt;
     const auto answer =
@@ -63,9 +61,9 @@ std::optional<DiscoveredServer> ServerDiscovery::readAnswer(const QByteArray &da
     };
     const auto version = answer.find("version");
     const auto port = answer.find("port");
-    if (text("protocol") != QLatin1String(kProtocol) || version == answer.end() || !version->is_number_integer() ||
-        *version != kProtocolVersion || port == answer.end() || !port->is_number_integer() || *port < 1 ||
-        *port > 65535 || !text("id") || !text("name"))
+    if (text("protocol") != QLatin1String(kProtocol) || version == answer.end() ||
+        !version->is_number_integer() || *version != kProtocolVersion || port == answer.end() ||
+        !port->is_number_integer() || *port < 1 || *port > 65535 || !text("id") || !text("name"))
         return std::nullopt;
     // An answer not repeating this search's nonce was not sent to this search: stale, or forged
     // by someone who never saw the query.
@@ -90,7 +88,8 @@ void ServerDiscovery::addAnswer(QList<DiscoveredServer> &found, const Discovered
         if (known.address == server.address)
             return;
         const QUrl knownUrl(known.address);
-        if (knownUrl.port() == url.port() && isThisPc(knownUrl.host(), thisPc) && isThisPc(url.host(), thisPc))
+        if (knownUrl.port() == url.port() && isThisPc(knownUrl.host(), thisPc) &&
+            isThisPc(url.host(), thisPc))
             return; // the server on this PC, reached both on loopback and on its network address
         sameId = true;
     }
@@ -118,7 +117,8 @@ QList<QHostAddress> ServerDiscovery::destinations() {
     return out;
 }
 
-QCoro::Task<QList<DiscoveredServer>> ServerDiscovery::search(QList<quint16> ports, std::chrono::milliseconds window) {
+QCoro::Task<QList<DiscoveredServer>> ServerDiscovery::search(QList<quint16> ports,
+                                                             std::chrono::milliseconds window) {
     QList<DiscoveredServer> found;
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
@@ -138,7 +138,8 @@ QCoro::Task<QList<DiscoveredServer>> ServerDiscovery::search(QList<quint16> port
     for (int round = 0; round < kAskRounds; ++round) {
         for (const QHostAddress &destination : to)
             for (const quint16 port : ports)
-                socket.writeDatagram(datagram, destination, port); // an unreachable destination is no error here
+                socket.writeDatagram(datagram, destination,
+                                     port); // an unreachable destination is no error here
         co_await QCoro::sleepFor(round + 1 < kAskRounds ? step : window - step * (kAskRounds - 1));
     }
     co_return found;

@@ -56,9 +56,12 @@ void ChatNotifier::listenOnce() {
         return;
     m_listening = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationReplied"), this, SLOT(onReplied(uint, QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationReplied"), this,
+                SLOT(onReplied(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onClosed(uint, uint)));
 }
 
 void ChatNotifier::showOnLinux(const QString &sender, const QString &message,
@@ -84,8 +87,10 @@ void ChatNotifier::showOnLinux(const QString &sender, const QString &message,
             hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), QStringLiteral("Reply..."));
         // A server that reads markup in the body gets the message as text, not as markup.
         const QString body = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(message) : message;
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-        call << QStringLiteral("Mendora") << uint(0) << QString() << sender << body << actions << hints << int(-1);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        call << QStringLiteral("Mendora") << uint(0) << QString() << sender << body << actions << hints
+             << int(-1);
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, replyTo, sender] {
             const QDBusPendingReply<uint> reply = *watcher;
@@ -99,7 +104,8 @@ void ChatNotifier::showOnLinux(const QString &sender, const QString &message,
         notify();
         return;
     }
-    QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, notify]() mutable {
         const QDBusPendingReply<QStringList> reply = *watcher;
@@ -131,9 +137,8 @@ namespace {
 /// PowerShell, hidden and without a console window.
 QProcess *hiddenShell(QObject *parent) {
     auto *shell = new QProcess(parent);
-    shell->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= mendora::win::kCreateNoWindow;
-    });
+    shell->setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= mendora::win::kCreateNoWindow; });
     return shell;
 }
 } // namespace

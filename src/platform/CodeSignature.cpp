@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <qcoroprocess.h>
 
 #ifndef Q_OS_WIN
@@ -170,8 +169,12 @@ QCoro::Task<QString> CodeSignatureCheck::verifyWithOsslsigncode(QString path) {
         co_return QStringLiteral("Cannot check the installer's signature: %1").arg(scratch.errorString());
     const QString signaturePem = scratch.filePath(QStringLiteral("signature.pem"));
     // Named, not braced in the call: GCC 12 mishandles braced temporaries handed to a coroutine.
-    QStringList extractArgs{QStringLiteral("extract-signature"), QStringLiteral("-pem"), QStringLiteral("-in"),
-                            path, QStringLiteral("-out"), signaturePem};
+    QStringList extractArgs{QStringLiteral("extract-signature"),
+                            QStringLiteral("-pem"),
+                            QStringLiteral("-in"),
+                            path,
+                            QStringLiteral("-out"),
+                            signaturePem};
     const ToolRun extract = co_await runTool(tool, std::move(extractArgs), deadline);
     if (!extract.finished && deadline.hasExpired())
         co_return tooLong;
@@ -198,7 +201,8 @@ QCoro::Task<QString> CodeSignatureCheck::verifyWithOsslsigncode(QString path) {
         const QByteArray wanted = normalisedThumbprint(m_signer.thumbprint);
         const auto algorithm = wanted.size() == 64 ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1;
         if (wanted.isEmpty() || QCryptographicHash::hash(signer.der, algorithm).toHex().toUpper() != wanted)
-            co_return QStringLiteral("The installer is not signed with the certificate %1").arg(m_signer.thumbprint);
+            co_return QStringLiteral("The installer is not signed with the certificate %1")
+                .arg(m_signer.thumbprint);
         co_return QString();
     }
     if (signer.commonName != m_signer.commonName)
@@ -218,12 +222,15 @@ CodeSignatureCheck::Found CodeSignatureCheck::signerOf(const QByteArray &pkcs7Pe
         api.bioFromMemory(pkcs7Pem.constData(), int(pkcs7Pem.size())), api.bioFree);
     if (!bio)
         return {};
-    const std::unique_ptr<PKCS7, decltype(api.pkcs7Free)> p7(api.readPkcs7(bio.get(), nullptr, nullptr, nullptr),
-                                                            api.pkcs7Free);
+    const std::unique_ptr<PKCS7, decltype(api.pkcs7Free)> p7(
+        api.readPkcs7(bio.get(), nullptr, nullptr, nullptr), api.pkcs7Free);
     if (!p7 || api.objectNid(p7->type) != NID_pkcs7_signed)
         return {};
-    const auto freeStack = [&api](STACK_OF(X509) * s) { api.stackFree(reinterpret_cast<OPENSSL_STACK *>(s)); };
-    const std::unique_ptr<STACK_OF(X509), decltype(freeStack)> signers(api.signers(p7.get(), nullptr, 0), freeStack);
+    const auto freeStack = [&api](STACK_OF(X509) * s) {
+        api.stackFree(reinterpret_cast<OPENSSL_STACK *>(s));
+    };
+    const std::unique_ptr<STACK_OF(X509), decltype(freeStack)> signers(api.signers(p7.get(), nullptr, 0),
+                                                                       freeStack);
     const auto *stack = reinterpret_cast<const OPENSSL_STACK *>(signers.get());
     if (!signers || api.stackSize(stack) < 1)
         return {};
@@ -247,7 +254,6 @@ CodeSignatureCheck::Found CodeSignatureCheck::signerOf(const QByteArray &pkcs7Pe
 #include "platform/win/Authenticode.h"
 
 #include <QThread>
-
 #include <qcorosignal.h>
 
 QCoro::Task<QString> CodeSignatureCheck::verify(QString path) {
@@ -257,8 +263,8 @@ QCoro::Task<QString> CodeSignatureCheck::verify(QString path) {
     const mendora::win::ExpectedSigner expected{m_signer.commonName.toStdWString(),
                                                 m_signer.organisation.toStdWString(),
                                                 m_signer.thumbprint.toStdWString()};
-    std::unique_ptr<QThread> worker(
-        QThread::create([&error, file, expected] { error = mendora::win::verifyAuthenticode(file, expected); }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&error, file, expected] { error = mendora::win::verifyAuthenticode(file, expected); }));
     worker->start();
     co_await qCoro(worker.get(), &QThread::finished);
     co_return QString::fromStdWString(error);

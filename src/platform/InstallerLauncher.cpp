@@ -52,7 +52,8 @@ QString InstallerLauncher::scriptPath(const QString &path) const {
 #ifdef Q_OS_WIN
     const QString shortForm =
         QString::fromStdWString(mendora::win::shortPath(QDir::toNativeSeparators(path).toStdWString()));
-    const bool ascii = std::all_of(shortForm.cbegin(), shortForm.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii =
+        std::all_of(shortForm.cbegin(), shortForm.cend(), [](QChar c) { return c.unicode() < 0x80; });
     return !shortForm.isEmpty() && ascii ? shortForm : path;
 #else
     return path;
@@ -89,9 +90,9 @@ bool InstallerLauncher::startDetached(const QString &program, const QStringList 
     std::vector<void *> inherited;
     if (m_held)
         inherited.push_back(m_held);
-    const std::wstring error = mendora::win::startDetached(program.toStdWString(), native, true, nullptr,
-                                                           QDir::toNativeSeparators(workingFolder).toStdWString(),
-                                                           inherited);
+    const std::wstring error =
+        mendora::win::startDetached(program.toStdWString(), native, true, nullptr,
+                                    QDir::toNativeSeparators(workingFolder).toStdWString(), inherited);
     if (!error.empty())
         qDebug() << "Mendora:" << QString::fromStdWString(error);
     return error.empty();

@@ -31,7 +31,8 @@ class InstallerLauncher : public QObject {
     virtual void releaseInstaller();
     /// Starts the program detached from this one, in that working folder, handing it the held
     /// installer; false when it could not be started.
-    virtual bool startDetached(const QString &program, const QStringList &arguments, const QString &workingFolder);
+    virtual bool startDetached(const QString &program, const QStringList &arguments,
+                               const QString &workingFolder);
     /// Ends the program at once with exit status 0.
     virtual void quit();
 

@@ -18,20 +18,34 @@ QString xmlEscape(const QString &text) {
             continue;
         }
         switch (u) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '\r': out += QLatin1String("&#13;"); break; // a bare one would be read as a line feed
-        case '\t':
-        case '\n': out += c; break;
-        default:
-            // XML 1.0 has no way to carry these, not even as character references.
-            if (u < 0x20 || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
-                out += QChar(QChar::ReplacementCharacter);
-            else
+            case '&':
+                out += QLatin1String("&amp;");
+                break;
+            case '<':
+                out += QLatin1String("&lt;");
+                break;
+            case '>':
+                out += QLatin1String("&gt;");
+                break;
+            case '"':
+                out += QLatin1String("&quot;");
+                break;
+            case '\'':
+                out += QLatin1String("&apos;");
+                break;
+            case '\r':
+                out += QLatin1String("&#13;");
+                break; // a bare one would be read as a line feed
+            case '\t':
+            case '\n':
                 out += c;
+                break;
+            default:
+                // XML 1.0 has no way to carry these, not even as character references.
+                if (u < 0x20 || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+                    out += QChar(QChar::ReplacementCharacter);
+                else
+                    out += c;
         }
     }
     return out;
@@ -45,7 +59,8 @@ QString safeDeviceId(const QString &deviceId) {
     QString out = deviceId;
     for (QChar &c : out) {
         const char16_t u = c.unicode();
-        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                          u == '-' || u == '_';
         if (!kept)
             c = u'_';
     }
@@ -85,7 +100,8 @@ QString toastXml(const QString &sender, const QString &message) {
         .arg(xmlEscape(sender), xmlEscape(message));
 }
 
-QString toastScript(const QString &sender, const QString &message, const QString &deviceId, const QString &replyPath) {
+QString toastScript(const QString &sender, const QString &message, const QString &deviceId,
+                    const QString &replyPath) {
     // Outside values arrive as Base64 and are decoded into variables, so no text a colleague types
     // can end a string and run as code, whatever quotes PowerShell recognises.
     // The event actions run in a module scope of their own: $script: there is not this script's, so
@@ -106,22 +122,29 @@ QString toastScript(const QString &sender, const QString &message, const QString
         QStringLiteral("$toast = [Windows.UI.Notifications.ToastNotification]::new($xml)"),
         QStringLiteral("$global:mdToastDone = $false; $global:mdToastReply = ''"),
         QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Activated -Action {"
-                       " try { $v = $Event.SourceArgs[1].UserInput['reply']; if ($v) { $global:mdToastReply = [string]$v } } catch {};"
+                       " try { $v = $Event.SourceArgs[1].UserInput['reply']; if ($v) { $global:mdToastReply "
+                       "= [string]$v } } catch {};"
                        " $global:mdToastDone = $true } | Out-Null"),
-        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Dismissed -Action { $global:mdToastDone = $true } | Out-Null"),
-        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Failed -Action { $global:mdToastDone = $true } | Out-Null"),
-        QStringLiteral("try { [Windows.UI.Notifications.ToastNotificationManager]::CreateToastNotifier($appId).Show($toast) } catch { exit }"),
-        QStringLiteral("for ($i = 0; $i -lt 120 -and -not $global:mdToastDone; $i++) { Start-Sleep -Milliseconds 250 }"),
+        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Dismissed -Action { "
+                       "$global:mdToastDone = $true } | Out-Null"),
+        QStringLiteral("Register-ObjectEvent -InputObject $toast -EventName Failed -Action { "
+                       "$global:mdToastDone = $true } | Out-Null"),
+        QStringLiteral("try { "
+                       "[Windows.UI.Notifications.ToastNotificationManager]::CreateToastNotifier($appId)."
+                       "Show($toast) } catch { exit }"),
+        QStringLiteral(
+            "for ($i = 0; $i -lt 120 -and -not $global:mdToastDone; $i++) { Start-Sleep -Milliseconds 250 }"),
         QStringLiteral("if ($global:mdToastReply -ne '') {"),
         QStringLiteral("  @{ senderDeviceId = $deviceId; reply = $global:mdToastReply } | ConvertTo-Json | "
                        "Out-File -FilePath $replyPath -Encoding utf8"),
         QStringLiteral("}"),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 QStringList shellArguments(const QString &script) {
     return {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-WindowStyle"),
-            QStringLiteral("Hidden"), QStringLiteral("-Command"), script};
+            QStringLiteral("Hidden"),     QStringLiteral("-Command"),        script};
 }
 
 QString replyFrom(const QByteArray &fileText) {

@@ -31,7 +31,8 @@ void DisplayNameController::load() {
     Preferences &prefs = Preferences::instance();
     m_userName = prefs.getString(PrefKeys::username);
     m_userId = prefs.getInt(PrefKeys::userId, -1);
-    m_displayName = prefs.contains(PrefKeys::displayName) ? prefs.getString(PrefKeys::displayName) : m_userName;
+    m_displayName =
+        prefs.contains(PrefKeys::displayName) ? prefs.getString(PrefKeys::displayName) : m_userName;
     Q_EMIT loaded();
 }
 
@@ -67,7 +68,8 @@ QCoro::Task<> DisplayNameController::_save(QString text) {
         m_saving = false;
         m_saved = true;
         Q_EMIT stateChanged();
-        Q_EMIT snack(QStringLiteral("Display name saved"), QColor(0xFF2E7D32u), int(m_time.timings.savedLook.count()));
+        Q_EMIT snack(QStringLiteral("Display name saved"), QColor(0xFF2E7D32u),
+                     int(m_time.timings.savedLook.count()));
         m_savedLook.start(m_time.timings.savedLook);
     }
     Q_EMIT saveFinished();

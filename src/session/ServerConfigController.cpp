@@ -10,10 +10,9 @@
 
 #include <QPointer>
 #include <QVariantMap>
+#include <qcorosignal.h>
 
 #include <algorithm>
-
-#include <qcorosignal.h>
 
 ServerConfigController::ServerConfigController(QObject *parent)
     : QObject(parent), m_discover([this] { return _discoverMendora(); }) {}
@@ -126,7 +125,8 @@ QCoro::Task<std::optional<QString>> ServerConfigController::_discoverMendora() {
         if (ok && port > 0 && port <= 65535 && !ports.contains(quint16(port)))
             ports << quint16(port);
     }
-    const QList<DiscoveredServer> found = co_await ServerDiscovery::search(ports, time().timings.discoveryWindow);
+    const QList<DiscoveredServer> found =
+        co_await ServerDiscovery::search(ports, time().timings.discoveryWindow);
     if (!self || found.isEmpty())
         co_return std::nullopt;
 
@@ -148,14 +148,14 @@ QString ServerConfigController::shownName(const QString &name) {
     QString out = name;
     for (QChar &c : out) {
         switch (c.category()) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            c = u' ';
-            break;
-        default:
-            break;
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                c = u' ';
+                break;
+            default:
+                break;
         }
     }
     out = out.simplified();
@@ -184,18 +184,20 @@ QString ServerConfigController::choiceNote() const {
     if (m_choices.isEmpty())
         return {};
     if (m_choices.size() == 1)
-        return QStringLiteral("This Mendora server answered on this network. Connect only if it is your practice's "
-                              "server.");
+        return QStringLiteral(
+            "This Mendora server answered on this network. Connect only if it is your practice's "
+            "server.");
     return QStringLiteral("These Mendora servers answered on this network. Pick the one your practice uses.");
 }
 
 QString ServerConfigController::choiceWarning() const {
-    const bool disputed =
-        std::any_of(m_choices.cbegin(), m_choices.cend(), [](const DiscoveredServer &s) { return s.disputed; });
+    const bool disputed = std::any_of(m_choices.cbegin(), m_choices.cend(),
+                                      [](const DiscoveredServer &s) { return s.disputed; });
     if (!disputed)
         return {};
-    return QStringLiteral("Two or more addresses claim to be the same server, and only one of them can be. Pick "
-                          "the address you know is your practice's server, or Cancel and type it.");
+    return QStringLiteral(
+        "Two or more addresses claim to be the same server, and only one of them can be. Pick "
+        "the address you know is your practice's server, or Cancel and type it.");
 }
 
 void ServerConfigController::chooseServer(int index) {

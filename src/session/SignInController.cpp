@@ -158,8 +158,8 @@ QCoro::Task<> SignInController::_signIn() {
     PagingApi api(serverUrl, time().timings);
     std::optional<SignInExchange::PcRoom> pcRoom = SignInExchange::PcRoom{room.id, room.name};
     const SignInExchange::Outcome outcome =
-        co_await SignInExchange::signIn(std::move(api), user.username, pin, user.displayName, std::move(pcRoom),
-                                        time().timings.signInDeadline);
+        co_await SignInExchange::signIn(std::move(api), user.username, pin, user.displayName,
+                                        std::move(pcRoom), time().timings.signInDeadline);
     if (!self)
         co_return;
     if (outcome.signedIn())

@@ -11,7 +11,8 @@ QByteArray LauncherScript::text(const QString &installerPath) {
         // cmd.exe decodes a batch file line by line in the console's code page: UTF-8 from here on.
         QStringLiteral("chcp 65001 >NUL"),
         QStringLiteral(":wait"),
-        QStringLiteral(R"(tasklist /FI "IMAGENAME eq Mendora-Client.exe" 2>NUL | find /I "Mendora-Client.exe" >NUL)"),
+        QStringLiteral(
+            R"(tasklist /FI "IMAGENAME eq Mendora-Client.exe" 2>NUL | find /I "Mendora-Client.exe" >NUL)"),
         QStringLiteral("if not errorlevel 1 ( timeout /t 1 /nobreak >NUL & goto wait )"),
         QStringLiteral(R"(start "" /wait ")") + batchLiteral(installerPath) +
             QStringLiteral(R"(" /SILENT /NORESTART /CLOSEAPPLICATIONS)"),

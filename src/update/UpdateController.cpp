@@ -16,11 +16,9 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-
 #include <qcorotimer.h>
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
 namespace {
@@ -95,13 +93,15 @@ const QString kLauncherName = QStringLiteral("md_client_launcher.bat");
 } // namespace
 
 QString UpdateController::installerPath() const {
-    return m_attemptFolder.isEmpty() ? QString()
-                                     : QDir::toNativeSeparators(QDir(m_attemptFolder).filePath(kInstallerName));
+    return m_attemptFolder.isEmpty()
+               ? QString()
+               : QDir::toNativeSeparators(QDir(m_attemptFolder).filePath(kInstallerName));
 }
 
 QString UpdateController::launcherPath() const {
-    return m_attemptFolder.isEmpty() ? QString()
-                                     : QDir::toNativeSeparators(QDir(m_attemptFolder).filePath(kLauncherName));
+    return m_attemptFolder.isEmpty()
+               ? QString()
+               : QDir::toNativeSeparators(QDir(m_attemptFolder).filePath(kLauncherName));
 }
 
 void UpdateController::open(const TimeContext &time) {
@@ -148,8 +148,8 @@ QCoro::Task<> UpdateController::_checkForUpdate() {
     if (!stillOpen() || response.status != 200)
         co_return;
     // Every failure from here on is silent: no banner.
-    const Json manifest = Json::parse(response.body.constData(), response.body.constData() + response.body.size(),
-                                      nullptr, false);
+    const Json manifest = Json::parse(response.body.constData(),
+                                      response.body.constData() + response.body.size(), nullptr, false);
     if (!manifest.is_object())
         co_return;
     try {
@@ -164,7 +164,8 @@ QCoro::Task<> UpdateController::_checkForUpdate() {
     }
 }
 
-void UpdateController::_showUpdateBanner(const QString &version, const QString &downloadUrl, const QString &notes) {
+void UpdateController::_showUpdateBanner(const QString &version, const QString &downloadUrl,
+                                         const QString &notes) {
     if (!m_open)
         return;
     m_bannerVersion = version;
@@ -246,7 +247,8 @@ void UpdateController::setInstalling(bool installing) {
 QCoro::Task<> UpdateController::_installClientUpdate(QByteArray offerEvent) {
     const Json offer = offerObject(offerEvent);
     const QString address = offerText(offer, "client_url").value_or(QString());
-    if (address.isEmpty() || m_installing || !UpdateVersion::_isNewer(offerText(offer, "version").value_or(QString())))
+    if (address.isEmpty() || m_installing ||
+        !UpdateVersion::_isNewer(offerText(offer, "version").value_or(QString())))
         co_return;
     QPointer<UpdateController> self(this);
     setProgress(QStringLiteral("Connecting..."), 0);
@@ -303,7 +305,8 @@ QCoro::Task<QString> UpdateController::downloadInstaller(QUrl url) {
     // left in the temporary folder, nor anyone guessing the name, can stand in for the installer.
     QTemporaryDir folder(QDir(m_tempFolder).filePath(QStringLiteral("mendora-update-XXXXXX")));
     if (!folder.isValid())
-        co_return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_tempFolder), folder.errorString());
+        co_return QStringLiteral("Cannot write %1: %2")
+            .arg(QDir::toNativeSeparators(m_tempFolder), folder.errorString());
     folder.setAutoRemove(false);
     m_attemptFolder = folder.path();
     const QString installer = installerPath();
@@ -320,8 +323,9 @@ QCoro::Task<QString> UpdateController::downloadInstaller(QUrl url) {
     const HttpResponse response = co_await HttpClient::instance().download(
         std::move(request), &file, [this](qint64 received, qint64 total) {
             if (total > 0)
-                setProgress(QStringLiteral("Downloading... %1 MB / %2 MB").arg(megabytes(received), megabytes(total)),
-                            std::min(1.0, double(received) / double(total)));
+                setProgress(
+                    QStringLiteral("Downloading... %1 MB / %2 MB").arg(megabytes(received), megabytes(total)),
+                    std::min(1.0, double(received) / double(total)));
             else
                 setProgress(QStringLiteral("Downloading... %1 MB").arg(megabytes(received)), 0);
         });
@@ -353,8 +357,7 @@ QCoro::Task<QString> UpdateController::handOver(QString installer) {
     // The script is UTF-8 and says so to cmd.exe; a plain short name, where Windows has one, besides.
     InstallerLauncher &launcher = InstallerLauncher::current();
     const QByteArray text = LauncherScript::text(launcher.scriptPath(installer));
-    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(text) < 0 ||
-        !scriptFile.commit())
+    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(text) < 0 || !scriptFile.commit())
         co_return QStringLiteral("Cannot write %1: %2").arg(script, scriptFile.errorString());
     // cmd.exe from the system folder only, started in the update's folder so the script is named
     // without any path.

@@ -31,7 +31,6 @@ class UpdateController : public QObject {
     Q_PROPERTY(double installFraction READ installFraction NOTIFY progressChanged)
 
   public:
-
     explicit UpdateController(QObject *parent = nullptr);
     ~UpdateController() override;
 

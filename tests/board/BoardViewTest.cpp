@@ -159,7 +159,8 @@ class BoardViewTest : public QObject {
         const qreal glow = card->property("glow").toReal();
         const QImage image = window->grabWindow();
         const auto blend = [](const QColor &a, const QColor &b, qreal t) {
-            return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+            return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+                                    a.greenF() + (b.greenF() - a.greenF()) * t,
                                     a.blueF() + (b.blueF() - a.blueF()) * t);
         };
         const QColor red(QStringLiteral("#C62828"));

@@ -2,11 +2,11 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
-#include "platform/ChatNotifier.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Timings.h"
 #include "net/HttpClient.h"
+#include "platform/ChatNotifier.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
@@ -191,8 +191,9 @@ class DashboardTest : public QObject {
         Q_EMIT notifier.replied(device, QStringLiteral("   ")); // blank: nothing
         Q_EMIT notifier.replied(device, QStringLiteral("  on my way  "));
         QTRY_COMPARE(sent.size(), 1);
-        QCOMPARE(Json::parse(sent.first().at(0).toByteArray().toStdString()),
-                 Json::parse(R"({"event": "CHAT_MESSAGE", "content": "on my way", "to_device_id": "dev-7"})"));
+        QCOMPARE(
+            Json::parse(sent.first().at(0).toByteArray().toStdString()),
+            Json::parse(R"({"event": "CHAT_MESSAGE", "content": "on my way", "to_device_id": "dev-7"})"));
         Q_EMIT notifier.replied(ChatReplyTarget::user(4), QStringLiteral("ok")); // to one colleague
         QTRY_COMPARE(sent.size(), 2);
         QCOMPARE(Json::parse(sent.at(1).at(0).toByteArray().toStdString()),
@@ -244,8 +245,10 @@ class DashboardTest : public QObject {
             request.url = QUrl(base + QStringLiteral("/users/login"));
             request.headers = {{"Content-Type", "application/json"}};
             request.body = QByteArray::fromStdString(Json{{"username", name}, {"pin", pin}}.dump());
-            const Json answer = Json::parse(QCoro::waitFor(HttpClient::instance().send(std::move(request))).body.toStdString());
-            return std::pair{QString::fromStdString(answer["token"].get<std::string>()), answer["id"].get<qint64>()};
+            const Json answer = Json::parse(
+                QCoro::waitFor(HttpClient::instance().send(std::move(request))).body.toStdString());
+            return std::pair{QString::fromStdString(answer["token"].get<std::string>()),
+                             answer["id"].get<qint64>()};
         };
         const auto [patelToken, patelId] = login("drpatel", "1111");
         const QString leeToken = login("drlee", "2222").first;
@@ -257,9 +260,10 @@ class DashboardTest : public QObject {
         direct.method = "POST";
         direct.url = QUrl(base + QStringLiteral("/chat/send"));
         direct.headers = {{"Content-Type", "application/json"}, {"X-MD-Session", patelToken.toUtf8()}};
-        direct.body = QByteArray::fromStdString(
-            Json{{"message", "pt in chair"}, {"recipient_user_id", prefs.getInt(QStringLiteral("md_user_id"), -1)}}
-                .dump());
+        direct.body = QByteArray::fromStdString(Json{
+            {"message", "pt in chair"},
+            {"recipient_user_id", prefs.getInt(QStringLiteral("md_user_id"),
+                                               -1)}}.dump());
         QCOMPARE(QCoro::waitFor(HttpClient::instance().send(std::move(direct))).status, 200);
         QTRY_COMPARE(notifier.shown.size(), 1);
         QCOMPARE(notifier.shown.first(), ChatReplyTarget::user(patelId));
@@ -288,8 +292,10 @@ class DashboardTest : public QObject {
         // An administrator sets Tom's PIN again: every session of his ends.
         HttpRequest pin;
         pin.method = "PUT";
-        pin.url = QUrl(base + QStringLiteral("/admin/users/%1").arg(prefs.getInt(QStringLiteral("md_user_id"), -1)));
-        pin.headers = {{"Content-Type", "application/json"}, {"X-MD-Admin", server->server().adminToken().toUtf8()}};
+        pin.url = QUrl(base +
+                       QStringLiteral("/admin/users/%1").arg(prefs.getInt(QStringLiteral("md_user_id"), -1)));
+        pin.headers = {{"Content-Type", "application/json"},
+                       {"X-MD-Admin", server->server().adminToken().toUtf8()}};
         pin.body = R"({"pin":"4444"})";
         QCOMPARE(QCoro::waitFor(HttpClient::instance().send(std::move(pin))).status, 200);
         QTRY_COMPARE(signIn.size(), 1);

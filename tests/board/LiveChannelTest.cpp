@@ -133,14 +133,16 @@ class LiveChannelTest : public QObject {
     }
 
     void eachAttemptCarriesTheSessionOfItsTime() {
-        QCoro::waitFor(SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-1")));
+        QCoro::waitFor(
+            SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-1")));
         FakeWsServer server;
         fresh(server.baseUrl());
         channel->_connect(); // waits for the keychain, then carries what it holds
         QTRY_COMPARE(server.connectionCount(), 1);
         QCOMPARE(server.client(0)->request().rawHeader("X-MD-Session"), QByteArray("tok-1"));
         // Signed in again meanwhile (the chat's own sign-in): the next attempt takes the new session.
-        QCoro::waitFor(SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-2")));
+        QCoro::waitFor(
+            SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-2")));
         server.dropAll();
         QTRY_COMPARE(server.connectionCount(), 2);
         QCOMPARE(server.client(1)->request().rawHeader("X-MD-Session"), QByteArray("tok-2"));

@@ -18,7 +18,8 @@ struct FixedClock : Clock {
     [[nodiscard]] QDateTime now() const override { return at; }
 };
 
-ChatMessage line(const QString &from, std::optional<qint64> to, int minute, const QString &text = QStringLiteral("x")) {
+ChatMessage line(const QString &from, std::optional<qint64> to, int minute,
+                 const QString &text = QStringLiteral("x")) {
     return {from, from, text, QDateTime(QDate(2026, 3, 2), QTime(9, minute)), to};
 }
 } // namespace
@@ -38,8 +39,10 @@ class ChatTest : public QObject {
         chat->setTimeContext(&time);
         chat->setServerUrl(server->baseUrl());
         chat->setEvents(&events);
-        new QAbstractItemModelTester(chat->conversations(), QAbstractItemModelTester::FailureReportingMode::QtTest, chat.get());
-        new QAbstractItemModelTester(chat->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest, chat.get());
+        new QAbstractItemModelTester(chat->conversations(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, chat.get());
+        new QAbstractItemModelTester(chat->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     chat.get());
         return chat;
     }
     /// Signed in as maria (id 3) with a stored session.
@@ -48,7 +51,9 @@ class ChatTest : public QObject {
         Preferences::instance().setInt(PrefKeys::userId, 3);
         QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, QStringLiteral("tok-1")));
     }
-    static QString storedToken() { return QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken)); }
+    static QString storedToken() {
+        return QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken));
+    }
     static QStringList column(QAbstractItemModel *model, const QByteArray &role) {
         QStringList out;
         const int r = model->roleNames().key(role);
@@ -109,7 +114,8 @@ class ChatTest : public QObject {
 
         // A live event: "ts", and no fallback from the display name to the user name.
         const ChatMessage live = ChatMessage::fromEvent(
-            Json::parse(R"({"event": "CHAT", "user_name": "tom", "display_name": null, "ts": "2026-03-02T09:30:00"})"),
+            Json::parse(
+                R"({"event": "CHAT", "user_name": "tom", "display_name": null, "ts": "2026-03-02T09:30:00"})"),
             clock.at);
         QCOMPARE(live.displayName, QStringLiteral("Staff"));
         QCOMPARE(live.createdAt, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
@@ -177,10 +183,13 @@ class ChatTest : public QObject {
             withAll << m.message;
         QCOMPARE(withAll, (QStringList{"to all", "to all too"}));
         QCOMPARE(lastPreview(messages, tom, me), QStringLiteral("mine to tom"));
-        QCOMPARE(lastPreview(messages, ChatUser{9, QStringLiteral("lab"), QStringLiteral("Lab")}, me), QString());
+        QCOMPARE(lastPreview(messages, ChatUser{9, QStringLiteral("lab"), QStringLiteral("Lab")}, me),
+                 QString());
 
         // All previews at once agree with each one asked alone.
-        const QList<ChatUser> list{ChatUser::everyone(), tom, {1, QStringLiteral("patel"), QStringLiteral("P")},
+        const QList<ChatUser> list{ChatUser::everyone(),
+                                   tom,
+                                   {1, QStringLiteral("patel"), QStringLiteral("P")},
                                    {9, QStringLiteral("lab"), QStringLiteral("Lab")}};
         const QList<ChatMessage> held = messages + readHistory(Json::parse(kHistory), clock.at);
         for (const Me &who : {me, Me{QStringLiteral("maria"), -1}, Me{QStringLiteral("tom"), 4}}) {
@@ -197,12 +206,16 @@ class ChatTest : public QObject {
 
     void unreadCountsEveryHeldLineFromOthers() {
         const Me me{QStringLiteral("maria"), 3};
-        const QList<ChatUser> users{ChatUser::everyone(), {4, QStringLiteral("tom"), QStringLiteral("Tom")},
+        const QList<ChatUser> users{ChatUser::everyone(),
+                                    {4, QStringLiteral("tom"), QStringLiteral("Tom")},
                                     {1, QStringLiteral("drpatel"), QStringLiteral("Dr. Patel")}};
-        QList<ChatMessage> messages{line(QStringLiteral("tom"), 3, 1), line(QStringLiteral("tom"), 3, 2),
-                                    line(QStringLiteral("TOM"), 3, 3), line(QStringLiteral("maria"), 4, 4),
+        QList<ChatMessage> messages{line(QStringLiteral("tom"), 3, 1),
+                                    line(QStringLiteral("tom"), 3, 2),
+                                    line(QStringLiteral("TOM"), 3, 3),
+                                    line(QStringLiteral("maria"), 4, 4),
                                     line(QStringLiteral("drpatel"), std::nullopt, 5),
-                                    line(QStringLiteral("stranger"), 3, 6), line(QStringLiteral("tom"), 1, 7)};
+                                    line(QStringLiteral("stranger"), 3, 6),
+                                    line(QStringLiteral("tom"), 1, 7)};
         const QMap<qint64, int> counts = unreadCounts(messages, users, me);
         QCOMPARE(counts.value(4), 3);
         QCOMPARE(counts.value(-1), 1);
@@ -219,7 +232,8 @@ class ChatTest : public QObject {
         QCOMPARE(server->requestsTo("GET /chat/history").size(), 0);
         // Only named users, the signed-in one not removed, no "Everyone".
         QCOMPARE(chat->loginUsers().size(), 3);
-        QCOMPARE(chat->loginUsers().at(1).toMap().value("displayName").toString(), QStringLiteral("Maria Gomez"));
+        QCOMPARE(chat->loginUsers().at(1).toMap().value("displayName").toString(),
+                 QStringLiteral("Maria Gomez"));
     }
 
     void aSessionLoadsConversationsAndHistory() {
@@ -227,7 +241,8 @@ class ChatTest : public QObject {
         auto chat = makeController();
         openLoaded(*chat);
         QVERIFY(!chat->needsLogin());
-        QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"), QByteArray("tok-1"));
+        QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"),
+                 QByteArray("tok-1"));
         QVERIFY(server->requestsTo("GET /chat/history").first().target.endsWith("?limit=200"));
         QVERIFY(chat->usersLoaded());
         // "Everyone" first; maria (as "MARIA") is not listed.
@@ -272,7 +287,9 @@ class ChatTest : public QObject {
         QSignalSpy scrolled(chat.get(), &ChatController::scrollToBottom);
 
         // For the open conversation, at the end even when older.
-        events.publish(chatEvent({{"user_name", "tom"}, {"message", "earlier"}, {"ts", "2026-03-02T08:00:00"},
+        events.publish(chatEvent({{"user_name", "tom"},
+                                  {"message", "earlier"},
+                                  {"ts", "2026-03-02T08:00:00"},
                                   {"recipient_user_id", 3}}));
         QCOMPARE(column(chat->messages(), "message").last(), QStringLiteral("earlier"));
         QCOMPARE(scrolled.size(), 1);
@@ -380,8 +397,8 @@ class ChatTest : public QObject {
         QTest::newRow("no token") << 0 << "1111" << 200 << QByteArray(R"({"id": 5, "username": "drpatel"})")
                                   << "Server returned an invalid session.";
         QTest::newRow("not an object") << 0 << "1111" << 200 << QByteArray("[1]") << "Cannot reach server.";
-        QTest::newRow("id of the wrong type") << 0 << "1111" << 200
-                                              << QByteArray(R"({"id": "5", "token": "t"})") << "Cannot reach server.";
+        QTest::newRow("id of the wrong type")
+            << 0 << "1111" << 200 << QByteArray(R"({"id": "5", "token": "t"})") << "Cannot reach server.";
     }
     void signingInFromTheOverlay() {
         QFETCH(int, user);
@@ -422,7 +439,8 @@ class ChatTest : public QObject {
         QCOMPARE(storedToken(), QStringLiteral("tok-9"));
         QCOMPARE(Preferences::instance().getInt(PrefKeys::userId, -1), 3);
         QCOMPARE(Preferences::instance().getString(PrefKeys::username), QStringLiteral("maria"));
-        QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"), QByteArray("tok-9"));
+        QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"),
+                 QByteArray("tok-9"));
         QCOMPARE(chat->conversations()->rowCount(), 4);
     }
 };

@@ -36,7 +36,8 @@ class DockViewTest : public QObject {
             if (t.toMap()[QStringLiteral("label")].toString() == typeLabel)
                 typeId = t.toMap()[QStringLiteral("id")].toInt();
         QVERIFY(typeId >= 0);
-        send("POST", QStringLiteral("/pages"), QStringLiteral(R"({"room_id":%1,"button_type_id":%2})").arg(roomId).arg(typeId).toUtf8());
+        send("POST", QStringLiteral("/pages"),
+             QStringLiteral(R"({"room_id":%1,"button_type_id":%2})").arg(roomId).arg(typeId).toUtf8());
     }
     void send(const QByteArray &method, const QString &path, const QByteArray &body = {}) {
         HttpRequest request;
@@ -91,7 +92,8 @@ class DockViewTest : public QObject {
         const QPoint badge = item("dockNotesBadge")->mapToScene(QPointF(11, 11)).toPoint();
         QTest::mouseMove(window, badge);
         QTRY_VERIFY(bubble("dockNotesBubble")->isVisible());
-        QCOMPARE(bubble("dockNotesBubble")->y() + bubble("dockNotesBubble")->height(), window->y() + 100 - 108);
+        QCOMPARE(bubble("dockNotesBubble")->y() + bubble("dockNotesBubble")->height(),
+                 window->y() + 100 - 108);
         QCOMPARE(bubble("dockNotesBubble")->x(), window->x());
         ViewHarness::saveScreenshot(bubble("dockNotesBubble"), QStringLiteral("dock_notes_bubble"));
         QTest::mouseMove(window, QPoint(50, 10));
@@ -102,11 +104,17 @@ class DockViewTest : public QObject {
         QTRY_VERIFY(item("dockCountBadge")->isVisible());
         QCOMPARE(item("dockCountText")->property("text").toString(), QStringLiteral("1"));
         QTRY_VERIFY(bubble("dockAlertBubble")->isVisible());
-        QCOMPARE(ViewHarness::find(bubble("dockAlertBubble"), QStringLiteral("dockAlertText"))->property("text").toString(), QStringLiteral("Op 2"));
+        QCOMPARE(ViewHarness::find(bubble("dockAlertBubble"), QStringLiteral("dockAlertText"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Op 2"));
         QCOMPARE(bubble("dockAlertBubble")->x() + bubble("dockAlertBubble")->width(), window->x() + 100);
         pageFromElsewhere(4, QStringLiteral("Hygienist Needed"));
         QTRY_COMPARE(item("dockCountText")->property("text").toString(), QStringLiteral("2"));
-        QCOMPARE(ViewHarness::find(bubble("dockAlertBubble"), QStringLiteral("dockAlertText"))->property("text").toString(), QStringLiteral("Op 2")); // the first still leads
+        QCOMPARE(ViewHarness::find(bubble("dockAlertBubble"), QStringLiteral("dockAlertText"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Op 2")); // the first still leads
         QVERIFY(ViewHarness::waitForFrame(window));
         ViewHarness::saveScreenshot(window, QStringLiteral("dock_alerting"));
         ViewHarness::saveScreenshot(bubble("dockAlertBubble"), QStringLiteral("dock_alert_bubble"));

@@ -5,10 +5,10 @@
 #include "core/Preferences.h"
 #include "platform/WindowService.h"
 #include "shell/ShellController.h"
+#include "ui/ThemeService.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
-#include "ui/ThemeService.h"
 
 using namespace std::chrono_literals;
 
@@ -53,7 +53,8 @@ class FloatingBoardViewTest : public QObject {
         QTRY_VERIFY(popup("compactPageDialog")->property("opened").toBool());
         QQuickItem *button = nullptr;
         for (QQuickItem *i : ViewHarness::allItems(window))
-            if (i->objectName() == u"compactPageButton" && i->isVisible() && i->property("text").toString() == type)
+            if (i->objectName() == u"compactPageButton" && i->isVisible() &&
+                i->property("text").toString() == type)
                 button = i;
         QVERIFY(button);
         ViewHarness::click(button);
@@ -92,7 +93,8 @@ class FloatingBoardViewTest : public QObject {
         QVERIFY(ViewHarness::waitForFrame(window));
         QVERIFY(!item("compactAlertStrip")->isVisible());
         QVERIFY(item("compactConnectionDot")->property("color").value<QColor>() == QColor(0xFF66BB6Au));
-        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(), qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("floating_idle"));
 
         // A page from a tile: the tile turns the page's colour with its icon, type and action bar.
@@ -113,7 +115,7 @@ class FloatingBoardViewTest : public QObject {
 
         // A long press on an idle tile does nothing: no dialog, no page, no request.
         QQuickItem *op1 = tile(QStringLiteral("Op 1"));
-        QSignalSpy held(child(op1, "tileTouch"), SIGNAL(pressAndHold(QQuickMouseEvent*)));
+        QSignalSpy held(child(op1, "tileTouch"), SIGNAL(pressAndHold(QQuickMouseEvent *)));
         const int requestsBefore = pagesSent();
         QVERIFY(ViewHarness::longPress(op1, [&] { return held.count() > 0; }));
         QVERIFY(ViewHarness::waitForFrame(window));
@@ -132,7 +134,8 @@ class FloatingBoardViewTest : public QObject {
         // "✓ Clear" clears one; "ACK" the rest.
         ViewHarness::click(child(op2, "tileClearButton"));
         QTRY_VERIFY(!tile(QStringLiteral("Op 2"))->property("alerting").toBool());
-        QCOMPARE(item("compactAlertText")->property("text").toString(), QStringLiteral("Op 4: Hygienist Needed"));
+        QCOMPARE(item("compactAlertText")->property("text").toString(),
+                 QStringLiteral("Op 4: Hygienist Needed"));
         ViewHarness::click(item("compactAckButton"));
         QTRY_VERIFY(!tile(QStringLiteral("Op 4"))->property("alerting").toBool());
         QTRY_VERIFY(!item("compactAlertStrip")->isVisible());

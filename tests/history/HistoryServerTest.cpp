@@ -21,7 +21,8 @@ class HistoryServerTest : public QObject {
         history.fetch();
         QVERIFY(finished.wait());
         QVERIFY(!history.loading());
-        QVERIFY2(history.count() > 20 && history.count() <= 500, qPrintable(QString::number(history.count())));
+        QVERIFY2(history.count() > 20 && history.count() <= 500,
+                 qPrintable(QString::number(history.count())));
         QDateTime previous;
         QSet<QString> days;
         for (int row = 0; row < history.count(); ++row) {
@@ -29,7 +30,10 @@ class HistoryServerTest : public QObject {
             QVERIFY(!index.data(PageHistoryModel::RoomRole).toString().isEmpty());
             QVERIFY(!index.data(PageHistoryModel::TypeRole).toString().isEmpty());
             QCOMPARE(index.data(PageHistoryModel::ColorRole).value<QColor>().alpha(), 255);
-            days << index.data(PageHistoryModel::SubtitleRole).toString().section(QStringLiteral("  |  "), 1).section(u' ', 0, 1);
+            days << index.data(PageHistoryModel::SubtitleRole)
+                        .toString()
+                        .section(QStringLiteral("  |  "), 1)
+                        .section(u' ', 0, 1);
         }
         QVERIFY2(days.size() >= 10, qPrintable(QStringList(days.begin(), days.end()).join(u',')));
 

@@ -1,8 +1,9 @@
+#include "net/PagingApi.h"
+
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "core/PrefKeys.h"
 #include "core/SecretStore.h"
-#include "net/PagingApi.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -26,8 +27,8 @@ class PagingApiTest : public QObject {
         static const std::vector<Call> all = {
             {"probe", [](const PagingApi &a) { return a.probe(); }, "GET", "/rooms", "", false},
             {"rooms", [](const PagingApi &a) { return a.rooms(); }, "GET", "/rooms", "", false},
-            {"users", [](const PagingApi &a) { return a.users(std::chrono::seconds(8)); }, "GET", "/users/list", "",
-             false},
+            {"users", [](const PagingApi &a) { return a.users(std::chrono::seconds(8)); }, "GET",
+             "/users/list", "", false},
             {"login",
              [](const PagingApi &a) {
                  return a.login(QStringLiteral("anna"), QStringLiteral("1234"), QStringLiteral("Anna"),
@@ -36,32 +37,41 @@ class PagingApiTest : public QObject {
              "POST", "/users/login", R"({"username":"anna","pin":"1234","display_name":"Anna"})", false},
             {"send page", [](const PagingApi &a) { return a.sendPage(3, 7); }, "POST", "/pages",
              R"({"room_id":3,"button_type_id":7})", true},
-            {"acknowledge", [](const PagingApi &a) { return a.acknowledge(42); }, "POST", "/pages/42/acknowledge", "",
-             true},
-            {"broadcast", [](const PagingApi &a) { return a.broadcastAll(7); }, "POST", "/pages/broadcast-all",
-             R"({"button_type_id":7})", true},
-            {"snooze", [](const PagingApi &a) { return a.snooze(3, 5); }, "POST", "/rooms/3/snooze", R"({"minutes":5})",
-             true},
-            {"status", [](const PagingApi &a) { return a.setRoomStatus(3, QStringLiteral("doctor_exam")); }, "PUT",
-             "/rooms/3/status", R"({"status":"doctor_exam"})", true},
+            {"acknowledge", [](const PagingApi &a) { return a.acknowledge(42); }, "POST",
+             "/pages/42/acknowledge", "", true},
+            {"broadcast", [](const PagingApi &a) { return a.broadcastAll(7); }, "POST",
+             "/pages/broadcast-all", R"({"button_type_id":7})", true},
+            {"snooze", [](const PagingApi &a) { return a.snooze(3, 5); }, "POST", "/rooms/3/snooze",
+             R"({"minutes":5})", true},
+            {"status", [](const PagingApi &a) { return a.setRoomStatus(3, QStringLiteral("doctor_exam")); },
+             "PUT", "/rooms/3/status", R"({"status":"doctor_exam"})", true},
             {"note", [](const PagingApi &a) { return a.setRoomNote(3, QStringLiteral("a+b & c/é")); }, "PUT",
              "/rooms/3/note?note=a%2Bb%20%26%20c%2F%C3%A9", "", true},
-            {"chat history", [](const PagingApi &a) { return a.chatHistory(200); }, "GET", "/chat/history?limit=200",
-             "", true},
-            {"chat to everyone", [](const PagingApi &a) { return a.chatSend(QStringLiteral("hi"), std::nullopt); },
-             "POST", "/chat/send", R"({"message":"hi"})", true},
+            {"chat history", [](const PagingApi &a) { return a.chatHistory(200); }, "GET",
+             "/chat/history?limit=200", "", true},
+            {"chat to everyone",
+             [](const PagingApi &a) { return a.chatSend(QStringLiteral("hi"), std::nullopt); }, "POST",
+             "/chat/send", R"({"message":"hi"})", true},
             {"chat to one", [](const PagingApi &a) { return a.chatSend(QStringLiteral("hi"), 4); }, "POST",
              "/chat/send", R"({"message":"hi","recipient_user_id":4})", true},
-            {"history", [](const PagingApi &a) { return a.pageHistory(500); }, "GET", "/pages?limit=500", "", true},
-            {"analytics", [](const PagingApi &a) { return a.analyticsSummary(); }, "GET", "/analytics/summary", "",
+            {"history", [](const PagingApi &a) { return a.pageHistory(500); }, "GET", "/pages?limit=500", "",
              true},
-            {"bridge status", [](const PagingApi &a) { return a.bridgeStatus(); }, "GET", "/od_bridge/status", "",
-             true},
-            {"bridge today", [](const PagingApi &a) { return a.bridgeToday(); }, "GET", "/od_bridge/today", "", true},
-            {"bridge configure", [](const PagingApi &a) { return a.bridgeConfigure(Json{{"host", "db"}}); }, "POST",
-             "/od_bridge/configure", R"({"host":"db"})", true},
-            {"bridge test", [](const PagingApi &a) { return a.bridgeTest(Json{{"host", "db"}}); }, "POST",
-             "/od_bridge/test", R"({"host":"db"})", true},
+            {"analytics", [](const PagingApi &a) { return a.analyticsSummary(); }, "GET",
+             "/analytics/summary", "", true},
+            {"bridge status", [](const PagingApi &a) { return a.bridgeStatus(); }, "GET", "/od_bridge/status",
+             "", true},
+            {"bridge today", [](const PagingApi &a) { return a.bridgeToday(); }, "GET", "/od_bridge/today",
+             "", true},
+            {"bridge configure",
+             [](const PagingApi &a) {
+                 return a.bridgeConfigure(Json{{"host", "db"}});
+             },
+             "POST", "/od_bridge/configure", R"({"host":"db"})", true},
+            {"bridge test",
+             [](const PagingApi &a) {
+                 return a.bridgeTest(Json{{"host", "db"}});
+             },
+             "POST", "/od_bridge/test", R"({"host":"db"})", true},
             {"rename", [](const PagingApi &a) { return a.renameUser(4, QStringLiteral("Anna B.")); }, "PUT",
              "/users/4", R"({"display_name":"Anna B."})", true},
         };
@@ -69,7 +79,9 @@ class PagingApiTest : public QObject {
     }
 
   private Q_SLOTS:
-    void init() { QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, QStringLiteral("tok-1"))); }
+    void init() {
+        QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, QStringLiteral("tok-1")));
+    }
     void cleanup() { QCoro::waitFor(SecretStore::instance().remove(PrefKeys::sessionToken)); }
 
     void everyCallGoesWhereItSaysWithTheSessionOnlyOffTheSignInPath_data() {
@@ -114,19 +126,22 @@ class PagingApiTest : public QObject {
         const HttpResponse answer = QCoro::waitFor(api.pageHistory(500));
         QCOMPARE(answer.status, 401);
         QVERIFY(!server.requests().first().headers.contains("x-md-session"));
-        QCOMPARE(PagingApi::failureText(answer), std::optional<QString>(QStringLiteral("Server returned 401")));
+        QCOMPARE(PagingApi::failureText(answer),
+                 std::optional<QString>(QStringLiteral("Server returned 401")));
     }
 
     void failureTexts() {
         HttpResponse none;
         none.error = QStringLiteral("Connection refused");
-        QCOMPARE(PagingApi::failureText(none), std::optional<QString>(QStringLiteral("Cannot reach server: Connection refused")));
+        QCOMPARE(PagingApi::failureText(none),
+                 std::optional<QString>(QStringLiteral("Cannot reach server: Connection refused")));
         HttpResponse ok;
         ok.status = 200;
         QCOMPARE(PagingApi::failureText(ok), std::nullopt);
         HttpResponse refused;
         refused.status = 503;
-        QCOMPARE(PagingApi::failureText(refused), std::optional<QString>(QStringLiteral("Server returned 503")));
+        QCOMPARE(PagingApi::failureText(refused),
+                 std::optional<QString>(QStringLiteral("Server returned 503")));
     }
 };
 

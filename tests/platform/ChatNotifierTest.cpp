@@ -1,5 +1,6 @@
-#include "TestEnv.h"
 #include "platform/ChatNotifier.h"
+
+#include "TestEnv.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -23,8 +24,9 @@ class FakeNotificationServer : public QObject {
     uint nextId = 41;
 
     void emitSignal(const QString &name, const QVariantList &args) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"), name);
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), name);
         signal.setArguments(args);
         QDBusConnection::sessionBus().send(signal);
     }
@@ -60,8 +62,8 @@ class ChatNotifierTest : public QObject {
     void init() { server.shown.clear(); }
 
     void aReplyTypedInPlaceComesBack() {
-        server.capabilities = {QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions"),
-                               QStringLiteral("inline-reply")};
+        server.capabilities = {QStringLiteral("body"), QStringLiteral("body-markup"),
+                               QStringLiteral("actions"), QStringLiteral("inline-reply")};
         ChatNotifier notifier;
         QSignalSpy shown(&notifier, &ChatNotifier::shown);
         QSignalSpy replied(&notifier, &ChatNotifier::replied);
@@ -74,9 +76,11 @@ class ChatNotifierTest : public QObject {
         QCOMPARE(n.summary, QStringLiteral("Dr. Lee"));
         QCOMPARE(n.body, QStringLiteral("5 &lt; 6 &amp; &lt;b&gt;pt&lt;/b&gt; in chair")); // text, not markup
         QCOMPARE(n.actions, (QStringList{"inline-reply", "Reply", "dismiss", "Dismiss"}));
-        QCOMPARE(n.hints.value(QStringLiteral("x-kde-reply-placeholder-text")).toString(), QStringLiteral("Reply..."));
+        QCOMPARE(n.hints.value(QStringLiteral("x-kde-reply-placeholder-text")).toString(),
+                 QStringLiteral("Reply..."));
 
-        server.emitSignal(QStringLiteral("NotificationReplied"), {uint(server.nextId), QStringLiteral(" on my way ")});
+        server.emitSignal(QStringLiteral("NotificationReplied"),
+                          {uint(server.nextId), QStringLiteral(" on my way ")});
         QVERIFY(replied.wait());
         QCOMPARE(replied.first().at(0).value<ChatReplyTarget>(),
                  ChatReplyTarget::device(QStringLiteral("dev-9")));

@@ -132,7 +132,8 @@ class BridgeDbTest : public QObject {
         QVERIFY(op1 > 0 && h->addRoom(QStringLiteral("Op 2")) > 0 &&
                 h->addRoom(QStringLiteral("Front Desk")) > 0);
         QVERIFY(h->addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("1234")) > 0);
-        auth = {{"X-MD-Session", h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
+        auth = {
+            {"X-MD-Session", h->signInByDefault(QStringLiteral("alice"), QStringLiteral("1234")).toLatin1()}};
     }
 
     void cleanup() {
@@ -290,7 +291,8 @@ class BridgeDbTest : public QObject {
         QVERIFY(polls(3));
         // Garcia was in the chair of Op 1 before the bridge started: shown in the room's free note at
         // once, but not paged.
-        const QString garcia = provider ? QStringLiteral("Garcia, Bobby (DOC1)") : QStringLiteral("Garcia, Bobby");
+        const QString garcia =
+            provider ? QStringLiteral("Garcia, Bobby (DOC1)") : QStringLiteral("Garcia, Bobby");
         QCOMPARE(seatedPages(), 0);
         QCOMPARE(note(op1), garcia);
         const auto first = board.next("STICKY_NOTE");
@@ -321,8 +323,8 @@ class BridgeDbTest : public QObject {
         QVERIFY(polls(3));
         QCOMPARE(seatedPages(), alert ? 1 : 0); // once, on the change only
 
-        QVERIFY(
-            admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum = 103").arg(m_od.database())));
+        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum = 103")
+                          .arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), clear ? QString() : seatedNote);
         JCOMPARE(h->get(QStringLiteral("/od_bridge/today")).json["appointments"].back()["status_code"], 4);
@@ -332,8 +334,8 @@ class BridgeDbTest : public QObject {
     void completionLeavesOtherNotesAlone() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
-        QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_od.database())));
+        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103")
+                          .arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann (DOC1)"));
         // Staff add to the note; the appointment completing leaves their words, and so does Garcia's
@@ -341,19 +343,21 @@ class BridgeDbTest : public QObject {
         QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Lee%2C%20Ann%3A%20pano%20next").arg(op1))
                      .status,
                  200);
-        QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)").arg(m_od.database())));
+        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET AptStatus = 2 WHERE AptNum IN (102, 103)")
+                          .arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann: pano next"));
     }
 
     void aHugeDayIsReadInPartAndTextsAreCut() {
         const QString db = m_od.database();
-        QVERIFY(admin(QStringLiteral("ALTER TABLE %1.appointment MODIFY ProcDescript TEXT NOT NULL").arg(db)));
-        QVERIFY(admin(QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
-                                     " ProcDescript) SELECT 100000 + seq, 10, 1, 1, 1, CURDATE() + INTERVAL 600 MINUTE,"
-                                     " REPEAT('x', 300) FROM seq_1_to_100000")
-                          .arg(db)));
+        QVERIFY(
+            admin(QStringLiteral("ALTER TABLE %1.appointment MODIFY ProcDescript TEXT NOT NULL").arg(db)));
+        QVERIFY(admin(
+            QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
+                           " ProcDescript) SELECT 100000 + seq, 10, 1, 1, 1, CURDATE() + INTERVAL 600 MINUTE,"
+                           " REPEAT('x', 300) FROM seq_1_to_100000")
+                .arg(db)));
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls(1));
         JCOMPARE(status()["db_error"], "");
@@ -372,10 +376,11 @@ class BridgeDbTest : public QObject {
         h.reset();
         startPractice(3);
         const QString day = m_today.addDays(3).toString(Qt::ISODate);
-        QVERIFY(admin(QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
-                                     " ProcDescript) VALUES (601, 11, 1, 1, 1, CURDATE() + INTERVAL 3 DAY + INTERVAL"
-                                     " 540 MINUTE, 'Recall')")
-                          .arg(m_od.database())));
+        QVERIFY(admin(
+            QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
+                           " ProcDescript) VALUES (601, 11, 1, 1, 1, CURDATE() + INTERVAL 3 DAY + INTERVAL"
+                           " 540 MINUTE, 'Recall')")
+                .arg(m_od.database())));
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls(1));
         const Json today = h->get(QStringLiteral("/od_bridge/today")).json;
@@ -389,10 +394,11 @@ class BridgeDbTest : public QObject {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
         QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Back%20at%202").arg(op1)).status, 200);
-        QVERIFY(admin(QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
-                                     " ProcDescript, DateTimeArrived, DateTimeSeated) VALUES (502, 999, 1, 1, 1,"
-                                     " CURDATE() + INTERVAL 700 MINUTE, 'Walk-in', NOW(), NOW())")
-                          .arg(m_od.database())));
+        QVERIFY(admin(
+            QStringLiteral("INSERT INTO %1.appointment (AptNum, PatNum, AptStatus, Op, ProvNum, AptDateTime,"
+                           " ProcDescript, DateTimeArrived, DateTimeSeated) VALUES (502, 999, 1, 1, 1,"
+                           " CURDATE() + INTERVAL 700 MINUTE, 'Walk-in', NOW(), NOW())")
+                .arg(m_od.database())));
         QVERIFY(polls());
         const Json day = h->get(QStringLiteral("/od_bridge/today")).json;
         bool listed = false;
@@ -409,8 +415,8 @@ class BridgeDbTest : public QObject {
     void aRestartDoesNotPageAgain() {
         QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
         QVERIFY(polls());
-        QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_od.database())));
+        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103")
+                          .arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(seatedPages(), 1);
 
@@ -449,8 +455,8 @@ class BridgeDbTest : public QObject {
         JCOMPARE(status()["db_connected"], false);
         QVERIFY(qstr(status()["db_error"].get<std::string>()).contains(QLatin1String("Access denied")));
         // Meanwhile a patient is seated; it shows once the database answers again.
-        QVERIFY(admin(
-            QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103").arg(m_od.database())));
+        QVERIFY(admin(QStringLiteral("UPDATE %1.appointment SET DateTimeSeated = NOW() WHERE AptNum = 103")
+                          .arg(m_od.database())));
         QVERIFY(polls());
         QCOMPARE(note(op1), QStringLiteral("Garcia, Bobby (DOC1)")); // as the first poll found it
 

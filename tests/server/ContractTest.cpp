@@ -80,7 +80,8 @@ class ContractTest : public QObject {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("open");
         QTest::addColumn<int>("signedInStatus");
-        const auto row = [](const char *method, const QString &path, const QByteArray &body, bool open, int status) {
+        const auto row = [](const char *method, const QString &path, const QByteArray &body, bool open,
+                            int status) {
             QTest::addRow("%s %s", method, qPrintable(path))
                 << QByteArray(method) << path << body << open << status;
         };
@@ -110,7 +111,8 @@ class ContractTest : public QObject {
         QFETCH(QByteArray, body);
         QFETCH(bool, open);
         QFETCH(int, signedInStatus);
-        const HttpResult paged = h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}});
+        const HttpResult paged =
+            h->post(QStringLiteral("/pages"), Json{{"room_id", op2}, {"button_type_id", doctor}});
         QCOMPARE(paged.status, 200);
         quint16 closedPort = 0;
         {
@@ -662,7 +664,9 @@ class ContractTest : public QObject {
         // The board too, as older clients use it; the staff chat still needs a session.
         const qint64 room = legacy.addRoom(QStringLiteral("Op 9"));
         const qint64 type = legacy.addType(QStringLiteral("Checkout"));
-        QCOMPARE(legacy.post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", type}}).status, 200);
+        QCOMPARE(
+            legacy.post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", type}}).status,
+            200);
         QCOMPARE(legacy.get(QStringLiteral("/pages")).json.size(), size_t(1));
         QCOMPARE(legacy.get(QStringLiteral("/rooms")).json[0].size(), size_t(7)); // whole rooms
         QCOMPARE(legacy.get(QStringLiteral("/chat/history")).status, 401);

@@ -5,10 +5,9 @@
 
 #include "ServerHarness.h"
 
-#include <QSignalSpy>
-
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -513,20 +512,25 @@ class LiveHubTest : public QObject {
         QFETCH(QString, session);
         if (session == QLatin1String("ended")) {
             session = h->login(QStringLiteral("bob"), QStringLiteral("2222"));
-            QCOMPARE(h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"pin", "9876"}}, h->admin()).status,
-                     200);
+            QCOMPARE(
+                h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"pin", "9876"}}, h->admin()).status,
+                200);
         }
         auto outsider = stranger(session);
         auto member = connectClient(); // signed in by its handshake
         QVERIFY(outsider && member);
         // Every kind of event, the bridge's notes and the staff chat among them.
-        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status, 200);
-        QCOMPARE(h->send("PUT", QStringLiteral("/rooms/%1/note?note=Mrs.%20G.%20allergic%20to%20latex").arg(op1))
-                     .status,
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status,
                  200);
-        QCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", "Mrs. G. in Op 2 is allergic"}}).status,
+        QCOMPARE(
+            h->send("PUT", QStringLiteral("/rooms/%1/note?note=Mrs.%20G.%20allergic%20to%20latex").arg(op1))
+                .status,
+            200);
+        QCOMPARE(
+            h->post(QStringLiteral("/chat/send"), Json{{"message", "Mrs. G. in Op 2 is allergic"}}).status,
+            200);
+        QCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", doctor}}).status,
                  200);
-        QCOMPARE(h->post(QStringLiteral("/pages/broadcast-all"), Json{{"button_type_id", doctor}}).status, 200);
         QVERIFY(member->next("PAGE") && member->next("STICKY_NOTE") && member->next("CHAT") &&
                 member->next("BROADCAST_ALL") && member->next("PING"));
         QCOMPARE(eventsOf(framesUntilAnswered(*outsider)), std::vector<std::string>{"ERROR"});
@@ -548,7 +552,8 @@ class LiveHubTest : public QObject {
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         auto late = stranger();
         QVERIFY(b && late);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
         late->sendJson(Json{{"event", "REGISTER"},
                             {"device_id", "dev-b"},
                             {"token", str(h->login(QStringLiteral("carol"), QStringLiteral("3333")))}});
@@ -556,7 +561,8 @@ class LiveHubTest : public QObject {
         const auto refused = late->next("ERROR");
         QVERIFY(refused);
         JCOMPARE((*refused)["detail"], "This device is registered to another user.");
-        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status,
+                 200);
         QVERIFY(late->next("PAGE"));
     }
 
@@ -581,7 +587,8 @@ class LiveHubTest : public QObject {
         // Signed in within the grace time: kept.
         auto late = stranger();
         QVERIFY(late);
-        late->sendJson(Json{{"event", "REGISTER"}, {"device_id", "dev-d"}, {"token", str(h->defaultToken())}});
+        late->sendJson(
+            Json{{"event", "REGISTER"}, {"device_id", "dev-d"}, {"token", str(h->defaultToken())}});
         QVERIFY(late->next("INIT"));
         const int pingsBefore = count(late->frames(), "PING");
         QTRY_VERIFY_WITH_TIMEOUT(count(late->frames(), "PING") >= pingsBefore + 10, 5000); // well past 150 ms
@@ -595,7 +602,8 @@ class LiveHubTest : public QObject {
         auto older = stranger();
         QVERIFY(older);
         QVERIFY(older->next("INIT"));
-        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", type}}).status, 200);
+        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", room}, {"button_type_id", type}}).status,
+                 200);
         QVERIFY(older->next("PAGE"));
     }
 
@@ -606,7 +614,8 @@ class LiveHubTest : public QObject {
         auto outsider = stranger();
         QVERIFY(a && b && c && outsider);
         // Bob answers Alice's direct message from its notification.
-        b->sendJson(Json{{"event", "CHAT_MESSAGE"}, {"content", " On my way "}, {"recipient_user_id", alice}});
+        b->sendJson(
+            Json{{"event", "CHAT_MESSAGE"}, {"content", " On my way "}, {"recipient_user_id", alice}});
         for (WsClient *who : {a.get(), b.get()}) {
             const auto reply = who->next("CHAT");
             QVERIFY(reply);
@@ -617,7 +626,8 @@ class LiveHubTest : public QObject {
         QCOMPARE(count(framesSoFar(*c), "CHAT"), 0);
         QCOMPARE(count(framesUntilAnswered(*outsider), "CHAT"), 0);
         // Stored as a direct line: Carol's history does not hold it, Alice's does.
-        QCOMPARE(h->get(QStringLiteral("/chat/history"), h->session(QStringLiteral("carol"), QStringLiteral("3333")))
+        QCOMPARE(h->get(QStringLiteral("/chat/history"),
+                        h->session(QStringLiteral("carol"), QStringLiteral("3333")))
                      .json.size(),
                  size_t(0));
         QCOMPARE(h->get(QStringLiteral("/chat/history")).json.size(), size_t(1));

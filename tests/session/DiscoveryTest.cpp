@@ -1,7 +1,8 @@
+#include "Discovery.h"
+
 #include "FakeHttpServer.h"
 #include "InProcessServer.h"
 #include "TestEnv.h"
-#include "Discovery.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "net/HttpClient.h"
@@ -21,7 +22,8 @@ using mendora::server::DiscoveryResponder;
 using mendora::server::ServerOptions;
 
 namespace {
-const QString kNotFound = QStringLiteral("No Mendora server found on this network.\nEnter the server address manually.");
+const QString kNotFound =
+    QStringLiteral("No Mendora server found on this network.\nEnter the server address manually.");
 
 quint16 closedPort() {
     QTcpServer probe;
@@ -42,7 +44,8 @@ std::unique_ptr<InProcessServer> namedServer(const QString &name, int answersPer
 }
 
 QByteArray answerText(const char *id, int port, const char *nonce) {
-    nlohmann::json answer{{"protocol", "mendora-discovery"}, {"version", 2}, {"id", id}, {"name", "n"}, {"port", port}};
+    nlohmann::json answer{
+        {"protocol", "mendora-discovery"}, {"version", 2}, {"id", id}, {"name", "n"}, {"port", port}};
     if (nonce)
         answer["nonce"] = nonce;
     return QByteArray::fromStdString(answer.dump());
@@ -130,18 +133,19 @@ class DiscoveryTest : public QObject {
         controller.setTimeContext(&time);
         controller.setAddress(QStringLiteral("typed"));
         if (whilePicking)
-            connect(&controller, &ServerConfigController::serverChoicesChanged, &controller, [&controller, whilePicking] {
-                if (!controller.serverChoices().isEmpty())
-                    whilePicking();
-            });
+            connect(&controller, &ServerConfigController::serverChoicesChanged, &controller,
+                    [&controller, whilePicking] {
+                        if (!controller.serverChoices().isEmpty())
+                            whilePicking();
+                    });
         controller.autoDiscover();
         QVERIFY(controller.connecting());
         QTRY_VERIFY_WITH_TIMEOUT(!controller.connecting(), 10000);
     }
     static std::optional<QString> storedUrl() { return Preferences::instance().string(PrefKeys::serverUrl); }
     static void pick(ServerConfigController &controller, int index) {
-        QMetaObject::invokeMethod(&controller, [&controller, index] { controller.chooseServer(index); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &controller, [&controller, index] { controller.chooseServer(index); }, Qt::QueuedConnection);
     }
     static QStringList offered(const ServerConfigController &controller, const char *role) {
         QStringList out;
@@ -168,7 +172,8 @@ class DiscoveryTest : public QObject {
         QVERIFY(!found[0].disputed);
 
         // Through the address screen: offered, and nothing kept or probed until the user picks it.
-        Preferences::instance().setString(PrefKeys::discoveryPorts, QStringLiteral(" %1 , nonsense,70000").arg(port));
+        Preferences::instance().setString(PrefKeys::discoveryPorts,
+                                          QStringLiteral(" %1 , nonsense,70000").arg(port));
         for (const bool picked : {false, true}) {
             ServerConfigController controller;
             QSignalSpy ready(&controller, &ServerConfigController::serverReady);
@@ -222,8 +227,9 @@ class DiscoveryTest : public QObject {
         QCOMPARE(names, (QStringList{"Reception", "Test server"}));
         QVERIFY(!found[0].disputed && !found[1].disputed);
 
-        Preferences::instance().setString(PrefKeys::discoveryPorts,
-                                          QStringLiteral("%1,%2").arg(real->server().port()).arg(test->server().port()));
+        Preferences::instance().setString(
+            PrefKeys::discoveryPorts,
+            QStringLiteral("%1,%2").arg(real->server().port()).arg(test->server().port()));
         ServerConfigController controller;
         QSignalSpy ready(&controller, &ServerConfigController::serverReady);
         QString picked;
@@ -250,8 +256,9 @@ class DiscoveryTest : public QObject {
         QCOMPARE(impostor.id(), real->server().discovery()->id());
         impostor.answerQueries();
 
-        Preferences::instance().setString(PrefKeys::discoveryPorts,
-                                          QStringLiteral("%1,%2").arg(real->server().port()).arg(impostor.port()));
+        Preferences::instance().setString(
+            PrefKeys::discoveryPorts,
+            QStringLiteral("%1,%2").arg(real->server().port()).arg(impostor.port()));
         ServerConfigController controller;
         QSignalSpy ready(&controller, &ServerConfigController::serverReady);
         QStringList addresses;
@@ -273,7 +280,8 @@ class DiscoveryTest : public QObject {
         QCOMPARE(addresses, expected);
         QCOMPARE(disputed, (QVariantList{true, true}));
         QVERIFY(!warning.isEmpty());
-        QVERIFY2(spoken.count(QStringLiteral("Another address claims to be this same server.")) == 2, qPrintable(spoken));
+        QVERIFY2(spoken.count(QStringLiteral("Another address claims to be this same server.")) == 2,
+                 qPrintable(spoken));
         QCOMPARE(ready.size(), 0);
         QVERIFY(!storedUrl());
         QCOMPARE(impostorHttp.requestLines().size(), 0); // not even probed
@@ -316,7 +324,9 @@ class DiscoveryTest : public QObject {
         QUdpSocket sender;
         QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
         const QList<QByteArray> malformed{
-            "", "not json", "[1,2]",
+            "",
+            "not json",
+            "[1,2]",
             R"({"protocol":"mendora-discovery","version":1,"type":"query"})", // an older client's: no nonce
             R"({"protocol":"mendora-discovery","version":2,"type":"query"})",
             R"({"protocol":"mendora-discovery","version":2,"type":"query","nonce":7})",
@@ -325,9 +335,10 @@ class DiscoveryTest : public QObject {
             R"({"protocol":"other","version":2,"type":"query","nonce":"0123456789abcdef0123456789abcdef"})",
             R"({"protocol":"mendora-discovery","version":2,"nonce":"0123456789abcdef0123456789abcdef"})",
             R"({"protocol":"mendora-discovery","version":"2","type":"query","nonce":"0123456789abcdef0123456789abcdef"})",
-            QByteArray(R"({"protocol":"mendora-discovery","version":2,"type":"query","nonce":")") + QByteArray(80, 'a') +
-                "\"}",
-            QByteArray(R"({"protocol":"mendora-discovery","version":2,"type":"query","nonce":"0123456789abcdef","pad":")") +
+            QByteArray(R"({"protocol":"mendora-discovery","version":2,"type":"query","nonce":")") +
+                QByteArray(80, 'a') + "\"}",
+            QByteArray(
+                R"({"protocol":"mendora-discovery","version":2,"type":"query","nonce":"0123456789abcdef","pad":")") +
                 QByteArray(600, 'x') + "\"}"};
         for (const QByteArray &d : malformed)
             sender.writeDatagram(d, QHostAddress::LocalHost, port);
@@ -374,7 +385,8 @@ class DiscoveryTest : public QObject {
         floodFromForgedSenders(*responder, senders, queriesEach);
         QCOMPARE(responder->answered(), floodAnswered);
         QCOMPARE(responder->ignored(), senders * queriesEach - floodAnswered);
-        QVERIFY(responder->senders() <= (budget > 0 ? budget : DiscoveryResponder::kDefaultAnswersPerSecondInAll));
+        QVERIFY(responder->senders() <=
+                (budget > 0 ? budget : DiscoveryResponder::kDefaultAnswersPerSecondInAll));
 
         const int ignoredBefore = responder->ignored();
         const QList<DiscoveredServer> found = searchAt({server->server().port()});
@@ -394,23 +406,30 @@ class DiscoveryTest : public QObject {
     void answersFromOtherProgramsAreIgnored_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("not JSON") << QByteArray("hello");
-        QTest::newRow("other protocol") << QByteArray(R"({"protocol":"x","version":2,"id":"a","name":"n","port":80,"nonce":"00ff"})");
-        QTest::newRow("older version") << QByteArray(R"({"protocol":"mendora-discovery","version":1,"id":"a","name":"n","port":80,"nonce":"00ff"})");
+        QTest::newRow("other protocol")
+            << QByteArray(R"({"protocol":"x","version":2,"id":"a","name":"n","port":80,"nonce":"00ff"})");
+        QTest::newRow("older version") << QByteArray(
+            R"({"protocol":"mendora-discovery","version":1,"id":"a","name":"n","port":80,"nonce":"00ff"})");
         QTest::newRow("port out of range") << answerText("a", 70000, "00ff");
-        QTest::newRow("port as text") << QByteArray(R"({"protocol":"mendora-discovery","version":2,"id":"a","name":"n","port":"80","nonce":"00ff"})");
-        QTest::newRow("no id") << QByteArray(R"({"protocol":"mendora-discovery","version":2,"name":"n","port":80,"nonce":"00ff"})");
+        QTest::newRow("port as text") << QByteArray(
+            R"({"protocol":"mendora-discovery","version":2,"id":"a","name":"n","port":"80","nonce":"00ff"})");
+        QTest::newRow("no id") << QByteArray(
+            R"({"protocol":"mendora-discovery","version":2,"name":"n","port":80,"nonce":"00ff"})");
         QTest::newRow("no nonce") << answerText("a", 80, nullptr);
         QTest::newRow("another nonce") << answerText("a", 80, "00fe");
-        QTest::newRow("nonce as a number") << QByteArray(R"({"protocol":"mendora-discovery","version":2,"id":"a","name":"n","port":80,"nonce":255})");
+        QTest::newRow("nonce as a number") << QByteArray(
+            R"({"protocol":"mendora-discovery","version":2,"id":"a","name":"n","port":80,"nonce":255})");
     }
     void answersFromOtherProgramsAreIgnored() {
         QFETCH(QByteArray, answer);
         QVERIFY(!ServerDiscovery::readAnswer(answer, QHostAddress::LocalHost, "00ff"));
         const QByteArray good = answerText("a", 8080, "00ff");
-        const auto server = ServerDiscovery::readAnswer(good, QHostAddress(QStringLiteral("::ffff:192.168.1.20")), "00ff");
+        const auto server =
+            ServerDiscovery::readAnswer(good, QHostAddress(QStringLiteral("::ffff:192.168.1.20")), "00ff");
         QVERIFY(server);
         QCOMPARE(server->address, QStringLiteral("http://192.168.1.20:8080"));
-        QVERIFY(!ServerDiscovery::readAnswer(good, QHostAddress::LocalHost, QByteArray())); // a search always has one
+        QVERIFY(!ServerDiscovery::readAnswer(good, QHostAddress::LocalHost,
+                                             QByteArray())); // a search always has one
     }
 
     void noncesDifferEverySearch() {
@@ -426,28 +445,35 @@ class DiscoveryTest : public QObject {
     void answersAreMergedByIdAndAddress_data() {
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QStringList>("offered"); // "address" or "address!" when marked
-        QTest::newRow("one server, answering twice") << QStringList{"a@http://192.168.1.5:8000", "a@http://192.168.1.5:8000"}
-                                                     << QStringList{"http://192.168.1.5:8000"};
+        QTest::newRow("one server, answering twice")
+            << QStringList{"a@http://192.168.1.5:8000", "a@http://192.168.1.5:8000"}
+            << QStringList{"http://192.168.1.5:8000"};
         QTest::newRow("two servers") << QStringList{"a@http://192.168.1.5:8000", "b@http://192.168.1.6:8000"}
                                      << QStringList{"http://192.168.1.5:8000", "http://192.168.1.6:8000"};
-        QTest::newRow("one id from another port") << QStringList{"a@http://127.0.0.1:8000", "a@http://127.0.0.1:9000"}
-                                                  << QStringList{"http://127.0.0.1:8000!", "http://127.0.0.1:9000!"};
-        QTest::newRow("one id from another PC") << QStringList{"a@http://192.168.1.5:8000", "b@http://192.168.1.6:8000", "a@http://192.168.1.7:8000"}
-                                                << QStringList{"http://192.168.1.5:8000!", "http://192.168.1.6:8000", "http://192.168.1.7:8000!"};
+        QTest::newRow("one id from another port")
+            << QStringList{"a@http://127.0.0.1:8000", "a@http://127.0.0.1:9000"}
+            << QStringList{"http://127.0.0.1:8000!", "http://127.0.0.1:9000!"};
+        QTest::newRow("one id from another PC")
+            << QStringList{"a@http://192.168.1.5:8000", "b@http://192.168.1.6:8000",
+                           "a@http://192.168.1.7:8000"}
+            << QStringList{"http://192.168.1.5:8000!", "http://192.168.1.6:8000", "http://192.168.1.7:8000!"};
         QTest::newRow("the server on this PC, by loopback and by its network address")
-            << QStringList{"a@http://127.0.0.1:8000", "a@http://192.168.1.20:8000"} << QStringList{"http://127.0.0.1:8000"};
+            << QStringList{"a@http://127.0.0.1:8000", "a@http://192.168.1.20:8000"}
+            << QStringList{"http://127.0.0.1:8000"};
         QTest::newRow("this PC and another PC with one id")
-            << QStringList{"a@http://127.0.0.1:8000", "a@http://192.168.1.20:8000", "a@http://192.168.1.21:8000"}
+            << QStringList{"a@http://127.0.0.1:8000", "a@http://192.168.1.20:8000",
+                           "a@http://192.168.1.21:8000"}
             << QStringList{"http://127.0.0.1:8000!", "http://192.168.1.21:8000!"};
     }
     void answersAreMergedByIdAndAddress() {
         QFETCH(QStringList, answers);
         QFETCH(QStringList, offered);
-        const QList<QHostAddress> thisPc{QHostAddress(QStringLiteral("192.168.1.20")), QHostAddress::LocalHost};
+        const QList<QHostAddress> thisPc{QHostAddress(QStringLiteral("192.168.1.20")),
+                                         QHostAddress::LocalHost};
         QList<DiscoveredServer> found;
         for (const QString &answer : answers)
-            ServerDiscovery::addAnswer(found, {answer.section(u'@', 0, 0), QStringLiteral("n"), answer.section(u'@', 1)},
-                                       thisPc);
+            ServerDiscovery::addAnswer(
+                found, {answer.section(u'@', 0, 0), QStringLiteral("n"), answer.section(u'@', 1)}, thisPc);
         QStringList got;
         for (const DiscoveredServer &server : found)
             got << server.address + (server.disputed ? QStringLiteral("!") : QString());
@@ -457,11 +483,13 @@ class DiscoveryTest : public QObject {
     void namesAreShownOnOneLine_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Reception" << "Reception";
+        QTest::newRow("plain") << "Reception"
+                               << "Reception";
         QTest::newRow("a line break posing as an address") << "Reception\nhttp://192.168.1.5:8000"
-                                                            << "Reception http://192.168.1.5:8000";
+                                                           << "Reception http://192.168.1.5:8000";
         QTest::newRow("right-to-left override") << QStringLiteral("Front\u202Edesk") << "Front desk";
-        QTest::newRow("blank") << " \t " << "Unnamed server";
+        QTest::newRow("blank") << " \t "
+                               << "Unnamed server";
     }
     void namesAreShownOnOneLine() {
         QFETCH(QString, name);

@@ -1,6 +1,6 @@
+#include "Discovery.h"
 #include "InProcessServer.h"
 #include "TestEnv.h"
-#include "Discovery.h"
 #include "ViewHarness.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
@@ -43,15 +43,15 @@ class Impostor {
             while (m_socket.hasPendingDatagrams()) {
                 const QNetworkDatagram query = m_socket.receiveDatagram();
                 if (const auto nonce = DiscoveryResponder::queryNonce(query.data()))
-                    m_socket.writeDatagram(
-                        QByteArray::fromStdString(nlohmann::json{{"protocol", "mendora-discovery"},
-                                                                 {"version", 2},
-                                                                 {"id", id.toStdString()},
-                                                                 {"name", "Reception"},
-                                                                 {"port", m_httpPort},
-                                                                 {"nonce", nonce->toStdString()}}
-                                                      .dump()),
-                        query.senderAddress(), quint16(query.senderPort()));
+                    m_socket.writeDatagram(QByteArray::fromStdString(nlohmann::json{
+                                               {"protocol", "mendora-discovery"},
+                                               {"version", 2},
+                                               {"id", id.toStdString()},
+                                               {"name", "Reception"},
+                                               {"port", m_httpPort},
+                                               {"nonce",
+                                                nonce->toStdString()}}.dump()),
+                                           query.senderAddress(), quint16(query.senderPort()));
             }
         });
         return true;
@@ -130,7 +130,8 @@ class DiscoveryViewTest : public QObject {
         QVERIFY(!item("serverPickerWarning")->isVisible());
         QCOMPARE(ViewHarness::accessible(choices()[0])->text(QAccessible::Name),
                  QStringLiteral("Reception, ") + server.baseUrl());
-        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(), qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         QVERIFY(!stored());
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_one_server_found"));
 
@@ -157,11 +158,13 @@ class DiscoveryViewTest : public QObject {
         InProcessServer test(std::chrono::minutes(1), [](ServerOptions &o) { named(o, "Test server"); });
         QVERIFY(reception.started() && test.started());
         Preferences::instance().setString(
-            PrefKeys::discoveryPorts, QStringLiteral("%1,%2").arg(reception.server().port()).arg(test.server().port()));
+            PrefKeys::discoveryPorts,
+            QStringLiteral("%1,%2").arg(reception.server().port()).arg(test.server().port()));
         openScreen();
         search();
         QCOMPARE(choices().size(), 2);
-        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(), qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_choose_server"));
 
         // The screen reader presses the test server: probed and on to sign-in.
@@ -183,8 +186,8 @@ class DiscoveryViewTest : public QObject {
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0)); // the impostor's own "server"
         Impostor impostor(closed.serverPort());
         QVERIFY(impostor.poseAs(real.server().port()));
-        Preferences::instance().setString(PrefKeys::discoveryPorts,
-                                          QStringLiteral("%1,%2").arg(real.server().port()).arg(impostor.port()));
+        Preferences::instance().setString(
+            PrefKeys::discoveryPorts, QStringLiteral("%1,%2").arg(real.server().port()).arg(impostor.port()));
         openScreen();
         search();
         const QList<QQuickItem *> offered = choices();
@@ -192,9 +195,11 @@ class DiscoveryViewTest : public QObject {
         QStringList addresses;
         for (QQuickItem *choice : offered) {
             QCOMPARE(textOf(choice, "serverChoiceName"), QStringLiteral("Reception"));
-            QCOMPARE(textOf(choice, "serverChoiceMark"), QStringLiteral("Another address claims to be this same server."));
-            QVERIFY(ViewHarness::accessible(choice)->text(QAccessible::Name).endsWith(
-                QStringLiteral("Another address claims to be this same server.")));
+            QCOMPARE(textOf(choice, "serverChoiceMark"),
+                     QStringLiteral("Another address claims to be this same server."));
+            QVERIFY(ViewHarness::accessible(choice)
+                        ->text(QAccessible::Name)
+                        .endsWith(QStringLiteral("Another address claims to be this same server.")));
             addresses << textOf(choice, "serverChoiceAddress");
         }
         addresses.sort();
@@ -202,9 +207,11 @@ class DiscoveryViewTest : public QObject {
         expected.sort();
         QCOMPARE(addresses, expected);
         QVERIFY(item("serverPickerWarning")->isVisible());
-        QVERIFY(ViewHarness::accessible(item("serverPickerWarning"))->text(QAccessible::Name).startsWith(
-            QStringLiteral("Two or more addresses claim to be the same server")));
-        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(), qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QVERIFY(ViewHarness::accessible(item("serverPickerWarning"))
+                    ->text(QAccessible::Name)
+                    .startsWith(QStringLiteral("Two or more addresses claim to be the same server")));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         QVERIFY(!stored());
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_disputed_server"));
 

@@ -57,8 +57,8 @@ class ReferenceServerTest : public QObject {
         request.headers = headers;
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         // As the signed-in user of this PC, as the board's own requests go.
-        request.headers.append(qMakePair(QByteArray("X-MD-Session"),
-                                         (co_await PagingApi::sessionToken()).toUtf8()));
+        request.headers.append(
+            qMakePair(QByteArray("X-MD-Session"), (co_await PagingApi::sessionToken()).toUtf8()));
         request.body = body;
         request.deadline = 5s;
         co_return co_await HttpClient::instance().send(std::move(request));

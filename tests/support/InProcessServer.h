@@ -64,7 +64,8 @@ class InProcessServer {
         const QString token = QString::fromStdString(json["token"].get<std::string>());
         Preferences &prefs = Preferences::instance();
         prefs.setString(PrefKeys::username, QString::fromStdString(json.value("username", std::string())));
-        prefs.setString(PrefKeys::displayName, QString::fromStdString(json.value("display_name", std::string())));
+        prefs.setString(PrefKeys::displayName,
+                        QString::fromStdString(json.value("display_name", std::string())));
         prefs.setInt(PrefKeys::userId, json.value("id", qint64(-1)));
         prefs.sync();
         QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, token));

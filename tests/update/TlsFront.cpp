@@ -17,9 +17,10 @@ TlsFront::TlsFront(quint16 backendPort, QObject *parent) : QObject(parent), m_ba
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout", key, "-out", cert,
-                   "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout", key, "-out",
+                   cert, "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
         m_error = QStringLiteral("openssl could not make the test server's certificate: ") +
                   QString::fromLocal8Bit(openssl.readAll()) + openssl.errorString();
         return;
@@ -60,8 +61,10 @@ void TlsFront::relay(QSslSocket *client) {
         backend->disconnectFromHost();
         client->deleteLater();
     });
-    connect(client, &QSslSocket::readyRead, backend, [client, backend] { backend->write(client->readAll()); });
-    connect(backend, &QTcpSocket::readyRead, client, [client, backend] { client->write(backend->readAll()); });
+    connect(client, &QSslSocket::readyRead, backend,
+            [client, backend] { backend->write(client->readAll()); });
+    connect(backend, &QTcpSocket::readyRead, client,
+            [client, backend] { client->write(backend->readAll()); });
     // The server behind closes after its answer (the end of a body without a length): so does the front.
     connect(backend, &QTcpSocket::disconnected, client, [client, backend] {
         client->write(backend->readAll());

@@ -74,7 +74,8 @@ struct Snack {
 };
 
 QByteArray offer(const QString &clientUrl, const QString &version = QStringLiteral("7.6.0")) {
-    return QStringLiteral(R"({"event":"UPDATE_AVAILABLE","version":"%1","notes":"Faster board","client_url":"%2"})")
+    return QStringLiteral(
+               R"({"event":"UPDATE_AVAILABLE","version":"%1","notes":"Faster board","client_url":"%2"})")
         .arg(version, clientUrl)
         .toUtf8();
 }
@@ -111,7 +112,9 @@ class UpdateFlowTest : public QObject {
         update->setManifestUrl(QUrl(site->baseUrl() + QStringLiteral("/mendora/version.json")));
         update->setTempFolder(temp->path());
         connect(update.get(), &UpdateController::snack, this,
-                [this](const QString &text, const QColor &color, int ms) { snacks << Snack{text, color, ms}; });
+                [this](const QString &text, const QColor &color, int ms) {
+                    snacks << Snack{text, color, ms};
+                });
         connect(update.get(), &UpdateController::progressChanged, this, [this] {
             if (statuses.isEmpty() || statuses.last() != update->installStatus())
                 statuses << update->installStatus();
@@ -153,7 +156,6 @@ class UpdateFlowTest : public QObject {
         if (!tls->started())
             qWarning("no HTTPS test site: %s", qPrintable(tls->error()));
         tls->trust();
-
     }
     void init() {
         site = std::make_unique<FakeHttpServer>();
@@ -183,29 +185,64 @@ class UpdateFlowTest : public QObject {
         QTest::addColumn<QString>("title"); // empty: no banner
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("url"); // "fallback": the site's /download next to the manifest
-        QTest::newRow("newer minor, all keys")
-            << 200 << QByteArray("{\"version\":\"7.6\",\"download_url\":\"https://get.example.com/m.exe\",\"notes\":\"Chat\"}")
-            << "Mendora v7.6 is available" << "Chat" << "https://get.example.com/m.exe";
-        QTest::newRow("newer patch, no download_url") << 200 << QByteArray(R"({"version":"7.5.1"})")
-                                                      << "Mendora v7.5.1 is available" << "" << "fallback";
+        QTest::newRow("newer minor, all keys") << 200
+                                               << QByteArray("{\"version\":\"7.6\",\"download_url\":\"https:/"
+                                                             "/get.example.com/m.exe\",\"notes\":\"Chat\"}")
+                                               << "Mendora v7.6 is available"
+                                               << "Chat"
+                                               << "https://get.example.com/m.exe";
+        QTest::newRow("newer patch, no download_url")
+            << 200 << QByteArray(R"({"version":"7.5.1"})") << "Mendora v7.5.1 is available"
+            << ""
+            << "fallback";
         QTest::newRow("null download_url and notes")
-            << 200 << QByteArray(R"({"version":"8","download_url":null,"notes":null})") << "Mendora v8 is available"
-            << "" << "fallback";
-        QTest::newRow("same version") << 200 << QByteArray(R"({"version":"7.5.0","notes":"x"})") << "" << "" << "";
-        QTest::newRow("lower version") << 200 << QByteArray(R"({"version":"7.4.9"})") << "" << "" << "";
-        QTest::newRow("empty version") << 200 << QByteArray(R"({"version":""})") << "" << "" << "";
-        QTest::newRow("null version") << 200 << QByteArray(R"({"version":null})") << "" << "" << "";
-        QTest::newRow("no version") << 200 << QByteArray(R"({"notes":"x"})") << "" << "" << "";
-        QTest::newRow("suffix") << 200 << QByteArray(R"({"version":"7.6.0-beta"})") << "" << "" << "";
-        QTest::newRow("fourth component only") << 200 << QByteArray(R"({"version":"7.5.0.1"})") << "" << "" << "";
-        QTest::newRow("version not text") << 200 << QByteArray(R"({"version":7.6})") << "" << "" << "";
-        QTest::newRow("notes not text") << 200 << QByteArray(R"({"version":"7.6","notes":["a"]})") << "" << "" << "";
+            << 200 << QByteArray(R"({"version":"8","download_url":null,"notes":null})")
+            << "Mendora v8 is available"
+            << ""
+            << "fallback";
+        QTest::newRow("same version") << 200 << QByteArray(R"({"version":"7.5.0","notes":"x"})") << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("lower version") << 200 << QByteArray(R"({"version":"7.4.9"})") << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("empty version") << 200 << QByteArray(R"({"version":""})") << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("null version") << 200 << QByteArray(R"({"version":null})") << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("no version") << 200 << QByteArray(R"({"notes":"x"})") << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("suffix") << 200 << QByteArray(R"({"version":"7.6.0-beta"})") << ""
+                                << ""
+                                << "";
+        QTest::newRow("fourth component only") << 200 << QByteArray(R"({"version":"7.5.0.1"})") << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("version not text") << 200 << QByteArray(R"({"version":7.6})") << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("notes not text") << 200 << QByteArray(R"({"version":"7.6","notes":["a"]})") << ""
+                                        << ""
+                                        << "";
         QTest::newRow("download_url not text")
-            << 200 << QByteArray(R"({"version":"7.6","download_url":1})") << "" << "" << "";
-        QTest::newRow("not an object") << 200 << QByteArray(R"(["7.6"])") << "" << "" << "";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>7.6</html>") << "" << "" << "";
-        QTest::newRow("status other than 200") << 203 << QByteArray(R"({"version":"7.6"})") << "" << "" << "";
-        QTest::newRow("not found") << 404 << QByteArray(R"({"version":"7.6"})") << "" << "" << "";
+            << 200 << QByteArray(R"({"version":"7.6","download_url":1})") << ""
+            << ""
+            << "";
+        QTest::newRow("not an object") << 200 << QByteArray(R"(["7.6"])") << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>7.6</html>") << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("status other than 200") << 203 << QByteArray(R"({"version":"7.6"})") << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("not found") << 404 << QByteArray(R"({"version":"7.6"})") << ""
+                                   << ""
+                                   << "";
     }
     void manifestBanner() {
         QFETCH(int, status);
@@ -221,7 +258,8 @@ class UpdateFlowTest : public QObject {
             return;
         QCOMPARE(update->bannerTitle(), title);
         QCOMPARE(update->bannerNotes(), notes);
-        QCOMPARE(update->bannerUrl(), url == u"fallback" ? site->baseUrl() + QStringLiteral("/mendora/download") : url);
+        QCOMPARE(update->bannerUrl(),
+                 url == u"fallback" ? site->baseUrl() + QStringLiteral("/mendora/download") : url);
     }
 
     void manifestFailuresAreSilent() {
@@ -258,7 +296,8 @@ class UpdateFlowTest : public QObject {
     }
 
     void bannerActions() {
-        site->route("GET /mendora/version.json", 200, "{\"version\":\"7.6.0\",\"download_url\":\"https://dl.example.com/x\"}");
+        site->route("GET /mendora/version.json", 200,
+                    "{\"version\":\"7.6.0\",\"download_url\":\"https://dl.example.com/x\"}");
         openController();
         QVERIFY(update->bannerVisible());
         update->dismissBanner();
@@ -281,20 +320,25 @@ class UpdateFlowTest : public QObject {
     void offerStrip_data() {
         QTest::addColumn<QByteArray>("event");
         QTest::addColumn<QString>("title"); // empty: the offer is ignored, no strip
-        QTest::newRow("version and notes") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","notes":"Chat"})")
-                                           << "Update v7.6.0 available — Chat";
-        QTest::newRow("empty notes") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","notes":""})")
+        QTest::newRow("version and notes")
+            << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","notes":"Chat"})")
+            << "Update v7.6.0 available — Chat";
+        QTest::newRow("empty notes") << QByteArray(
+                                            R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","notes":""})")
                                      << "Update v7.6.0 available";
         QTest::newRow("no notes") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"8.0"})")
                                   << "Update v8.0 available";
         QTest::newRow("newer patch") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.5.1"})")
                                      << "Update v7.5.1 available";
         // Only forward: this very version, an older one, or one that cannot be compared is never offered.
-        QTest::newRow("equal") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.5.0","notes":"Chat"})") << "";
+        QTest::newRow("equal") << QByteArray(
+                                      R"({"event":"UPDATE_AVAILABLE","version":"7.5.0","notes":"Chat"})")
+                               << "";
         QTest::newRow("equal, fourth component")
             << offer(QStringLiteral("https://127.0.0.1:1/client.exe"), "7.5.0.9") << "";
         QTest::newRow("older patch") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.4.9"})") << "";
-        QTest::newRow("older major") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"6.99.0"})") << "";
+        QTest::newRow("older major") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"6.99.0"})")
+                                     << "";
         QTest::newRow("no version") << QByteArray(R"({"event":"UPDATE_AVAILABLE","notes":"Chat"})") << "";
         QTest::newRow("null version") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":null})") << "";
         QTest::newRow("version not text") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":8})") << "";
@@ -334,7 +378,8 @@ class UpdateFlowTest : public QObject {
         QCOMPARE(update->offerTitle(), QStringLiteral("Update v7.7.0 available"));
         update->close();
         QVERIFY(!update->hasOffer());
-        update->setOffer(R"({"event":"UPDATE_AVAILABLE","version":"7.8.0"})"); // a closed dashboard holds none
+        update->setOffer(
+            R"({"event":"UPDATE_AVAILABLE","version":"7.8.0"})"); // a closed dashboard holds none
         QVERIFY(!update->hasOffer());
     }
 
@@ -343,16 +388,23 @@ class UpdateFlowTest : public QObject {
     void offerWithoutInstallerDoesNothing_data() {
         QTest::addColumn<QByteArray>("event");
         QTest::addColumn<bool>("held"); // whether the dashboard holds it as an offer at all
-        QTest::newRow("no client_url") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0"})") << true;
-        QTest::newRow("empty") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","client_url":""})")
+        QTest::newRow("no client_url")
+            << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0"})") << true;
+        QTest::newRow("empty") << QByteArray(
+                                      R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","client_url":""})")
                                << true;
-        QTest::newRow("null") << QByteArray(R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","client_url":null})")
+        QTest::newRow("null") << QByteArray(
+                                     R"({"event":"UPDATE_AVAILABLE","version":"7.6.0","client_url":null})")
                               << true;
         // An installer of this version or an older one is never fetched, even when handed over directly.
-        QTest::newRow("equal version") << offer(QStringLiteral("https://127.0.0.1:1/client.exe"), "7.5.0") << false;
-        QTest::newRow("older version") << offer(QStringLiteral("https://127.0.0.1:1/client.exe"), "7.4.2") << false;
+        QTest::newRow("equal version")
+            << offer(QStringLiteral("https://127.0.0.1:1/client.exe"), "7.5.0") << false;
+        QTest::newRow("older version")
+            << offer(QStringLiteral("https://127.0.0.1:1/client.exe"), "7.4.2") << false;
         QTest::newRow("no version")
-            << QByteArray("{\"event\":\"UPDATE_AVAILABLE\",\"client_url\":\"https://127.0.0.1:1/client.exe\"}") << false;
+            << QByteArray(
+                   "{\"event\":\"UPDATE_AVAILABLE\",\"client_url\":\"https://127.0.0.1:1/client.exe\"}")
+            << false;
     }
     void offerWithoutInstallerDoesNothing() {
         QFETCH(QByteArray, event);
@@ -395,8 +447,9 @@ class UpdateFlowTest : public QObject {
         const QString last = withLength ? QStringLiteral("Downloading... 2.5 MB / 2.5 MB")
                                         : QStringLiteral("Downloading... 2.5 MB");
         QCOMPARE(downloading.last(), last);
-        const QRegularExpression form(withLength ? QStringLiteral(R"(^Downloading\.\.\. (\d+\.\d) MB / 2\.5 MB$)")
-                                                 : QStringLiteral(R"(^Downloading\.\.\. (\d+\.\d) MB$)"));
+        const QRegularExpression form(withLength
+                                          ? QStringLiteral(R"(^Downloading\.\.\. (\d+\.\d) MB / 2\.5 MB$)")
+                                          : QStringLiteral(R"(^Downloading\.\.\. (\d+\.\d) MB$)"));
         double previous = -1;
         for (const QString &s : downloading) {
             const auto m = form.match(s);
@@ -406,7 +459,8 @@ class UpdateFlowTest : public QObject {
         }
         if (withLength) {
             QVERIFY(fractions.last() == 1.0);
-            QVERIFY(std::any_of(fractions.cbegin(), fractions.cend(), [](double f) { return f > 0 && f < 1; }));
+            QVERIFY(
+                std::any_of(fractions.cbegin(), fractions.cend(), [](double f) { return f > 0 && f < 1; }));
         } else {
             QVERIFY(std::all_of(fractions.cbegin(), fractions.cend(), [](double f) { return f == 0; }));
         }
@@ -414,7 +468,8 @@ class UpdateFlowTest : public QObject {
         QVERIFY(snacks[0].text.startsWith(QStringLiteral("Update error: ")));
 
         // The refused file went with its folder.
-        QCOMPARE(QDir(temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
 
         // The real installer, verified: kept where it was written, and nothing is started here.
         snacks.clear();
@@ -449,12 +504,15 @@ class UpdateFlowTest : public QObject {
             QCOMPARE(file.fileName(), QStringLiteral("md_client_update.exe"));
             const QFileInfo folder(file.absolutePath());
             QCOMPARE(folder.absolutePath(), QFileInfo(temp->path()).absoluteFilePath());
-            QVERIFY2(QRegularExpression(QStringLiteral("^mendora-update-[A-Za-z0-9]{6}$")).match(folder.fileName()).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("^mendora-update-[A-Za-z0-9]{6}$"))
+                         .match(folder.fileName())
+                         .hasMatch(),
                      qPrintable(folder.fileName()));
-            QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                             QFile::WriteOther | QFile::ExeOther),
+            QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
                      QFile::Permissions());
-            QCOMPARE(update->launcherPath(), QDir::toNativeSeparators(folder.absoluteFilePath() + "/md_client_launcher.bat"));
+            QCOMPARE(update->launcherPath(),
+                     QDir::toNativeSeparators(folder.absoluteFilePath() + "/md_client_launcher.bat"));
             folders << folder.fileName();
         }
         QVERIFY(folders[0] != folders[1]);
@@ -465,16 +523,26 @@ class UpdateFlowTest : public QObject {
     void refusedInstallerIsDeleted_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unsigned") << "unsigned" << "The installer is not signed";
-        QTest::newRow("another publisher") << "other" << "The installer is signed by \"Someone Else\", not by \"Mendora Test Publisher\"";
+        QTest::newRow("unsigned") << "unsigned"
+                                  << "The installer is not signed";
+        QTest::newRow("another publisher")
+            << "other"
+            << "The installer is signed by \"Someone Else\", not by \"Mendora Test Publisher\"";
         QTest::newRow("the publisher's name, another organisation")
             << "other organisation"
-            << "The installer is signed by \"Mendora Test Publisher\" of \"Mendora Tests Ltd\", not of \"Mendora Tests\"";
+            << "The installer is signed by \"Mendora Test Publisher\" of \"Mendora Tests Ltd\", not of "
+               "\"Mendora Tests\"";
         QTest::newRow("the publisher's name, no organisation")
-            << "no organisation" << "The installer is signed by \"Mendora Test Publisher\" of \"\", not of \"Mendora Tests\"";
-        QTest::newRow("untrusted root") << "foreign" << "The installer's signature is not valid or not from a trusted issuer";
-        QTest::newRow("changed after signing") << "tampered" << "The installer's signature is not valid or not from a trusted issuer";
-        QTest::newRow("an error page") << "html" << "The installer is not signed";
+            << "no organisation"
+            << "The installer is signed by \"Mendora Test Publisher\" of \"\", not of \"Mendora Tests\"";
+        QTest::newRow("untrusted root")
+            << "foreign"
+            << "The installer's signature is not valid or not from a trusted issuer";
+        QTest::newRow("changed after signing")
+            << "tampered"
+            << "The installer's signature is not valid or not from a trusted issuer";
+        QTest::newRow("an error page") << "html"
+                                       << "The installer is not signed";
     }
     void refusedInstallerIsDeleted() {
         QFETCH(QString, kind);
@@ -527,13 +595,27 @@ class UpdateFlowTest : public QObject {
         QTest::addColumn<QString>("form");      // "sha1", "sha1 spelt loosely", "sha256" or "not hex"
         QTest::addColumn<QString>("installer"); // "good", "same subject" or "stranger"
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("its SHA-1") << "good" << "sha1" << "good" << true;
-        QTest::newRow("its SHA-1, lower case with colons") << "good" << "sha1 spelt loosely" << "good" << true;
-        QTest::newRow("its SHA-256") << "good" << "sha256" << "good" << true;
-        QTest::newRow("same subject, another certificate") << "good" << "sha1" << "same subject" << false;
-        QTest::newRow("same subject, another certificate, SHA-256") << "good" << "sha256" << "same subject" << false;
-        QTest::newRow("another subject, pinned") << "stranger" << "sha1" << "stranger" << true;
-        QTest::newRow("not a thumbprint") << "good" << "not hex" << "good" << false;
+        QTest::newRow("its SHA-1") << "good"
+                                   << "sha1"
+                                   << "good" << true;
+        QTest::newRow("its SHA-1, lower case with colons") << "good"
+                                                           << "sha1 spelt loosely"
+                                                           << "good" << true;
+        QTest::newRow("its SHA-256") << "good"
+                                     << "sha256"
+                                     << "good" << true;
+        QTest::newRow("same subject, another certificate") << "good"
+                                                           << "sha1"
+                                                           << "same subject" << false;
+        QTest::newRow("same subject, another certificate, SHA-256") << "good"
+                                                                    << "sha256"
+                                                                    << "same subject" << false;
+        QTest::newRow("another subject, pinned") << "stranger"
+                                                 << "sha1"
+                                                 << "stranger" << true;
+        QTest::newRow("not a thumbprint") << "good"
+                                          << "not hex"
+                                          << "good" << false;
     }
     void thumbprintPinsOneCertificate() {
         QFETCH(QString, pinned);
@@ -552,7 +634,9 @@ class UpdateFlowTest : public QObject {
         const QSslCertificate cert(certificate, QSsl::Pem);
         QVERIFY(!cert.isNull());
         QString thumbprint = QString::fromLatin1(
-            cert.digest(form == u"sha256" ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1).toHex().toUpper());
+            cert.digest(form == u"sha256" ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1)
+                .toHex()
+                .toUpper());
         if (form == u"sha1 spelt loosely") {
             QString spelt;
             for (qsizetype i = 0; i < thumbprint.size(); i += 2)
@@ -567,20 +651,28 @@ class UpdateFlowTest : public QObject {
         file.close();
         CodeSignatureCheck check({kPublisher, kOrganisation, thumbprint}, signing.caBundle());
         const QString error = QCoro::waitFor(check.verify(file.fileName()));
-        QCOMPARE(error, accepted ? QString() : QStringLiteral("The installer is not signed with the certificate ") + thumbprint);
+        QCOMPARE(error,
+                 accepted ? QString()
+                          : QStringLiteral("The installer is not signed with the certificate ") + thumbprint);
     }
 
     void downloadFailures_data() {
         QTest::addColumn<QString>("address"); // "{site}", "{tls}" and "{closed}" filled in
         QTest::addColumn<QString>("error");
-        QTest::newRow("nobody listening") << "https://127.0.0.1:{closed}/client.exe" << "Connection refused";
-        QTest::newRow("no data") << "{tls}/silent.exe" << "Download stalled: no data for 0.4 seconds";
-        QTest::newRow("not an address") << "client.exe" << "The installer address is not valid: client.exe";
-        QTest::newRow("not web") << "file:///etc/passwd" << "The installer address is not valid: file:///etc/passwd";
+        QTest::newRow("nobody listening") << "https://127.0.0.1:{closed}/client.exe"
+                                          << "Connection refused";
+        QTest::newRow("no data") << "{tls}/silent.exe"
+                                 << "Download stalled: no data for 0.4 seconds";
+        QTest::newRow("not an address") << "client.exe"
+                                        << "The installer address is not valid: client.exe";
+        QTest::newRow("not web") << "file:///etc/passwd"
+                                 << "The installer address is not valid: file:///etc/passwd";
         // A plain download could be swapped by anyone on the way: refused before anything is asked.
-        QTest::newRow("plain http") << "{site}/client.exe" << "the installer address is not secure: {site}/client.exe";
-        QTest::newRow("plain http, upper case") << "HTTP://127.0.0.1:{closed}/client.exe"
-                                                << "the installer address is not secure: http://127.0.0.1:{closed}/client.exe";
+        QTest::newRow("plain http") << "{site}/client.exe"
+                                    << "the installer address is not secure: {site}/client.exe";
+        QTest::newRow("plain http, upper case")
+            << "HTTP://127.0.0.1:{closed}/client.exe"
+            << "the installer address is not secure: http://127.0.0.1:{closed}/client.exe";
     }
     void downloadFailures() {
         QFETCH(QString, address);
@@ -601,7 +693,8 @@ class UpdateFlowTest : public QObject {
         QVERIFY(update->hasOffer());
         QVERIFY(site->requestsTo("GET /client.exe").isEmpty());
         QVERIFY(steps.isEmpty()); // nothing held, nothing checked
-        QCOMPARE(QDir(temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void unwritableTempFolderFails() {
@@ -611,9 +704,10 @@ class UpdateFlowTest : public QObject {
         update->setTempFolder(missing);
         install(offer(secure("/client.exe")));
         QCOMPARE(snacks.size(), 1);
-        QVERIFY2(snacks[0].text.startsWith(
-                     QStringLiteral("Update error: Cannot write %1: ").arg(QDir::toNativeSeparators(missing))),
-                 qPrintable(snacks[0].text));
+        QVERIFY2(
+            snacks[0].text.startsWith(
+                QStringLiteral("Update error: Cannot write %1: ").arg(QDir::toNativeSeparators(missing))),
+            qPrintable(snacks[0].text));
         QVERIFY(site->requestsTo("GET /client.exe").isEmpty());
     }
 
@@ -622,7 +716,8 @@ class UpdateFlowTest : public QObject {
     void handOverStartsTheLauncherAndEnds_data() {
         QTest::addColumn<QString>("shortForm");
         QTest::newRow("by its path") << QString();
-        QTest::newRow("by its short name") << QStringLiteral(R"(C:\Users\JOS~1\AppData\Local\Temp\MENDOR~1\MD_CLI~1.EXE)");
+        QTest::newRow("by its short name")
+            << QStringLiteral(R"(C:\Users\JOS~1\AppData\Local\Temp\MENDOR~1\MD_CLI~1.EXE)");
     }
     void handOverStartsTheLauncherAndEnds() {
         QFETCH(QString, shortForm);
@@ -634,8 +729,8 @@ class UpdateFlowTest : public QObject {
         bool completeShownWhileOpen = false;
         connect(update.get(), &UpdateController::progressChanged, this, [&] {
             if (update->installStatus() == u"Download complete. Closing app to install...")
-                completeShownWhileOpen = update->installing() && update->installFraction() == 1.0 &&
-                                         launcher.started.isEmpty();
+                completeShownWhileOpen =
+                    update->installing() && update->installFraction() == 1.0 && launcher.started.isEmpty();
         });
         install(offer(secure("/client.exe")));
         QVERIFY(completeShownWhileOpen);
@@ -650,7 +745,8 @@ class UpdateFlowTest : public QObject {
         QCOMPARE(launcher.started.size(), 1);
         QCOMPARE(launcher.started[0].first, kSystemFolder + QStringLiteral("\\cmd.exe"));
         QCOMPARE(launcher.started[0].second, (QStringList{"/c", "md_client_launcher.bat"}));
-        QCOMPARE(QDir::toNativeSeparators(launcher.workingFolder), QFileInfo(script).absolutePath().replace(u'/', QDir::separator()));
+        QCOMPARE(QDir::toNativeSeparators(launcher.workingFolder),
+                 QFileInfo(script).absolutePath().replace(u'/', QDir::separator()));
         QCOMPARE(QFileInfo(script).absolutePath(), QFileInfo(installer()).absolutePath());
         QFile written(script);
         QVERIFY(written.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
-#include "update/LauncherScript.h"
 #include "update/UpdateVersion.h"
+
+#include "update/LauncherScript.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -54,7 +55,8 @@ class UpdateVersionTest : public QObject {
     void launcherNamesAnyPath_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line"); // the installer's line as cmd.exe reads it, UTF-8 decoded
-        const QString tail = QStringLiteral(R"(\AppData\Local\Temp\mendora-update-Q7r2Zk\md_client_update.exe)");
+        const QString tail =
+            QStringLiteral(R"(\AppData\Local\Temp\mendora-update-Q7r2Zk\md_client_update.exe)");
         const auto row = [&](const char *name, const QString &user, const QString &spelt) {
             QTest::newRow(name) << QStringLiteral("C:\\Users\\") + user + tail
                                 << QStringLiteral(R"(start "" /wait "C:\Users\)") + spelt + tail +
@@ -92,9 +94,12 @@ class UpdateVersionTest : public QObject {
     void launcherStartsFromTheSystemFolder_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("cmd");
-        QTest::newRow("usual") << R"(C:\Windows\system32)" << R"(C:\Windows\system32\cmd.exe)";
-        QTest::newRow("ended by a backslash") << R"(D:\WINNT\System32\)" << R"(D:\WINNT\System32\cmd.exe)";
-        QTest::newRow("with a space") << R"(E:\Win Dows\System32)" << R"(E:\Win Dows\System32\cmd.exe)";
+        QTest::newRow("usual") << R"(C:\Windows\system32)"
+                               << R"(C:\Windows\system32\cmd.exe)";
+        QTest::newRow("ended by a backslash") << R"(D:\WINNT\System32\)"
+                                              << R"(D:\WINNT\System32\cmd.exe)";
+        QTest::newRow("with a space") << R"(E:\Win Dows\System32)"
+                                      << R"(E:\Win Dows\System32\cmd.exe)";
     }
     void launcherStartsFromTheSystemFolder() {
         QFETCH(QString, folder);

@@ -53,10 +53,12 @@ class UpdateViewTest : public QObject {
         HttpRequest request;
         request.method = "POST";
         request.url = QUrl(server->baseUrl() + QStringLiteral("/admin/offer-update"));
-        request.headers = {{"Content-Type", "application/json"}, {"X-MD-Admin", server->server().adminToken().toLatin1()}};
-        request.body = QStringLiteral(R"({"version":"%2","notes":"Faster board, staff chat","client_url":"%1"})")
-                           .arg(clientUrl, version)
-                           .toUtf8();
+        request.headers = {{"Content-Type", "application/json"},
+                           {"X-MD-Admin", server->server().adminToken().toLatin1()}};
+        request.body =
+            QStringLiteral(R"({"version":"%2","notes":"Faster board, staff chat","client_url":"%1"})")
+                .arg(clientUrl, version)
+                .toUtf8();
         const HttpResponse response = QCoro::waitFor(HttpClient::instance().send(std::move(request)));
         QCOMPARE(response.status, 200);
     }
@@ -97,12 +99,14 @@ class UpdateViewTest : public QObject {
     }
 
     void manifestBannerLaterAndDownload() {
-        site->route("GET /version.json", 200,
-                    R"({"version":"7.6.0","notes":"Staff chat, page history and analytics for the practice manager."})");
+        site->route(
+            "GET /version.json", 200,
+            R"({"version":"7.6.0","notes":"Staff chat, page history and analytics for the practice manager."})");
         openDashboard();
         QTRY_VERIFY(item("updateBanner")->isVisible());
         QVERIFY(ViewHarness::waitForFrame(window)); // laid out before anything is clicked
-        QCOMPARE(item("updateBannerTitle")->property("text").toString(), QStringLiteral("Mendora v7.6.0 is available"));
+        QCOMPARE(item("updateBannerTitle")->property("text").toString(),
+                 QStringLiteral("Mendora v7.6.0 is available"));
         QCOMPARE(item("updateBannerNotes")->property("text").toString(),
                  QStringLiteral("Staff chat, page history and analytics for the practice manager."));
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
@@ -149,9 +153,11 @@ class UpdateViewTest : public QObject {
         QTRY_VERIFY(item("updateStrip")->isVisible());
 
         // "Update App" from the keyboard's side too: the screen reader's press.
-        QVERIFY(ViewHarness::accessibleAction(item("updateAppButton"), QAccessibleActionInterface::pressAction()));
+        QVERIFY(ViewHarness::accessibleAction(item("updateAppButton"),
+                                              QAccessibleActionInterface::pressAction()));
         QTRY_VERIFY(progressDialog()->property("opened").toBool());
-        QTRY_VERIFY(item("updateStatus")->property("text").toString().startsWith(QStringLiteral("Downloading... ")));
+        QTRY_VERIFY(
+            item("updateStatus")->property("text").toString().startsWith(QStringLiteral("Downloading... ")));
         QVERIFY(item("updateStatus")->property("text").toString().contains(QStringLiteral(" MB / ")));
         QQuickItem *bar = item("updateProgressBar");
         QVERIFY(!bar->property("indeterminate").toBool());
@@ -180,7 +186,8 @@ class UpdateViewTest : public QObject {
         QVERIFY(ViewHarness::waitForFrame(window));
         ViewHarness::click(item("updateAppButton"));
         QTRY_VERIFY(progressDialog()->property("opened").toBool());
-        QTRY_VERIFY(item("updateStatus")->property("text").toString().startsWith(QStringLiteral("Downloading... ")));
+        QTRY_VERIFY(
+            item("updateStatus")->property("text").toString().startsWith(QStringLiteral("Downloading... ")));
         QVERIFY(!item("updateStatus")->property("text").toString().contains(u'/')); // no total known
         QVERIFY(item("updateProgressBar")->property("indeterminate").toBool());
         QVERIFY(ViewHarness::waitForFrame(window));
@@ -205,7 +212,8 @@ class UpdateViewTest : public QObject {
         };
         QObject listening; // the connection ends with this function, however it ends
         connect(item("updateStrip"), &QQuickItem::visibleChanged, &listening, note);
-        for (const QString &version : {QStringLiteral("7.5.0"), QStringLiteral("7.4.9"), QStringLiteral("7.5.0.1")})
+        for (const QString &version :
+             {QStringLiteral("7.5.0"), QStringLiteral("7.4.9"), QStringLiteral("7.5.0.1")})
             offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"), version);
         offerUpdate(tls->baseUrl() + QStringLiteral("/client.exe"), QStringLiteral("7.5.1"));
         QTRY_VERIFY(item("updateStrip")->isVisible());
@@ -223,7 +231,8 @@ class UpdateViewTest : public QObject {
         QTRY_VERIFY(item("updateAppButton") && item("updateAppButton")->isVisible());
         QVERIFY(ViewHarness::waitForFrame(window));
         ViewHarness::click(item("updateAppButton"));
-        QTRY_COMPARE(snackText(), QStringLiteral("Update error: the installer address is not secure: ") + plain);
+        QTRY_COMPARE(snackText(),
+                     QStringLiteral("Update error: the installer address is not secure: ") + plain);
         QCOMPARE(item("snackBar")->property("color").value<QColor>(), QColor(0xFFC62828u));
         QTRY_VERIFY(!progressDialog()->property("visible").toBool());
         QVERIFY(item("updateStrip")->isVisible()); // the offer stays

@@ -22,7 +22,9 @@ class VoicePageViewTest : public QObject {
 
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QString text(const char *name) { return item(name)->property("text").toString(); }
-    QObject *voiceDialog() { return item("dashboardScreen")->findChild<QObject *>(QStringLiteral("voicePageDialog")); }
+    QObject *voiceDialog() {
+        return item("dashboardScreen")->findChild<QObject *>(QStringLiteral("voicePageDialog"));
+    }
     QColor micRing() {
         auto *background = item("micButton")->property("background").value<QQuickItem *>();
         return background->property("border").value<QObject *>()->property("color").value<QColor>();
@@ -67,12 +69,14 @@ class VoicePageViewTest : public QObject {
         SpeechRecognizer::install(nullptr);
         openLiveDashboard();
         ViewHarness::click(item("voicePageButton"));
-        QTRY_VERIFY(ViewHarness::findText(window, QStringLiteral("Speech recognition not available on this device.")));
+        QTRY_VERIFY(ViewHarness::findText(
+            window, QStringLiteral("Speech recognition not available on this device.")));
         QVERIFY(!dialogVisible());
     }
 
     void speakAPageAndSendIt() {
-        MENDORA_REQUIRE_REAL_PART(!QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty(), "espeak-ng");
+        MENDORA_REQUIRE_REAL_PART(!QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty(),
+                                  "espeak-ng");
         openLiveDashboard();
         openVoiceDialog();
         QCOMPARE(text("voiceStatus"), VoicePageController::kIdleStatus);
@@ -97,7 +101,8 @@ class VoicePageViewTest : public QObject {
         m_transcripts = nullptr;
         QVERIFY2(text("voiceStatus") == QStringLiteral("Alert matched — select a room below."),
                  qPrintable(text("transcript")));
-        QCOMPARE(item("voiceStatus")->property("color").value<QColor>(), ThemeService::instance().silverDim());
+        QCOMPARE(item("voiceStatus")->property("color").value<QColor>(),
+                 ThemeService::instance().silverDim());
         QVERIFY(!item("sendPageButton")->isVisible());
         QVERIFY2(transcripts.size() >= 2 && transcripts.first().size() < transcripts.last().size(),
                  qPrintable(transcripts.join(" / ")));

@@ -1,5 +1,7 @@
 #include "Authenticode.h"
 
+// windows.h must come before the other Windows headers.
+// clang-format off
 #include <windows.h>
 
 #include <softpub.h>
@@ -8,6 +10,7 @@
 
 #include <cwctype>
 #include <vector>
+// clang-format on
 
 namespace mendora::win {
 
@@ -34,7 +37,8 @@ std::wstring subjectPart(PCCERT_CONTEXT cert, const char *partOid) {
 std::wstring hexDigest(PCCERT_CONTEXT cert, const wchar_t *algorithm) {
     BYTE digest[64];
     DWORD size = sizeof digest;
-    if (!CryptHashCertificate2(algorithm, 0, nullptr, cert->pbCertEncoded, cert->cbCertEncoded, digest, &size))
+    if (!CryptHashCertificate2(algorithm, 0, nullptr, cert->pbCertEncoded, cert->cbCertEncoded, digest,
+                               &size))
         return {};
     static const wchar_t digits[] = L"0123456789ABCDEF";
     std::wstring out;
@@ -85,10 +89,12 @@ std::wstring verifyAuthenticode(const std::wstring &path, const ExpectedSigner &
         status == TRUST_E_PROVIDER_UNKNOWN) {
         error = L"The installer is not signed";
     } else if (status != ERROR_SUCCESS) {
-        error = L"The installer's signature is not valid or not from a trusted issuer (0x" + statusHex(status) + L")";
+        error = L"The installer's signature is not valid or not from a trusted issuer (0x" +
+                statusHex(status) + L")";
     } else if (PCCERT_CONTEXT cert = signerCertificate(data.hWVTStateData); !cert) {
         error = L"The installer's signer cannot be read";
-    } else if (const std::wstring wanted = normalisedThumbprint(expected.thumbprint); !expected.thumbprint.empty()) {
+    } else if (const std::wstring wanted = normalisedThumbprint(expected.thumbprint);
+               !expected.thumbprint.empty()) {
         const std::wstring actual = hexDigest(cert, wanted.size() == 64 ? L"SHA256" : L"SHA1");
         if (wanted.empty() || actual != wanted)
             error = L"The installer is not signed with the certificate " + expected.thumbprint;

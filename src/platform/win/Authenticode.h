@@ -17,7 +17,8 @@ struct ExpectedSigner {
 /// Empty when the file's signature is valid, chains to a root the system trusts (revocation as the
 /// system's policy says) and its signer is the expected one; otherwise why not. file: an open
 /// handle to the same file (null: the path is opened), so the bytes checked are the handle's.
-std::wstring verifyAuthenticode(const std::wstring &path, const ExpectedSigner &expected, void *file = nullptr);
+std::wstring verifyAuthenticode(const std::wstring &path, const ExpectedSigner &expected,
+                                void *file = nullptr);
 
 /// A thumbprint as compared: upper-case hex digits only; empty if anything else was in it.
 std::wstring normalisedThumbprint(const std::wstring &text);

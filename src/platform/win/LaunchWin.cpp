@@ -6,9 +6,9 @@ namespace mendora::win {
 
 std::wstring describeError(unsigned long code) {
     wchar_t *text = nullptr;
-    const DWORD size =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring out;
     if (size && text) {
         out.assign(text, size);
@@ -18,7 +18,8 @@ std::wstring describeError(unsigned long code) {
         out = L"error " + std::wstring(hex);
     }
     LocalFree(text);
-    while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ' || out.back() == L'.'))
+    while (!out.empty() &&
+           (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ' || out.back() == L'.'))
         out.pop_back();
     return out;
 }
@@ -44,8 +45,8 @@ std::wstring quoteArgument(const std::wstring &argument) {
     return out;
 }
 
-std::wstring startDetached(const std::wstring &program, const std::vector<std::wstring> &arguments, bool minimised,
-                           unsigned long *processId, const std::wstring &workingFolder,
+std::wstring startDetached(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                           bool minimised, unsigned long *processId, const std::wstring &workingFolder,
                            const std::vector<void *> &inherit) {
     std::wstring commandLine = quoteArgument(program);
     for (const std::wstring &argument : arguments)
@@ -72,8 +73,8 @@ std::wstring startDetached(const std::wstring &program, const std::vector<std::w
         startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeMemory.data());
         if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
             return L"Cannot start " + program + L": " + describeError(GetLastError());
-        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
-                                       handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       handles.data(), handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
             const DWORD code = GetLastError();
             DeleteProcThreadAttributeList(startup.lpAttributeList);
             return L"Cannot start " + program + L": " + describeError(code);
@@ -84,9 +85,9 @@ std::wstring startDetached(const std::wstring &program, const std::vector<std::w
     }
     PROCESS_INFORMATION process{};
     // A console of its own, so the child outlives ours; CreateProcessW may write to the command line.
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, handles.empty() ? FALSE : TRUE,
-                                        flags, nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(),
-                                        &startup.StartupInfo, &process);
+    const BOOL started = CreateProcessW(
+        program.c_str(), commandLine.data(), nullptr, nullptr, handles.empty() ? FALSE : TRUE, flags, nullptr,
+        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup.StartupInfo, &process);
     const DWORD code = GetLastError();
     for (HANDLE handle : handles)
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);

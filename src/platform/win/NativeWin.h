@@ -47,7 +47,8 @@ bool applyCaptionColours(void *window, std::uint32_t captionColorRef, std::uint3
 
 /// Writes the shortcut at linkPath (its folder is created) to `target`, with the application
 /// user model id `appId` in its property store. Empty on success; otherwise why not.
-std::wstring createShortcut(const std::wstring &linkPath, const std::wstring &target, const std::wstring &appId);
+std::wstring createShortcut(const std::wstring &linkPath, const std::wstring &target,
+                            const std::wstring &appId);
 
 /// The application user model id stored in the shortcut at linkPath; empty when none or unreadable.
 std::wstring shortcutAppId(const std::wstring &linkPath);
@@ -65,9 +66,9 @@ inline constexpr unsigned long kCreateNoWindow = 0x08000000;
 /// child's current folder (empty: this process's). The child inherits exactly the handles in
 /// `inherit` and no other. On success, processId (when given) receives the child's id. Empty on
 /// success; otherwise why not.
-std::wstring startDetached(const std::wstring &program, const std::vector<std::wstring> &arguments, bool minimised,
-                           unsigned long *processId = nullptr, const std::wstring &workingFolder = {},
-                           const std::vector<void *> &inherit = {});
+std::wstring startDetached(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                           bool minimised, unsigned long *processId = nullptr,
+                           const std::wstring &workingFolder = {}, const std::vector<void *> &inherit = {});
 
 /// The system folder (GetSystemDirectoryW, e.g. C:\Windows\System32); empty if it cannot be read.
 std::wstring systemFolder();

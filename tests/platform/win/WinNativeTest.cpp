@@ -6,6 +6,8 @@
 #include "platform/win/Authenticode.h"
 #include "platform/win/NativeWin.h"
 
+// windows.h must come before the other Windows headers.
+// clang-format off
 #include <windows.h>
 
 #include <objbase.h>
@@ -17,6 +19,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+// clang-format on
 
 using namespace mendora::win;
 
@@ -24,24 +27,24 @@ namespace {
 int failures = 0;
 int checks = 0;
 
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        ++checks;                                                                                                      \
-        if (!(condition)) {                                                                                            \
-            ++failures;                                                                                                \
-            std::printf("FAIL!  : %s:%d: %s\n", __FILE__, __LINE__, #condition);                                       \
-        }                                                                                                              \
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        ++checks;                                                                                            \
+        if (!(condition)) {                                                                                  \
+            ++failures;                                                                                      \
+            std::printf("FAIL!  : %s:%d: %s\n", __FILE__, __LINE__, #condition);                             \
+        }                                                                                                    \
     } while (0)
 
-#define CHECK_EQ(actual, expected)                                                                                     \
-    do {                                                                                                               \
-        ++checks;                                                                                                      \
-        const std::wstring a_ = (actual), e_ = (expected);                                                             \
-        if (a_ != e_) {                                                                                                \
-            ++failures;                                                                                                \
-            std::printf("FAIL!  : %s:%d: %s is \"%ls\", expected \"%ls\"\n", __FILE__, __LINE__, #actual, a_.c_str(), \
-                        e_.c_str());                                                                                   \
-        }                                                                                                              \
+#define CHECK_EQ(actual, expected)                                                                           \
+    do {                                                                                                     \
+        ++checks;                                                                                            \
+        const std::wstring a_ = (actual), e_ = (expected);                                                   \
+        if (a_ != e_) {                                                                                      \
+            ++failures;                                                                                      \
+            std::printf("FAIL!  : %s:%d: %s is \"%ls\", expected \"%ls\"\n", __FILE__, __LINE__, #actual,    \
+                        a_.c_str(), e_.c_str());                                                             \
+        }                                                                                                    \
     } while (0)
 
 /// True under Wine: its ntdll exports wine_get_version.
@@ -162,7 +165,8 @@ long runSelf(const std::vector<std::wstring> &args) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return -1;
     CloseHandle(process.hThread);
     const long code = waitPumping(process.hProcess, 30000);
@@ -178,7 +182,8 @@ int secondCopy(const std::wstring &mutexName, const std::wstring &title) {
     long bits = gate.firstCopy ? kFirstCopy : 0;
     if (!gate.firstCopy) {
         const RaiseResult raised = raiseWindowByTitle(title);
-        bits |= (raised.found ? kFound : 0) | (raised.foreground ? kForeground : 0) | (raised.visible ? kVisible : 0);
+        bits |= (raised.found ? kFound : 0) | (raised.foreground ? kForeground : 0) |
+                (raised.visible ? kVisible : 0);
     }
     return int(bits);
 }
@@ -187,8 +192,9 @@ int detachedChild(const std::wstring &resultPath, const std::vector<std::wstring
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     GetStartupInfoW(&startup);
-    std::wstring report = (startup.dwFlags & STARTF_USESHOWWINDOW) ? L"show=" + std::to_wstring(startup.wShowWindow)
-                                                                   : L"show=none";
+    std::wstring report = (startup.dwFlags & STARTF_USESHOWWINDOW)
+                              ? L"show=" + std::to_wstring(startup.wShowWindow)
+                              : L"show=none";
     for (const auto &a : rest)
         report += L"|" + a;
     return writeText(resultPath, report) ? 0 : 1;
@@ -207,8 +213,9 @@ int holdingChild(const std::wstring &resultPath) {
 
 /// Whether anyone may open the file for writing right now.
 bool writable(const std::wstring &path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(file);
@@ -225,7 +232,8 @@ bool writeBytes(const std::wstring &path, const std::string &bytes) {
 
 /// UTF-8 of a wide string.
 std::string utf8(const std::wstring &text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size_t(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -242,8 +250,8 @@ HWND makeWindow(const std::wstring &title) {
     windowClass.lpszClassName = L"MendoraWinNativeTest";
     RegisterClassW(&windowClass);
     // Created hidden: only the second copy's restore makes it visible.
-    return CreateWindowExW(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
-                           nullptr, nullptr, windowClass.hInstance, nullptr);
+    return CreateWindowExW(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 400,
+                           300, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
 void testArgumentQuoting() {
@@ -304,7 +312,8 @@ void testShortcut(const std::wstring &folder) {
     ++checks;
     if (lstrcmpiW(target.c_str(), selfPath().c_str()) != 0) {
         ++failures;
-        std::printf("FAIL!  : the shortcut's target is \"%ls\", expected \"%ls\"\n", target.c_str(), selfPath().c_str());
+        std::printf("FAIL!  : the shortcut's target is \"%ls\", expected \"%ls\"\n", target.c_str(),
+                    selfPath().c_str());
     }
     const std::wstring id = shortcutAppId(link);
     if (id.empty() && error.empty())
@@ -355,18 +364,22 @@ void testSelfSigned(const std::wstring &signedPath, const std::wstring &tampered
     if (error.empty())
         CHECK_EQ(other, L"The installer is signed by \"Mendora Software\", not by \"Another Publisher\"");
     // The whole subject is compared: the right name of another organisation is refused too.
-    const std::wstring otherOrganisation = verifyAuthenticode(signedPath, {L"Mendora Software", L"Someone Else", {}});
+    const std::wstring otherOrganisation =
+        verifyAuthenticode(signedPath, {L"Mendora Software", L"Someone Else", {}});
     std::printf("INFO   : the publisher's name, another organisation: %ls\n", otherOrganisation.c_str());
     CHECK(!otherOrganisation.empty());
     if (error.empty())
-        CHECK_EQ(otherOrganisation,
-                 L"The installer is signed by \"Mendora Software\" of \"Mendora Labs\", not of \"Someone Else\"");
+        CHECK_EQ(
+            otherOrganisation,
+            L"The installer is signed by \"Mendora Software\" of \"Mendora Labs\", not of \"Someone Else\"");
     // Pinned to another certificate's thumbprint: refused whatever the subject.
-    const std::wstring pinned =
-        verifyAuthenticode(signedPath, {L"Mendora Software", L"Mendora Labs", L"00112233445566778899AABBCCDDEEFF00112233"});
+    const std::wstring pinned = verifyAuthenticode(
+        signedPath, {L"Mendora Software", L"Mendora Labs", L"00112233445566778899AABBCCDDEEFF00112233"});
     CHECK(!pinned.empty());
     if (error.empty())
-        CHECK_EQ(pinned, L"The installer is not signed with the certificate 00112233445566778899AABBCCDDEEFF00112233");
+        CHECK_EQ(
+            pinned,
+            L"The installer is not signed with the certificate 00112233445566778899AABBCCDDEEFF00112233");
     // A signed file changed afterwards no longer matches its signed digest.
     const std::wstring tampered = verifyAuthenticode(tamperedPath, publisher);
     std::printf("INFO   : signed, then changed: %ls\n", tampered.c_str());
