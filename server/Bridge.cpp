@@ -1,12 +1,15 @@
 #include "Bridge.h"
 
+#include "BridgeWorker.h"
 #include "Store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QThread>
-#include <QThreadPool>
+#include <QSaveFile>
+#include <QSslCertificate>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,25 +23,41 @@ const QString kSettingsKey = QStringLiteral("od_bridge");
 const QString kDemoHost = QStringLiteral("demo");
 constexpr int kMaxNote = 1000; // what a room's note holds
 
-// Owns the poller's one database connection; lives on the poll thread, where it is made, used and
-// destroyed.
-class ScheduleReader : public QObject {
-  public:
-    OdSchedule read(const OdTarget &target, const QDate &day) {
-        if (!m_connection || !(m_connection->target() == target))
-            m_connection = std::make_unique<OpenDentalConnection>(target);
-        return m_connection->readDay(day);
-    }
-    void forget() { m_connection.reset(); }
+constexpr qsizetype kMaxCaText = 64 * 1024;
 
-  private:
-    std::unique_ptr<OpenDentalConnection> m_connection;
-};
+QString seconds(std::chrono::milliseconds wait) {
+    return QString::number(double(wait.count()) / 1000.0);
+}
 
 QString where(const BridgeSettings &s) {
     return QStringLiteral("%1:%2").arg(s.host).arg(s.port);
 }
 } // namespace
+
+// Where the workers' answers go: to the bridge while it lives, nowhere once it is gone. A worker
+// abandoned at its deadline may answer long after.
+class BridgeMailbox {
+  public:
+    explicit BridgeMailbox(Bridge *bridge) : m_bridge(bridge) {}
+    /// @brief Runs letter on the bridge's thread, unless the bridge is gone by then.
+    void post(std::function<void(Bridge &)> letter) {
+        const std::lock_guard locker(m_lock);
+        if (!m_bridge)
+            return;
+        // A letter still queued when the bridge goes is dropped with the bridge's posted events.
+        Bridge *bridge = m_bridge;
+        QMetaObject::invokeMethod(
+            bridge, [bridge, letter = std::move(letter)] { letter(*bridge); }, Qt::QueuedConnection);
+    }
+    void close() {
+        const std::lock_guard locker(m_lock);
+        m_bridge = nullptr;
+    }
+
+  private:
+    std::mutex m_lock;
+    Bridge *m_bridge;
+};
 
 BridgeSettings BridgeSettings::fromBody(const Json &body) {
     BridgeSettings s;
@@ -61,6 +80,12 @@ BridgeSettings BridgeSettings::fromBody(const Json &body) {
     s.showProvider = optBool(body, "show_provider").value_or(s.showProvider);
     s.autoAlertOnSeated = optBool(body, "auto_alert_on_seated").value_or(s.autoAlertOnSeated);
     s.autoClearOnComplete = optBool(body, "auto_clear_on_complete").value_or(s.autoClearOnComplete);
+    s.tls = optBool(body, "tls").value_or(s.tls);
+    s.tlsVerifyHost = optBool(body, "tls_verify_host").value_or(s.tlsVerifyHost);
+    s.tlsCa = optString(body, "tls_ca").value_or(QString()).trimmed();
+    if (!s.tlsCa.isEmpty() &&
+        (s.tlsCa.size() > kMaxCaText || QSslCertificate::fromData(s.tlsCa.toLatin1(), QSsl::Pem).isEmpty()))
+        throw HttpError(400, QStringLiteral("\"tls_ca\" must be the authority's certificate in PEM form"));
     if (const auto it = body.find("operatory_map"); it != body.end() && !it->is_null()) {
         if (!it->is_object())
             throw HttpError(400, QStringLiteral("\"operatory_map\" must be an object"));
@@ -97,6 +122,9 @@ Json BridgeSettings::toStored() const {
                 {"show_provider", showProvider},
                 {"auto_alert_on_seated", autoAlertOnSeated},
                 {"auto_clear_on_complete", autoClearOnComplete},
+                {"tls", tls},
+                {"tls_ca", str(tlsCa)},
+                {"tls_verify_host", tlsVerifyHost},
                 {"operatory_map", map}};
 }
 
@@ -108,11 +136,17 @@ BridgeSettings BridgeSettings::fromStored(const Json &stored) {
     }
 }
 
-Bridge::Bridge(Store &store, bool demo, BridgeTiming timing, std::function<qint64()> clock, QObject *parent)
-    : QObject(parent), m_store(store), m_demo(demo), m_timing(timing), m_clock(std::move(clock)) {
+Bridge::Bridge(Store &store, const QString &dataDir, bool demo, BridgeTiming timing,
+               std::function<qint64()> clock, QObject *parent)
+    : QObject(parent), m_store(store), m_caDir(QDir(dataDir).filePath(QStringLiteral("bridge-ca"))),
+      m_demo(demo), m_timing(timing), m_clock(std::move(clock)),
+      m_mailbox(std::make_shared<BridgeMailbox>(this)) {
     m_pollTimer = new QTimer(this);
     m_pollTimer->setSingleShot(true);
     connect(m_pollTimer, &QTimer::timeout, this, &Bridge::poll);
+    m_pollDeadline = new QTimer(this);
+    m_pollDeadline->setSingleShot(true);
+    connect(m_pollDeadline, &QTimer::timeout, this, &Bridge::pollOverdue);
     if (const auto stored = m_store.setting(kSettingsKey)) {
         const QByteArray bytes = stored->toUtf8();
         const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -124,14 +158,12 @@ Bridge::Bridge(Store &store, bool demo, BridgeTiming timing, std::function<qint6
 }
 
 Bridge::~Bridge() {
-    // Their answers are queued to this object: let the workers finish before it goes. A worker in
-    // the middle of a read ends within the database time limits.
-    if (m_testPool)
-        m_testPool->waitForDone();
-    if (m_pollThread) {
-        m_pollThread->quit();
-        m_pollThread->wait();
-    }
+    // Nothing waits for a worker: one may be stuck on a database that never answers. Their answers
+    // go nowhere from now on, and each thread ends, with its connection, when its database lets go.
+    m_mailbox->close();
+    retirePollWorker();
+    for (auto &[id, pending] : m_tests)
+        pending.worker->retire();
 }
 
 bool Bridge::simulated() const {
@@ -147,23 +179,31 @@ OdTarget Bridge::target(const BridgeSettings &s) const {
     t.database = s.database;
     t.connectTimeoutSeconds = int(m_timing.connectTimeout.count());
     t.readTimeoutSeconds = int(m_timing.readTimeout.count());
+    t.tls = s.tls;
+    t.caFile = caFileFor(s);
+    t.verifyHost = s.tlsVerifyHost;
     return t;
 }
 
-void Bridge::ensureWorkers() {
-    if (m_pollThread)
-        return;
-    m_pollThread = new QThread(this);
-    m_pollThread->setObjectName(QStringLiteral("mendora-bridge"));
-    auto *reader = new ScheduleReader;
-    reader->moveToThread(m_pollThread);
-    // Destroyed on its own thread, with the connection it made there.
-    connect(
-        m_pollThread, &QThread::finished, reader, [reader] { delete reader; }, Qt::DirectConnection);
-    m_reader = reader;
-    m_pollThread->start();
-    m_testPool = new QThreadPool(this);
-    m_testPool->setMaxThreadCount(2);
+QString Bridge::caFileFor(const BridgeSettings &s) const {
+    if (!s.tls || s.tlsCa.isEmpty())
+        return {};
+    // The client library reads the authority from a file: one per certificate, named by its hash,
+    // in the server's own data folder.
+    const QByteArray pem = s.tlsCa.toLatin1();
+    const QString path = QDir(m_caDir).filePath(
+        QString::fromLatin1(QCryptographicHash::hash(pem, QCryptographicHash::Sha256).toHex().left(32)) +
+        QStringLiteral(".pem"));
+    if (QFile::exists(path))
+        return path;
+    QDir().mkpath(m_caDir);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pem) != pem.size() || !file.commit()) {
+        qCWarning(lcServer).noquote() << "bridge: cannot write the database's authority to" << path;
+        return {};
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
 }
 
 void Bridge::configure(const BridgeSettings &settings) {
@@ -193,42 +233,81 @@ void Bridge::restartPolling() {
     m_learned = false;
     m_connected = false;
     m_error.clear();
+    m_encrypted = false;
     m_todayAnswer = Json();
     m_seen.clear();
     m_pollTimer->stop();
+    // A poll out with the old settings may be stuck: the new ones get a fresh worker and connection.
+    retirePollWorker();
+    m_stuckPoll.reset();
     if (!m_started)
         return;
     if (m_configured && !simulated()) {
         qCInfo(lcServer).noquote() << "bridge: reading Open Dental at" << where(m_settings) << "database"
                                    << m_settings.database << "as" << m_settings.user << "every"
-                                   << m_settings.pollInterval << "s";
+                                   << m_settings.pollInterval << "s"
+                                   << (m_settings.tls ? "over TLS" : "over a plain link");
         m_pollTimer->start(0);
-    } else if (m_reader) {
-        auto *reader = static_cast<ScheduleReader *>(m_reader);
-        QMetaObject::invokeMethod(
-            reader, [reader] { reader->forget(); }, Qt::QueuedConnection);
     }
+}
+
+void Bridge::retirePollWorker() {
+    ++m_pollJob; // an answer still to come is dropped
+    m_pollDeadline->stop();
+    if (m_pollWorker)
+        m_pollWorker->retire();
+    m_pollWorker.reset();
 }
 
 void Bridge::poll() {
     if (!m_configured || simulated())
         return;
-    ensureWorkers();
+    if (!m_pollWorker && !m_stuckPoll.expired()) {
+        // The database still holds the last read: one stuck worker per setting is enough.
+        applyPoll(m_generation, overdue());
+        return;
+    }
+    if (!m_pollWorker)
+        m_pollWorker = BridgeWorker::start();
+    if (!m_pollWorker) {
+        OdSchedule busy;
+        busy.error = QStringLiteral("Earlier reads of the database have not ended; trying again.");
+        applyPoll(m_generation, busy);
+        return;
+    }
     const int generation = m_generation;
+    const int job = ++m_pollJob;
     const OdTarget t = target(m_settings);
     const QDate day = localDate();
-    auto *reader = static_cast<ScheduleReader *>(m_reader);
-    // Runs on the poll thread; the answer comes back to this thread. This object outlives the
-    // thread (see the destructor), so posting to it from there is safe.
-    QMetaObject::invokeMethod(
-        reader,
-        [this, reader, generation, t, day] {
-            const OdSchedule schedule = reader->read(t, day);
-            QMetaObject::invokeMethod(
-                this, [this, generation, schedule] { applyPoll(generation, schedule); },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_pollWorker->run([mailbox = m_mailbox, generation, job, t, day](auto &connection) {
+        if (!connection || !(connection->target() == t))
+            connection = std::make_unique<OpenDentalConnection>(t);
+        const OdSchedule schedule = connection->readDay(day);
+        mailbox->post(
+            [generation, job, schedule](Bridge &bridge) { bridge.pollAnswered(generation, job, schedule); });
+    });
+    m_pollDeadline->start(m_timing.pollDeadline);
+}
+
+void Bridge::pollAnswered(int generation, int job, const OdSchedule &schedule) {
+    if (job != m_pollJob)
+        return; // abandoned at its deadline, or its settings are gone
+    m_pollDeadline->stop();
+    applyPoll(generation, schedule);
+}
+
+void Bridge::pollOverdue() {
+    // The database holds the read: leave the worker to it, and read with a fresh one once it lets go.
+    m_stuckPoll = m_pollWorker;
+    retirePollWorker();
+    applyPoll(m_generation, overdue());
+}
+
+OdSchedule Bridge::overdue() const {
+    OdSchedule late;
+    late.error =
+        QStringLiteral("The database did not answer within %1 seconds.").arg(seconds(m_timing.pollDeadline));
+    return late;
 }
 
 void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
@@ -245,7 +324,10 @@ void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
         } catch (const std::exception &e) {
             qCWarning(lcServer) << "bridge: cannot update the board:" << e.what();
         }
+        if (!schedule.encrypted && (!m_connected || m_encrypted != schedule.encrypted))
+            qCWarning(lcServer).noquote() << "bridge: the link to the database is not encrypted";
         m_connected = true;
+        m_encrypted = schedule.encrypted;
         m_error.clear();
         m_todayAnswer = scheduleAnswer(schedule); // built once here, not for every client asking
     } else {
@@ -253,6 +335,7 @@ void Bridge::applyPoll(int generation, const OdSchedule &schedule) {
             qCWarning(lcServer).noquote()
                 << "bridge: cannot read Open Dental at" << where(m_settings) << "-" << schedule.error;
         m_connected = false;
+        m_encrypted = false;
         m_error = schedule.error;
     }
     m_polledOnce = true;
@@ -333,6 +416,8 @@ Json Bridge::status() const {
     return Json{{"configured", m_configured},
                 {"db_connected", connected},
                 {"db_error", str(error)},
+                // Whether the link to the database is TLS (false until connected, and when simulated).
+                {"db_encrypted", connected && !simulated() && m_encrypted},
                 // The database's user and port stay on the server: no screen needs them back.
                 {"host", str(m_settings.host)},
                 {"database", str(m_settings.database)},
@@ -340,6 +425,9 @@ Json Bridge::status() const {
                 {"show_provider", m_settings.showProvider},
                 {"auto_alert_on_seated", m_settings.autoAlertOnSeated},
                 {"auto_clear_on_complete", m_settings.autoClearOnComplete},
+                {"tls", m_settings.tls},
+                {"tls_ca", str(m_settings.tlsCa)}, // a certificate: public
+                {"tls_verify_host", m_settings.tlsVerifyHost},
                 {"operatory_map", map},
                 {"simulated", simulated()}};
 }
@@ -429,31 +517,51 @@ void Bridge::test(const BridgeSettings &settings, QObject *context,
         done(true, QStringLiteral("Demo database: the connection is simulated."));
         return;
     }
-    ensureWorkers();
-    const OdTarget t = target(settings);
     const QString at = QStringLiteral("%1 at %2").arg(settings.database, where(settings));
+    const std::shared_ptr<BridgeWorker> worker = BridgeWorker::start();
+    if (!worker) {
+        done(false, QStringLiteral("Cannot read Open Dental from %1: earlier reads of the database have not "
+                                   "ended yet. Try again in a minute.")
+                        .arg(at));
+        return;
+    }
+    const int id = ++m_lastTest;
+    m_tests[id] = PendingTest{context, std::move(done), worker};
+    const OdTarget t = target(settings);
     const QDate day = localDate();
-    QPointer<QObject> guard(context);
-    m_testPool->start([this, t, at, day, guard, done] {
+    worker->run([mailbox = m_mailbox, id, t, at, day](auto &) {
         OdSchedule schedule;
         {
             OpenDentalConnection connection(t);
             schedule = connection.readDay(day);
         }
         const QString message =
-            schedule.ok ? QStringLiteral("Connected to %1 (%2): %3 appointments today.")
-                              .arg(at, schedule.serverVersion)
+            schedule.ok ? QStringLiteral("Connected to %1 (%2%3): %4 appointments today.")
+                              .arg(at, schedule.serverVersion,
+                                   schedule.encrypted ? QStringLiteral(", encrypted")
+                                                      : QStringLiteral(", not encrypted"))
                               .arg(schedule.appointments.size())
                         : QStringLiteral("Cannot read Open Dental from %1: %2").arg(at, schedule.error);
-        const bool ok = schedule.ok;
-        QMetaObject::invokeMethod(
-            this,
-            [guard, done, ok, message] {
-                if (guard)
-                    done(ok, message);
-            },
-            Qt::QueuedConnection);
+        mailbox->post(
+            [id, ok = schedule.ok, message](Bridge &bridge) { bridge.testAnswered(id, ok, message); });
     });
+    worker->finish(); // one job: the thread ends after it
+    QTimer::singleShot(m_timing.testDeadline, this, [this, id, at] {
+        testAnswered(id, false,
+                     QStringLiteral("Cannot read Open Dental from %1: the database did not answer within %2 "
+                                    "seconds.")
+                         .arg(at, seconds(m_timing.testDeadline)));
+    });
+}
+
+void Bridge::testAnswered(int id, bool ok, const QString &message) {
+    const auto it = m_tests.find(id);
+    if (it == m_tests.end())
+        return; // answered already, or overdue
+    const PendingTest pending = std::move(it->second);
+    m_tests.erase(it);
+    if (pending.context)
+        pending.done(ok, message);
 }
 
 } // namespace mendora::server

@@ -9,15 +9,15 @@
 #include "OpenDentalReader.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
-class QThread;
-class QThreadPool;
 class QTimer;
 
 namespace mendora::server {
@@ -34,6 +34,11 @@ struct BridgeSettings {
     bool showProvider = true;
     bool autoAlertOnSeated = false;
     bool autoClearOnComplete = true;
+    // TLS to the database: required when on; the database's certificate checked against tlsCa (PEM
+    // text, empty: the system's authorities) and, when tlsVerifyHost, against the host name.
+    bool tls = false;
+    QString tlsCa;
+    bool tlsVerifyHost = true;
     std::vector<std::pair<QString, QString>> operatoryMap; // operatory number → room name, in order
 
     /// @brief Reads and checks a configure/test body; wrong types or values throw HttpError 400.
@@ -42,19 +47,27 @@ struct BridgeSettings {
     static BridgeSettings fromStored(const Json &stored);
 };
 
-/// How long the bridge waits: one poll-interval second (tests shorten it) and the database's
-/// connect and read time limits.
+/// How long the bridge waits: one poll-interval second (tests shorten it), the database's connect
+/// and read time limits (each a limit on one step), and the overall deadline of a whole poll and a
+/// whole connection test (connect, query and read). The test's is shorter than the 12 s a client
+/// waits for its answer.
 struct BridgeTiming {
     std::chrono::milliseconds second{std::chrono::seconds(1)};
     std::chrono::seconds connectTimeout{4};
     std::chrono::seconds readTimeout{10};
+    std::chrono::milliseconds pollDeadline{std::chrono::seconds(15)};
+    std::chrono::milliseconds testDeadline{std::chrono::seconds(10)};
 };
+
+class BridgeMailbox;
+class BridgeWorker;
 
 class Bridge : public QObject {
     Q_OBJECT
   public:
-    Bridge(Store &store, bool demo, BridgeTiming timing, std::function<qint64()> clock,
-           QObject *parent = nullptr);
+    /// dataDir: the server's own folder, where the database's authority is kept for its client library.
+    Bridge(Store &store, const QString &dataDir, bool demo, BridgeTiming timing,
+           std::function<qint64()> clock, QObject *parent = nullptr);
     ~Bridge() override;
 
     [[nodiscard]] bool configured() const { return m_configured; }
@@ -72,7 +85,8 @@ class Bridge : public QObject {
     [[nodiscard]] Json today() const;
 
     /// @brief Connects with these settings and reads today's schedule, off this thread, storing
-    /// nothing; calls done(ok, message) on this thread unless context is gone by then.
+    /// nothing; calls done(ok, message) on this thread by the test deadline, unless context is gone
+    /// by then.
     void test(const BridgeSettings &settings, QObject *context,
               std::function<void(bool ok, const QString &message)> done);
 
@@ -90,10 +104,21 @@ class Bridge : public QObject {
         qint64 operatory = 0;
     };
 
+    struct PendingTest {
+        QPointer<QObject> context;
+        std::function<void(bool ok, const QString &message)> done;
+        std::shared_ptr<BridgeWorker> worker;
+    };
+
     [[nodiscard]] bool simulated() const;
     [[nodiscard]] OdTarget target(const BridgeSettings &settings) const;
     void restartPolling();
+    void retirePollWorker();
     void poll();
+    void pollAnswered(int generation, int job, const OdSchedule &schedule);
+    void pollOverdue();
+    [[nodiscard]] OdSchedule overdue() const;
+    void testAnswered(int id, bool ok, const QString &message);
     void applyPoll(int generation, const OdSchedule &schedule);
     void applyEffects(const OdSchedule &schedule);
     [[nodiscard]] QString roomFor(qint64 operatory) const;
@@ -103,8 +128,10 @@ class Bridge : public QObject {
     /// The paging server's date: the practice's day, whatever zone the database runs in.
     [[nodiscard]] QDate localDate() const;
     [[nodiscard]] Json scheduleAnswer(const OdSchedule &schedule) const;
+    [[nodiscard]] QString caFileFor(const BridgeSettings &settings) const;
 
     Store &m_store;
+    QString m_caDir;
     bool m_demo;
     BridgeTiming m_timing;
     std::function<qint64()> m_clock;
@@ -117,14 +144,19 @@ class Bridge : public QObject {
     bool m_polledOnce = false;
     bool m_learned = false; // the first good poll since the start only learns the schedule
     bool m_connected = false;
+    bool m_encrypted = false;
     QString m_error;
     Json m_todayAnswer;                      // the last successful poll's schedule, as answered
     std::unordered_map<qint64, Seen> m_seen; // by AptNum, from the last successful poll
 
     QTimer *m_pollTimer = nullptr;
-    QThread *m_pollThread = nullptr; // one poll at a time, over one kept connection
-    QObject *m_reader = nullptr;     // lives on m_pollThread
-    QThreadPool *m_testPool = nullptr;
+    QTimer *m_pollDeadline = nullptr;             // running while a poll is out
+    int m_pollJob = 0;                            // the poll out; answers of others are dropped
+    std::shared_ptr<BridgeWorker> m_pollWorker;   // one poll at a time, over one kept connection
+    std::weak_ptr<BridgeWorker> m_stuckPoll;      // abandoned at its deadline; expires when it ends
+    std::shared_ptr<BridgeMailbox> m_mailbox;     // how the workers answer
+    std::unordered_map<int, PendingTest> m_tests; // by id, until answered or overdue
+    int m_lastTest = 0;
 };
 
 } // namespace mendora::server

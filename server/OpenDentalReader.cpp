@@ -2,31 +2,46 @@
 
 #include "OpenDentalSql.h"
 
-#include <QMutex>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
-#include <QVariant>
+#include <array>
+#include <mutex>
+#include <mysql.h>
 
 namespace mendora::server {
 
 namespace {
 
-const QString kDriver = QStringLiteral("QMYSQL");
+// The sign-in methods the bridge answers. Over a plain link only those that never send the password
+// itself; the clear-text ones (PAM's dialog among them) only inside TLS, where a server may need them.
+constexpr const char *kHashedSignIns =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+constexpr const char *kAllSignIns =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password,mysql_clear_password,dialog";
 
-// Qt's MySQL driver counts its instances and starts and ends the client library in plain statics:
-// making and dropping connections on two threads at once (a poll and a Test Connection) must not
-// interleave.
-QMutex &driverLock() {
-    static QMutex lock;
-    return lock;
+// The client library sets itself up once per process, before any thread connects.
+void initLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
-QString errorText(const QSqlError &error) {
-    const QString server = error.databaseText().trimmed();
-    return server.isEmpty() ? error.text().trimmed() : server;
+QString errorOf(MYSQL *mysql) {
+    return QString::fromUtf8(mysql_error(mysql)).trimmed();
 }
+
+QString errorOf(MYSQL_STMT *stmt) {
+    return QString::fromUtf8(mysql_stmt_error(stmt)).trimmed();
+}
+
+// One statement, freed however the read ends.
+struct Statement {
+    MYSQL_STMT *stmt;
+    explicit Statement(MYSQL *mysql) : stmt(mysql_stmt_init(mysql)) {}
+    ~Statement() {
+        if (stmt)
+            mysql_stmt_close(stmt);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+};
 
 } // namespace
 
@@ -58,28 +73,22 @@ QString patientName(const OdAppointment &a) {
     return last + QStringLiteral(", ") + first;
 }
 
-OpenDentalConnection::OpenDentalConnection(OdTarget target)
-    : m_target(std::move(target)),
-      m_name(QStringLiteral("mendora-opendental-") + QUuid::createUuid().toString()) {}
+OpenDentalConnection::OpenDentalConnection(OdTarget target) : m_target(std::move(target)) {
+    initLibrary();
+}
 
 OpenDentalConnection::~OpenDentalConnection() {
     close();
-    const QMutexLocker locker(&driverLock());
-    QSqlDatabase::removeDatabase(m_name);
-}
-
-bool OpenDentalConnection::isOpen() const {
-    return QSqlDatabase::database(m_name, false).isOpen();
 }
 
 void OpenDentalConnection::close() {
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (db.isOpen())
-        db.close();
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
 }
 
 OdSchedule OpenDentalConnection::readDay(const QDate &day) {
-    const bool kept = isOpen();
+    const bool kept = m_mysql != nullptr;
     OdSchedule schedule = attempt(day);
     if (!schedule.ok && kept) {
         close();
@@ -90,77 +99,133 @@ OdSchedule OpenDentalConnection::readDay(const QDate &day) {
     return schedule;
 }
 
+QString OpenDentalConnection::open() {
+    m_mysql = mysql_init(nullptr);
+    if (!m_mysql)
+        return QStringLiteral("Out of memory for a database connection.");
+    const unsigned int connectTimeout = std::max(1, m_target.connectTimeoutSeconds);
+    const unsigned int readTimeout = std::max(1, m_target.readTimeoutSeconds);
+    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(m_mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+    // Host and port as typed, even "localhost": the library would otherwise take a local socket and
+    // ignore the port.
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &tcp);
+    mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(m_mysql, MARIADB_OPT_RESTRICTED_AUTH, m_target.tls ? kAllSignIns : kHashedSignIns);
+    const QByteArray caFile = m_target.caFile.toLocal8Bit();
+    if (m_target.tls) {
+        const my_bool yes = 1;
+        const my_bool verifyHost = m_target.verifyHost ? 1 : 0;
+        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_ENFORCE, &yes);
+        if (!caFile.isEmpty())
+            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CA, caFile.constData());
+        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyHost);
+    }
+    const QByteArray host = m_target.host.toUtf8();
+    const QByteArray user = m_target.user.toUtf8();
+    const QByteArray password = m_target.password.toUtf8();
+    const QByteArray database = m_target.database.toUtf8();
+    if (!mysql_real_connect(m_mysql, host.constData(), user.constData(), password.constData(),
+                            database.constData(), unsigned(m_target.port), nullptr, 0)) {
+        const QString error = errorOf(m_mysql);
+        close();
+        return error.isEmpty() ? QStringLiteral("Cannot connect to the database.") : error;
+    }
+    return {};
+}
+
 OdSchedule OpenDentalConnection::attempt(const QDate &day) {
     OdSchedule out;
-    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
-        out.error = QStringLiteral("Qt's MySQL driver (QMYSQL) is not installed on the server's PC "
-                                   "(Debian: libqt6sql6-mysql).");
-        return out;
-    }
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (!db.isValid()) {
-        const QMutexLocker locker(&driverLock());
-        db = QSqlDatabase::addDatabase(kDriver, m_name);
-    }
-    if (!db.isOpen()) {
-        db.setHostName(m_target.host);
-        db.setPort(m_target.port);
-        db.setUserName(m_target.user);
-        db.setPassword(m_target.password);
-        db.setDatabaseName(m_target.database);
-        const int connect = std::max(1, m_target.connectTimeoutSeconds);
-        const int read = std::max(1, m_target.readTimeoutSeconds);
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
-                                            "MYSQL_OPT_WRITE_TIMEOUT=%2")
-                                 .arg(connect)
-                                 .arg(read));
-        if (!db.open()) {
-            out.error = errorText(db.lastError());
+    if (!m_mysql) {
+        out.error = open();
+        if (!m_mysql)
             return out;
-        }
-    }
-
-    QSqlQuery version(db);
-    if (!version.exec(QString::fromLatin1(opendental::kServerVersion)) || !version.next()) {
-        out.error = errorText(version.lastError());
-        return out;
     }
     out.date = day;
-    out.serverVersion = version.value(0).toString().left(opendental::kMaxText);
+    out.serverVersion = QString::fromUtf8(mysql_get_server_info(m_mysql)).left(opendental::kMaxText);
+    out.encrypted = mysql_get_ssl_cipher(m_mysql) != nullptr;
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QString::fromLatin1(opendental::kAppointmentsOfDay))) {
-        out.error = errorText(q.lastError());
+    Statement q(m_mysql);
+    if (!q.stmt) {
+        out.error = errorOf(m_mysql);
         return out;
     }
-    const QString dayText = day.toString(Qt::ISODate);
-    q.addBindValue(dayText);
-    q.addBindValue(dayText);
-    if (!q.exec()) {
-        out.error = errorText(q.lastError());
+    const QByteArray sql(opendental::kAppointmentsOfDay);
+    if (mysql_stmt_prepare(q.stmt, sql.constData(), sql.size()) != 0) {
+        out.error = errorOf(q.stmt);
         return out;
     }
+    QByteArray dayText = day.toString(Qt::ISODate).toLatin1();
+    unsigned long dayLength = dayText.size();
+    std::array<MYSQL_BIND, 2> params{};
+    for (MYSQL_BIND &p : params) {
+        p.buffer_type = MYSQL_TYPE_STRING;
+        p.buffer = dayText.data();
+        p.buffer_length = dayLength;
+        p.length = &dayLength;
+    }
+    if (mysql_stmt_bind_param(q.stmt, params.data()) != 0 || mysql_stmt_execute(q.stmt) != 0) {
+        out.error = errorOf(q.stmt);
+        return out;
+    }
+
+    // Every column read as text: numbers come as digits, and each text is at most kMaxText
+    // characters of up to four bytes.
     using namespace opendental;
-    while (q.next()) {
+    constexpr int kColumns = kOperatoryName + 1;
+    constexpr unsigned long kCell = kMaxText * 4 + 1;
+    if (mysql_stmt_field_count(q.stmt) != kColumns) {
+        out.error = QStringLiteral("The schedule query returned %1 columns, not %2.")
+                        .arg(mysql_stmt_field_count(q.stmt))
+                        .arg(kColumns);
+        return out;
+    }
+    std::array<std::array<char, kCell>, kColumns> cells{};
+    std::array<unsigned long, kColumns> lengths{};
+    std::array<my_bool, kColumns> nulls{};
+    std::array<my_bool, kColumns> truncated{};
+    std::array<MYSQL_BIND, kColumns> results{};
+    for (int c = 0; c < kColumns; ++c) {
+        results[c].buffer_type = MYSQL_TYPE_STRING;
+        results[c].buffer = cells[c].data();
+        results[c].buffer_length = kCell;
+        results[c].length = &lengths[c];
+        results[c].is_null = &nulls[c];
+        results[c].error = &truncated[c];
+    }
+    if (mysql_stmt_bind_result(q.stmt, results.data()) != 0) {
+        out.error = errorOf(q.stmt);
+        return out;
+    }
+    const auto text = [&](int c) {
+        return nulls[c] ? QString()
+                        : QString::fromUtf8(cells[c].data(), qsizetype(std::min(lengths[c], kCell)));
+    };
+    const auto number = [&](int c) { return text(c).toLongLong(); };
+    int fetched = 0;
+    while ((fetched = mysql_stmt_fetch(q.stmt)) == 0 || fetched == MYSQL_DATA_TRUNCATED) {
+        if (int(out.appointments.size()) >= kMaxAppointments)
+            break;
         OdAppointment a;
-        a.aptNum = q.value(kAptNum).toLongLong();
-        a.operatoryNum = q.value(kOperatoryNum).toLongLong();
-        a.aptStatus = q.value(kAptStatus).toInt();
-        a.aptDateTime = q.value(kAptDateTime).toString();
-        a.arrived = q.value(kArrived).toInt() != 0;
-        a.seated = q.value(kSeated).toInt() != 0;
-        a.dismissed = q.value(kDismissed).toInt() != 0;
-        a.lastName = q.value(kLastName).toString();
-        a.firstName = q.value(kFirstName).toString();
-        a.preferredName = q.value(kPreferredName).toString();
-        a.provider = q.value(kProviderAbbr).toString();
-        a.procedures = q.value(kProcedures).toString();
-        a.operatoryName = q.value(kOperatoryName).toString();
+        a.aptNum = number(kAptNum);
+        a.operatoryNum = number(kOperatoryNum);
+        a.aptStatus = int(number(kAptStatus));
+        a.aptDateTime = text(kAptDateTime);
+        a.arrived = number(kArrived) != 0;
+        a.seated = number(kSeated) != 0;
+        a.dismissed = number(kDismissed) != 0;
+        a.lastName = text(kLastName).left(kMaxText);
+        a.firstName = text(kFirstName).left(kMaxText);
+        a.preferredName = text(kPreferredName).left(kMaxText);
+        a.provider = text(kProviderAbbr).left(kMaxText);
+        a.procedures = text(kProcedures).left(kMaxText);
+        a.operatoryName = text(kOperatoryName).left(kMaxText);
         out.appointments.push_back(std::move(a));
     }
-    if (q.lastError().isValid()) { // the read broke off part way
-        out.error = errorText(q.lastError());
+    if (fetched == 1) { // the read broke off part way
+        out.error = errorOf(q.stmt);
         out.appointments.clear();
         return out;
     }

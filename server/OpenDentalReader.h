@@ -1,14 +1,15 @@
 #pragma once
-// Reading today's schedule from an Open Dental database over Qt SQL's MySQL driver (QMYSQL), and how
-// an Open Dental appointment shows on the wire. An OpenDentalConnection is made, used and destroyed on
-// one worker thread (Qt SQL allows a connection only on the thread that made it), and each of its
-// calls may block up to the connect and read time limits: never call it on the thread that serves
-// the clients.
+// Reading today's schedule from an Open Dental database over MariaDB's client library (it speaks to
+// MySQL too), and how an Open Dental appointment shows on the wire. An OpenDentalConnection is made,
+// used and destroyed on one worker thread, and each of its calls blocks as long as the database keeps
+// sending: never call it on the thread that serves the clients (see BridgeWorker).
 
 #include <QDate>
 #include <QString>
 
 #include <vector>
+
+struct st_mysql; // MariaDB's client library: only OpenDentalReader.cpp includes it
 
 namespace mendora::server {
 
@@ -21,6 +22,11 @@ struct OdTarget {
     QString database;
     int connectTimeoutSeconds = 4;
     int readTimeoutSeconds = 10;
+    // TLS: required when on; the certificate checked against caFile (a PEM file) when one is given,
+    // and against the host name when verifyHost.
+    bool tls = false;
+    QString caFile;
+    bool verifyHost = true;
     bool operator==(const OdTarget &) const = default;
 };
 
@@ -47,6 +53,7 @@ struct OdSchedule {
     QString error; // the driver's or the database server's own words
     QDate date;
     QString serverVersion;
+    bool encrypted = false; // the link was TLS
     std::vector<OdAppointment> appointments;
 };
 
@@ -85,11 +92,11 @@ class OpenDentalConnection {
 
   private:
     [[nodiscard]] OdSchedule attempt(const QDate &day);
-    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] QString open();
     void close();
 
     OdTarget m_target;
-    QString m_name; // of the Qt SQL connection
+    ::st_mysql *m_mysql = nullptr; // open while not null
 };
 
 } // namespace mendora::server

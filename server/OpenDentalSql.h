@@ -6,10 +6,8 @@
 
 namespace mendora::server::opendental {
 
-// The database server's version, for the connection test's message. "Today" is not asked of the
-// database: its session may run in another time zone than the practice, and then the evening would
-// show tomorrow's schedule. The paging server's own date is bound instead.
-inline constexpr const char *kServerVersion = "SELECT VERSION()";
+// "Today" is not asked of the database: its session may run in another time zone than the practice,
+// and then the evening would show tomorrow's schedule. The paging server's own date is bound instead.
 
 // However large the practice's database, one read holds at most this many appointments, each text
 // at most this many characters: a day never has more, and a strange database must not fill the

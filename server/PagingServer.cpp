@@ -207,10 +207,11 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
             *error = QStringLiteral("cannot seed the demo practice: %1").arg(QString::fromUtf8(e.what()));
         return false;
     }
-    m_bridge = new Bridge(
-        *m_store, m_options.demo,
-        BridgeTiming{m_options.bridgeSecond, m_options.bridgeConnectTimeout, m_options.bridgeReadTimeout},
-        m_options.clock, this);
+    m_bridge = new Bridge(*m_store, m_options.dataDir, m_options.demo,
+                          BridgeTiming{m_options.bridgeSecond, m_options.bridgeConnectTimeout,
+                                       m_options.bridgeReadTimeout, m_options.bridgePollDeadline,
+                                       m_options.bridgeTestDeadline},
+                          m_options.clock, this);
     if (m_options.demo)
         m_bridge->seedDemo(demoOperatoryMap());
     m_hub = new LiveHub(*this);

@@ -35,11 +35,13 @@ struct ServerOptions {
     QString serverName;
     int discoveryAnswersPerSecond = 4;
     std::function<qint64()> clock; // ms since the epoch; empty: the system clock
-    // The Open Dental bridge: the length of one poll-interval second, and the database's connect and
-    // read time limits (whole seconds).
+    // The Open Dental bridge: the length of one poll-interval second, the database's connect and
+    // read time limits (whole seconds), and the overall deadlines of a poll and a connection test.
     std::chrono::milliseconds bridgeSecond{std::chrono::seconds(1)};
     std::chrono::seconds bridgeConnectTimeout{4};
     std::chrono::seconds bridgeReadTimeout{10};
+    std::chrono::milliseconds bridgePollDeadline{std::chrono::seconds(15)};
+    std::chrono::milliseconds bridgeTestDeadline{std::chrono::seconds(10)};
     // Runs on the PIN worker before each check, with the user name; tests hold checks in flight.
     std::function<void(const QString &username)> beforePinCheck;
 };

@@ -14,6 +14,39 @@ FocusScope {
     readonly property color red: "#C62828"
     readonly property color cyan: "#06B6D4"
 
+    // A switch of the form, its words beside it; the words toggle it too.
+    component OptionRow: Item {
+        id: option
+        property string key
+        property string switchName
+        property string label
+        width: column.width
+        height: Math.max(optionLabel.implicitHeight, optionSwitch.implicitHeight)
+        Text {
+            id: optionLabel
+            textFormat: Text.PlainText
+            anchors.left: parent.left
+            anchors.right: optionSwitch.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            wrapMode: Text.Wrap
+            text: option.label
+            color: AppTheme.silver
+            font.pixelSize: 13
+            MouseArea { anchors.fill: parent; onClicked: optionSwitch.toggle() }
+        }
+        MdSwitch {
+            id: optionSwitch
+            objectName: option.switchName
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            accent: tab.orange
+            checked: tab.controller[option.key]
+            onToggled: tab.controller[option.key] = checked
+            Accessible.name: option.label
+        }
+    }
+
     Flickable {
         id: flick
         objectName: "bridgeConfigureList"
@@ -101,6 +134,65 @@ FocusScope {
                 }
             }
 
+            OptionRow {
+                key: "tls"
+                switchName: "bridgeTls"
+                label: "Encrypt the link to the database (TLS)"
+            }
+            Column {
+                objectName: "bridgeTlsOptions"
+                visible: tab.controller.tls
+                width: parent.width
+                spacing: 10
+                BridgeHeading { text: "Certificate authority" }
+                Item {
+                    width: parent.width
+                    height: Math.max(caSummary.implicitHeight, chooseCa.implicitHeight)
+                    Text {
+                        id: caSummary
+                        objectName: "bridgeTlsCaSummary"
+                        textFormat: Text.PlainText
+                        anchors.left: parent.left
+                        anchors.right: caButtons.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        wrapMode: Text.Wrap
+                        text: tab.controller.tlsCaSummary
+                        color: AppTheme.silver
+                        font.pixelSize: 13
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: "Certificate authority: " + text
+                    }
+                    Row {
+                        id: caButtons
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        TextIconButton {
+                            id: chooseCa
+                            objectName: "bridgeTlsChooseCa"
+                            text: "Choose…"
+                            iconName: "folder_open"
+                            color: tab.cyan
+                            onClicked: tab.controller.chooseTlsCa()
+                        }
+                        TextIconButton {
+                            objectName: "bridgeTlsClearCa"
+                            visible: tab.controller.hasTlsCa
+                            text: "Clear"
+                            iconName: "close"
+                            color: tab.red
+                            onClicked: tab.controller.clearTlsCa()
+                        }
+                    }
+                }
+                OptionRow {
+                    key: "tlsVerifyHost"
+                    switchName: "bridgeTlsVerifyHost"
+                    label: "Check that the certificate names this host"
+                }
+            }
+
             Item { width: 1; height: 8 }
             BridgeHeading { text: "Bridge Options" }
             Repeater {
@@ -111,34 +203,11 @@ FocusScope {
                     { key: "autoClearOnComplete", name: "bridgeAutoClear",
                       label: "Auto-clear room note when appointment is Complete" }
                 ]
-                delegate: Item {
-                    id: option
+                delegate: OptionRow {
                     required property var modelData
-                    width: column.width
-                    height: Math.max(optionLabel.implicitHeight, optionSwitch.implicitHeight)
-                    Text {
-                        id: optionLabel
-                        textFormat: Text.PlainText
-                        anchors.left: parent.left
-                        anchors.right: optionSwitch.left
-                        anchors.rightMargin: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        wrapMode: Text.Wrap
-                        text: option.modelData.label
-                        color: AppTheme.silver
-                        font.pixelSize: 13
-                        MouseArea { anchors.fill: parent; onClicked: optionSwitch.toggle() }
-                    }
-                    MdSwitch {
-                        id: optionSwitch
-                        objectName: option.modelData.name
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        accent: tab.orange
-                        checked: tab.controller[option.modelData.key]
-                        onToggled: tab.controller[option.modelData.key] = checked
-                        Accessible.name: option.modelData.label
-                    }
+                    key: modelData.key
+                    switchName: modelData.name
+                    label: modelData.label
                 }
             }
 

@@ -2,15 +2,20 @@
 
 #include "core/Spawn.h"
 #include "net/PagingApi.h"
+#include "platform/FileSharer.h"
 #include "ui/QmlTimeContext.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSslCertificate>
 
 using namespace BridgeData;
 
 namespace {
 const QColor kGreen(0xFF43A047u);
 const QColor kRed(0xFFC62828u);
+constexpr qint64 kMaxCertificateFile = 64 * 1024; // what the server takes
 
 QString yesNo(bool value) {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -63,6 +68,9 @@ QVariantList BridgeController::detailLines() const {
     };
     line(QStringLiteral("Host"), QStringLiteral("%1 / %2").arg(m_status->host, m_status->database));
     line(QStringLiteral("Poll interval"), QStringLiteral("%1s").arg(m_status->pollInterval));
+    if (m_status->dbConnected && !m_status->simulated)
+        line(QStringLiteral("Link"),
+             m_status->dbEncrypted ? QStringLiteral("Encrypted (TLS)") : QStringLiteral("Not encrypted"));
     if (m_status->dbConnected) {
         line(QStringLiteral("Auto-alert on seated"), yesNo(m_status->autoAlertOnSeated));
         line(QStringLiteral("Auto-clear on complete"), yesNo(m_status->autoClearOnComplete));
@@ -87,6 +95,16 @@ QString BridgeController::failureText() const {
 QString BridgeController::scheduleHeading() const {
     return m_date.isEmpty() ? QStringLiteral("Today's Schedule")
                             : QStringLiteral("Today's Schedule  (%1)").arg(m_date);
+}
+
+QString BridgeController::tlsCaSummary() const {
+    if (m_form.tlsCa.isEmpty())
+        return QStringLiteral("None chosen: the authorities this PC's server trusts");
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(m_form.tlsCa.toLatin1(), QSsl::Pem);
+    if (certificates.isEmpty())
+        return QStringLiteral("A certificate the server holds");
+    const QString name = certificates.constFirst().subjectDisplayName();
+    return name.isEmpty() ? QStringLiteral("A certificate without a name") : name;
 }
 
 ConfigForm BridgeController::form() const {
@@ -130,6 +148,36 @@ void BridgeController::testConnection() {
     takeTime();
     if (!m_testing)
         spawn(_testConnection());
+}
+
+void BridgeController::chooseTlsCa() {
+    takeTime();
+    spawn(_chooseTlsCa());
+}
+
+QCoro::Task<> BridgeController::_chooseTlsCa() {
+    QPointer<BridgeController> self(this);
+    const QString title = QStringLiteral("The database's certificate authority");
+    const QStringList filters{QStringLiteral("Certificates (*.pem *.crt *.cer)"),
+                              QStringLiteral("All files (*)")};
+    const QString path = co_await FileSharer::current().chooseOpenPath(title, filters);
+    if (!self)
+        co_return;
+    if (!path.isEmpty()) {
+        const int snackMs = int(m_time.timings.bridgeSnack.count());
+        QFile file(path);
+        const QString name = QFileInfo(path).fileName();
+        if (file.size() > kMaxCertificateFile || !file.open(QIODevice::ReadOnly)) {
+            Q_EMIT snack(QStringLiteral("Cannot read %1").arg(name), kRed, snackMs);
+        } else {
+            const QByteArray pem = file.readAll();
+            if (QSslCertificate::fromData(pem, QSsl::Pem).isEmpty())
+                Q_EMIT snack(QStringLiteral("%1 holds no certificate in PEM form").arg(name), kRed, snackMs);
+            else
+                setField(m_form.tlsCa, QString::fromLatin1(pem).trimmed());
+        }
+    }
+    Q_EMIT tlsCaChosen();
 }
 
 QCoro::Task<> BridgeController::_fetchStatus() {

@@ -51,6 +51,11 @@ class BridgeController : public QObject {
     Q_PROPERTY(bool autoAlertOnSeated READ autoAlertOnSeated WRITE setAutoAlertOnSeated NOTIFY formChanged)
     Q_PROPERTY(
         bool autoClearOnComplete READ autoClearOnComplete WRITE setAutoClearOnComplete NOTIFY formChanged)
+    Q_PROPERTY(bool tls READ tls WRITE setTls NOTIFY formChanged)
+    Q_PROPERTY(bool tlsVerifyHost READ tlsVerifyHost WRITE setTlsVerifyHost NOTIFY formChanged)
+    /// Which authority the database's certificate is checked against, in words.
+    Q_PROPERTY(QString tlsCaSummary READ tlsCaSummary NOTIFY formChanged)
+    Q_PROPERTY(bool hasTlsCa READ hasTlsCa NOTIFY formChanged)
     Q_PROPERTY(OperatoryRowModel *operatoryRows READ operatoryRows CONSTANT)
     Q_PROPERTY(bool saving READ saving NOTIFY actionChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY actionChanged)
@@ -98,6 +103,12 @@ class BridgeController : public QObject {
     void setAutoAlertOnSeated(bool v) { setField(m_form.autoAlertOnSeated, v); }
     [[nodiscard]] bool autoClearOnComplete() const { return m_form.autoClearOnComplete; }
     void setAutoClearOnComplete(bool v) { setField(m_form.autoClearOnComplete, v); }
+    [[nodiscard]] bool tls() const { return m_form.tls; }
+    void setTls(bool v) { setField(m_form.tls, v); }
+    [[nodiscard]] bool tlsVerifyHost() const { return m_form.tlsVerifyHost; }
+    void setTlsVerifyHost(bool v) { setField(m_form.tlsVerifyHost, v); }
+    [[nodiscard]] QString tlsCaSummary() const;
+    [[nodiscard]] bool hasTlsCa() const { return !m_form.tlsCa.isEmpty(); }
     [[nodiscard]] OperatoryRowModel *operatoryRows() { return &m_rows; }
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] bool testing() const { return m_testing; }
@@ -117,6 +128,9 @@ class BridgeController : public QObject {
     Q_INVOKABLE void refreshToday();
     Q_INVOKABLE void save();
     Q_INVOKABLE void testConnection();
+    /// Asks for the authority's certificate file and takes it when it holds one.
+    Q_INVOKABLE void chooseTlsCa();
+    Q_INVOKABLE void clearTlsCa() { setField(m_form.tlsCa, QString()); }
     Q_INVOKABLE void addOperatory() { m_rows.append(); }
     Q_INVOKABLE void removeOperatory(int row) { m_rows.remove(row); }
     /// The screen has closed: answers that arrive later change nothing.
@@ -126,6 +140,7 @@ class BridgeController : public QObject {
     QCoro::Task<> _fetchToday();
     QCoro::Task<> _save();
     QCoro::Task<> _testConnection();
+    QCoro::Task<> _chooseTlsCa();
 
   Q_SIGNALS:
     void serverUrlChanged();
@@ -141,6 +156,7 @@ class BridgeController : public QObject {
     void todayFinished();
     void saveFinished();
     void testFinished();
+    void tlsCaChosen();
 
   private:
     template <typename T>

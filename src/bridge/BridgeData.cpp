@@ -22,7 +22,13 @@ BridgeStatus BridgeStatus::fromJson(const Json &json) {
     s.pollInterval = Strict::optionalInt(json, "poll_interval").value_or(s.pollInterval);
     s.showProvider = Strict::optionalBool(json, "show_provider").value_or(s.showProvider);
     s.autoAlertOnSeated = Strict::optionalBool(json, "auto_alert_on_seated").value_or(s.autoAlertOnSeated);
-    s.autoClearOnComplete = Strict::optionalBool(json, "auto_clear_on_complete").value_or(s.autoClearOnComplete);
+    s.autoClearOnComplete =
+        Strict::optionalBool(json, "auto_clear_on_complete").value_or(s.autoClearOnComplete);
+    s.simulated = Strict::optionalBool(json, "simulated").value_or(s.simulated);
+    s.dbEncrypted = Strict::optionalBool(json, "db_encrypted").value_or(s.dbEncrypted);
+    s.tls = Strict::optionalBool(json, "tls").value_or(s.tls);
+    s.tlsCa = Strict::optionalText(json, "tls_ca").value_or(s.tlsCa);
+    s.tlsVerifyHost = Strict::optionalBool(json, "tls_verify_host").value_or(s.tlsVerifyHost);
     if (const auto it = json.find("operatory_map"); it != json.end() && !it->is_null())
         for (const auto &[key, value] : Strict::object(*it, "\"operatory_map\"").items())
             s.operatoryMap.append({QString::fromStdString(key), textOf(value)});
@@ -81,6 +87,9 @@ void ConfigForm::fillFrom(const BridgeStatus &status) {
     showProvider = status.showProvider;
     autoAlertOnSeated = status.autoAlertOnSeated;
     autoClearOnComplete = status.autoClearOnComplete;
+    tls = status.tls;
+    tlsCa = status.tlsCa;
+    tlsVerifyHost = status.tlsVerifyHost;
     operatoryRows.clear();
     for (const auto &[number, room] : status.operatoryMap)
         operatoryRows.append({number, room});
@@ -105,6 +114,9 @@ Json _buildConfigBody(const ConfigForm &form) {
     body["show_provider"] = form.showProvider;
     body["auto_alert_on_seated"] = form.autoAlertOnSeated;
     body["auto_clear_on_complete"] = form.autoClearOnComplete;
+    body["tls"] = form.tls;
+    body["tls_ca"] = form.tlsCa.toStdString();
+    body["tls_verify_host"] = form.tlsVerifyHost;
     body["operatory_map"] = std::move(map);
     return body;
 }

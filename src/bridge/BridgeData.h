@@ -23,6 +23,11 @@ struct BridgeStatus {
     bool showProvider = true;
     bool autoAlertOnSeated = false;
     bool autoClearOnComplete = true;
+    bool simulated = false;   ///< the demo practice's made-up database
+    bool dbEncrypted = false; ///< the link to the database is TLS
+    bool tls = false;
+    QString tlsCa; ///< the authority's certificate, PEM
+    bool tlsVerifyHost = true;
     OperatoryMap operatoryMap;
 
     /// A "/od_bridge/status" answer: a present key of the wrong JSON type throws WireError.
@@ -69,6 +74,9 @@ struct ConfigForm {
     bool showProvider = true;
     bool autoAlertOnSeated = false;
     bool autoClearOnComplete = true;
+    bool tls = false;          ///< require TLS to the database
+    QString tlsCa;             ///< the authority that signs its certificate, PEM ("": the system's)
+    bool tlsVerifyHost = true; ///< its certificate must name the host
     QList<OpMapEntry> operatoryRows;
 
     /// Takes what a status carries; the user, password and unsaved texts the status lacks stay.

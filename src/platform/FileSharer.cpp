@@ -10,13 +10,12 @@
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QWindow>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
-
+#include <QWindow>
 #include <qcorodbuspendingcall.h>
 #include <qcorosignal.h>
 
@@ -47,10 +46,10 @@ QCoro::Task<QString> FileSharer::share(QString path, QString mimeType, QString t
     // the media type is the file's own extension there.
     Q_UNUSED(mimeType);
     QWindow *asking = QGuiApplication::focusWindow();
-    const std::wstring error = mendora::win::shareFile(
-        asking ? reinterpret_cast<void *>(asking->winId()) : nullptr,
-        QDir::toNativeSeparators(file.absoluteFilePath()).toStdWString(), file.fileName().toStdWString(),
-        text.toStdWString());
+    const std::wstring error =
+        mendora::win::shareFile(asking ? reinterpret_cast<void *>(asking->winId()) : nullptr,
+                                QDir::toNativeSeparators(file.absoluteFilePath()).toStdWString(),
+                                file.fileName().toStdWString(), text.toStdWString());
     co_return QString::fromStdWString(error);
 #else
     Q_UNUSED(mimeType);
@@ -73,23 +72,10 @@ QCoro::Task<QString> FileSharer::share(QString path, QString mimeType, QString t
 #endif
 }
 
-QCoro::Task<QString> FileSharer::chooseSavePath(QString suggestedName, QStringList nameFilters) {
-    // Window-modal but not blocking: the board keeps receiving pages while the dialog is open. The
-    // dialog outlives its closing: the awaited signal is delivered queued, and only to a live sender.
-    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Save a copy"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(nameFilters);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    dialog->selectFile(suggestedName);
-    // A name typed without an extension takes the chosen kind's.
-    const auto suffixOf = [](const QString &filter) {
-        const qsizetype dot = filter.lastIndexOf(QLatin1String("*."));
-        return dot < 0 ? QString() : filter.mid(dot + 2).chopped(1);
-    };
-    dialog->setDefaultSuffix(suffixOf(dialog->selectedNameFilter()));
-    QObject::connect(dialog.data(), &QFileDialog::filterSelected, dialog.data(),
-                     [dialog, suffixOf](const QString &filter) { dialog->setDefaultSuffix(suffixOf(filter)); });
+namespace {
+// Window-modal but not blocking: the board keeps receiving pages while the dialog is open. The
+// dialog outlives its closing: the awaited signal is delivered queued, and only to a live sender.
+QCoro::Task<QString> runDialog(QPointer<QFileDialog> dialog) {
     // Above the window that asked, as its dialog.
     if (QWindow *asking = QGuiApplication::focusWindow()) {
         dialog->winId();
@@ -102,4 +88,32 @@ QCoro::Task<QString> FileSharer::chooseSavePath(QString suggestedName, QStringLi
     const QStringList chosen = dialog->selectedFiles();
     dialog->deleteLater();
     co_return result == QDialog::Accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
+}
+} // namespace
+
+QCoro::Task<QString> FileSharer::chooseOpenPath(QString title, QStringList nameFilters) {
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(nameFilters);
+    co_return co_await runDialog(dialog);
+}
+
+QCoro::Task<QString> FileSharer::chooseSavePath(QString suggestedName, QStringList nameFilters) {
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Save a copy"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(nameFilters);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggestedName);
+    // A name typed without an extension takes the chosen kind's.
+    const auto suffixOf = [](const QString &filter) {
+        const qsizetype dot = filter.lastIndexOf(QLatin1String("*."));
+        return dot < 0 ? QString() : filter.mid(dot + 2).chopped(1);
+    };
+    dialog->setDefaultSuffix(suffixOf(dialog->selectedNameFilter()));
+    QObject::connect(
+        dialog.data(), &QFileDialog::filterSelected, dialog.data(),
+        [dialog, suffixOf](const QString &filter) { dialog->setDefaultSuffix(suffixOf(filter)); });
+    co_return co_await runDialog(dialog);
 }

@@ -9,7 +9,8 @@
 /// (platform/win/ShareFile). Linux has no share dialog: the file is shown selected in the file
 /// manager (the freedesktop FileManager1 service on the session bus), or its folder is opened when
 /// no file manager answers there. It also asks where to keep a copy, with
-/// the platform's save dialog. Tests install a recorder instead.
+/// the platform's save dialog, and which file to read, with its open dialog. Tests install a recorder
+/// instead.
 class FileSharer : public QObject {
     Q_OBJECT
   public:
@@ -27,4 +28,7 @@ class FileSharer : public QObject {
     /// Asks the user where to save a file, offering the name and the filters ("PDF report (*.pdf)");
     /// the chosen path, or "" when the user cancelled.
     virtual QCoro::Task<QString> chooseSavePath(QString suggestedName, QStringList nameFilters);
+    /// Asks the user for an existing file to read, with this title and these filters; its path, or ""
+    /// when the user cancelled.
+    virtual QCoro::Task<QString> chooseOpenPath(QString title, QStringList nameFilters);
 };

@@ -46,10 +46,10 @@ class BridgeTest : public QObject {
         auto bridge = std::make_unique<BridgeController>();
         bridge->setTimeContext(&time);
         bridge->setServerUrl(url.isEmpty() ? server->baseUrl() : url);
-        new QAbstractItemModelTester(bridge->appointments(), QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                     bridge.get());
-        new QAbstractItemModelTester(bridge->operatoryRows(), QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                     bridge.get());
+        new QAbstractItemModelTester(bridge->appointments(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, bridge.get());
+        new QAbstractItemModelTester(bridge->operatoryRows(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, bridge.get());
         return bridge;
     }
     /// Opens the screen's controller and waits until the status (and a schedule it asks for) has come.
@@ -99,7 +99,8 @@ class BridgeTest : public QObject {
         QVERIFY(empty.operatoryMap.isEmpty());
 
         // Nulls take the defaults too; the map keeps the server's order and turns values into text.
-        const BridgeStatus nulls = BridgeStatus::fromJson(parsed(R"({"host": null, "database": null, "show_provider": null,
+        const BridgeStatus nulls =
+            BridgeStatus::fromJson(parsed(R"({"host": null, "database": null, "show_provider": null,
                                                                      "operatory_map": {"9": "Lab", "3": "Op 1", "7": 2}})"));
         QCOMPARE(nulls.database, QStringLiteral("opendental"));
         QVERIFY(nulls.showProvider);
@@ -114,7 +115,8 @@ class BridgeTest : public QObject {
 
     void statusOfTheWrongTypeIsRefusedWhole_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("db_connected as text") << QByteArray(R"({"configured": true, "db_connected": "true"})");
+        QTest::newRow("db_connected as text")
+            << QByteArray(R"({"configured": true, "db_connected": "true"})");
         QTest::newRow("poll_interval with a fraction") << QByteArray(R"({"poll_interval": 5.5})");
         QTest::newRow("host a number") << QByteArray(R"({"host": 10})");
         QTest::newRow("operatory_map a list") << QByteArray(R"({"operatory_map": ["Op 1"]})");
@@ -138,24 +140,35 @@ class BridgeTest : public QObject {
         QCOMPARE(none.date, QString());
         QCOMPARE(Appointment::fromJson(Json::object()).statusCode, 0);
 
-        for (const char *wrong : {R"({"appointments": [{"apt_num": "11"}]})", R"({"appointments": [{"status_code": "2"}]})",
-                                  R"({"appointments": {"a": 1}})", R"({"date": 20260302})", R"({"appointments": [3]})"})
+        for (const char *wrong :
+             {R"({"appointments": [{"apt_num": "11"}]})", R"({"appointments": [{"status_code": "2"}]})",
+              R"({"appointments": {"a": 1}})", R"({"date": 20260302})", R"({"appointments": [3]})"})
             QVERIFY_THROWS_EXCEPTION(WireError, TodaySchedule::fromJson(parsed(wrong)));
     }
 
     void formattedTime_data() {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("just after midnight") << "2026-03-02T00:07:00" << "12:07 AM";
-        QTest::newRow("afternoon, blank between") << "2026-03-02 13:30:00" << "1:30 PM";
-        QTest::newRow("noon") << "2026-03-02T12:00:00" << "12:00 PM";
-        QTest::newRow("morning with fraction") << "2026-03-02T09:05:00.250" << "9:05 AM";
-        QTest::newRow("a zone moves nothing") << "2026-03-02T23:59:00+05:00" << "11:59 PM";
-        QTest::newRow("UTC as written") << "2026-03-02T08:15:00Z" << "8:15 AM";
-        QTest::newRow("unreadable, long: its hours and minutes") << "2026-13-45 10:20:00" << "10:20";
-        QTest::newRow("unreadable, exactly 17") << "0000-00-00 07:45:" << "07:45";
-        QTest::newRow("unreadable, short: as it is") << "soon" << "soon";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("just after midnight") << "2026-03-02T00:07:00"
+                                             << "12:07 AM";
+        QTest::newRow("afternoon, blank between") << "2026-03-02 13:30:00"
+                                                  << "1:30 PM";
+        QTest::newRow("noon") << "2026-03-02T12:00:00"
+                              << "12:00 PM";
+        QTest::newRow("morning with fraction") << "2026-03-02T09:05:00.250"
+                                               << "9:05 AM";
+        QTest::newRow("a zone moves nothing") << "2026-03-02T23:59:00+05:00"
+                                              << "11:59 PM";
+        QTest::newRow("UTC as written") << "2026-03-02T08:15:00Z"
+                                        << "8:15 AM";
+        QTest::newRow("unreadable, long: its hours and minutes") << "2026-13-45 10:20:00"
+                                                                 << "10:20";
+        QTest::newRow("unreadable, exactly 17") << "0000-00-00 07:45:"
+                                                << "07:45";
+        QTest::newRow("unreadable, short: as it is") << "soon"
+                                                     << "soon";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void formattedTime() {
         QFETCH(QString, written);
@@ -177,10 +190,13 @@ class BridgeTest : public QObject {
         form.autoAlertOnSeated = true;
         form.operatoryRows = {{"3", "Op 1"}, {"", "Op 2"}, {"5", "  "}, {" 3", "Op 3 "}};
         const Json body = _buildConfigBody(form);
-        QCOMPARE(QString::fromStdString(body.dump()),
-                 QStringLiteral(R"({"host":"192.168.1.20","port":3307,"user":"od_reader","password":"  s3cret ",)"
-                                R"("database":"opendental","poll_interval":5,"show_provider":true,"auto_alert_on_seated":true,)"
-                                R"("auto_clear_on_complete":true,"operatory_map":{"3":"Op 3"}})"));
+        QCOMPARE(
+            QString::fromStdString(body.dump()),
+            QStringLiteral(
+                R"({"host":"192.168.1.20","port":3307,"user":"od_reader","password":"  s3cret ",)"
+                R"("database":"opendental","poll_interval":5,"show_provider":true,"auto_alert_on_seated":true,)"
+                R"("auto_clear_on_complete":true,"tls":false,"tls_ca":"","tls_verify_host":true,)"
+                R"("operatory_map":{"3":"Op 3"}})"));
     }
 
     void configBodyPort_data() {
@@ -244,8 +260,9 @@ class BridgeTest : public QObject {
         QStringList lines;
         for (const QVariant &line : bridge->detailLines())
             lines << line.toMap().value("key").toString() + "=" + line.toMap().value("value").toString();
-        QCOMPARE(lines, (QStringList{"Host=10.0.0.5 / opendental", "Poll interval=10s", "Auto-alert on seated=Yes",
-                                     "Auto-clear on complete=No", "Show provider=No"}));
+        QCOMPARE(lines,
+                 (QStringList{"Host=10.0.0.5 / opendental", "Poll interval=10s", "Link=Not encrypted",
+                              "Auto-alert on seated=Yes", "Auto-clear on complete=No", "Show provider=No"}));
         QCOMPARE(bridge->scheduleHeading(), QStringLiteral("Today's Schedule  (2026-03-02)"));
         QCOMPARE(column(bridge->appointments(), "patientName"),
                  (QStringList{"Ada Lovelace", "Alan Turing", "Grace Hopper"}));
@@ -254,6 +271,52 @@ class BridgeTest : public QObject {
         // The form took the status.
         QCOMPARE(bridge->host(), QStringLiteral("10.0.0.5"));
         QCOMPARE(column(bridge->operatoryRows(), "room"), (QStringList{"Op 1", "2", "Hygiene"}));
+    }
+
+    void theLinkLineSaysWhetherTheDatabaseLinkIsEncrypted_data() {
+        QTest::addColumn<QByteArray>("instead");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << QByteArray(R"("simulated": false, "db_encrypted": false)")
+                               << "Link=Not encrypted";
+        QTest::newRow("TLS") << QByteArray(R"("simulated": false, "db_encrypted": true)")
+                             << "Link=Encrypted (TLS)";
+        QTest::newRow("the demo's made-up database") << QByteArray(R"("simulated": true)") << "";
+    }
+    void theLinkLineSaysWhetherTheDatabaseLinkIsEncrypted() {
+        QFETCH(QByteArray, instead);
+        QFETCH(QString, line);
+        server->route("GET /od_bridge/status", 200,
+                      QByteArray(kConnectedStatus).replace(R"("simulated": false)", instead));
+        auto bridge = opened();
+        QVERIFY(bridge);
+        QStringList links;
+        for (const QVariant &l : bridge->detailLines())
+            if (l.toMap().value("key") == QStringLiteral("Link"))
+                links << "Link=" + l.toMap().value("value").toString();
+        QCOMPARE(links, line.isEmpty() ? QStringList() : QStringList{line});
+    }
+
+    void theFormKeepsTheEncryptionSettings() {
+        server->route(
+            "GET /od_bridge/status", 200,
+            QByteArray(kConnectedStatus)
+                .replace(
+                    R"("simulated": false)",
+                    R"("simulated": false, "tls": true, "tls_ca": "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----", "tls_verify_host": false)"));
+        auto bridge = opened();
+        QVERIFY(bridge);
+        QVERIFY(bridge->tls());
+        QVERIFY(!bridge->tlsVerifyHost());
+        QVERIFY(bridge->hasTlsCa());
+        const Json body = _buildConfigBody(bridge->form());
+        QCOMPARE(body["tls"].get<bool>(), true);
+        QCOMPARE(body["tls_ca"].get<std::string>(),
+                 "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----");
+        QCOMPARE(body["tls_verify_host"].get<bool>(), false);
+        bridge->clearTlsCa();
+        QCOMPARE(_buildConfigBody(bridge->form())["tls_ca"].get<std::string>(), "");
+        QCOMPARE(bridge->tlsCaSummary(),
+                 QStringLiteral("None chosen: the authorities this PC's server trusts"));
     }
 
     void failedConnectionShowsTheDriversError() {
@@ -271,14 +334,16 @@ class BridgeTest : public QObject {
         QSignalSpy done(bridge.get(), &BridgeController::statusFinished);
         bridge->refresh();
         QVERIFY(done.wait());
-        QCOMPARE(bridge->failureText(), QStringLiteral("Could not connect to OpenDental MySQL.\n\nUnknown error\n\n"
-                                                       "Check host, port, credentials and ensure MySQL is running."));
+        QCOMPARE(bridge->failureText(),
+                 QStringLiteral("Could not connect to OpenDental MySQL.\n\nUnknown error\n\n"
+                                "Check host, port, credentials and ensure MySQL is running."));
     }
 
     void aFailedStatusRequestKeepsWhatWasShown_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("db_connected as text") << 200 << QByteArray(R"({"configured": true, "db_connected": "false"})");
+        QTest::newRow("db_connected as text")
+            << 200 << QByteArray(R"({"configured": true, "db_connected": "false"})");
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail": "boom"})");
         QTest::newRow("not JSON") << 200 << QByteArray("<html>");
         QTest::newRow("no answer in time") << 0 << QByteArray();
@@ -391,7 +456,8 @@ class BridgeTest : public QObject {
         QCOMPARE(body["user"].get<std::string>(), "od_reader");
         QCOMPARE(body["password"].get<std::string>(), " pw ");
         QVERIFY(body["auto_clear_on_complete"].get<bool>());
-        QCOMPARE(QString::fromStdString(body["operatory_map"].dump()), QStringLiteral(R"({"7":"2","1":"Hygiene","12":"Op 4"})"));
+        QCOMPARE(QString::fromStdString(body["operatory_map"].dump()),
+                 QStringLiteral(R"({"7":"2","1":"Hygiene","12":"Op 4"})"));
 
         QCOMPARE(snack.size(), 1);
         QCOMPARE(snack.first().at(0).toString(), QStringLiteral("Bridge settings saved"));
@@ -399,7 +465,7 @@ class BridgeTest : public QObject {
         QCOMPARE(snack.first().at(2).toInt(), 3000);
         QCOMPARE(requests("GET /od_bridge/status"), 2);
         QCOMPARE(bridge->port(), QStringLiteral("3306")); // refilled
-        QVERIFY(!bridge->autoClearOnComplete());           // as the server still reports
+        QVERIFY(!bridge->autoClearOnComplete());          // as the server still reports
         QCOMPARE(bridge->operatoryRows()->rowCount(), 3);
         QCOMPARE(bridge->selectedTab(), 0);
         QVERIFY(!bridge->saving());
@@ -409,12 +475,14 @@ class BridgeTest : public QObject {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused with a detail") << 422 << QByteArray(R"({"detail": "port must be between 1 and 65535"})")
-                                              << "Save failed: port must be between 1 and 65535";
+        QTest::newRow("refused with a detail")
+            << 422 << QByteArray(R"({"detail": "port must be between 1 and 65535"})")
+            << "Save failed: port must be between 1 and 65535";
         QTest::newRow("no detail") << 500 << QByteArray("{}") << "Save failed: 500";
         QTest::newRow("a detail that is a list") << 422 << QByteArray(R"({"detail": [{"loc": ["port"]}]})")
                                                  << R"(Save failed: [{"loc":["port"]}])";
-        QTest::newRow("no session") << 401 << QByteArray(R"({"detail": "Sign in first"})") << "Save failed: Sign in first";
+        QTest::newRow("no session") << 401 << QByteArray(R"({"detail": "Sign in first"})")
+                                    << "Save failed: Sign in first";
     }
     void saveFailures() {
         QFETCH(int, status);
@@ -448,12 +516,14 @@ class BridgeTest : public QObject {
         server->route("POST /od_bridge/configure", 502, "<html>Bad gateway</html>");
         bridge->save();
         QVERIFY(saved.wait(5000));
-        QVERIFY2(snack.last().at(0).toString().startsWith(QStringLiteral("Error: ")), qPrintable(snack.last().at(0).toString()));
+        QVERIFY2(snack.last().at(0).toString().startsWith(QStringLiteral("Error: ")),
+                 qPrintable(snack.last().at(0).toString()));
         // …and no answer in time.
         server->route("POST /od_bridge/configure", 0, QByteArray());
         bridge->save();
         QVERIFY(saved.wait(5000));
-        QCOMPARE(snack.last().at(0).toString(), QStringLiteral("Error: ") + HttpClient::deadlineText(time.timings.bridgeDeadline));
+        QCOMPARE(snack.last().at(0).toString(),
+                 QStringLiteral("Error: ") + HttpClient::deadlineText(time.timings.bridgeDeadline));
         QCOMPARE(snack.last().at(1).value<QColor>(), QColor(0xFFC62828u));
     }
 
@@ -462,16 +532,17 @@ class BridgeTest : public QObject {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ok with a message") << 200 << QByteArray(R"({"ok": true, "message": "Connected: 42 appointments today"})")
-                                           << true << "Connected: 42 appointments today";
+        QTest::newRow("ok with a message")
+            << 200 << QByteArray(R"({"ok": true, "message": "Connected: 42 appointments today"})") << true
+            << "Connected: 42 appointments today";
         QTest::newRow("ok and no message: no box") << 200 << QByteArray(R"({"ok": true})") << true << "";
-        QTest::newRow("refused by the database") << 200 << QByteArray(R"({"ok": false, "message": "Access denied"})")
-                                                 << false << "Access denied";
-        QTest::newRow("read whatever the status") << 400 << QByteArray(R"({"ok": false, "message": "bad body"})") << false
-                                                  << "bad body";
+        QTest::newRow("refused by the database")
+            << 200 << QByteArray(R"({"ok": false, "message": "Access denied"})") << false << "Access denied";
+        QTest::newRow("read whatever the status")
+            << 400 << QByteArray(R"({"ok": false, "message": "bad body"})") << false << "bad body";
         QTest::newRow("no ok") << 200 << QByteArray(R"({"message": "hm"})") << false << "hm";
-        QTest::newRow("not an object") << 200 << QByteArray(R"([true])") << false
-                                       << "Error: the test answer must be a JSON object";
+        QTest::newRow("not an object")
+            << 200 << QByteArray(R"([true])") << false << "Error: the test answer must be a JSON object";
     }
     void testConnectionOutcomes() {
         QFETCH(int, status);
@@ -506,7 +577,8 @@ class BridgeTest : public QObject {
         bridge->testConnection();
         QVERIFY(tested.wait(5000));
         QVERIFY(!bridge->testOk());
-        QVERIFY2(bridge->testMessage().startsWith(QStringLiteral("Error: ")) && bridge->testMessage().size() > 7,
+        QVERIFY2(bridge->testMessage().startsWith(QStringLiteral("Error: ")) &&
+                     bridge->testMessage().size() > 7,
                  qPrintable(bridge->testMessage()));
         bridge->testConnection();
         QCOMPARE(bridge->testMessage(), QString()); // the box goes while the new test runs

@@ -1,5 +1,6 @@
 #include "BridgeFixtures.h"
 #include "FakeHttpServer.h"
+#include "RecordingSharer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
 #include "bridge/BridgeController.h"
@@ -8,7 +9,9 @@
 #include "ui/ThemeService.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 /// OpenDental Bridge through the window: opened from the dashboard's title bar, each state of the
 /// status tab as drawn, the tabs, and the settings form typed, tested and saved.
@@ -20,7 +23,9 @@ class BridgeViewTest : public QObject {
 
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     BridgeController *controller() { return item("openDentalScreen")->findChild<BridgeController *>(); }
-    QList<QQuickItem *> shown(const char *name) { return ViewHarness::allVisible(window, QString::fromLatin1(name)); }
+    QList<QQuickItem *> shown(const char *name) {
+        return ViewHarness::allVisible(window, QString::fromLatin1(name));
+    }
     bool visible(const char *name) { return !shown(name).isEmpty(); }
     QString text(const char *name) { return item(name)->property("text").toString(); }
     int tab() { return item("bridgePages")->property("currentIndex").toInt(); }
@@ -58,8 +63,10 @@ class BridgeViewTest : public QObject {
     QStringList cards() {
         QStringList out;
         for (QQuickItem *card : ViewHarness::allItems(window))
-            if (card->isVisible() && card->property("look").isValid() && card->property("patientName").isValid())
-                out << card->property("look").toString() + ": " + ViewHarness::accessible(card)->text(QAccessible::Name);
+            if (card->isVisible() && card->property("look").isValid() &&
+                card->property("patientName").isValid())
+                out << card->property("look").toString() + ": " +
+                           ViewHarness::accessible(card)->text(QAccessible::Name);
         return out;
     }
 
@@ -84,13 +91,16 @@ class BridgeViewTest : public QObject {
         QStringList lines;
         for (QQuickItem *line : shown("bridgeDetailLine"))
             lines << ViewHarness::accessible(line)->text(QAccessible::Name);
-        QCOMPARE(lines, (QStringList{"Host: 10.0.0.5 / opendental", "Poll interval: 10s", "Auto-alert on seated: Yes",
+        QCOMPARE(lines, (QStringList{"Host: 10.0.0.5 / opendental", "Poll interval: 10s",
+                                     "Link: Not encrypted", "Auto-alert on seated: Yes",
                                      "Auto-clear on complete: No", "Show provider: No"}));
         QCOMPARE(text("bridgeScheduleHeading"), QStringLiteral("Today's Schedule  (2026-03-02)"));
-        QCOMPARE(cards(), (QStringList{"done: Ada Lovelace, Op 1, DOC1, Prophy, 8:00 AM, Complete",
-                                       "seated: Alan Turing, Op 1, DOC1, Crown prep, build-up, impression and temporary "
-                                       "crown on tooth 14, 1:30 PM, In Chair",
-                                       "waiting: Grace Hopper, 2, 12:07 AM, Scheduled"}));
+        QCOMPARE(
+            cards(),
+            (QStringList{"done: Ada Lovelace, Op 1, DOC1, Prophy, 8:00 AM, Complete",
+                         "seated: Alan Turing, Op 1, DOC1, Crown prep, build-up, impression and temporary "
+                         "crown on tooth 14, 1:30 PM, In Chair",
+                         "waiting: Grace Hopper, 2, 12:07 AM, Scheduled"}));
         QStringList icons;
         for (QQuickItem *icon : shown("appointmentIcon"))
             icons << icon->property("name").toString();
@@ -98,7 +108,8 @@ class BridgeViewTest : public QObject {
         QVERIFY(!visible("bridgeExplanation"));
         QVERIFY(!visible("bridgeFailureBox"));
         QVERIFY(visible("bridgeProcessCard"));
-        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(), qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_connected"));
 
         // The schedule's own "Refresh" asks for the schedule only; the title bar's asks for both.
@@ -106,7 +117,8 @@ class BridgeViewTest : public QObject {
         ViewHarness::click(item("bridgeTodayRefresh"));
         QTRY_VERIFY(visible("bridgeNoAppointments"));
         QCOMPARE(server->requestsTo("GET /od_bridge/status").size(), 1);
-        QCOMPARE(text("bridgeNoAppointments"), QStringLiteral("No appointments found for today. The bridge may still be starting."));
+        QCOMPARE(text("bridgeNoAppointments"),
+                 QStringLiteral("No appointments found for today. The bridge may still be starting."));
         ViewHarness::click(item("bridgeRefreshButton"));
         QTRY_COMPARE(server->requestsTo("GET /od_bridge/status").size(), 2);
         QTRY_COMPARE(server->requestsTo("GET /od_bridge/today").size(), 4);
@@ -117,7 +129,9 @@ class BridgeViewTest : public QObject {
         openBridge();
         QCOMPARE(text("bridgeConnectionText"), QStringLiteral("Not Configured"));
         QVERIFY(visible("bridgeExplanation"));
-        QVERIFY(text("bridgeExplanation").endsWith(QStringLiteral("\n\nTap the Configure tab to enter your database credentials.")));
+        QVERIFY(
+            text("bridgeExplanation")
+                .endsWith(QStringLiteral("\n\nTap the Configure tab to enter your database credentials.")));
         QVERIFY(!visible("bridgeScheduleHeading"));
         QVERIFY(!visible("bridgeFailureBox"));
         QVERIFY(shown("bridgeDetailLine").isEmpty());
@@ -131,7 +145,8 @@ class BridgeViewTest : public QObject {
         QCOMPARE(text("bridgeConnectionText"), QStringLiteral("Connection Failed"));
         QVERIFY(text("bridgeConnectionError").startsWith(QStringLiteral("Access denied")));
         QVERIFY(visible("bridgeFailureBox"));
-        QVERIFY(text("bridgeFailureBox").startsWith(QStringLiteral("Could not connect to OpenDental MySQL.\n\nAccess denied")));
+        QVERIFY(text("bridgeFailureBox")
+                    .startsWith(QStringLiteral("Could not connect to OpenDental MySQL.\n\nAccess denied")));
         QVERIFY(!visible("bridgeScheduleHeading"));
         QVERIFY(!visible("bridgeExplanation"));
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_failed"));
@@ -154,7 +169,8 @@ class BridgeViewTest : public QObject {
     }
 
     void settingsTypedTestedAndSaved() {
-        server->route("POST /od_bridge/test", 200, R"({"ok": false, "message": "Access denied for user 'od_reader'"})");
+        server->route("POST /od_bridge/test", 200,
+                      R"({"ok": false, "message": "Access denied for user 'od_reader'"})");
         server->route("POST /od_bridge/configure", 200, R"({"ok": true})");
         openBridge();
         showConfigureTab();
@@ -192,7 +208,8 @@ class BridgeViewTest : public QObject {
         QTRY_VERIFY(item("bridgeTestResult")->isVisible());
         QVERIFY(ViewHarness::findText(window, QStringLiteral("Access denied for user 'od_reader'")));
         QCOMPARE(server->requestsTo("POST /od_bridge/configure").size(), 0);
-        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(), qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_configure"));
 
         QSignalSpy saved(controller(), &BridgeController::saveFinished);
@@ -204,12 +221,69 @@ class BridgeViewTest : public QObject {
         QTRY_COMPARE(tab(), 0);
         QTRY_VERIFY(onScreen(item("bridgeConnectionCard")));
         const Json body = parseJsonBody(server->requestsTo("POST /od_bridge/configure").first().body);
-        QCOMPARE(QString::fromStdString(body.dump()),
-                 QStringLiteral(R"({"host":"192.168.1.20","port":3306,"user":"od_reader","password":" pw ","database":"opendental",)"
-                                R"("poll_interval":5,"show_provider":false,"auto_alert_on_seated":true,"auto_clear_on_complete":true,)"
-                                R"("operatory_map":{"7":"2","1":"Hygiene","12":"Op 4"}})"));
-        QCOMPARE(server->requestsTo("POST /od_bridge/configure").first().headers.value("x-md-session"), QByteArray("tok-9"));
+        QCOMPARE(
+            QString::fromStdString(body.dump()),
+            QStringLiteral(
+                R"({"host":"192.168.1.20","port":3306,"user":"od_reader","password":" pw ","database":"opendental",)"
+                R"("poll_interval":5,"show_provider":false,"auto_alert_on_seated":true,"auto_clear_on_complete":true,)"
+                R"("tls":false,"tls_ca":"","tls_verify_host":true,"operatory_map":{"7":"2","1":"Hygiene","12":"Op 4"}})"));
+        QCOMPARE(server->requestsTo("POST /od_bridge/configure").first().headers.value("x-md-session"),
+                 QByteArray("tok-9"));
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_saved"));
+    }
+
+    void encryptionIsChosenOnTheForm() {
+        RecordingSharer sharer;
+        FileSharer::install(&sharer);
+        const auto restore = qScopeGuard([] { FileSharer::install(nullptr); });
+        openBridge();
+        showConfigureTab();
+        QVERIFY(!item("bridgeTlsOptions")->isVisible());
+        QVERIFY(ViewHarness::wheelIntoView(item("bridgeTls")));
+        ViewHarness::click(item("bridgeTls"));
+        QTRY_VERIFY(item("bridgeTlsOptions")->isVisible());
+        QCOMPARE(text("bridgeTlsCaSummary"),
+                 QStringLiteral("None chosen: the authorities this PC's server trusts"));
+        QVERIFY(!item("bridgeTlsClearCa")->isVisible());
+
+        // A file without a certificate is refused and says so; the authority's own file is taken.
+        QTemporaryDir dir;
+        QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("-----BEGIN CERTIFICATE-----\nno\n") > 0);
+        notes.close();
+        QSignalSpy chosen(controller(), &BridgeController::tlsCaChosen);
+        sharer.openPath = notes.fileName();
+        QVERIFY(ViewHarness::wheelIntoView(item("bridgeTlsChooseCa")));
+        ViewHarness::click(item("bridgeTlsChooseCa"));
+        QTRY_COMPARE(chosen.size(), 1);
+        QTRY_VERIFY(item("bridgeNotice")->isVisible());
+        QCOMPARE(text("bridgeNotice"), QStringLiteral("notes.txt holds no certificate in PEM form"));
+        QCOMPARE(sharer.opened.last(), (QStringList{"The database's certificate authority",
+                                                    "Certificates (*.pem *.crt *.cer)", "All files (*)"}));
+        sharer.openPath = QStringLiteral(MENDORA_BRIDGE_CA);
+        ViewHarness::click(item("bridgeTlsChooseCa"));
+        QTRY_COMPARE(chosen.size(), 2);
+        QTRY_COMPARE(text("bridgeTlsCaSummary"), QStringLiteral("Practice Database CA"));
+        QTRY_VERIFY(item("bridgeTlsClearCa")->isVisible());
+        QVERIFY(item("bridgeTlsVerifyHost")->property("checked").toBool());
+        QVERIFY(ViewHarness::wheelIntoView(item("bridgeTlsVerifyHost")));
+        ViewHarness::click(item("bridgeTlsVerifyHost"));
+        QTRY_VERIFY(!item("bridgeTlsVerifyHost")->property("checked").toBool());
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        ViewHarness::saveScreenshot(window, QStringLiteral("bridge_tls"));
+
+        QSignalSpy saved(controller(), &BridgeController::saveFinished);
+        QVERIFY(ViewHarness::wheelIntoView(item("bridgeSaveButton")));
+        ViewHarness::click(item("bridgeSaveButton"));
+        QVERIFY(saved.wait(5000));
+        QFile authority(QStringLiteral(MENDORA_BRIDGE_CA));
+        QVERIFY(authority.open(QIODevice::ReadOnly));
+        const Json body = parseJsonBody(server->requestsTo("POST /od_bridge/configure").first().body);
+        QCOMPARE(body["tls"].get<bool>(), true);
+        QCOMPARE(QString::fromStdString(body["tls_ca"].get<std::string>()),
+                 QString::fromLatin1(authority.readAll()).trimmed());
+        QCOMPARE(body["tls_verify_host"].get<bool>(), false);
     }
 
     void keyboardReachesTheTabsAndLeaves() {

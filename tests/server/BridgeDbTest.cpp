@@ -2,6 +2,8 @@
 // database of its own, loaded with an Open Dental-shaped day, and a user that may only SELECT its four
 // tables; the server reads it over TCP as that user, like a practice's server reads Open Dental.
 
+#include "BridgeWorker.h"
+#include "FakeMysqlHost.h"
 #include "OpenDentalTestDb.h"
 #include "ServerHarness.h"
 
@@ -104,15 +106,21 @@ class BridgeDbTest : public QObject {
             n += page["type"] == "Patient Seated" ? 1 : 0;
         return n;
     }
-    void startServer(int daysAhead = 0) {
+    void startServer(int daysAhead = 0, const std::function<void(ServerOptions &)> &tweak = {}) {
         // The server's own clock stands still: what the bridge raises carries its time.
         m_now = QDateTime::currentDateTime().addDays(daysAhead).toMSecsSinceEpoch() / 1000 * 1000;
-        h = std::make_unique<ServerHarness>([now = m_now](ServerOptions &o) {
+        h = std::make_unique<ServerHarness>([now = m_now, tweak](ServerOptions &o) {
             o.clock = [now] { return now; };
             o.bridgeSecond = std::chrono::milliseconds(20); // poll_interval 1 polls every 20 ms
             o.bridgeConnectTimeout = std::chrono::seconds(2);
             o.bridgeReadTimeout = std::chrono::seconds(5);
+            if (tweak)
+                tweak(o);
         });
+    }
+    static QString pemOf(const char *variable) {
+        QFile file(qEnvironmentVariable(variable));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
 
   private Q_SLOTS:
@@ -126,8 +134,8 @@ class BridgeDbTest : public QObject {
         startPractice();
     }
     /// A server with the practice's rooms and a signed-in user, its clock this many days on.
-    void startPractice(int daysAhead = 0) {
-        startServer(daysAhead);
+    void startPractice(int daysAhead = 0, const std::function<void(ServerOptions &)> &tweak = {}) {
+        startServer(daysAhead, tweak);
         op1 = h->addRoom(QStringLiteral("Op 1"));
         QVERIFY(op1 > 0 && h->addRoom(QStringLiteral("Op 2")) > 0 &&
                 h->addRoom(QStringLiteral("Front Desk")) > 0);
@@ -466,6 +474,126 @@ class BridgeDbTest : public QObject {
         JCOMPARE(status()["db_error"], "");
         QCOMPARE(note(op1), QStringLiteral("Lee, Ann (DOC1)"));
         QCOMPARE(seatedPages(), 1);
+    }
+
+    void aDatabaseThatNeverFinishesCannotWedgeTheBridge() {
+        FakeMysqlHost slow(FakeMysqlHost::Mode::Trickle);
+        QVERIFY(slow.listening());
+        h.reset();
+        startPractice(0, [](ServerOptions &o) {
+            o.bridgePollDeadline = std::chrono::milliseconds(300);
+            o.bridgeTestDeadline = std::chrono::milliseconds(300);
+        });
+        const Json stuck = settings({{"port", slow.port()}});
+
+        const HttpResult test = h->post(QStringLiteral("/od_bridge/test"), stuck, auth);
+        QCOMPARE(test.status, 200);
+        JCOMPARE(test.json["ok"], false);
+        QCOMPARE(
+            qstr(test.json["message"].get<std::string>()),
+            QStringLiteral("Cannot read Open Dental from %1 at 127.0.0.1:%2: the database did not answer "
+                           "within 0.3 seconds.")
+                .arg(m_od.database())
+                .arg(slow.port()));
+
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), stuck, auth).status, 200);
+        QVERIFY(polls(3));
+        JCOMPARE(status()["db_connected"], false);
+        JCOMPARE(status()["db_error"], "The database did not answer within 0.3 seconds.");
+        // The host still holds both reads (the deadline ended the waits, not the client library), the
+        // later polls wait for the stuck one instead of piling up connections, and the board answers.
+        QCOMPARE(slow.accepted(), 2);
+        QCOMPARE(slow.open(), 2);
+        QCOMPARE(h->get(QStringLiteral("/rooms")).status, 200);
+
+        // Good settings saved afterwards connect at once.
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
+        QVERIFY(polls(1));
+        JCOMPARE(status()["db_connected"], true);
+        JCOMPARE(status()["db_error"], "");
+        QCOMPARE(h->get(QStringLiteral("/od_bridge/today")).json["appointments"].size(), size_t(8));
+
+        // Shutdown does not wait for the stuck workers: they are still there once it is over, and end
+        // with their connections when the host lets go.
+        const int before = BridgeWorker::running();
+        h.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(slow.open(), 2);
+        QVERIFY2(BridgeWorker::running() >= 2, qPrintable(QString::number(before)));
+        slow.closeAll();
+        QTRY_COMPARE_WITH_TIMEOUT(BridgeWorker::running(), 0, 15000);
+    }
+
+    void theClearTextPasswordMethodIsRefusedOverAPlainLink() {
+        FakeMysqlHost asks(FakeMysqlHost::Mode::AskForClearText);
+        QVERIFY(asks.listening());
+        const HttpResult test =
+            h->post(QStringLiteral("/od_bridge/test"), settings({{"port", asks.port()}}), auth);
+        JCOMPARE(test.json["ok"], false);
+        QVERIFY2(asks.received().contains(m_od.user().toUtf8()), "the client answered the greeting");
+        QVERIFY2(!asks.received().contains(m_od.password().toUtf8()), asks.received().toHex().constData());
+    }
+
+    void tlsToTheDatabase_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("authority");
+        QTest::addColumn<bool>("verifyHost");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("its authority and its name") << "localhost"
+                                                    << "MENDORA_TEST_MYSQL_CA" << true << true;
+        QTest::newRow("another name than the certificate's") << "127.0.0.1"
+                                                             << "MENDORA_TEST_MYSQL_CA" << true << false;
+        QTest::newRow("its authority, the name not checked") << "127.0.0.1"
+                                                             << "MENDORA_TEST_MYSQL_CA" << false << true;
+        QTest::newRow("another authority") << "localhost"
+                                           << "MENDORA_TEST_MYSQL_OTHER_CA" << false << false;
+    }
+    void tlsToTheDatabase() {
+        QFETCH(QString, host);
+        QFETCH(QString, authority);
+        QFETCH(bool, verifyHost);
+        QFETCH(bool, ok);
+        const QString pem = pemOf(authority.toLatin1().constData());
+        QVERIFY2(!pem.isEmpty(), "scripts/lib/test-session makes the test database's authorities");
+        const Json s = settings(
+            {{"host", str(host)}, {"tls", true}, {"tls_ca", str(pem)}, {"tls_verify_host", verifyHost}});
+
+        const HttpResult test = h->post(QStringLiteral("/od_bridge/test"), s, auth);
+        JCOMPARE(test.json["ok"], ok);
+        const QString message = qstr(test.json["message"].get<std::string>());
+        if (ok)
+            QVERIFY2(message.contains(QLatin1String(", encrypted): 8 appointments today")),
+                     qPrintable(message));
+
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), s, auth).status, 200);
+        QVERIFY(polls(1));
+        const Json st = status();
+        JCOMPARE(st["db_connected"], ok);
+        JCOMPARE(st["db_encrypted"], ok);
+        JCOMPARE(st["tls"], true);
+        JCOMPARE(st["tls_verify_host"], verifyHost);
+        JCOMPARE(st["tls_ca"], str(pem.trimmed())); // the form gets it back to save again
+    }
+
+    void aPlainLinkSaysSo() {
+        const HttpResult test = h->post(QStringLiteral("/od_bridge/test"), settings(), auth);
+        const QString message = qstr(test.json["message"].get<std::string>());
+        QVERIFY2(message.contains(QLatin1String(", not encrypted): 8 appointments today")),
+                 qPrintable(message));
+        QCOMPARE(h->post(QStringLiteral("/od_bridge/configure"), settings(), auth).status, 200);
+        QVERIFY(polls(1));
+        JCOMPARE(status()["db_connected"], true);
+        JCOMPARE(status()["db_encrypted"], false);
+        JCOMPARE(status()["tls"], false);
+    }
+
+    void anAuthorityMustBeACertificate() {
+        const HttpResult r =
+            h->post(QStringLiteral("/od_bridge/configure"),
+                    settings({{"tls", true}, {"tls_ca", "-----BEGIN CERTIFICATE-----\nnope\n"}}), auth);
+        QCOMPARE(r.status, 400);
+        JCOMPARE(r.json["detail"], "\"tls_ca\" must be the authority's certificate in PEM form");
+        JCOMPARE(status()["configured"], false);
     }
 
     void passwordStaysWithTheServer() {
