@@ -217,6 +217,26 @@ void LiveHub::sendError(Connection *conn, const QString &detail) {
     sendTo(conn, dumpText(Json{{"event", "ERROR"}, {"detail", str(detail)}}));
 }
 
+void LiveHub::sendRegisterError(Connection *conn, const QString &detail) {
+    // "about" tells the client which of its frames was refused (an added key).
+    sendTo(conn, dumpText(Json{{"event", "ERROR"}, {"about", "REGISTER"}, {"detail", str(detail)}}));
+}
+
+void LiveHub::dropOthersOnDevice(Connection *taker, const QString &deviceId, const User &user) {
+    const QString reason = QStringLiteral("Signed out: %1 signed in on this PC")
+                               .arg(user.displayName.isEmpty() ? user.username : user.displayName);
+    for (const auto &conn : m_connections) {
+        if (conn.get() == taker || !conn->registered || conn->deviceId != deviceId || conn->userId == user.id)
+            continue;
+        qCInfo(lcServer).noquote() << "WS" << conn->peer << "device" << deviceId << "taken by"
+                                   << user.username;
+        sendError(conn.get(), reason);
+        conn->forget();
+        conn->handshakeToken.clear();
+        closeUnsigned(conn.get(), reason);
+    }
+}
+
 void LiveHub::onText(Connection *conn, const QString &text) {
     try {
         handleText(conn, text);
@@ -280,7 +300,8 @@ void LiveHub::onRegister(Connection *conn, const Json &frame) {
         conn->forget();
         if (!conn->legacy) {
             qCInfo(lcServer).noquote() << "WS" << conn->peer << "REGISTER without a valid session refused";
-            sendError(conn, QStringLiteral("Sign in first: the session is missing, expired or unknown."));
+            sendRegisterError(conn,
+                              QStringLiteral("Sign in first: the session is missing, expired or unknown."));
             awaitSignIn(conn);
             if (wasListed)
                 announceDevices();
@@ -291,17 +312,17 @@ void LiveHub::onRegister(Connection *conn, const Json &frame) {
         if (!conn->initSent)
             sendInit(conn); // signed in by this REGISTER: now it gets the board, whatever its device
     }
-    // A device id belongs to the user whose session registered it first, so nobody else, signed in
-    // or not, can take over a colleague's PC and read the messages sent to it.
+    // A shared PC's device id follows whoever signed in on it last: a valid session's REGISTER takes
+    // it, and the previous user's links for it are told and dropped, so nothing meant for them lands
+    // on a PC they have left. A link without a session cannot take a device someone holds.
     if (deviceId != kNoDevice) {
-        const bool mine = user ? m_server.store().claimDevice(deviceId, user->id, m_server.now())
-                               : !m_server.store().deviceOwner(deviceId);
-        if (!mine) {
-            qCWarning(lcServer).noquote()
-                << "WS" << conn->peer << "REGISTER of device" << deviceId << "by"
-                << (user ? user->username : QStringLiteral("a connection without a session"))
-                << "refused: the device belongs to another user";
-            sendError(conn, QStringLiteral("This device is registered to another user."));
+        if (user) {
+            m_server.store().assignDevice(deviceId, user->id, m_server.now());
+            dropOthersOnDevice(conn, deviceId, *user);
+        } else if (m_server.store().deviceOwner(deviceId)) {
+            qCWarning(lcServer).noquote() << "WS" << conn->peer << "REGISTER of device" << deviceId
+                                          << "without a session refused: the device belongs to a user";
+            sendRegisterError(conn, QStringLiteral("This device is registered to another user."));
             if (wasListed)
                 announceDevices();
             return;

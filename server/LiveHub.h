@@ -19,6 +19,7 @@ class QWebSocket;
 namespace mendora::server {
 
 class PagingServer;
+struct User;
 
 class LiveHub : public QObject {
     Q_OBJECT
@@ -61,6 +62,9 @@ class LiveHub : public QObject {
     /// Closes a link that has no valid session, saying why.
     void closeUnsigned(Connection *conn, const QString &reason);
     void sendTo(Connection *conn, const QString &text);
+    void sendRegisterError(Connection *conn, const QString &detail);
+    /// A valid REGISTER took the device: other users' links registered with it are told and closed.
+    void dropOthersOnDevice(Connection *taker, const QString &deviceId, const User &user);
     void sendError(Connection *conn, const QString &detail);
     void announceDevices();
     void ping();

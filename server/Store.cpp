@@ -560,16 +560,14 @@ std::optional<qint64> Store::deviceOwner(const QString &deviceId) const {
     return q.value(0).toLongLong();
 }
 
-bool Store::claimDevice(const QString &deviceId, qint64 userId, qint64 now) {
+void Store::assignDevice(const QString &deviceId, qint64 userId, qint64 now) {
     QSqlQuery q = prepared(db(), "INSERT INTO devices(device_id, user_id, last_seen) VALUES(?, ?, ?)"
-                                 " ON CONFLICT(device_id) DO UPDATE SET last_seen = excluded.last_seen"
-                                 " WHERE user_id = excluded.user_id");
+                                 " ON CONFLICT(device_id) DO UPDATE SET user_id = excluded.user_id,"
+                                 " last_seen = excluded.last_seen");
     q.addBindValue(text(deviceId));
     q.addBindValue(userId);
     q.addBindValue(now);
     run(q);
-    if (q.numRowsAffected() < 1)
-        return false; // someone else's
     // One user cannot fill the database with made-up device ids.
     QSqlQuery prune = prepared(db(), "DELETE FROM devices WHERE user_id = ? AND device_id NOT IN"
                                      " (SELECT device_id FROM devices WHERE user_id = ?"
@@ -578,7 +576,6 @@ bool Store::claimDevice(const QString &deviceId, qint64 userId, qint64 now) {
     prune.addBindValue(userId);
     prune.addBindValue(kDevicesPerUser);
     run(prune);
-    return true;
 }
 
 bool Store::releaseDevice(const QString &deviceId) {

@@ -130,8 +130,8 @@ class Store {
 
     // Devices: a device id belongs to the user whose session registered it first.
     [[nodiscard]] std::optional<qint64> deviceOwner(const QString &deviceId) const;
-    /// @brief Binds a free id to the user, or renews the user's own; false when it is someone else's.
-    bool claimDevice(const QString &deviceId, qint64 userId, qint64 now);
+    /// @brief Binds the id to the user, whoever held it before (the PC's latest sign-in).
+    void assignDevice(const QString &deviceId, qint64 userId, qint64 now);
     /// @brief Frees the id for whoever registers it next; false when it belonged to nobody.
     bool releaseDevice(const QString &deviceId);
 

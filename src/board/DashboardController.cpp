@@ -123,6 +123,8 @@ void DashboardController::open() {
     };
     connect(m_channel.get(), &LiveChannel::boardChanged, this, redraw);
     connect(m_channel.get(), &LiveChannel::chatEvent, &m_chatEvents, &ChatEventStream::publish);
+    // The chat's own sign-in renewed the session: this PC registers again with it.
+    connect(&m_chatEvents, &ChatEventStream::signedIn, m_channel.get(), &LiveChannel::registerAgain);
     // A reply typed into a desktop notification goes back over the live link into the conversation
     // it came from.
     connect(&ChatNotifier::current(), &ChatNotifier::replied, m_channel.get(),

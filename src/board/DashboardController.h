@@ -7,8 +7,8 @@
 #include "board/LiveChannel.h"
 #include "board/RoomListModel.h"
 #include "core/Version.h"
-#include "net/ChatEventStream.h"
 #include "domain/BoardState.h"
+#include "net/ChatEventStream.h"
 #include "update/UpdateController.h"
 #include "voice/VoicePageController.h"
 
@@ -42,6 +42,8 @@ class DashboardController : public QObject {
     Q_PROPERTY(AlertToasts *toasts READ toasts CONSTANT)
     /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
     Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
+    /// Why the server refused this PC's registration, "" when it did not.
+    Q_PROPERTY(QString deviceNotice READ deviceNotice NOTIFY boardChanged)
     Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
     /// The dock: the first waiting page's room, and each room's note ({"room", "note"}, trimmed,
     /// rooms without one left out).
@@ -87,6 +89,7 @@ class DashboardController : public QObject {
     [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
     [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
     [[nodiscard]] QString tickerText() const;
+    [[nodiscard]] QString deviceNotice() const { return m_board.deviceNotice; }
     [[nodiscard]] QString compactStripText() const;
     [[nodiscard]] QString leadingRoom() const;
     [[nodiscard]] QVariantList dockNotes() const;

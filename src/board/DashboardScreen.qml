@@ -73,6 +73,11 @@ FocusScope {
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
+        DeviceNotice {
+            width: parent.width
+            height: implicitHeight
+            notice: dashboard.deviceNotice
+        }
         UpdateBanner {
             width: parent.width
             height: implicitHeight

@@ -127,6 +127,12 @@ void LiveChannel::showChatToast(const BoardReducer::ChatToast &toast) {
     m_hooks._startTrayBlink();
 }
 
+void LiveChannel::registerAgain() {
+    spawn(loadSession());
+    if (m_link.connected())
+        spawn(_sendRegister(m_link.generation()));
+}
+
 void LiveChannel::sendChatMessage(const QString &content, const ChatReplyTarget &to) {
     if (!m_link.hasSocket())
         return;

@@ -39,6 +39,9 @@ class LiveChannel : public QObject {
     void retryNow();
     /// "Change Server": drop the link and mark it down.
     void dropLink() { m_link.dropLink(); }
+    /// The session changed (another sign-in on this PC): the next handshake carries the new one, and
+    /// an open link registers again with it at once.
+    void registerAgain();
     /// Sends a chat reply into its conversation: to a device, to one colleague, or to everyone.
     void sendChatMessage(const QString &content, const ChatReplyTarget &to);
     /// The dashboard closes: timers stop, the link closes, late callbacks do nothing.

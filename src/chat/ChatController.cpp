@@ -329,6 +329,8 @@ QCoro::Task<> ChatController::_submitLogin(QString pin) {
     m_myUserId = outcome.userId;
     setState(false, false, QString(), m_sending);
     Q_EMIT signedIn();
+    if (auto *stream = qobject_cast<ChatEventStream *>(m_events.data()))
+        stream->announceSignIn();
     co_await loadChat();
     if (self)
         Q_EMIT loginFinished();

@@ -219,8 +219,15 @@ Effects apply(BoardState &board, const QString &event, const Json &message, cons
         fx.chatEvent = QByteArray::fromStdString(message.dump());
         fx.chatToDecide = message;
     } else if (event == u"DEVICES_UPDATE") {
-        if (message.contains("devices"))
-            Strict::list(message["devices"], "devices");
+        if (message.contains("devices")) {
+            // Listed: this PC's REGISTER was taken, and a refusal shown before no longer holds.
+            for (const Json &device : Strict::list(message["devices"], "devices"))
+                if (context.deviceId && device.is_object() && _mStr(device, "device_id") == *context.deviceId)
+                    board.deviceNotice.clear();
+        }
+    } else if (event == u"ERROR") {
+        if (_mStr(message, "about") == u"REGISTER")
+            board.deviceNotice = _mStr(message, "detail").trimmed();
     } else if (event == u"CONFIG_UPDATE") {
         onConfigUpdate(board, message);
     } else if (event == u"UPDATE_AVAILABLE") {

@@ -53,8 +53,9 @@ struct Effects {
     std::optional<QByteArray> updateOffer;
 };
 
-/// Applies one event ("" and unknown events change nothing). Throws WireError when a part of the
-/// event has a wrong type; what was applied before that stays applied.
+/// Applies one event ("" and unknown events change nothing). An ERROR about this PC's REGISTER
+/// sets the board's device notice; a DEVICES_UPDATE that lists this device clears it. Throws WireError when a
+/// part of the event has a wrong type; what was applied before that stays applied.
 Effects apply(BoardState &board, const QString &event, const Json &message, const Context &context);
 
 /// A CHAT message's toast for the signed-in user (their user name and id), or none: their own

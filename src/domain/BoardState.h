@@ -53,6 +53,9 @@ class BoardState {
     int boardGeneration = 0;
 
     QHash<qint64, QDateTime> snoozeTimes; // room id → snoozed until
+    /// Why the server refused this PC's REGISTER ("" while none is refused): until this device is
+    /// registered again, messages meant for whoever is signed in here may not reach it.
+    QString deviceNotice;
     /// Re-alert timers of snoozed pages, by page id; replacing or removing one stops it.
     void setSnoozeTimer(qint64 pageId, std::unique_ptr<QTimer> timer);
     void cancelSnoozeTimer(qint64 pageId);

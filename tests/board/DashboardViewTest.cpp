@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "FakeWsServer.h"
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
@@ -141,6 +142,39 @@ class DashboardViewTest : public QObject {
             QTest::keyClick(window, Qt::Key_Escape);
             QTRY_VERIFY(!dialog("switchServerDialog")->property("visible").toBool());
         }
+    }
+
+    void aRefusedRegistrationShowsUntilThisPcIsListed() {
+        // A server that refuses this PC's REGISTER, as one does for a device it holds for a user
+        // when the REGISTER carries no valid session.
+        FakeWsServer ws;
+        openDashboard(ws.baseUrl());
+        QTRY_COMPARE(ws.connectionCount(), 1);
+        ws.sendToAll(QStringLiteral(
+            R"({"event":"INIT","rooms":[{"id":1,"name":"Op 1"}],"button_types":[],"active_pages":[]})"));
+        QTRY_VERIFY(!ws.received().isEmpty());
+        const Json registration = Json::parse(ws.received().constFirst().toStdString());
+        QCOMPARE(registration["event"].get<std::string>(), "REGISTER");
+        QVERIFY(!item("deviceNotice")->isVisible());
+        ws.sendToAll(QStringLiteral(
+            R"({"event":"ERROR","about":"REGISTER","detail":"This device is registered to another user."})"));
+        QTRY_VERIFY(item("deviceNotice")->isVisible());
+        QCOMPARE(
+            ViewHarness::accessible(item("deviceNotice"))->text(QAccessible::Name),
+            QStringLiteral(
+                "This PC is not registered for your messages: This device is registered to another user."));
+        QCOMPARE(ViewHarness::accessible(item("deviceNotice"))->role(), QAccessible::AlertMessage);
+        QVERIFY(ViewHarness::waitForFrame(window));
+        ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_device_notice"));
+        // It lasts through other events, and goes once the server lists this PC.
+        ws.sendToAll(QStringLiteral(R"({"event":"PING"})"));
+        ws.sendToAll(QStringLiteral(R"({"event":"DEVICES_UPDATE","devices":[{"device_id":"another-pc"}]})"));
+        QVERIFY(ViewHarness::waitForFrame(window));
+        QVERIFY(item("deviceNotice")->isVisible());
+        const std::string mine = registration["device_id"].get<std::string>();
+        ws.sendToAll(QString::fromStdString(R"({"event":"DEVICES_UPDATE","devices":[{"device_id":")" + mine +
+                                            R"("}]})"));
+        QTRY_VERIFY(!item("deviceNotice")->isVisible());
     }
 
     void signOutReturnsToSignIn() {

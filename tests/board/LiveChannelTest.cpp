@@ -148,6 +148,32 @@ class LiveChannelTest : public QObject {
         QCOMPARE(server.client(1)->request().rawHeader("X-MD-Session"), QByteArray("tok-2"));
     }
 
+    void anotherSignInOnThisPcRegistersAgainAtOnce() {
+        QCoro::waitFor(
+            SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-1")));
+        FakeWsServer server;
+        fresh(server.baseUrl());
+        channel->_connect();
+        QTRY_COMPARE(server.connectionCount(), 1);
+        server.client(0)->sendTextMessage(QString::fromLatin1(kInit));
+        QTRY_COMPARE(server.received().size(), 1);
+        QVERIFY(server.received().at(0).contains(QLatin1String("\"token\":\"tok-1\"")));
+
+        // The chat's own sign-in stored a new session: the open link registers with it, unbroken.
+        QCoro::waitFor(
+            SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-2")));
+        channel->registerAgain();
+        QTRY_COMPARE(server.received().size(), 2);
+        const Json again = Json::parse(server.received().at(1).toStdString());
+        QCOMPARE(again["event"].get<std::string>(), "REGISTER");
+        QCOMPARE(again["token"].get<std::string>(), "tok-2");
+        QCOMPARE(server.connectionCount(), 1);
+        // And a later reconnect's handshake carries it too.
+        server.dropAll();
+        QTRY_COMPARE(server.connectionCount(), 2);
+        QCOMPARE(server.client(1)->request().rawHeader("X-MD-Session"), QByteArray("tok-2"));
+    }
+
     void malformedFrames() {
         QSignalSpy changes(channel.get(), &LiveChannel::boardChanged);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Mendora: dropped malformed WS frame: .+"));

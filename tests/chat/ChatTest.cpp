@@ -410,11 +410,13 @@ class ChatTest : public QObject {
         auto chat = makeController();
         openLoaded(*chat);
         chat->setLoginUserIndex(user);
+        QSignalSpy announced(&events, &ChatEventStream::signedIn);
         QSignalSpy done(chat.get(), &ChatController::loginFinished);
         chat->submitLogin(pin);
         QTRY_COMPARE(done.size(), 1);
         QCOMPARE(chat->loginError(), error);
         QVERIFY(chat->needsLogin());
+        QCOMPARE(announced.size(), 0);
         QVERIFY(!chat->loginBusy());
         QVERIFY(storedToken() != QStringLiteral("t")); // nothing of the answer is stored
         QVERIFY(!Preferences::instance().contains(PrefKeys::userId));
@@ -428,9 +430,11 @@ class ChatTest : public QObject {
         openLoaded(*chat);
         chat->setLoginUserIndex(1);
         QSignalSpy signedIn(chat.get(), &ChatController::signedIn);
+        QSignalSpy announced(&events, &ChatEventStream::signedIn); // the dashboard registers again
         QSignalSpy done(chat.get(), &ChatController::loginFinished);
         chat->submitLogin(QStringLiteral(" 3333 "));
         QVERIFY(done.wait());
+        QCOMPARE(announced.size(), 1);
         const auto login = server->requestsTo("POST /users/login");
         QCOMPARE(Json::parse(login.first().body.toStdString()),
                  Json::parse(R"({"username": "MARIA", "pin": "3333", "display_name": "Maria Gomez"})"));

@@ -186,6 +186,24 @@ class BoardReducerTest : public QObject {
             QCOMPARE(got->replyTo, replyTo);
     }
 
+    void aRefusedRegisterIsNoticedUntilThisDeviceIsListed() {
+        BoardState board;
+        init(board);
+        const QString dev = QStringLiteral("pc-7");
+        apply(board, R"({"event":"ERROR","detail":"That device is not connected."})", dev);
+        QCOMPARE(board.deviceNotice, QString()); // other refusals are not about this PC
+        apply(
+            board,
+            R"({"event":"ERROR","about":"REGISTER","detail":" This device is registered to another user. "})",
+            dev);
+        QCOMPARE(board.deviceNotice, QStringLiteral("This device is registered to another user."));
+        apply(board, R"({"event":"DEVICES_UPDATE","devices":[{"device_id":"pc-8"}]})", dev);
+        QCOMPARE(board.deviceNotice, QStringLiteral("This device is registered to another user."));
+        apply(board, R"({"event":"DEVICES_UPDATE","devices":[{"device_id":"pc-8"},{"device_id":"pc-7"}]})",
+              dev);
+        QCOMPARE(board.deviceNotice, QString());
+    }
+
     void otherEvents() {
         BoardState board;
         init(board);

@@ -263,15 +263,14 @@ class LiveHubTest : public QObject {
         JCOMPARE((*update)["devices"][0]["display_name"], "Dr. Alice");
     }
 
-    void aDeviceIdBelongsToItsFirstSignedInUser_data() {
+    void aDeviceIdIsTakenOnlyWithASession_data() {
         QTest::addColumn<QString>("intruder"); // whose session the second REGISTER of dev-b carries
         QTest::addColumn<bool>("restart");     // the server restarts before bob's PC is back
         QTest::newRow("never signed in") << QString() << false;
         QTest::newRow("forged token") << QStringLiteral("forged") << false;
-        QTest::newRow("another user") << QStringLiteral("carol") << false;
-        QTest::newRow("another user after a restart") << QStringLiteral("carol") << true;
+        QTest::newRow("forged token after a restart") << QStringLiteral("forged") << true;
     }
-    void aDeviceIdBelongsToItsFirstSignedInUser() {
+    void aDeviceIdIsTakenOnlyWithASession() {
         QFETCH(QString, intruder);
         QFETCH(bool, restart);
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
@@ -281,19 +280,11 @@ class LiveHubTest : public QObject {
             h->restart();
         }
         auto a = registered(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("1111"));
-        // A colleague's PC signs in as itself; a stranger's has no session of its own.
-        const bool colleague = intruder == QLatin1String("carol");
-        const QString token = colleague ? h->login(intruder, QStringLiteral("3333")) : QString();
-        auto thief = colleague ? connectClient(token) : stranger();
+        auto thief = stranger(); // no session of its own
         QVERIFY(a && thief);
-        if (colleague)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
         Json claim{{"event", "REGISTER"}, {"device_id", "dev-b"}, {"device_name", "PC-b"}, {"room_name", ""}};
         if (intruder == QLatin1String("forged"))
             claim["token"] = std::string(64, 'f');
-        else if (colleague)
-            claim["token"] = str(token);
         thief->sendJson(claim);
         QVERIFY2(thief->next("ERROR"), "the claim is refused");
         if (restart)
@@ -327,12 +318,7 @@ class LiveHubTest : public QObject {
 
         auto c = registered(QStringLiteral("dev-b"), QStringLiteral("carol"), QStringLiteral("3333"));
         QVERIFY2(c, "carol takes the freed id");
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
-        b->sendJson(Json{{"event", "REGISTER"},
-                         {"device_id", "dev-b"},
-                         {"token", str(h->login(QStringLiteral("bob"), QStringLiteral("2222")))}});
-        QVERIFY(b->next("ERROR")); // now it is carol's
+        QCOMPARE(h->server().store().deviceOwner(QStringLiteral("dev-b")), std::optional<qint64>(carol));
         JCOMPARE(
             h->post(QStringLiteral("/admin/devices/release"), Json{{"device_id", "dev-none"}}, h->admin())
                 .json["released"],
@@ -348,15 +334,9 @@ class LiveHubTest : public QObject {
                 Json{{"event", "REGISTER"}, {"device_id", "dev-" + std::to_string(i)}, {"token", token}});
             QVERIFY(listed(QStringLiteral("dev-%1").arg(i), QStringLiteral("alice")));
         }
-        QVERIFY(registered(QStringLiteral("dev-0"), QStringLiteral("bob"), QStringLiteral("2222")));
-        auto refused = connectClient();
-        QVERIFY(refused);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("REGISTER of device dev-1 .*refused")));
-        refused->sendJson(Json{{"event", "REGISTER"},
-                               {"device_id", "dev-1"},
-                               {"token", str(h->login(QStringLiteral("bob"), QStringLiteral("2222")))}});
-        QVERIFY(refused->next("ERROR"));
+        QCOMPARE(h->server().store().deviceOwner(QStringLiteral("dev-0")), std::nullopt);
+        QCOMPARE(h->server().store().deviceOwner(QStringLiteral("dev-1")), std::optional<qint64>(alice));
+        QCOMPARE(h->server().store().deviceOwner(QStringLiteral("dev-32")), std::optional<qint64>(alice));
     }
 
     void deviceMessagesAndListsReachOnlySignedInSockets() {
@@ -548,22 +528,62 @@ class LiveHubTest : public QObject {
         JCOMPARE((*chat)["message"], "now you hear it");
     }
 
-    void signingInByRegisterBringsTheBoardEvenOnAnotherUsersDevice() {
+    void aSharedPcsDeviceFollowsWhoeverSignedInLast() {
+        auto first = registered(QStringLiteral("front-desk"), QStringLiteral("bob"), QStringLiteral("2222"));
+        auto elsewhere = registered(QStringLiteral("dev-b2"), QStringLiteral("bob"), QStringLiteral("2222"));
+        QVERIFY(first && elsewhere);
+        // Carol signs in on the same PC: its id is hers from now on.
+        const QString carolToken = h->login(QStringLiteral("carol"), QStringLiteral("3333"));
+        auto next = connectClient(carolToken);
+        QVERIFY(next);
+        next->sendJson(Json{{"event", "REGISTER"}, {"device_id", "front-desk"}, {"token", str(carolToken)}});
+        QVERIFY(listed(QStringLiteral("front-desk"), QStringLiteral("carol")));
+
+        // Bob's link on that PC is told and dropped; his link on his other PC stays.
+        const auto told = first->next("ERROR");
+        QVERIFY(told);
+        JCOMPARE((*told)["detail"], "Signed out: Carol signed in on this PC");
+        QTRY_VERIFY(!first->isOpen());
+        QCOMPARE(first->socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        QVERIFY(elsewhere->isOpen());
+        QCOMPARE(h->server().store().deviceOwner(QStringLiteral("front-desk")), std::optional<qint64>(carol));
+
+        // Direct messages: Carol's reach this PC, Bob's only his other one.
+        const Headers asAlice{
+            {"X-MD-Session", h->login(QStringLiteral("alice"), QStringLiteral("1111")).toLatin1()}};
+        QCOMPARE(h->post(QStringLiteral("/chat/send"),
+                         Json{{"message", "for Carol"}, {"recipient_user_id", carol}}, asAlice)
+                     .status,
+                 200);
+        QCOMPARE(h->post(QStringLiteral("/chat/send"),
+                         Json{{"message", "for Bob"}, {"recipient_user_id", bob}}, asAlice)
+                     .status,
+                 200);
+        const auto toCarol = next->next("CHAT");
+        QVERIFY(toCarol);
+        JCOMPARE((*toCarol)["message"], "for Carol");
+        const auto toBob = elsewhere->next("CHAT");
+        QVERIFY(toBob);
+        JCOMPARE((*toBob)["message"], "for Bob");
+        QCOMPARE(count(framesUntilAnswered(*next), "CHAT"), 1); // Carol's only: nothing of Bob's came
+        QCOMPARE(count(first->frames(), "CHAT"), 0);
+    }
+
+    void aLinkWithoutASessionCannotTakeAHeldDevice() {
+        h = std::make_unique<ServerHarness>([](ServerOptions &o) { o.allowUnauthenticatedChanges = true; });
+        h->addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("2222"));
+        QVERIFY(!h->signInByDefault(QStringLiteral("bob"), QStringLiteral("2222")).isEmpty());
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
-        auto late = stranger();
-        QVERIFY(b && late);
+        auto legacy = stranger();
+        QVERIFY(b && legacy);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("REGISTER of device dev-b .*refused")));
-        late->sendJson(Json{{"event", "REGISTER"},
-                            {"device_id", "dev-b"},
-                            {"token", str(h->login(QStringLiteral("carol"), QStringLiteral("3333")))}});
-        QVERIFY(late->next("INIT")); // her session is good: she sees the board
-        const auto refused = late->next("ERROR");
+        legacy->sendJson(Json{{"event", "REGISTER"}, {"device_id", "dev-b"}});
+        const auto refused = legacy->next("ERROR");
         QVERIFY(refused);
+        JCOMPARE((*refused)["about"], "REGISTER");
         JCOMPARE((*refused)["detail"], "This device is registered to another user.");
-        QCOMPARE(h->post(QStringLiteral("/pages"), Json{{"room_id", op1}, {"button_type_id", doctor}}).status,
-                 200);
-        QVERIFY(late->next("PAGE"));
+        QVERIFY(b->isOpen());
     }
 
     void anUnsignedLinkIsClosedAfterItsGraceTime() {
