@@ -349,7 +349,7 @@ void LiveHub::onChatMessage(Connection *conn, const Json &frame) {
         sendError(conn, QStringLiteral("Sign in before sending messages."));
         return;
     }
-    if (content.isEmpty() || content.size() > kMaxChat) {
+    if (content.isEmpty() || content.toUcs4().size() > kMaxChat) { // code points, as people count
         sendError(conn, QStringLiteral("A message needs 1 to %1 characters.").arg(kMaxChat));
         return;
     }

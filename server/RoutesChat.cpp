@@ -23,7 +23,8 @@ void PagingServer::addChatRoutes() {
         const User me = requireSession(req);
         const Json body = parseObject(req.body);
         const QString message = reqString(body, "message").trimmed();
-        if (message.isEmpty() || message.size() > kMaxChat)
+        // Counted in characters as people count them (code points): an emoji is one, not two.
+        if (message.isEmpty() || message.toUcs4().size() > kMaxChat)
             throw HttpError(400, QStringLiteral("A message needs 1 to %1 characters").arg(kMaxChat));
         const qint64 recipient = optInt(body, "recipient_user_id").value_or(0);
         if (recipient < 0)

@@ -155,8 +155,10 @@ QCoro::Task<> ChatController::_fetchUsers() {
         co_return;
     QList<ChatUser> users{ChatUser::everyone()};
     try {
+        // A colleague without an id of their own cannot be written to alone: a message to id 0 would
+        // go to everyone.
         for (const ChatUser &u : readUsers(parseJsonBody(answer.body)))
-            if (!sameName(u.userName, m_myUsername))
+            if (u.id > 0 && !sameName(u.userName, m_myUsername))
                 users << u;
     } catch (const WireError &) {
         co_return;
@@ -357,8 +359,18 @@ QCoro::Task<> ChatController::_send(QString text) {
         Q_EMIT restore(text, QStringLiteral("Session expired — sign in again; your message was kept."));
         _onSessionExpired();
     } else if (answer.status >= 400) {
+        // The server's reason when it gives one ("A message needs 1 to 2000 characters").
+        QString reason;
+        try {
+            const Json body = parseJsonBody(answer.body);
+            if (body.is_object() && body.contains("detail") && body["detail"].is_string())
+                reason = jsonText(body["detail"]).trimmed();
+        } catch (const WireError &) {
+        }
         Q_EMIT restore(text,
-                       QStringLiteral("Could not send (%1) — your message was kept.").arg(answer.status));
+                       reason.isEmpty()
+                           ? QStringLiteral("Could not send (%1) — your message was kept.").arg(answer.status)
+                           : QStringLiteral("Could not send: %1 — your message was kept.").arg(reason));
     } else if (!answer.answered()) {
         Q_EMIT restore(text,
                        QStringLiteral("Failed to send — check your connection; your message was kept."));

@@ -245,12 +245,13 @@ class ChatTest : public QObject {
                  QByteArray("tok-1"));
         QVERIFY(server->requestsTo("GET /chat/history").first().target.endsWith("?limit=200"));
         QVERIFY(chat->usersLoaded());
-        // "Everyone" first; maria (as "MARIA") is not listed.
+        // "Everyone" first; maria (as "MARIA") is not listed, nor the entry without an id of its own
+        // (a direct message to id 0 would go to everyone).
         QCOMPARE(column(chat->conversations(), "displayName"),
-                 (QStringList{"Everyone", "Dr. Priya Patel", "tom", "Staff"}));
+                 (QStringList{"Everyone", "Dr. Priya Patel", "tom"}));
         // Counters: two lines to everyone from others, one from tom to me.
-        QCOMPARE(column(chat->conversations(), "badge"), (QStringList{"2", "", "1", ""}));
-        QCOMPARE(column(chat->conversations(), "preview"), (QStringList{"", "", "ok thanks", ""}));
+        QCOMPARE(column(chat->conversations(), "badge"), (QStringList{"2", "", "1"}));
+        QCOMPARE(column(chat->conversations(), "preview"), (QStringList{"", "", "ok thanks"}));
 
         QSignalSpy scrolled(chat.get(), &ChatController::scrollToBottom);
         chat->select(2); // tom
@@ -295,7 +296,7 @@ class ChatTest : public QObject {
         QCOMPARE(scrolled.size(), 1);
         // For another conversation: its counter; the open one's comes back with the recount.
         events.publish(chatEvent({{"user_name", "drpatel"}, {"message", "hi"}, {"recipient_user_id", 3}}));
-        QCOMPARE(column(chat->conversations(), "badge"), (QStringList{"2", "1", "2", ""}));
+        QCOMPARE(column(chat->conversations(), "badge"), (QStringList{"2", "1", "2"}));
         QCOMPARE(chat->messages()->rowCount(), 3);
         // Other events and unreadable ones are ignored.
         events.publish(R"({"event": "CHAT_MESSAGE", "message": "toast only"})");
@@ -337,18 +338,27 @@ class ChatTest : public QObject {
 
     void aFailedSendGivesTheTextBack_data() {
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("refused") << 500 << "Could not send (500) — your message was kept.";
-        QTest::newRow("bad request") << 400 << "Could not send (400) — your message was kept.";
-        QTest::newRow("no answer") << -1 << "Failed to send — check your connection; your message was kept.";
-        QTest::newRow("session expired") << 401 << "Session expired — sign in again; your message was kept.";
+        QTest::newRow("refused") << 500 << QByteArray("{}")
+                                 << "Could not send (500) — your message was kept.";
+        QTest::newRow("bad request") << 400 << QByteArray("{}")
+                                     << "Could not send (400) — your message was kept.";
+        QTest::newRow("refused with the server's reason")
+            << 400 << QByteArray(R"({"detail": "A message needs 1 to 2000 characters"})")
+            << "Could not send: A message needs 1 to 2000 characters — your message was kept.";
+        QTest::newRow("no answer") << -1 << QByteArray("{}")
+                                   << "Failed to send — check your connection; your message was kept.";
+        QTest::newRow("session expired")
+            << 401 << QByteArray("{}") << "Session expired — sign in again; your message was kept.";
     }
     void aFailedSendGivesTheTextBack() {
         QFETCH(int, status);
+        QFETCH(QByteArray, body);
         QFETCH(QString, notice);
         signedInAsMaria();
         time.timings.chatDeadline = std::chrono::milliseconds(300);
-        server->route("POST /chat/send", status < 0 ? 0 : status, "{}");
+        server->route("POST /chat/send", status < 0 ? 0 : status, body);
         auto chat = makeController();
         openLoaded(*chat);
         chat->select(0);
@@ -445,7 +455,7 @@ class ChatTest : public QObject {
         QCOMPARE(Preferences::instance().getString(PrefKeys::username), QStringLiteral("maria"));
         QCOMPARE(server->requestsTo("GET /chat/history").first().headers.value("x-md-session"),
                  QByteArray("tok-9"));
-        QCOMPARE(chat->conversations()->rowCount(), 4);
+        QCOMPARE(chat->conversations()->rowCount(), 3);
     }
 };
 

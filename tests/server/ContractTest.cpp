@@ -405,6 +405,19 @@ class ContractTest : public QObject {
         JCOMPARE(m["message"], Json("Morning all"));
         JCOMPARE(m["recipient_user_id"], Json(0));
         QVERIFY(isIso(m["created_at"]));
+
+        // The limit counts characters as people do: 2,000 emoji pass, 2,001 do not.
+        const auto emoji = [](int n) {
+            std::string text;
+            for (int i = 0; i < n; ++i)
+                text += "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
+            return text;
+        };
+        JCOMPARE(h->post(QStringLiteral("/chat/send"), Json{{"message", emoji(2000)}}, auth).status, 200);
+        const HttpResult tooLong =
+            h->post(QStringLiteral("/chat/send"), Json{{"message", emoji(2001)}}, auth);
+        JCOMPARE(tooLong.status, 400);
+        JCOMPARE(tooLong.json["detail"], "A message needs 1 to 2000 characters");
     }
 
     void chatHistoryShowsOnlyWhatTheUserMayRead() {
