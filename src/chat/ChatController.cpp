@@ -68,6 +68,17 @@ QStringList ChatController::loginNames() const {
     return out;
 }
 
+QString ChatController::draft() const {
+    return m_selected ? m_drafts.value(m_selected->id) : QString();
+}
+
+void ChatController::setDraft(const QString &text) {
+    if (!m_selected || draft() == text)
+        return;
+    m_drafts.insert(m_selected->id, text);
+    // The field already shows it: no draftChanged, which would set its text again.
+}
+
 void ChatController::setLoginUserIndex(int index) {
     if (index == m_loginUserIndex)
         return;
@@ -140,7 +151,8 @@ QCoro::Task<> ChatController::_fetchAllHistory() {
     if (answer.status != 200)
         co_return;
     try {
-        m_messages = readHistory(parseJsonBody(answer.body), now());
+        // A line that came live while this loaded stays, once.
+        m_messages = mergeHistory(readHistory(parseJsonBody(answer.body), now()), m_messages);
     } catch (const WireError &) {
         co_return; // nothing changes, nothing is shown
     }
@@ -209,6 +221,7 @@ void ChatController::select(int row) {
     m_unread.remove(m_selected->id);
     refreshConversations();
     Q_EMIT selectionChanged();
+    Q_EMIT draftChanged();
     _applyFilter();
 }
 
@@ -219,6 +232,7 @@ void ChatController::closeConversation() {
     m_visible.setMessages({}, m_myUsername);
     refreshConversations();
     Q_EMIT selectionChanged();
+    Q_EMIT draftChanged();
 }
 
 void ChatController::insertEmoji(QObject *field, const QString &emoji, bool fieldTouched) const {
@@ -261,7 +275,12 @@ void ChatController::_onWsEvent(const QByteArray &json) {
     } catch (const Json::exception &) {
         return;
     }
-    m_messages << message;
+    takeMessage(message);
+}
+
+void ChatController::takeMessage(const ChatMessage &message) {
+    if (!addMessage(m_messages, message))
+        return; // held already: the send's answer and its live copy are one message
     if (m_selected && belongs(message, *m_selected, me())) {
         m_visible.append(message); // at the end, even when older: its place comes with the next filter
         refreshConversations();
@@ -327,6 +346,8 @@ QCoro::Task<> ChatController::_submitLogin(QString pin) {
     if (!self || !m_open)
         co_return;
     m_sessionToken = token;
+    if (outcome.userId != m_myUserId)
+        m_messages.clear(); // someone else's lines are not this user's to read
     m_myUsername = outcome.username;
     m_myUserId = outcome.userId;
     setState(false, false, QString(), m_sending);
@@ -349,14 +370,16 @@ bool ChatController::send(const QString &text) {
 
 QCoro::Task<> ChatController::_send(QString text) {
     QPointer<ChatController> self(this);
+    // The conversation this was typed in, whichever is open when the answer comes.
+    const ChatUser to = m_selected.value_or(ChatUser::everyone());
     std::optional<qint64> recipient;
-    if (m_selected && !m_selected->isEveryone())
-        recipient = m_selected->id;
+    if (!to.isEveryone())
+        recipient = to.id;
     const HttpResponse answer = co_await api().chatSend(text, recipient);
     if (!self || !m_open)
         co_return;
     if (answer.status == 401) {
-        Q_EMIT restore(text, QStringLiteral("Session expired — sign in again; your message was kept."));
+        giveBack(to, text, QStringLiteral("Session expired — sign in again; "));
         _onSessionExpired();
     } else if (answer.status >= 400) {
         // The server's reason when it gives one ("A message needs 1 to 2000 characters").
@@ -367,15 +390,32 @@ QCoro::Task<> ChatController::_send(QString text) {
                 reason = jsonText(body["detail"]).trimmed();
         } catch (const WireError &) {
         }
-        Q_EMIT restore(text,
-                       reason.isEmpty()
-                           ? QStringLiteral("Could not send (%1) — your message was kept.").arg(answer.status)
-                           : QStringLiteral("Could not send: %1 — your message was kept.").arg(reason));
+        giveBack(to, text,
+                 reason.isEmpty() ? QStringLiteral("Could not send (%1) — ").arg(answer.status)
+                                  : QStringLiteral("Could not send: %1 — ").arg(reason));
     } else if (!answer.answered()) {
-        Q_EMIT restore(text,
-                       QStringLiteral("Failed to send — check your connection; your message was kept."));
+        giveBack(to, text, QStringLiteral("Failed to send — check your connection; "));
+    } else {
+        // Sent: the stored message shows now, and its live copy, when it comes, is the same one.
+        try {
+            const ChatMessage sent = ChatMessage::fromJson(parseJsonBody(answer.body), now());
+            if (sent.id && !sent.message.isEmpty())
+                takeMessage(sent);
+        } catch (const WireError &) {
+            // an answer without the message: the live copy shows it
+        }
     }
-    // Sent: the message shows when the server's CHAT event for it arrives.
     setState(m_needsLogin, m_loginBusy, m_loginError, false);
     Q_EMIT sendFinished();
+}
+
+void ChatController::giveBack(const ChatUser &to, const QString &text, const QString &reason) {
+    // reason: what went wrong, with its separator ("Could not send (500) — ").
+    // At the front of the draft, so nothing typed since is replaced.
+    const QString typedSince = m_drafts.value(to.id);
+    m_drafts.insert(to.id, typedSince.isEmpty() ? text : text + QLatin1Char('\n') + typedSince);
+    if (m_selected && m_selected->id == to.id)
+        Q_EMIT draftChanged();
+    const QString where = to.isEveryone() ? QStringLiteral("Everyone") : to.displayName;
+    Q_EMIT sendFailed(QStringLiteral("%1your message to %2 was kept.").arg(reason, where));
 }

@@ -5,6 +5,7 @@
 #include "core/TimeContext.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -12,7 +13,9 @@
 
 /// @brief Staff chat: the conversations and their messages, loaded when the screen opens and kept
 /// current by the dashboard's live chat events; sending, and the chat's own sign-in when no session
-/// is held or it has expired. No typed message is ever lost: a send that fails gives its text back.
+/// is held or it has expired. No typed message is ever lost or misrouted: each conversation keeps its
+/// own draft while the screen is open, and a send that fails gives its text back to the draft of the
+/// conversation it was sent in, ahead of anything typed there since.
 class ChatController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,6 +36,8 @@ class ChatController : public QObject {
     Q_PROPERTY(bool loginBusy READ loginBusy NOTIFY stateChanged)
     Q_PROPERTY(QString loginError READ loginError NOTIFY stateChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY stateChanged)
+    /// The open conversation's draft: what its message field holds.
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
     /// The sign-in overlay's names: each {userName, displayName}.
     Q_PROPERTY(QVariantList loginUsers READ loginUsers NOTIFY loginUsersChanged)
     /// The drop-down's entries: each name as shown, its user name when the shown name is empty.
@@ -61,6 +66,8 @@ class ChatController : public QObject {
     [[nodiscard]] bool loginBusy() const { return m_loginBusy; }
     [[nodiscard]] QString loginError() const { return m_loginError; }
     [[nodiscard]] bool sending() const { return m_sending; }
+    [[nodiscard]] QString draft() const;
+    void setDraft(const QString &text);
     [[nodiscard]] QVariantList loginUsers() const;
     [[nodiscard]] QStringList loginNames() const;
     [[nodiscard]] int loginUserIndex() const { return m_loginUserIndex; }
@@ -88,7 +95,8 @@ class ChatController : public QObject {
     /// The overlay's "Sign in" with the PIN typed.
     Q_INVOKABLE void submitLogin(const QString &pin);
     /// Sends the text typed; false when nothing was sent (blank, or a send under way), so the field
-    /// keeps it. On true the field empties; a failure gives the text back through restore().
+    /// keeps it. On true the field empties; a failure gives the text back to its conversation's
+    /// draft and says so through sendFailed().
     Q_INVOKABLE bool send(const QString &text);
 
     QCoro::Task<> _loadPrefsAndData();
@@ -111,8 +119,11 @@ class ChatController : public QObject {
     void stateChanged();
     void loginUsersChanged();
     void loginUserChanged();
-    /// A failed send: the text goes back into the field, caret at its end, and the notice shows.
-    void restore(const QString &text, const QString &notice);
+    /// A failed send: its text is back in its conversation's draft; the notice says where.
+    void sendFailed(const QString &notice);
+    /// The open conversation's draft changed from here (another conversation opened, a text given
+    /// back): the field shows it.
+    void draftChanged();
     /// The message list scrolls to its end after the next frame.
     void scrollToBottom();
     /// The sign-in overlay succeeded: its PIN field empties.
@@ -130,6 +141,10 @@ class ChatController : public QObject {
     void refreshConversations();
     QCoro::Task<> loadChat();
     [[nodiscard]] class PagingApi api() const;
+    /// Holds the message once; shown at once when it belongs to the open conversation.
+    void takeMessage(const ChatData::ChatMessage &message);
+    /// A failed send's text back at the front of its conversation's draft, and the notice.
+    void giveBack(const ChatData::ChatUser &to, const QString &text, const QString &reason);
 
     QString m_serverUrl;
     QPointer<QObject> m_events;
@@ -153,4 +168,5 @@ class ChatController : public QObject {
     QString m_loginError;
     bool m_sending = false;
     bool m_open = false;
+    QHash<qint64, QString> m_drafts; // by conversation: the colleague's id, -1 for "Everyone"
 };

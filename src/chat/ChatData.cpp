@@ -1,5 +1,7 @@
 #include "chat/ChatData.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace ChatData {
@@ -16,11 +18,12 @@ ChatMessage ChatMessage::fromJson(const Json &json, const QDateTime &now) {
     Strict::object(json, "a chat message");
     const auto userName = Strict::optionalText(json, "user_name");
     const auto displayName = Strict::optionalText(json, "display_name");
-    Strict::optionalInt(json, "id"); // its type must fit; its value is not used
-    return {userName.value_or(QString()), displayName.value_or(userName.value_or(QStringLiteral("Staff"))),
+    return {userName.value_or(QString()),
+            displayName.value_or(userName.value_or(QStringLiteral("Staff"))),
             Strict::optionalText(json, "message").value_or(QString()),
             timeOr(Strict::optionalText(json, "created_at"), now),
-            Strict::optionalInt(json, "recipient_user_id")};
+            Strict::optionalInt(json, "recipient_user_id"),
+            Strict::optionalInt(json, "id")};
 }
 
 ChatMessage ChatMessage::fromEvent(const Json &event, const QDateTime &now) {
@@ -28,7 +31,45 @@ ChatMessage ChatMessage::fromEvent(const Json &event, const QDateTime &now) {
     return {Strict::optionalText(event, "user_name").value_or(QString()),
             Strict::optionalText(event, "display_name").value_or(QStringLiteral("Staff")),
             Strict::optionalText(event, "message").value_or(QString()),
-            timeOr(Strict::optionalText(event, "ts"), now), Strict::optionalInt(event, "recipient_user_id")};
+            timeOr(Strict::optionalText(event, "ts"), now),
+            Strict::optionalInt(event, "recipient_user_id"),
+            Strict::optionalInt(event, "id")};
+}
+
+namespace {
+// Two copies of one message: the same id, or without ids the same sender, text and time.
+bool sameMessage(const ChatMessage &a, const ChatMessage &b) {
+    if (a.id && b.id)
+        return *a.id == *b.id;
+    return !a.id && !b.id && a.createdAt == b.createdAt && a.message == b.message &&
+           sameName(a.userName, b.userName);
+}
+} // namespace
+
+bool addMessage(QList<ChatMessage> &held, const ChatMessage &message) {
+    if (message.id && std::any_of(held.cbegin(), held.cend(),
+                                  [&](const ChatMessage &m) { return sameMessage(m, message); }))
+        return false;
+    held << message;
+    return true;
+}
+
+QList<ChatMessage> mergeHistory(const QList<ChatMessage> &history, const QList<ChatMessage> &held) {
+    QList<ChatMessage> out = history;
+    for (const ChatMessage &m : held)
+        if (std::none_of(history.cbegin(), history.cend(),
+                         [&](const ChatMessage &h) { return sameMessage(h, m); }))
+            out << m;
+    return out;
+}
+
+QString initialOf(const QString &name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
+    const qsizetype end = graphemes.toNextBoundary();
+    return trimmed.left(end > 0 ? end : 1).toUpper();
 }
 
 bool sameName(const QString &a, const QString &b) {

@@ -20,6 +20,7 @@ struct ChatMessage {
     QString message;
     QDateTime createdAt;
     std::optional<qint64> recipientUserId; ///< none or 0: to everyone
+    std::optional<qint64> id;              ///< the server's, when it gave one
 
     [[nodiscard]] bool toEveryone() const { return !recipientUserId || *recipientUserId == 0; }
     /// A "/chat/history" element: a member of the wrong type throws WireError.
@@ -54,6 +55,12 @@ bool sameName(const QString &a, const QString &b);
 /// A "/chat/history" answer: an array of messages, or an object whose "messages" holds it (missing
 /// or null: none). Throws WireError when it cannot be read.
 QList<ChatMessage> readHistory(const Json &answer, const QDateTime &now);
+/// Adds the message unless one with its id is held already (a sent message comes back in the send's
+/// answer and again live); true when it was added.
+bool addMessage(QList<ChatMessage> &held, const ChatMessage &message);
+/// A history answer with the lines held before it arrived that it lacks (a live line that came
+/// while it loaded): history first, then those, each message once.
+QList<ChatMessage> mergeHistory(const QList<ChatMessage> &history, const QList<ChatMessage> &held);
 /// A "/users/list" answer. Throws WireError when it cannot be read.
 QList<ChatUser> readUsers(const Json &answer);
 
@@ -69,6 +76,9 @@ QStringList previews(const QList<ChatMessage> &messages, const QList<ChatUser> &
 /// id as the conversation list knows it.
 QMap<qint64, int> unreadCounts(const QList<ChatMessage> &messages, const QList<ChatUser> &users,
                                const Me &me);
+/// A name's avatar letter: its first character as the reader sees it (a whole emoji or accented
+/// letter, never half of one), upper-cased; "?" for a blank name.
+QString initialOf(const QString &name);
 /// The counter's badge: "" below 1, the number up to 99, "99+" from 100.
 QString badge(int count);
 /// The 40 emoji of the emoji panel, in order.

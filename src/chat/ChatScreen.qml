@@ -28,10 +28,13 @@ FocusScope {
         serverUrl: screen.serverUrl
         events: screen.events
         openWith: screen.openWith
-        onRestore: (text, notice) => {
-            input.text = text
-            input.cursorPosition = text.length
-            notice_.show(notice, "#C62828", 4000)
+        onSendFailed: (notice) => notice_.show(notice, "#C62828", 4000)
+        // Another conversation opened, or a failed send's text given back: the field shows the draft.
+        onDraftChanged: {
+            if (input.text !== controller.draft) {
+                input.text = controller.draft
+                input.cursorPosition = input.length
+            }
         }
         onScrollToBottom: scrollLater.restart()
         onSignedIn: pinField.clear()
@@ -513,7 +516,11 @@ FocusScope {
                             leftPadding: 0
                             rightPadding: 0
                             Accessible.name: hint
+                            onTextChanged: controller.draft = text
                             onActiveFocusChanged: if (activeFocus) { screen.fieldTouched = true; screen.showEmoji = false }
+                            // A tap or a key in the field, focused already, closes the emoji panel too.
+                            onPressed: screen.showEmoji = false
+                            Keys.onPressed: (event) => { screen.showEmoji = false; event.accepted = false }
                             // Enter sends; Shift+Enter starts a new line.
                             Keys.onReturnPressed: (event) => {
                                 if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
@@ -673,5 +680,10 @@ FocusScope {
         }
     }
 
-    SnackBar { id: notice_; objectName: "chatNotice" }
+    SnackBar {
+        id: notice_
+        objectName: "chatNotice"
+        // Above the message field, so the text given back stays in sight.
+        anchors.bottomMargin: inputBar.visible ? inputBar.height + 12 : 16
+    }
 }

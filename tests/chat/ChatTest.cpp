@@ -86,6 +86,28 @@ class ChatTest : public QObject {
 
     // --- the data ---
 
+    void initialsTakeTheFirstCharacterAsTheReaderSeesIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("a letter") << "tom"
+                                  << "T";
+        QTest::newRow("leading blanks") << "  ana"
+                                        << "A";
+        QTest::newRow("an emoji outside the first plane") << "\U0001F600 Joy"
+                                                          << "\U0001F600";
+        QTest::newRow("a letter with a combining accent") << "e\u0301mile"
+                                                          << "E\u0301";
+        QTest::newRow("an emoji sequence") << "\U0001F9D1\u200D\u2695\uFE0F Sam"
+                                           << "\U0001F9D1\u200D\u2695\uFE0F";
+        QTest::newRow("blank") << "   "
+                               << "?";
+    }
+    void initialsTakeTheFirstCharacterAsTheReaderSeesIt() {
+        QFETCH(QString, name);
+        QFETCH(QString, initial);
+        QCOMPARE(ChatData::initialOf(name), initial);
+    }
+
     void messagesAndUsersAsTheServerSendsThem() {
         const QList<ChatMessage> history = readHistory(Json::parse(kHistory), clock.at);
         QCOMPARE(history.size(), 5);
@@ -314,7 +336,7 @@ class ChatTest : public QObject {
         auto chat = makeController();
         openLoaded(*chat);
         QSignalSpy finished(chat.get(), &ChatController::sendFinished);
-        QSignalSpy restored(chat.get(), &ChatController::restore);
+        QSignalSpy failed(chat.get(), &ChatController::sendFailed);
 
         QVERIFY(!chat->send(QStringLiteral("   "))); // blank: nothing
         chat->select(0);
@@ -331,9 +353,9 @@ class ChatTest : public QObject {
                  Json::parse(R"({"message": "to tom", "recipient_user_id": 4})"));
         QCOMPARE(sent.at(1).headers.value("x-md-session"), QByteArray("tok-1"));
         QCOMPARE(sent.at(1).headers.value("content-type"), QByteArray("application/json"));
-        QVERIFY(restored.isEmpty());
+        QVERIFY(failed.isEmpty());
         QVERIFY(!chat->sending());
-        QCOMPARE(chat->messages()->rowCount(), 2); // nothing added until the server's event
+        QCOMPARE(chat->messages()->rowCount(), 2); // an answer without the message adds nothing
     }
 
     void aFailedSendGivesTheTextBack_data() {
@@ -341,16 +363,18 @@ class ChatTest : public QObject {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("notice");
         QTest::newRow("refused") << 500 << QByteArray("{}")
-                                 << "Could not send (500) — your message was kept.";
+                                 << "Could not send (500) — your message to Everyone was kept.";
         QTest::newRow("bad request") << 400 << QByteArray("{}")
-                                     << "Could not send (400) — your message was kept.";
+                                     << "Could not send (400) — your message to Everyone was kept.";
         QTest::newRow("refused with the server's reason")
             << 400 << QByteArray(R"({"detail": "A message needs 1 to 2000 characters"})")
-            << "Could not send: A message needs 1 to 2000 characters — your message was kept.";
-        QTest::newRow("no answer") << -1 << QByteArray("{}")
-                                   << "Failed to send — check your connection; your message was kept.";
+            << "Could not send: A message needs 1 to 2000 characters — your message to Everyone was kept.";
+        QTest::newRow("no answer")
+            << -1 << QByteArray("{}")
+            << "Failed to send — check your connection; your message to Everyone was kept.";
         QTest::newRow("session expired")
-            << 401 << QByteArray("{}") << "Session expired — sign in again; your message was kept.";
+            << 401 << QByteArray("{}")
+            << "Session expired — sign in again; your message to Everyone was kept.";
     }
     void aFailedSendGivesTheTextBack() {
         QFETCH(int, status);
@@ -363,13 +387,16 @@ class ChatTest : public QObject {
         openLoaded(*chat);
         chat->select(0);
         QSignalSpy finished(chat.get(), &ChatController::sendFinished);
-        QSignalSpy restored(chat.get(), &ChatController::restore);
+        QSignalSpy failed(chat.get(), &ChatController::sendFailed);
+        QSignalSpy drafts(chat.get(), &ChatController::draftChanged);
         QVERIFY(chat->send(QStringLiteral(" running late ")));
+        chat->setDraft(QString()); // the field empties
         QVERIFY(finished.wait());
         time.timings.chatDeadline = Timings{}.chatDeadline;
-        QCOMPARE(restored.size(), 1);
-        QCOMPARE(restored.first().at(0).toString(), QStringLiteral("running late"));
-        QCOMPARE(restored.first().at(1).toString(), notice);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toString(), notice);
+        QCOMPARE(chat->draft(), QStringLiteral("running late"));
+        QCOMPARE(drafts.size(), 1); // the field is told
         QVERIFY(!chat->sending());
         QCOMPARE(chat->needsLogin(), status == 401);
         if (status == 401) {
@@ -377,6 +404,73 @@ class ChatTest : public QObject {
             QCOMPARE(storedToken(), QString());
             QTRY_COMPARE(server->requestsTo("GET /users/list").size(), 2); // the overlay's names
         }
+    }
+
+    void aFailedSendGoesBackToItsOwnConversationAheadOfWhatWasTypedSince() {
+        signedInAsMaria();
+        server->route("POST /chat/send", 500, "{}");
+        auto chat = makeController();
+        openLoaded(*chat);
+        QSignalSpy finished(chat.get(), &ChatController::sendFinished);
+        QSignalSpy failed(chat.get(), &ChatController::sendFailed);
+
+        // A direct message to tom; while it is on its way, Everyone opens and something is typed.
+        chat->select(2);
+        QVERIFY(chat->send(QStringLiteral("private to tom")));
+        chat->setDraft(QString());
+        chat->select(0);
+        chat->setDraft(QStringLiteral("hello all"));
+        QVERIFY(finished.wait());
+        QCOMPARE(failed.first().at(0).toString(),
+                 QStringLiteral("Could not send (500) — your message to tom was kept."));
+        QCOMPARE(chat->draft(), QStringLiteral("hello all")); // Everyone's field is as typed
+        chat->select(2);
+        QCOMPARE(chat->draft(), QStringLiteral("private to tom")); // back in its own conversation
+
+        // Typed on in the same conversation while it failed: the sent text goes first, nothing lost.
+        QVERIFY(chat->send(QStringLiteral("private to tom")));
+        chat->setDraft(QStringLiteral("and more"));
+        QVERIFY(finished.wait());
+        QCOMPARE(chat->draft(), QStringLiteral("private to tom\nand more"));
+        chat->select(0);
+        QCOMPARE(chat->draft(), QStringLiteral("hello all"));
+    }
+
+    void aSentMessageShowsOnceFromItsAnswer() {
+        signedInAsMaria();
+        server->route("POST /chat/send", 200,
+                      R"({"id": 77, "user_id": 3, "user_name": "maria", "display_name": "Maria Gomez",
+                          "message": "on my way", "recipient_user_id": 4, "created_at": "2026-03-02T09:10:00"})");
+        auto chat = makeController();
+        openLoaded(*chat);
+        chat->select(2); // tom
+        const int before = chat->messages()->rowCount();
+        QSignalSpy finished(chat.get(), &ChatController::sendFinished);
+        QVERIFY(chat->send(QStringLiteral("on my way")));
+        QVERIFY(finished.wait());
+        QCOMPARE(chat->messages()->rowCount(), before + 1);
+        QCOMPARE(column(chat->messages(), "message").last(), QStringLiteral("on my way"));
+        // Its live copy is the same message; a new one is not.
+        events.publish(chatEvent(
+            {{"id", 77}, {"user_name", "maria"}, {"message", "on my way"}, {"recipient_user_id", 4}}));
+        QCOMPARE(chat->messages()->rowCount(), before + 1);
+        events.publish(
+            chatEvent({{"id", 78}, {"user_name", "tom"}, {"message", "thanks"}, {"recipient_user_id", 3}}));
+        QCOMPARE(chat->messages()->rowCount(), before + 2);
+    }
+
+    void aLiveLineDuringTheHistoryLoadStays() {
+        signedInAsMaria();
+        auto chat = makeController();
+        QSignalSpy loaded(chat.get(), &ChatController::loadFinished);
+        chat->open();
+        // Arrives before the history's answer, which does not hold it.
+        events.publish(chatEvent({{"id", 90}, {"user_name", "drpatel"}, {"message", "while loading"}}));
+        QVERIFY(loaded.wait());
+        QCOMPARE(server->requestsTo("GET /chat/history").size(), 1);
+        chat->select(0);
+        QVERIFY(column(chat->messages(), "message").contains(QStringLiteral("while loading")));
+        QCOMPARE(column(chat->messages(), "message").count(QStringLiteral("while loading")), 1);
     }
 
     void anExpiredHistoryAsksForSignInOnce() {

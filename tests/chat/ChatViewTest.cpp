@@ -100,9 +100,12 @@ class ChatViewTest : public QObject {
                            "message": "on my way", "recipient_user_id": 4})");
         QTRY_COMPARE(bubbleTexts().last(), QStringLiteral("on my way"));
         // A line from someone else lights their counter.
-        pushFromServer(R"({"event": "CHAT", "user_name": "drpatel", "message": "need you", "recipient_user_id": 3})");
-        QTRY_COMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("badge").toString(), QStringLiteral("1"));
-        QCOMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("preview").toString(), QStringLiteral("need you"));
+        pushFromServer(
+            R"({"event": "CHAT", "user_name": "drpatel", "message": "need you", "recipient_user_id": 3})");
+        QTRY_COMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("badge").toString(),
+                     QStringLiteral("1"));
+        QCOMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("preview").toString(),
+                 QStringLiteral("need you"));
         ViewHarness::saveScreenshot(window, QStringLiteral("chat_conversation"));
     }
 
@@ -117,10 +120,43 @@ class ChatViewTest : public QObject {
         ViewHarness::typeText(window, QStringLiteral("pt in chair"));
         ViewHarness::click(item("sendButton"));
         QTRY_VERIFY(item("chatNotice")->isVisible());
-        QCOMPARE(item("chatNotice")->property("text").toString(), QStringLiteral("Could not send (500) — your message was kept."));
+        QCOMPARE(item("chatNotice")->property("text").toString(),
+                 QStringLiteral("Could not send (500) — your message to Everyone was kept."));
         QCOMPARE(item("messageInput")->property("text").toString(), QStringLiteral("pt in chair"));
         QCOMPARE(item("messageInput")->property("cursorPosition").toInt(), 11);
         ViewHarness::saveScreenshot(window, QStringLiteral("chat_send_refused"));
+    }
+
+    void aFailedSendGoesBackToItsOwnConversation() {
+        signedInAsMaria();
+        const auto deadline = harness.time().timings.chatDeadline;
+        harness.time().timings.chatDeadline = std::chrono::milliseconds(1500);
+        server->route("POST /chat/send", 0, ""); // never answered
+        openChat();
+        QTRY_VERIFY(tile(QStringLiteral("tom")));
+        ViewHarness::click(tile(QStringLiteral("tom")));
+        QTRY_VERIFY(item("messageInput")->isVisible());
+        ViewHarness::click(item("messageInput"));
+        ViewHarness::typeText(window, QStringLiteral("just for tom"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(server->requestsTo("POST /chat/send").size(), 1);
+        QCOMPARE(item("messageInput")->property("text").toString(), QString());
+        // While it is on its way, Everyone opens and something else is typed there.
+        ViewHarness::click(tile(QStringLiteral("Everyone")));
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Everyone"));
+        ViewHarness::click(item("messageInput"));
+        ViewHarness::typeText(window, QStringLiteral("hello all"));
+        QTRY_VERIFY(item("chatNotice")->isVisible());
+        QCOMPARE(item("chatNotice")->property("text").toString(),
+                 QStringLiteral("Failed to send — check your connection; your message to tom was kept."));
+        QCOMPARE(item("messageInput")->property("text").toString(), QStringLiteral("hello all"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("chat_send_failed_elsewhere"));
+        // The private text waits in its own conversation.
+        ViewHarness::click(tile(QStringLiteral("tom")));
+        QTRY_COMPARE(item("messageInput")->property("text").toString(), QStringLiteral("just for tom"));
+        ViewHarness::click(tile(QStringLiteral("Everyone")));
+        QTRY_COMPARE(item("messageInput")->property("text").toString(), QStringLiteral("hello all"));
+        harness.time().timings.chatDeadline = deadline;
     }
 
     void emojiGoWhereTheCaretIs() {
@@ -143,8 +179,22 @@ class ChatViewTest : public QObject {
         ViewHarness::click(item("emojiToggle"));
         QTRY_VERIFY(item("emojiPanel")->isVisible());
         ViewHarness::click(shown(QStringLiteral("emojiButton")).at(10)); // health worker: four code points
-        QCOMPARE(item("messageInput")->property("text").toString(), QStringLiteral("\U0001F9D1\u200D\u2695\uFE0F"));
+        QCOMPARE(item("messageInput")->property("text").toString(),
+                 QStringLiteral("\U0001F9D1\u200D\u2695\uFE0F"));
         QCOMPARE(item("messageInput")->property("cursorPosition").toInt(), 5);
+        // The field keeps its focus while the panel is open: a tap in it, or a key, still closes it.
+        QVERIFY(item("messageInput")->hasActiveFocus());
+        ViewHarness::click(item("messageInput"));
+        QTRY_VERIFY(!item("emojiPanel")->isVisible());
+        ViewHarness::click(item("emojiToggle"));
+        QTRY_VERIFY(item("emojiPanel")->isVisible());
+        ViewHarness::click(item("messageInput"));
+        QTRY_VERIFY(!item("emojiPanel")->isVisible());
+        ViewHarness::click(item("emojiToggle"));
+        QTRY_VERIFY(item("emojiPanel")->isVisible());
+        QVERIFY(item("messageInput")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_X);
+        QTRY_VERIFY(!item("emojiPanel")->isVisible());
     }
 
     void signingInFromTheOverlay() {
@@ -169,7 +219,8 @@ class ChatViewTest : public QObject {
         QTRY_VERIFY(!item("chatSignIn")->isVisible());
         QCOMPARE(item("loginPin")->property("text").toString(), QString()); // the PIN is not kept
         QTRY_VERIFY(tile(QStringLiteral("tom")));
-        QCOMPARE(QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken)), QStringLiteral("tok-7"));
+        QCOMPARE(QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken)),
+                 QStringLiteral("tok-7"));
     }
 
     void backClosesTheConversationThenTheScreen() {
