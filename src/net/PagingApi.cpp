@@ -175,8 +175,7 @@ QCoro::Task<HttpResponse> PagingApi::renameUser(qint64 userId, const QString &di
     HttpRequest put =
         jsonRequest("PUT", QStringLiteral("/users/%1").arg(userId),
                     Json{{"display_name", displayName.toStdString()}}, m_timings.profileDeadline);
-    put.readBody = false;
-    return send(std::move(put), Session::Attach);
+    return send(std::move(put), Session::Attach); // a refusal's reason is shown
 }
 
 QString PagingApi::unreachableText(const HttpResponse &answer) {

@@ -46,6 +46,24 @@ void DisplayNameController::close() {
     m_savedLook.stop();
 }
 
+QString DisplayNameController::refusalOf(const HttpResponse &answer) {
+    if (answer.status >= 200 && answer.status < 300)
+        return {};
+    if (answer.status == 401)
+        return QStringLiteral("your session has expired: sign in again to change it for the others.");
+    if (!answer.answered())
+        return QStringLiteral("the server could not be reached, so the others still see the old name.");
+    QString reason = QString::number(answer.status);
+    try {
+        const Json body = parseJsonBody(answer.body);
+        if (body.is_object() && body.contains("detail") && body["detail"].is_string() &&
+            !jsonText(body["detail"]).trimmed().isEmpty())
+            reason = jsonText(body["detail"]).trimmed();
+    } catch (const WireError &) {
+    }
+    return QStringLiteral("the server refused it: %1").arg(reason);
+}
+
 QCoro::Task<> DisplayNameController::_save(QString text) {
     const QString name = text.trimmed();
     if (name.isEmpty()) {
@@ -58,19 +76,27 @@ QCoro::Task<> DisplayNameController::_save(QString text) {
     Q_EMIT stateChanged();
     QPointer<DisplayNameController> self(this);
     Preferences::instance().setString(PrefKeys::displayName, name);
+    // Stored here whatever the server says; what it says is shown: others see the server's name.
+    QString refusal;
     if (m_userId > 0) {
-        // The answer does not matter: the name is stored here whatever the server says.
-        co_await PagingApi(m_serverUrl, m_time.timings).renameUser(m_userId, name);
+        const HttpResponse answer =
+            co_await PagingApi(m_serverUrl, m_time.timings).renameUser(m_userId, name);
         if (!self)
             co_return;
+        refusal = refusalOf(answer);
     }
     if (m_open) {
         m_saving = false;
-        m_saved = true;
+        m_saved = refusal.isEmpty();
         Q_EMIT stateChanged();
-        Q_EMIT snack(QStringLiteral("Display name saved"), QColor(0xFF2E7D32u),
-                     int(m_time.timings.savedLook.count()));
-        m_savedLook.start(m_time.timings.savedLook);
+        if (m_saved) {
+            Q_EMIT snack(QStringLiteral("Display name saved"), QColor(0xFF2E7D32u),
+                         int(m_time.timings.savedLook.count()));
+            m_savedLook.start(m_time.timings.savedLook);
+        } else {
+            Q_EMIT snack(QStringLiteral("Saved on this PC; %1").arg(refusal), QColor(0xFFC62828u),
+                         int(m_time.timings.snackDuration.count()));
+        }
     }
     Q_EMIT saveFinished();
 }

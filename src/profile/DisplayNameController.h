@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TimeContext.h"
+#include "net/HttpClient.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -9,7 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /// @brief My Profile: the signed-in user's name (read-only) and the display name others see, stored
-/// at once and sent to the server when the user is known there.
+/// at once and sent to the server when the user is known there; a refusal there is shown as one.
 class DisplayNameController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,6 +20,8 @@ class DisplayNameController : public QObject {
     Q_PROPERTY(QString displayName READ displayName NOTIFY loaded)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
+    /// The longest name the server takes, in the field's units (UTF-16, as the server counts).
+    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
 
   public:
     explicit DisplayNameController(QObject *parent = nullptr);
@@ -30,6 +33,8 @@ class DisplayNameController : public QObject {
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] bool saved() const { return m_saved; }
     [[nodiscard]] qint64 userId() const { return m_userId; }
+    static constexpr int kMaxLength = 60;
+    [[nodiscard]] int maxLength() const { return kMaxLength; }
 
     /// For a controller built in C++; one built by QML takes its engine's. Set before load().
     void setTimeContext(const TimeContext *time) { m_timeSource = time; }
@@ -52,6 +57,9 @@ class DisplayNameController : public QObject {
     void saveFinished();
 
   private:
+    /// What the server's answer to the rename means for the user: "" when it took the name.
+    static QString refusalOf(const HttpResponse &answer);
+
     QString m_serverUrl;
     const TimeContext *m_timeSource = nullptr;
     TimeContext m_time;

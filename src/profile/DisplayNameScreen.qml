@@ -131,6 +131,7 @@ FocusScope {
                     font.pixelSize: 15
                     clip: true
                     selectByMouse: true
+                    maximumLength: controller.maxLength // what the server takes: no typing past it
                     Accessible.ignored: true
                     onAccepted: controller.save(text)
                     Text {

@@ -20,7 +20,9 @@ class ProfileViewTest : public QObject {
 
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QString text(const char *name) { return item(name)->property("text").toString(); }
-    DisplayNameController *controller() { return item("displayNameScreen")->findChild<DisplayNameController *>(); }
+    DisplayNameController *controller() {
+        return item("displayNameScreen")->findChild<DisplayNameController *>();
+    }
 
     /// The dashboard, then "My Profile" from its title bar.
     void openProfile() {
@@ -60,9 +62,14 @@ class ProfileViewTest : public QObject {
         QTest::addColumn<QString>("displayName"); // null: none stored
         QTest::addColumn<QString>("shownUser");
         QTest::addColumn<QString>("field");
-        QTest::newRow("display name stored") << "drpatel" << "Dr. Priya Patel" << "drpatel" << "Dr. Priya Patel";
-        QTest::newRow("none stored: the user name") << "drpatel" << QString() << "drpatel" << "drpatel";
-        QTest::newRow("nobody signed in") << QString() << QString() << "(not set)" << "";
+        QTest::newRow("display name stored") << "drpatel"
+                                             << "Dr. Priya Patel"
+                                             << "drpatel"
+                                             << "Dr. Priya Patel";
+        QTest::newRow("none stored: the user name") << "drpatel" << QString() << "drpatel"
+                                                    << "drpatel";
+        QTest::newRow("nobody signed in") << QString() << QString() << "(not set)"
+                                          << "";
     }
     void opensWithWhatSignInStored() {
         QFETCH(QString, userName);
@@ -123,6 +130,53 @@ class ProfileViewTest : public QObject {
         QCOMPARE(text("saveDisplayNameLabel"), QStringLiteral("Saved!"));
         for (const auto &r : server->requests())
             QVERIFY2(!r.target.startsWith("/users/"), r.target.constData());
+    }
+
+    void aRefusalIsShownAsOne_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the server's reason")
+            << 400 << QByteArray("{\"detail\":\"\\\"display_name\\\" needs 1 to 60 characters\"}")
+            << "Saved on this PC; the server refused it: \"display_name\" needs 1 to 60 characters";
+        QTest::newRow("renaming someone else")
+            << 403 << QByteArray("{}") << "Saved on this PC; the server refused it: 403";
+        QTest::newRow("an expired session")
+            << 401 << QByteArray(R"({"detail":"Sign in first"})")
+            << "Saved on this PC; your session has expired: sign in again to change it for the others.";
+        QTest::newRow("no answer")
+            << 0 << QByteArray()
+            << "Saved on this PC; the server could not be reached, so the others still see "
+               "the old name.";
+    }
+    void aRefusalIsShownAsOne() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, notice);
+        const auto deadline = harness.time().timings.profileDeadline;
+        harness.time().timings.profileDeadline = 300ms;
+        server->route("PUT /users/7", status, body);
+        Preferences::instance().setString(PrefKeys::username, QStringLiteral("drpatel"));
+        Preferences::instance().setInt(PrefKeys::userId, 7);
+        openProfile();
+        QSignalSpy finished(controller(), &DisplayNameController::saveFinished);
+        typeAndSave(QStringLiteral("Dr. Patel"));
+        QTRY_COMPARE(finished.size(), 1);
+        harness.time().timings.profileDeadline = deadline;
+        QTRY_VERIFY(ViewHarness::findText(window, notice));
+        QCOMPARE(text("saveDisplayNameLabel"), QStringLiteral("Save Display Name")); // never "Saved!"
+        QCOMPARE(Preferences::instance().getString(PrefKeys::displayName), QStringLiteral("Dr. Patel"));
+        if (status == 400)
+            ViewHarness::saveScreenshot(window, QStringLiteral("profile_refused"));
+    }
+
+    void theFieldTakesNoMoreThanTheServerDoes() {
+        openProfile();
+        ViewHarness::click(item("displayNameField"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        ViewHarness::typeText(window, QString(61, QLatin1Char('n')));
+        QCOMPARE(text("displayNameField"), QString(60, QLatin1Char('n'))); // the 61st is not taken
     }
 
     void aBlankNameIsRefused() {
