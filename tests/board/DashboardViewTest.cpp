@@ -144,6 +144,48 @@ class DashboardViewTest : public QObject {
         }
     }
 
+    void afterSwitchUserTheNextPersonsMessagesArriveOnThisPc() {
+        Preferences::instance().setString(QStringLiteral("md_room_name"), QStringLiteral("Front Desk"));
+        auto &practice = server->server();
+        const qint64 frontDesk = practice.store().userByName(QStringLiteral("frontdesk"))->id;
+        const qint64 tom = practice.store().userByName(QStringLiteral("tom"))->id;
+        openDashboard(server->baseUrl());
+        auto *dashboard = item("dashboardScreen")->findChild<DashboardController *>();
+        QTRY_VERIFY(!dashboard->deviceId().isEmpty());
+        const QString pc = dashboard->deviceId();
+        QTRY_COMPARE(practice.store().deviceOwner(pc), std::optional<qint64>(frontDesk));
+
+        // Switch User, through the window, to Tom.
+        ViewHarness::click(item("switchServerButton"));
+        QTRY_VERIFY(dialog("switchServerDialog")->property("opened").toBool());
+        ViewHarness::click(item("signOutButton"));
+        QTRY_VERIFY(dialog("switchUserDialog")->property("opened").toBool());
+        ViewHarness::click(item("confirmSignOut"));
+        QTRY_VERIFY(item("signInScreen") && item("userDropDown") && item("userDropDown")->isEnabled());
+        QTRY_VERIFY(
+            ViewHarness::chooseWithMouse(item("userDropDown"), QStringLiteral("Tom Becker (Assistant)")));
+        ViewHarness::click(item("pinField"));
+        ViewHarness::typeText(window, QStringLiteral("4444"));
+        if (item("roomDropDown")->property("displayText").toString() != QLatin1String("Front Desk"))
+            QVERIFY(ViewHarness::chooseWithMouse(item("roomDropDown"), QStringLiteral("Front Desk")));
+        ViewHarness::click(item("signInButton"));
+        QTRY_VERIFY(item("dashboardScreen") && item("dashboardScreen")->isVisible());
+        // The PC is Tom's now, on the server as here.
+        QTRY_COMPARE(practice.store().deviceOwner(pc), std::optional<qint64>(tom));
+
+        // Dr. Lee writes to Tom alone: it arrives here live, as a toast on the board.
+        const auto drLee = practice.store().userByName(QStringLiteral("drlee"));
+        QVERIFY(drLee);
+        practice.postChat(*drLee, QStringLiteral("Op 2 when you can"), tom);
+        QTRY_VERIFY(item("chatToast") && item("chatToast")->isVisible());
+        QTRY_COMPARE(item("chatToastText")->property("text").toString(), QStringLiteral("Op 2 when you can"));
+        QVERIFY(!item("deviceNotice")->isVisible());
+        QTRY_VERIFY(item("chatToast")->property("settled").toBool() &&
+                    item("chatToast")->height() > 40); // slid in
+        QVERIFY(ViewHarness::waitForFrame(window));
+        ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_after_switch_user"));
+    }
+
     void aRefusedRegistrationShowsUntilThisPcIsListed() {
         // A server that refuses this PC's REGISTER, as one does for a device it holds for a user
         // when the REGISTER carries no valid session.

@@ -88,6 +88,9 @@ class ChatViewTest : public QObject {
         QVERIFY(boxes.at(0)->x() < 50);
         QVERIFY(boxes.at(1)->x() + boxes.at(1)->width() > boxes.at(1)->parentItem()->width() - 1);
 
+        server->route("POST /chat/send", 200,
+                      R"({"id": 501, "user_id": 3, "user_name": "maria", "display_name": "Maria Gomez",
+                          "message": "on my way", "recipient_user_id": 4, "created_at": "2026-03-02T09:20:00"})");
         ViewHarness::click(item("messageInput"));
         ViewHarness::typeText(window, QStringLiteral("on my way"));
         QTest::keyClick(window, Qt::Key_Return);
@@ -95,10 +98,12 @@ class ChatViewTest : public QObject {
         QCOMPARE(Json::parse(server->requestsTo("POST /chat/send").first().body.toStdString()),
                  Json::parse(R"({"message": "on my way", "recipient_user_id": 4})"));
         QCOMPARE(item("messageInput")->property("text").toString(), QString());
-        // The server's event brings it into the list.
-        pushFromServer(R"({"event": "CHAT", "user_name": "maria", "display_name": "Maria Gomez",
-                           "message": "on my way", "recipient_user_id": 4})");
+        // The send's answer brings it into the list; its live copy is the same message.
         QTRY_COMPARE(bubbleTexts().last(), QStringLiteral("on my way"));
+        pushFromServer(R"({"event": "CHAT", "id": 501, "user_name": "maria", "display_name": "Maria Gomez",
+                           "message": "on my way", "recipient_user_id": 4})");
+        QVERIFY(ViewHarness::waitForFrame(window));
+        QCOMPARE(bubbleTexts().count(QStringLiteral("on my way")), 1);
         // A line from someone else lights their counter.
         pushFromServer(
             R"({"event": "CHAT", "user_name": "drpatel", "message": "need you", "recipient_user_id": 3})");
@@ -107,6 +112,24 @@ class ChatViewTest : public QObject {
         QCOMPARE(tile(QStringLiteral("Dr. Priya Patel"))->property("preview").toString(),
                  QStringLiteral("need you"));
         ViewHarness::saveScreenshot(window, QStringLiteral("chat_conversation"));
+    }
+
+    void aLineThatComesWhileTheScreenLoadsStays() {
+        signedInAsMaria();
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        ViewHarness::click(item("staffChatButton"));
+        QTRY_VERIFY(item("chatScreen") && controller());
+        QVERIFY(!controller()->usersLoaded()); // the history is still on its way
+        pushFromServer(
+            R"({"event": "CHAT", "id": 640, "user_name": "drpatel", "display_name": "Dr. Priya Patel",
+                           "message": "anyone free?", "recipient_user_id": null})");
+        QTRY_VERIFY(controller()->usersLoaded());
+        QTRY_COMPARE(server->requestsTo("GET /chat/history").size(), 1);
+        ViewHarness::click(tile(QStringLiteral("Everyone")));
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Everyone"));
+        QTRY_VERIFY(bubbleTexts().contains(QStringLiteral("anyone free?")));
+        QCOMPARE(bubbleTexts().count(QStringLiteral("anyone free?")), 1);
     }
 
     void aRefusedSendKeepsTheText() {
