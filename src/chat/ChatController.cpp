@@ -383,13 +383,7 @@ QCoro::Task<> ChatController::_send(QString text) {
         _onSessionExpired();
     } else if (answer.status >= 400) {
         // The server's reason when it gives one ("A message needs 1 to 2000 characters").
-        QString reason;
-        try {
-            const Json body = parseJsonBody(answer.body);
-            if (body.is_object() && body.contains("detail") && body["detail"].is_string())
-                reason = jsonText(body["detail"]).trimmed();
-        } catch (const WireError &) {
-        }
+        const QString reason = PagingApi::refusalDetail(answer);
         giveBack(to, text,
                  reason.isEmpty() ? QStringLiteral("Could not send (%1) — ").arg(answer.status)
                                   : QStringLiteral("Could not send: %1 — ").arg(reason));

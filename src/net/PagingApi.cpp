@@ -182,6 +182,17 @@ QString PagingApi::unreachableText(const HttpResponse &answer) {
     return QStringLiteral("Cannot reach server: %1").arg(answer.error);
 }
 
+QString PagingApi::refusalDetail(const HttpResponse &answer) {
+    try {
+        const Json body = parseJsonBody(answer.body);
+        const auto detail = body.is_object() ? body.find("detail") : body.end();
+        if (body.is_object() && detail != body.end() && detail->is_string())
+            return jsonText(*detail).trimmed();
+    } catch (const WireError &) {
+    }
+    return {};
+}
+
 QString PagingApi::statusText(int status) {
     return QStringLiteral("Server returned %1").arg(status);
 }

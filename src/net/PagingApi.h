@@ -75,6 +75,8 @@ class PagingApi {
     [[nodiscard]] static QString statusText(int status);
     /// One of the two above, or none when the answer is a 200.
     [[nodiscard]] static std::optional<QString> failureText(const HttpResponse &answer);
+    /// The server's reason for a refusal: the answer's "detail" text, trimmed; "" when it gives none.
+    [[nodiscard]] static QString refusalDetail(const HttpResponse &answer);
 
   private:
     enum class Session { None, Attach };

@@ -53,14 +53,9 @@ QString DisplayNameController::refusalOf(const HttpResponse &answer) {
         return QStringLiteral("your session has expired: sign in again to change it for the others.");
     if (!answer.answered())
         return QStringLiteral("the server could not be reached, so the others still see the old name.");
-    QString reason = QString::number(answer.status);
-    try {
-        const Json body = parseJsonBody(answer.body);
-        if (body.is_object() && body.contains("detail") && body["detail"].is_string() &&
-            !jsonText(body["detail"]).trimmed().isEmpty())
-            reason = jsonText(body["detail"]).trimmed();
-    } catch (const WireError &) {
-    }
+    QString reason = PagingApi::refusalDetail(answer);
+    if (reason.isEmpty())
+        reason = QString::number(answer.status);
     return QStringLiteral("the server refused it: %1").arg(reason);
 }
 
