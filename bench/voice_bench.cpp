@@ -2,10 +2,13 @@
 // a British voice) over the demo practice's rooms and alert types:
 //   - real-time factor of decoding, fed in 100 ms chunks as the microphone feed hands them on, with
 //     the partial hypothesis read after each chunk as the listen does (target ≤ 0.2);
-//   - whether each command ends on the room and alert type it names;
+//   - whether each phrase ends on the room and alert type it names, is refused (a field it names left
+//     empty: the user taps instead), or names a wrong room or type; the last must never happen;
 //   - grammar build time for a 40-room, 12-type board (target < 100 ms);
 //   - end of speech to matched card: the end of the utterance, names back in board spelling and the
 //     match (target ≤ 300 ms).
+// Four voices (American and British, two of each) say 38 phrases: every word order, carrier word and
+// room form staff use, and speech the dialog must refuse (rooms the board lacks, everyday talk).
 // Needs espeak-ng on the PATH and the PocketSphinx en-US model ($MENDORA_SPEECH_MODEL to point
 // elsewhere).
 #include "platform/AudioFeed.h"
@@ -49,8 +52,10 @@ double maxOf(const std::vector<double> &v) {
     return *std::max_element(v.begin(), v.end());
 }
 
-const char *verdict(bool ok) {
-    return ok ? "ok" : "MISSED";
+enum class Verdict { Right, Refused, Wrong };
+
+const char *verdictText(Verdict v) {
+    return v == Verdict::Right ? "ok" : v == Verdict::Refused ? "refused" : "WRONG";
 }
 
 struct Phrase {
@@ -85,16 +90,30 @@ const Phrase kPhrases[] = {
     {"emergency in x ray", "X-Ray", "Emergency"},
     {"doctor needed", nullptr, "Doctor Needed"},
     {"please checkout op two", "Op 2", "Checkout"},
+    // The room first, carrier words, other room words.
+    {"op three doctor needed", "Op 3", "Doctor Needed"},
+    {"front desk emergency", "Front Desk", "Emergency"},
+    {"we need the hygienist in op two", "Op 2", "Hygienist Needed"},
+    {"can you send the assistant to op one", "Op 1", "Assistant Needed"},
+    {"doctor needed in operatory four", "Op 4", "Doctor Needed"},
+    {"emergency in room three", "Op 3", "Emergency"},
+    {"please send the doctor to chair two", "Op 2", "Doctor Needed"},
+    // Refused: rooms the board lacks (the type alone may stand), everyday speech.
+    {"doctor needed in op thirteen", nullptr, "Doctor Needed"},
+    {"doctor needed in op six", nullptr, "Doctor Needed"},
+    {"emergency in op nine", nullptr, "Emergency"},
+    {"hello how are you", nullptr, nullptr},
+    {"good morning", nullptr, nullptr},
+    {"thank you very much", nullptr, nullptr},
+    {"what time is lunch today", nullptr, nullptr},
 };
 
-const char *const kVoices[] = {"en-us", "en-gb"};
+const char *const kVoices[] = {"en-us", "en-us+f3", "en-gb", "en-gb+m3"};
 
 struct Board {
     QList<Room> rooms;
     QList<ButtonType> types;
-    QStringList names;       // board spelling, rooms then types
-    QStringList spokenRooms; // as said, for the grammar
-    QStringList spokenTypes;
+    VoiceMatch::Vocabulary vocabulary; // as the dialog makes it
 };
 
 Board makeBoard(const QStringList &roomNames, const QStringList &typeLabels) {
@@ -106,8 +125,6 @@ Board makeBoard(const QStringList &roomNames, const QStringList &typeLabels) {
         r.name = name;
         r.color = QStringLiteral("#1565C0");
         b.rooms << r;
-        b.names << name;
-        b.spokenRooms << VoiceMatch::spokenForm(name);
     }
     for (const QString &label : typeLabels) {
         ButtonType t;
@@ -115,9 +132,8 @@ Board makeBoard(const QStringList &roomNames, const QStringList &typeLabels) {
         t.label = label;
         t.color = QColor(QStringLiteral("#C62828"));
         b.types << t;
-        b.names << label;
-        b.spokenTypes << VoiceMatch::spokenForm(label);
     }
+    b.vocabulary = VoiceMatch::vocabulary(b.rooms, b.types);
     return b;
 }
 
@@ -163,7 +179,7 @@ struct Result {
     double endToMatchMs = 0;
     QString heard;
     QString room, type; // matched, empty for none
-    bool correct = false;
+    Verdict verdict = Verdict::Right;
 };
 
 } // namespace
@@ -226,7 +242,8 @@ int main(int argc, char *argv[]) {
 
     const Board demo = demoBoard();
     const auto demoGrammarStart = Clock::now();
-    if (!decoder->setGrammar(demo.spokenRooms, demo.spokenTypes, &error)) {
+    if (!decoder->setGrammar(demo.vocabulary.roomPhrases(), demo.vocabulary.typePhrases(), &error,
+                             demo.vocabulary.decoys)) {
         std::fprintf(stderr, "demo grammar refused: %s\n", qPrintable(error));
         return 1;
     }
@@ -257,8 +274,10 @@ int main(int argc, char *argv[]) {
         const double cpu1 = processCpuSeconds();
 
         const QString words = decoder->endUtterance();
-        const QString transcript = VoiceMatch::toBoardSpelling(words, demo.names);
-        const VoiceMatch::Match match = VoiceMatch::_parseTranscript(transcript, demo.rooms, demo.types);
+        [[maybe_unused]] const QString transcript =
+            VoiceMatch::toBoardSpelling(words, demo.vocabulary, demo.rooms, demo.types);
+        const VoiceMatch::Match match =
+            VoiceMatch::matchSpoken(words, demo.vocabulary, demo.rooms, demo.types);
         r.endToMatchMs = msSince(endOfSpeech);
 
         r.wallSeconds = std::chrono::duration<double>(endOfSpeech - wall0).count();
@@ -268,7 +287,10 @@ int main(int argc, char *argv[]) {
         r.type = match.type ? match.type->label : QString();
         const QString wantRoom = clip.phrase->room ? QString::fromLatin1(clip.phrase->room) : QString();
         const QString wantType = clip.phrase->type ? QString::fromLatin1(clip.phrase->type) : QString();
-        r.correct = r.room == wantRoom && r.type == wantType;
+        if ((!r.room.isEmpty() && r.room != wantRoom) || (!r.type.isEmpty() && r.type != wantType))
+            r.verdict = Verdict::Wrong; // a room or type the phrase did not name: the user may send it
+        else if (r.room != wantRoom || r.type != wantType)
+            r.verdict = Verdict::Refused;
         results.push_back(r);
     }
 
@@ -279,7 +301,7 @@ int main(int argc, char *argv[]) {
                 "audio", "RTF", "end→ms", "match", "heard");
     double audio = 0, wall = 0, cpu = 0, worstWall = 0, worstCpu = 0;
     const Result *worst = nullptr;
-    int correct = 0;
+    int right = 0, refused = 0, wrong = 0, wrongWithSend = 0;
     std::vector<double> endToMatch;
     for (const Result &r : results) {
         const double rtf = r.wallSeconds / r.audioSeconds;
@@ -292,12 +314,15 @@ int main(int argc, char *argv[]) {
             worst = &r;
         }
         worstCpu = std::max(worstCpu, cpuRtf);
-        correct += r.correct;
+        right += r.verdict == Verdict::Right;
+        refused += r.verdict == Verdict::Refused;
+        wrong += r.verdict == Verdict::Wrong;
+        wrongWithSend += r.verdict == Verdict::Wrong && !r.room.isEmpty() && !r.type.isEmpty();
         endToMatch.push_back(r.endToMatchMs);
         std::printf("%-6s %-35s %-10s %-16s %5.2fs %6.3f %7.2f  %-6s \"%s\"\n", qPrintable(r.voice),
                     r.phrase->text, r.phrase->room ? r.phrase->room : "-",
                     r.phrase->type ? r.phrase->type : "-", r.audioSeconds, rtf, r.endToMatchMs,
-                    verdict(r.correct), qPrintable(r.heard));
+                    verdictText(r.verdict), qPrintable(r.heard));
     }
     std::printf(
         "\nReal-time factor (decode time / audio fed, %.1f s of audio incl. %.1f s silence per clip):\n",
@@ -308,12 +333,15 @@ int main(int argc, char *argv[]) {
                 worstCpu, kRtfTarget, worstWall <= kRtfTarget ? "PASS" : "FAIL", qPrintable(worst->voice),
                 worst->phrase->text);
 
-    std::printf("\nAccuracy (room and alert type both as expected): %d/%zu correct\n", correct,
-                results.size());
+    std::printf("\nOutcome over %zu phrases: %d right, %d refused, %d wrong (%d of them with Send offered)"
+                "   target: 0 wrong  %s;  right >= 90%%: %.1f%%  %s\n",
+                results.size(), right, refused, wrong, wrongWithSend, wrong == 0 ? "PASS" : "FAIL",
+                100.0 * right / double(results.size()),
+                right * 10 >= int(results.size()) * 9 ? "PASS" : "FAIL");
     for (const Result &r : results)
-        if (!r.correct)
-            std::printf("  MISS %-6s \"%s\": heard \"%s\" → room %s, type %s (want %s, %s)\n",
-                        qPrintable(r.voice), r.phrase->text, qPrintable(r.heard),
+        if (r.verdict != Verdict::Right)
+            std::printf("  %-7s %-8s \"%s\": heard \"%s\" → room %s, type %s (want %s, %s)\n",
+                        verdictText(r.verdict), qPrintable(r.voice), r.phrase->text, qPrintable(r.heard),
                         r.room.isEmpty() ? "-" : qPrintable(r.room),
                         r.type.isEmpty() ? "-" : qPrintable(r.type), r.phrase->room ? r.phrase->room : "-",
                         r.phrase->type ? r.phrase->type : "-");
@@ -331,7 +359,8 @@ int main(int argc, char *argv[]) {
         std::vector<double> cold;
         for (const Board &b : boards) {
             const auto start = Clock::now();
-            if (!fresh->setGrammar(b.spokenRooms, b.spokenTypes, &error)) {
+            if (!fresh->setGrammar(b.vocabulary.roomPhrases(), b.vocabulary.typePhrases(), &error,
+                                   b.vocabulary.decoys)) {
                 std::fprintf(stderr, "large grammar refused: %s\n", qPrintable(error));
                 return 1;
             }
@@ -341,7 +370,8 @@ int main(int argc, char *argv[]) {
         for (int i = 0; i < 20; ++i) {
             const Board &b = boards[i % 2];
             const auto start = Clock::now();
-            if (!fresh->setGrammar(b.spokenRooms, b.spokenTypes, &error)) {
+            if (!fresh->setGrammar(b.vocabulary.roomPhrases(), b.vocabulary.typePhrases(), &error,
+                                   b.vocabulary.decoys)) {
                 std::fprintf(stderr, "large grammar refused: %s\n", qPrintable(error));
                 return 1;
             }
@@ -356,7 +386,7 @@ int main(int argc, char *argv[]) {
     }
 
     // 3. End of speech to matched card.
-    std::printf("\n== 3. End of speech to matched card (endUtterance + toBoardSpelling + _parseTranscript), "
+    std::printf("\n== 3. End of speech to matched card (endUtterance + toBoardSpelling + matchSpoken), "
                 "%zu phrases\n",
                 endToMatch.size());
     std::printf("  median %.2f ms   max %.2f ms   target <= %.0f ms  %s\n", median(endToMatch),

@@ -5,7 +5,6 @@
 #include "platform/media/MediaModule.h"
 
 #include <QTimer>
-
 #include <qcorosignal.h>
 
 /// @brief The recogniser's thread: the decoder, the audio feed and the decision when listening ends.
@@ -18,12 +17,12 @@ class SphinxWorker : public QObject {
         Q_EMIT initialized(m_decoder != nullptr, error);
     }
 
-    void prepare(const QStringList &rooms, const QStringList &types) {
+    void prepare(const QStringList &rooms, const QStringList &types, const QStringList &decoys) {
         QString error;
         if (!m_decoder)
             error = QStringLiteral("speech recognition is not available");
         else
-            m_decoder->setGrammar(rooms, types, &error);
+            m_decoder->setGrammar(rooms, types, &error, decoys);
         Q_EMIT prepared(error);
     }
 
@@ -180,7 +179,8 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(Input input, QString modelDir, QO
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->shutDown(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->shutDown(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
@@ -210,8 +210,10 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
     co_return m_available;
 }
 
-void PocketSphinxRecognizer::prepare(const QStringList &rooms, const QStringList &types) {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, rooms, types] { w->prepare(rooms, types); });
+void PocketSphinxRecognizer::prepare(const QStringList &rooms, const QStringList &types,
+                                     const QStringList &decoys) {
+    QMetaObject::invokeMethod(m_worker,
+                              [w = m_worker, rooms, types, decoys] { w->prepare(rooms, types, decoys); });
 }
 
 QCoro::Task<QString> PocketSphinxRecognizer::listen(ListenRequest request) {
@@ -225,9 +227,8 @@ QCoro::Task<QString> PocketSphinxRecognizer::listen(ListenRequest request) {
     }
     const int id = ++m_listenId;
     m_listening = true; // results of this listen may come as soon as it has started
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, id, request, file, rt = m_realTime] {
-        w->listen(id, request, file, rt);
-    });
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, id, request, file, rt = m_realTime] { w->listen(id, request, file, rt); });
     for (;;) {
         const auto [startedId, error] = co_await qCoro(this, &PocketSphinxRecognizer::workerStarted);
         if (startedId != id)

@@ -25,7 +25,7 @@ class PocketSphinxRecognizer : public SpeechRecognizer {
     ~PocketSphinxRecognizer() override;
 
     QCoro::Task<bool> initialize() override;
-    void prepare(const QStringList &rooms, const QStringList &types) override;
+    void prepare(const QStringList &rooms, const QStringList &types, const QStringList &decoys = {}) override;
     QCoro::Task<QString> listen(ListenRequest request) override;
     void stop() override;
     [[nodiscard]] bool isListening() const override { return m_listening; }

@@ -10,7 +10,16 @@
 namespace SpeechGrammar {
 namespace {
 
-const QStringList kLinks = {QStringLiteral("in"), QStringLiteral("to"), QStringLiteral("for")};
+const QStringList kLinks = {QStringLiteral("in"),  QStringLiteral("to"),    QStringLiteral("at"),
+                            QStringLiteral("for"), QStringLiteral("the"),   QStringLiteral("into"),
+                            QStringLiteral("is"),  QStringLiteral("please")};
+const QStringList kCarriers = {
+    QStringLiteral("we need"),     QStringLiteral("i need"),         QStringLiteral("need"),
+    QStringLiteral("please send"), QStringLiteral("send"),           QStringLiteral("can you send"),
+    QStringLiteral("can we get"),  QStringLiteral("please"),         QStringLiteral("the"),
+    QStringLiteral("we need the"), QStringLiteral("please send the")};
+constexpr double kOutsideWeight = 0.05;
+constexpr double kDecoyWeight = 0.3;
 const QStringList kFillers = {QStringLiteral("um"), QStringLiteral("uh"), QStringLiteral("okay"),
                               QStringLiteral("hey")};
 
@@ -22,66 +31,94 @@ QStringList nonEmpty(const QStringList &names) {
     return out;
 }
 
-/// The words of a type's label that name it alone: three letters or more, in no other type's label
-/// and in no room's name, and not the whole label already.
-QStringList shortForms(const QString &type, const QStringList &types, const QStringList &rooms) {
-    QStringList out;
-    const QStringList own = type.split(u' ');
-    if (own.size() < 2)
-        return out;
-    for (const QString &w : own) {
-        if (w.size() < 3 || out.contains(w))
-            continue;
-        const auto elsewhere = [&](const QStringList &names, const QString &self) {
-            for (const QString &n : names)
-                if (n != self && n.split(u' ').contains(w))
-                    return true;
-            return false;
-        };
-        if (!elsewhere(types, type) && !elsewhere(rooms, QString()))
-            out << w;
-    }
-    return out;
-}
-
 QString alternatives(const QStringList &phrases) {
     return phrases.join(QStringLiteral(" | "));
 }
 
+const QStringList &everydayWords();
+
+/// The way out's words that none of the board's phrases uses.
+QStringList outsideFor(const QStringList &rooms, const QStringList &types) {
+    QSet<QString> used;
+    for (const QStringList *list : {&rooms, &types, &kLinks, &kCarriers, &kFillers})
+        for (const QString &p : *list)
+            for (const QString &w : p.split(u' ', Qt::SkipEmptyParts))
+                used.insert(w);
+    QStringList out;
+    for (const QString &w : everydayWords())
+        if (!used.contains(w))
+            out << w;
+    return out;
+}
+
+const QStringList &everydayWords() {
+    // Everyday words of a practice that are no page command, and the words around them.
+    // Words of a few sounds at least: short ones ("a", "the") fit a piece of any speech.
+    static const QStringList words = {
+        QStringLiteral("hello"),       QStringLiteral("what"),     QStringLiteral("time"),
+        QStringLiteral("thanks"),      QStringLiteral("thank"),    QStringLiteral("yes"),
+        QStringLiteral("good"),        QStringLiteral("morning"),  QStringLiteral("sorry"),
+        QStringLiteral("where"),       QStringLiteral("coffee"),   QStringLiteral("lunch"),
+        QStringLiteral("today"),       QStringLiteral("later"),    QStringLiteral("phone"),
+        QStringLiteral("computer"),    QStringLiteral("water"),    QStringLiteral("schedule"),
+        QStringLiteral("appointment"), QStringLiteral("patient"),  QStringLiteral("six"),
+        QStringLiteral("seven"),       QStringLiteral("eight"),    QStringLiteral("nine"),
+        QStringLiteral("ten"),         QStringLiteral("thirteen"), QStringLiteral("twenty"),
+        QStringLiteral("hundred"),
+    };
+    return words;
+}
+
 } // namespace
 
-QString jsgf(const QStringList &roomNames, const QStringList &typeNames) {
+QStringList outsideWords(const QStringList &rooms, const QStringList &types) {
+    return outsideFor(nonEmpty(rooms), nonEmpty(types));
+}
+
+QString jsgf(const QStringList &roomNames, const QStringList &typeNames, const QStringList &decoyNames) {
     const QStringList rooms = nonEmpty(roomNames);
     const QStringList types = nonEmpty(typeNames);
+    const QStringList decoys = rooms.isEmpty() ? QStringList() : nonEmpty(decoyNames);
     if (rooms.isEmpty() && types.isEmpty())
         return {};
-    QStringList typePhrases = types;
-    for (const QString &t : types)
-        for (const QString &w : shortForms(t, types, rooms))
-            if (!typePhrases.contains(w))
-                typePhrases << w;
 
     QStringList bodies;
     if (!types.isEmpty() && !rooms.isEmpty())
-        bodies << QStringLiteral("<type> [<link>] [the] <room>");
+        bodies << QStringLiteral("<type> [<link>] [<link>] <room>")
+               << QStringLiteral("<room> [<link>] [<link>] <type>");
     if (!types.isEmpty())
         bodies << QStringLiteral("<type>");
     if (!rooms.isEmpty())
         bodies << QStringLiteral("<room>");
 
     QString g = QStringLiteral("#JSGF V1.0;\ngrammar page;\n");
-    g += QStringLiteral("public <command> = [<filler>] [please] ( %1 ) [please];\n").arg(bodies.join(QStringLiteral(" | ")));
+    const QStringList outside = outsideFor(rooms + decoys, types);
+    // The way out weighs little against the commands: it wins only where no command fits at all.
+    const QString command =
+        QStringLiteral("[<filler>] [<carrier>] ( %1 ) [please]").arg(bodies.join(QStringLiteral(" | ")));
+    g += outside.isEmpty() ? QStringLiteral("public <command> = %1;\n").arg(command)
+                           : QStringLiteral("public <command> = /1/ ( %1 ) | /%2/ <outside>;\n")
+                                 .arg(command)
+                                 .arg(kOutsideWeight);
     g += QStringLiteral("<filler> = %1;\n").arg(alternatives(kFillers));
+    g += QStringLiteral("<carrier> = %1;\n").arg(alternatives(kCarriers));
     if (!types.isEmpty())
-        g += QStringLiteral("<type> = %1;\n").arg(alternatives(typePhrases));
-    if (!rooms.isEmpty())
+        g += QStringLiteral("<type> = %1;\n").arg(alternatives(types));
+    if (!rooms.isEmpty() && decoys.isEmpty())
         g += QStringLiteral("<room> = %1;\n").arg(alternatives(rooms));
+    if (!decoys.isEmpty())
+        g += QStringLiteral("<room> = /1/ ( %1 ) | /%2/ ( %3 );\n")
+                 .arg(alternatives(rooms))
+                 .arg(kDecoyWeight)
+                 .arg(alternatives(decoys));
     if (!types.isEmpty() && !rooms.isEmpty())
         g += QStringLiteral("<link> = %1;\n").arg(alternatives(kLinks));
+    if (!outside.isEmpty())
+        g += QStringLiteral("<outside> = ( %1 )+;\n").arg(alternatives(outside));
     return g;
 }
 
-QStringList words(const QStringList &rooms, const QStringList &types) {
+QStringList words(const QStringList &rooms, const QStringList &types, const QStringList &decoys) {
     QStringList out;
     QSet<QString> seen;
     const auto add = [&](const QString &phrase) {
@@ -93,20 +130,27 @@ QStringList words(const QStringList &rooms, const QStringList &types) {
     };
     for (const QString &f : kFillers)
         add(f);
-    add(QStringLiteral("please the"));
+    for (const QString &c : kCarriers)
+        add(c);
     for (const QString &l : kLinks)
         add(l);
     for (const QString &t : nonEmpty(types))
         add(t);
     for (const QString &r : nonEmpty(rooms))
         add(r);
+    const QStringList heardDecoys = rooms.isEmpty() ? QStringList() : nonEmpty(decoys);
+    for (const QString &d : heardDecoys)
+        add(d);
+    for (const QString &w : outsideFor(nonEmpty(rooms) + heardDecoys, nonEmpty(types)))
+        add(w);
     return out;
 }
 
 QStringList variants(const QString &word) {
     static const QHash<QString, QStringList> extra = {
         {QStringLiteral("nitrous"), {QStringLiteral("N AY T R AH S")}},
-        {QStringLiteral("hygienist"), {QStringLiteral("HH AY JH IY N IH S T"), QStringLiteral("HH AY JH EH N IH S T")}},
+        {QStringLiteral("hygienist"),
+         {QStringLiteral("HH AY JH IY N IH S T"), QStringLiteral("HH AY JH EH N IH S T")}},
         {QStringLiteral("hygiene"), {QStringLiteral("HH AY JH IY N")}},
         {QStringLiteral("lab"), {QStringLiteral("L AA B")}}, // the broad "a" of British speakers
     };
@@ -116,21 +160,42 @@ QStringList variants(const QString &word) {
 namespace {
 
 /// Letters as they are named, for words said letter by letter.
-const std::array<const char *, 26> kLetterNames = {
-    "EY",    "B IY", "S IY",  "D IY",  "IY",   "EH F", "JH IY", "EY CH",      "AY",
-    "JH EY", "K EY", "EH L",  "EH M",  "EH N", "OW",   "P IY",  "K Y UW",     "AA R",
-    "EH S",  "T IY", "Y UW",  "V IY",  "D AH B AH L Y UW", "EH K S", "W AY", "Z IY"};
+const std::array<const char *, 26> kLetterNames = {"EY",
+                                                   "B IY",
+                                                   "S IY",
+                                                   "D IY",
+                                                   "IY",
+                                                   "EH F",
+                                                   "JH IY",
+                                                   "EY CH",
+                                                   "AY",
+                                                   "JH EY",
+                                                   "K EY",
+                                                   "EH L",
+                                                   "EH M",
+                                                   "EH N",
+                                                   "OW",
+                                                   "P IY",
+                                                   "K Y UW",
+                                                   "AA R",
+                                                   "EH S",
+                                                   "T IY",
+                                                   "Y UW",
+                                                   "V IY",
+                                                   "D AH B AH L Y UW",
+                                                   "EH K S",
+                                                   "W AY",
+                                                   "Z IY"};
 
 /// Letter groups and their sounds, longest first; tried at each position before single letters.
 const std::array<std::pair<const char *, const char *>, 38> kGroups = {{
-    {"tion", "SH AH N"}, {"sion", "ZH AH N"}, {"ough", "AO"}, {"augh", "AO"}, {"igh", "AY"},
-    {"tch", "CH"},       {"dge", "JH"},       {"sch", "S K"}, {"ch", "CH"},   {"sh", "SH"},
-    {"th", "TH"},        {"ph", "F"},         {"wh", "W"},    {"ck", "K"},    {"ng", "NG"},
-    {"qu", "K W"},       {"gh", "G"},         {"ee", "IY"},   {"ea", "IY"},   {"oo", "UW"},
-    {"ou", "AW"},        {"ow", "OW"},        {"oi", "OY"},   {"oy", "OY"},   {"ai", "EY"},
-    {"ay", "EY"},        {"au", "AO"},        {"aw", "AO"},   {"ei", "EY"},   {"ey", "EY"},
-    {"ie", "IY"},        {"oa", "OW"},        {"ue", "UW"},   {"ew", "UW"},   {"er", "ER"},
-    {"ir", "ER"},        {"ur", "ER"},        {"ar", "AA R"},
+    {"tion", "SH AH N"}, {"sion", "ZH AH N"}, {"ough", "AO"}, {"augh", "AO"}, {"igh", "AY"}, {"tch", "CH"},
+    {"dge", "JH"},       {"sch", "S K"},      {"ch", "CH"},   {"sh", "SH"},   {"th", "TH"},  {"ph", "F"},
+    {"wh", "W"},         {"ck", "K"},         {"ng", "NG"},   {"qu", "K W"},  {"gh", "G"},   {"ee", "IY"},
+    {"ea", "IY"},        {"oo", "UW"},        {"ou", "AW"},   {"ow", "OW"},   {"oi", "OY"},  {"oy", "OY"},
+    {"ai", "EY"},        {"ay", "EY"},        {"au", "AO"},   {"aw", "AO"},   {"ei", "EY"},  {"ey", "EY"},
+    {"ie", "IY"},        {"oa", "OW"},        {"ue", "UW"},   {"ew", "UW"},   {"er", "ER"},  {"ir", "ER"},
+    {"ur", "ER"},        {"ar", "AA R"},
 }};
 
 bool isVowel(char c) {
@@ -194,24 +259,49 @@ QString letterToSound(const QString &word) {
         const bool soft = next == 'e' || next == 'i' || next == 'y';
         const char *sound = "";
         switch (c) {
-        case 'a': sound = longVowel ? "EY" : "AE"; break;
-        case 'e': sound = longVowel ? "IY" : (i == end - 1 && i > 0 ? (accentedEnd ? "EY" : "IY") : "EH"); break;
-        case 'i': sound = longVowel ? "AY" : "IH"; break;
-        case 'o': sound = longVowel || i == end - 1 ? "OW" : "AA"; break;
-        case 'u': sound = longVowel ? "UW" : "AH"; break;
-        case 'y': sound = i == 0 ? "Y" : (i == end - 1 ? "IY" : "IH"); break;
-        case 'c': sound = soft ? "S" : "K"; break;
-        case 'g': sound = soft ? "JH" : "G"; break;
-        case 'x': sound = i == 0 ? "Z" : "K S"; break;
-        case 'j': sound = "JH"; break;
-        case 'q': sound = "K"; break;
-        case 'h': sound = "HH"; break;
-        default: {
-            static const char *plain[] = {"B", "D", "F", "K", "L", "M", "N", "P", "R", "S", "T", "V", "W", "Z"};
-            static const char letters[] = "bdfklmnprstvwz";
-            if (const char *at = std::strchr(letters, c))
-                sound = plain[at - letters];
-        }
+            case 'a':
+                sound = longVowel ? "EY" : "AE";
+                break;
+            case 'e':
+                sound = longVowel ? "IY" : (i == end - 1 && i > 0 ? (accentedEnd ? "EY" : "IY") : "EH");
+                break;
+            case 'i':
+                sound = longVowel ? "AY" : "IH";
+                break;
+            case 'o':
+                sound = longVowel || i == end - 1 ? "OW" : "AA";
+                break;
+            case 'u':
+                sound = longVowel ? "UW" : "AH";
+                break;
+            case 'y':
+                sound = i == 0 ? "Y" : (i == end - 1 ? "IY" : "IH");
+                break;
+            case 'c':
+                sound = soft ? "S" : "K";
+                break;
+            case 'g':
+                sound = soft ? "JH" : "G";
+                break;
+            case 'x':
+                sound = i == 0 ? "Z" : "K S";
+                break;
+            case 'j':
+                sound = "JH";
+                break;
+            case 'q':
+                sound = "K";
+                break;
+            case 'h':
+                sound = "HH";
+                break;
+            default: {
+                static const char *plain[] = {"B", "D", "F", "K", "L", "M", "N",
+                                              "P", "R", "S", "T", "V", "W", "Z"};
+                static const char letters[] = "bdfklmnprstvwz";
+                if (const char *at = std::strchr(letters, c))
+                    sound = plain[at - letters];
+            }
         }
         if (*sound)
             phones << QString::fromLatin1(sound);

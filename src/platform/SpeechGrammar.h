@@ -8,14 +8,22 @@
 /// are said (lower case, numbers as words); the recogniser answers in the same words.
 namespace SpeechGrammar {
 
-/// "[filler] [please] <type> [in | to | for] [the] <room> [please]", the type alone and the room
-/// alone. A type may also be said by a word of its label that no other type or room has ("doctor"
-/// for "doctor needed"), as staff shorten it. Empty names are left out; with neither rooms nor types
-/// there is nothing to say and the grammar is empty.
-QString jsgf(const QStringList &rooms, const QStringList &types);
+/// The page commands over these room and type phrases (each as said, every way it is said): the type
+/// then the room or the room then the type, with carrier words before ("we need", "please send", "can
+/// you send") and links between ("in", "to", "at", "the"…), the type alone and the room alone; and a
+/// way out: a run of everyday words that names nothing, so that speech outside the commands is not
+/// forced onto a room. Empty phrases are left out; with neither rooms nor types there is nothing to
+/// say and the grammar is empty.
+/// Decoys (rooms the board lacks) stand beside the rooms, weighed less, so a clear one is heard for
+/// what it is and a near one does not take a real room's place.
+QString jsgf(const QStringList &rooms, const QStringList &types, const QStringList &decoys = {});
+
+/// The way out's words in the grammar of these rooms and types: everyday speech that is no page
+/// command and no word of theirs. A hypothesis holding one names nothing.
+QStringList outsideWords(const QStringList &rooms, const QStringList &types);
 
 /// Every word the grammar of these rooms and types uses, once each, in first-use order.
-QStringList words(const QStringList &rooms, const QStringList &types);
+QStringList words(const QStringList &rooms, const QStringList &types, const QStringList &decoys = {});
 
 /// How staff also say a word whose dictionary pronunciation alone misses them ("nitrous" with the
 /// vowel of "night", the soft "g" of "hygienist"); empty for most words.

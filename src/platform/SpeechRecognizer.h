@@ -34,8 +34,10 @@ class SpeechRecognizer : public QObject {
     /// Makes the recogniser ready; answers whether recognition is available here. Repeated calls
     /// give the first answer.
     virtual QCoro::Task<bool> initialize() { co_return false; }
-    /// What the following listens are for: the rooms and alert types as they are said.
-    virtual void prepare(const QStringList &rooms, const QStringList &types) {}
+    /// What the following listens are for: the rooms and alert types as they are said (every way each
+    /// is said), and decoys: rooms the board lacks, heard so that they name nothing.
+    virtual void prepare(const QStringList &rooms, const QStringList &types, const QStringList &decoys = {}) {
+    }
     /// Starts listening: empty when it has started, else why it could not.
     virtual QCoro::Task<QString> listen(ListenRequest request) {
         co_return QStringLiteral("speech recognition is not available");

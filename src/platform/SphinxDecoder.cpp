@@ -4,6 +4,7 @@
 #include "platform/SpeechGrammar.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -102,8 +103,8 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *
 #else
     const char *nowhere = "/dev/null";
 #endif
-    d->m_config = api.configInit(nullptr, api.args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                              "-logfn", nowhere, nullptr);
+    d->m_config = api.configInit(nullptr, api.args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                 dict.constData(), "-logfn", nowhere, nullptr);
     if (!d->m_config) {
         *error = QStringLiteral("the speech model's settings were refused");
         return nullptr;
@@ -116,31 +117,58 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *
     return d;
 }
 
-bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &types, QString *error) {
+QList<QByteArray> SphinxDecoder::pronunciations(const QByteArray &word) const {
+    // The word's pronunciations in the dictionary: "word", then "word(2)", "word(3)"…
+    QList<QByteArray> known;
+    for (QByteArray alt = word; char *phones = sphinx().lookupWord(m_ps, alt.constData());
+         alt = word + '(' + QByteArray::number(known.size() + 1) + ')') {
+        known << QByteArray(phones);
+        sphinx().freeWord(phones);
+    }
+    return known;
+}
+
+bool SphinxDecoder::setGrammar(const QStringList &roomPhrases, const QStringList &typePhrases, QString *error,
+                               const QStringList &decoyPhrases) {
     if (m_inUtterance)
         endUtterance();
     m_hasGrammar = false; // a refused grammar leaves nothing to listen for, not the last board's
-    const QString grammar = SpeechGrammar::jsgf(rooms, types);
+    // A phrase with a word that can be neither looked up nor spelled out (a name in another script)
+    // is left out: that room or type is then chosen by touch. A pronunciation the decoder cannot
+    // take would end the program.
+    const auto sayable = [this](const QString &phrase) {
+        for (const QString &w : phrase.split(u' ', Qt::SkipEmptyParts))
+            if (pronunciations(w.toUtf8()).isEmpty() && SpeechGrammar::letterToSound(w).isEmpty())
+                return false;
+        return true;
+    };
+    QStringList rooms, types, decoys, unsaid;
+    for (const QString &p : roomPhrases)
+        (sayable(p) ? rooms : unsaid) << p;
+    for (const QString &p : decoyPhrases)
+        if (sayable(p))
+            decoys << p;
+    for (const QString &p : typePhrases)
+        (sayable(p) ? types : unsaid) << p;
+    if (!unsaid.isEmpty())
+        qInfo().noquote() << "Mendora: voice paging cannot say" << unsaid.join(QStringLiteral(", "))
+                          << "- chosen by touch only";
+    const QString grammar = SpeechGrammar::jsgf(rooms, types, decoys);
     if (grammar.isEmpty()) {
         *error = QStringLiteral("there are no rooms or alert types to listen for");
         return false;
     }
     // New words need no search update of their own: the grammar's search is built after them.
     const auto add = [this, error](const QByteArray &w, const QString &phones) {
-        if (sphinx().addWord(m_ps, w.constData(), phones.toLatin1().constData(), FALSE) >= 0)
+        if (!phones.isEmpty() &&
+            sphinx().addWord(m_ps, w.constData(), phones.toLatin1().constData(), FALSE) >= 0)
             return true;
         *error = QStringLiteral("no pronunciation for \"%1\"").arg(QString::fromUtf8(w));
         return false;
     };
-    for (const QString &word : SpeechGrammar::words(rooms, types)) {
+    for (const QString &word : SpeechGrammar::words(rooms, types, decoys)) {
         const QByteArray w = word.toUtf8();
-        // The word's pronunciations in the dictionary: "word", then "word(2)", "word(3)"…
-        QList<QByteArray> known;
-        for (QByteArray alt = w; char *phones = sphinx().lookupWord(m_ps, alt.constData());
-             alt = w + '(' + QByteArray::number(known.size() + 1) + ')') {
-            known << QByteArray(phones);
-            sphinx().freeWord(phones);
-        }
+        QList<QByteArray> known = pronunciations(w);
         if (known.isEmpty()) {
             if (!add(w, SpeechGrammar::letterToSound(word)))
                 return false;
@@ -153,7 +181,8 @@ bool SphinxDecoder::setGrammar(const QStringList &rooms, const QStringList &type
                 known << phones.toLatin1();
             }
     }
-    if (sphinx().setJsgf(m_ps, kSearch, grammar.toUtf8().constData()) < 0 || sphinx().setSearch(m_ps, kSearch) < 0) {
+    if (sphinx().setJsgf(m_ps, kSearch, grammar.toUtf8().constData()) < 0 ||
+        sphinx().setSearch(m_ps, kSearch) < 0) {
         *error = QStringLiteral("the grammar was refused");
         return false;
     }
@@ -175,7 +204,8 @@ void SphinxDecoder::process(const int16_t *samples, std::size_t count) {
     sphinx().processRaw(m_ps, samples, count, FALSE, FALSE);
     // Kept for the final pass, up to a length no spoken command reaches.
     constexpr std::size_t kMaxKept = std::size_t(kSampleRate) * 20;
-    m_audio.insert(m_audio.end(), samples, samples + std::min(count, kMaxKept - std::min(kMaxKept, m_audio.size())));
+    m_audio.insert(m_audio.end(), samples,
+                   samples + std::min(count, kMaxKept - std::min(kMaxKept, m_audio.size())));
 }
 
 bool SphinxDecoder::inSpeech() const {
@@ -202,8 +232,8 @@ QString SphinxDecoder::endUtterance() {
         return live;
     sphinx().processRaw(m_ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
     sphinx().endUtt(m_ps);
-    m_audio.clear();
     hyp = sphinx().hypothesis(m_ps, &score);
     const QString whole = hyp ? QString::fromUtf8(hyp).simplified() : QString();
+    m_audio.clear();
     return whole.isEmpty() ? live : whole;
 }

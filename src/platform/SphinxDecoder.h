@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,9 +29,12 @@ class SphinxDecoder {
     /// the reason in `error` when it cannot.
     static std::unique_ptr<SphinxDecoder> load(const QString &dir, QString *error);
 
-    /// Listens from now on for these rooms and types (as said); words the dictionary lacks get a
-    /// pronunciation from spelling rules. False with the reason when the grammar is refused.
-    bool setGrammar(const QStringList &rooms, const QStringList &types, QString *error);
+    /// Listens from now on for these room and type phrases (as said, every way each is said); words
+    /// the dictionary lacks get a pronunciation from spelling rules, and a phrase with a word that
+    /// has none is left out. False with the reason when the grammar is refused.
+    /// Decoys are rooms the board lacks, weighed less than its own.
+    bool setGrammar(const QStringList &roomPhrases, const QStringList &typePhrases, QString *error,
+                    const QStringList &decoyPhrases = {});
 
     /// False when no grammar has been set yet.
     bool startUtterance();
@@ -46,6 +51,7 @@ class SphinxDecoder {
 
   private:
     SphinxDecoder() = default;
+    [[nodiscard]] QList<QByteArray> pronunciations(const QByteArray &word) const;
     ps_decoder_s *m_ps = nullptr;
     cmd_ln_s *m_config = nullptr;
     bool m_inUtterance = false;

@@ -8,19 +8,10 @@
 
 #include <optional>
 
-/// @brief What a spoken command names: the room and the alert type whose names best match the
-/// recognised words, by a simple word-overlap score, and the status line the voice dialog shows.
+/// @brief What a spoken command names: every way the board's names are said (what the recogniser
+/// listens for), the room and the alert type the recognised words name, and the status line the
+/// voice dialog shows.
 namespace VoiceMatch {
-
-/// A room matches above this score, an alert type above the next one.
-inline constexpr double kRoomThreshold = 0.3;
-inline constexpr double kTypeThreshold = 0.25;
-
-/// How well `name` is named in the words `t` (both lower case): 1.0 when the whole name stands in
-/// them, else the share of the name's words of three or more characters that do. A name or word
-/// counts only where it stands as words of its own ("op 1" is not in "op 10", "lab" not in
-/// "laboratory").
-double _fuzzyScore(const QString &t, const QString &name);
 
 /// A number as it is said: 2 → "two", 12 → "twelve", 40 → "forty", 105 → "one hundred five". Numbers
 /// from 1000 on are said digit by digit.
@@ -30,19 +21,43 @@ QString numberWords(qint64 number);
 /// ("Op 2" → "op two", "X-Ray" → "x ray", "Room 12" → "room twelve").
 QString spokenForm(const QString &name);
 
-/// The recognised words with every board name said in them put back in the board's spelling ("doctor
-/// needed in op two" → "doctor needed in Op 2"), so matching works on names as the board shows them.
-/// Longer names go first, so "op twelve" becomes "Op 12" and not "Op 1" followed by "two".
-QString toBoardSpelling(const QString &words, const QStringList &names);
-
 struct Match {
     std::optional<Room> room;
     std::optional<ButtonType> type;
     QString status;
 };
 
-/// The best room and alert type for the recognised words, each only above its threshold. Among equal
-/// scores the longer name wins (it says more of what was heard), then the earlier one.
-Match _parseTranscript(const QString &words, const QList<Room> &rooms, const QList<ButtonType> &types);
+/// Every way staff say this room's name, lower case: its spoken form; a room word before its number
+/// ("op", "operatory", "room", "chair") said as any of them; a number from 100 on also as "one oh
+/// one", "one zero one", "one hundred one" and "one hundred and one".
+QStringList roomSayings(const QString &name);
+
+/// Every way staff say this alert type: its label, and each word of it (three letters or more) that
+/// no other type and no room has ("doctor" for "Doctor Needed").
+QStringList typeSayings(const QString &label, const QStringList &labels, const QStringList &roomNames);
+
+/// What the recogniser listens for on one board, and what each phrase means.
+struct Vocabulary {
+    QList<std::pair<QString, qsizetype>> rooms; ///< saying → index into the board's rooms
+    QList<std::pair<QString, qsizetype>> types; ///< saying → index into the board's types
+    /// Rooms the board does not have (a room word with a number no room has): heard, they name no
+    /// room, so a near miss is not taken for a neighbour ("op six" for "Op 2").
+    QStringList decoys;
+    QStringList outside;                           ///< the grammar's way out: words that name nothing
+    [[nodiscard]] QStringList roomPhrases() const; ///< the rooms' sayings, for the grammar
+    [[nodiscard]] QStringList typePhrases() const;
+};
+Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types);
+
+/// The recognised words put back in the board's spelling for the eye ("operatory two" → "Op 2").
+QString toBoardSpelling(const QString &words, const Vocabulary &vocabulary, const QList<Room> &rooms,
+                        const QList<ButtonType> &types);
+
+/// A spoken command's room and type: a room only where one of its sayings stands whole in the words,
+/// then a type only in the words left ("checkout desk" names the room, not the type "Checkout"). Words
+/// outside every command (the grammar's way out) and a decoy name nothing.
+Match matchSpoken(const QString &words, const Vocabulary &vocabulary, const QList<Room> &rooms,
+                  const QList<ButtonType> &types);
+
 
 } // namespace VoiceMatch

@@ -19,23 +19,16 @@ void VoicePageController::begin(const QList<Room> &rooms, const QList<ButtonType
     m_onSend = std::move(onSend);
     m_rooms = rooms;
     m_types = types;
-    m_names.clear();
-    QStringList spokenRooms, spokenTypes;
-    for (const Room &r : rooms) {
-        m_names << r.name;
-        spokenRooms << VoiceMatch::spokenForm(r.name);
-    }
-    for (const ButtonType &t : types) {
-        m_names << t.label;
-        spokenTypes << VoiceMatch::spokenForm(t.label);
-    }
+    // Every way the board's names are said, and the rooms it lacks, so that a near miss names
+    // nothing instead of a neighbour.
+    m_vocabulary = VoiceMatch::vocabulary(rooms, types);
     m_listening = false;
     m_transcript.clear();
     m_room.reset();
     m_type.reset();
     m_status = kIdleStatus;
     m_recognizer = &SpeechRecognizer::current();
-    m_recognizer->prepare(spokenRooms, spokenTypes);
+    m_recognizer->prepare(m_vocabulary.roomPhrases(), m_vocabulary.typePhrases(), m_vocabulary.decoys);
     connect(m_recognizer, &SpeechRecognizer::result, this, &VoicePageController::onResult);
     m_open = true;
     Q_EMIT changed();
@@ -96,17 +89,18 @@ void VoicePageController::_stopListening() {
 void VoicePageController::onResult(const QString &words, bool final) {
     if (!m_open)
         return;
-    // Said names go back to the board's spelling ("op two" → "Op 2"), for the eye and the match.
-    m_transcript = VoiceMatch::toBoardSpelling(words, m_names);
+    // Said names go back to the board's spelling ("operatory two" → "Op 2"), for the eye.
+    m_transcript = VoiceMatch::toBoardSpelling(words, m_vocabulary, m_rooms, m_types);
     if (final) {
         m_listening = false;
-        _parseTranscript(m_transcript);
+        _parseTranscript(words);
     }
     Q_EMIT changed();
 }
 
 void VoicePageController::_parseTranscript(const QString &words) {
-    const VoiceMatch::Match match = VoiceMatch::_parseTranscript(words, m_rooms, m_types);
+    // Matched on the words as the recogniser heard them: a room on its own words, a type on its own.
+    const VoiceMatch::Match match = VoiceMatch::matchSpoken(words, m_vocabulary, m_rooms, m_types);
     m_room = match.room;
     m_type = match.type;
     m_status = match.status;

@@ -4,6 +4,7 @@
 #include "domain/ButtonType.h"
 #include "domain/Room.h"
 #include "platform/SpeechRecognizer.h"
+#include "voice/VoiceMatch.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -43,7 +44,8 @@ class VoicePageController : public QObject {
 
     /// Opens the dialog for this board: its state starts afresh and the recogniser is prepared for
     /// these rooms and types. `onSend` runs after the dialog has closed for "Send Page".
-    void begin(const QList<Room> &rooms, const QList<ButtonType> &types, const TimeContext &time, SendPage onSend);
+    void begin(const QList<Room> &rooms, const QList<ButtonType> &types, const TimeContext &time,
+               SendPage onSend);
 
     [[nodiscard]] bool isOpen() const { return m_open; }
     [[nodiscard]] bool listening() const { return m_listening; }
@@ -77,12 +79,12 @@ class VoicePageController : public QObject {
 
     bool m_open = false;
     QPointer<SpeechRecognizer> m_recognizer; // the process's recogniser when the dialog opened
-    int m_session = 0; // counts openings, so a listen answered after a close is dropped
+    int m_session = 0;                       // counts openings, so a listen answered after a close is dropped
     TimeContext m_time;
     SendPage m_onSend;
     QList<Room> m_rooms;
     QList<ButtonType> m_types;
-    QStringList m_names; // every room name and type label, to put said names back in their spelling
+    VoiceMatch::Vocabulary m_vocabulary; // what the recogniser listens for, and what it means
     bool m_listening = false;
     QString m_transcript;
     std::optional<Room> m_room;

@@ -66,18 +66,31 @@ class SpeechInputTest : public QObject {
     }
 
   private Q_SLOTS:
-    void grammarSaysTypeLinkAndRoom() {
+    void grammarSaysTypeAndRoomInEitherOrderOrNothingAtAll() {
         const QString g = SpeechGrammar::jsgf(demoRooms, demoTypes);
         QVERIFY(g.startsWith("#JSGF V1.0;"));
-        QVERIFY2(g.contains("public <command> = [<filler>] [please] ( <type> [<link>] [the] <room> | <type> | "
-                            "<room> ) [please];"),
-                 qPrintable(g));
+        QVERIFY2(
+            g.contains("public <command> = /1/ ( [<filler>] [<carrier>] ( <type> [<link>] [<link>] <room> | "
+                       "<room> [<link>] [<link>] <type> | <type> | <room> ) [please] ) | /0.05/ <outside>;"),
+            qPrintable(g));
         QVERIFY(g.contains("<room> = op one | op two | front desk | lab | x ray;"));
-        QVERIFY(g.contains("<link> = in | to | for;"));
-        // A label's own word names its type ("doctor" alone); a word types share does not.
-        QVERIFY2(g.contains("<type> = doctor needed | hygienist needed | nitrous needed | emergency | doctor | "
-                            "hygienist | nitrous;"),
+        QVERIFY(g.contains("<type> = doctor needed | hygienist needed | nitrous needed | emergency;"));
+        QVERIFY(g.contains("<link> = in | to | at | for | the | into | is | please;"));
+        QVERIFY2(g.contains("<carrier> = we need | i need | need | please send | send | can you send"),
                  qPrintable(g));
+        // The way out: everyday words, none of the board's.
+        QVERIFY2(g.contains("<outside> = ( hello | what | time | thanks |"), qPrintable(g));
+        const QStringList outside = SpeechGrammar::outsideWords({"op six", "patient room"}, {"good news"});
+        for (const char *w : {"six", "patient", "good"})
+            QVERIFY2(!outside.contains(w), w);
+        QVERIFY(outside.contains("hello"));
+    }
+
+    void decoysStandBesideTheRoomsWeighedLess() {
+        const QString g = SpeechGrammar::jsgf({"op one"}, {"emergency"}, {"op six", "op nine"});
+        QVERIFY2(g.contains("<room> = /1/ ( op one ) | /0.3/ ( op six | op nine );"), qPrintable(g));
+        QVERIFY2(!g.contains("| six |") && !g.contains("| nine |"), qPrintable(g)); // not a way out too
+        QVERIFY(SpeechGrammar::words({"op one"}, {"emergency"}, {"op six"}).contains("six"));
     }
 
     void grammarOfPartialBoards_data() {
@@ -86,7 +99,8 @@ class SpeechInputTest : public QObject {
         QTest::addColumn<QString>("body");
         QTest::newRow("types only") << QStringList() << demoTypes << "( <type> )";
         QTest::newRow("rooms only") << demoRooms << QStringList() << "( <room> )";
-        QTest::newRow("blank names dropped") << QStringList{"", "  "} << QStringList{"emergency"} << "( <type> )";
+        QTest::newRow("blank names dropped")
+            << QStringList{"", "  "} << QStringList{"emergency"} << "( <type> )";
         QTest::newRow("nothing to say") << QStringList{""} << QStringList() << "";
     }
     void grammarOfPartialBoards() {
@@ -100,14 +114,10 @@ class SpeechInputTest : public QObject {
             QVERIFY2(g.contains(body) && !g.contains("<link>"), qPrintable(g));
     }
 
-    void aTypeWordInARoomNameIsNoShortForm() {
-        const QString g = SpeechGrammar::jsgf({"lab", "op one"}, {"lab needed", "doctor needed"});
-        QVERIFY2(g.contains("<type> = lab needed | doctor needed | doctor;"), qPrintable(g));
-    }
-
     void everyWordOnce() {
         const QStringList words = SpeechGrammar::words(demoRooms, demoTypes);
-        for (const char *w : {"please", "the", "in", "to", "for", "um", "doctor", "needed", "op", "two", "x", "ray"})
+        for (const char *w :
+             {"please", "the", "in", "to", "for", "um", "doctor", "needed", "op", "two", "x", "ray"})
             QVERIFY2(words.contains(w), w);
         QCOMPARE(words.count("needed"), 1);
         QCOMPARE(words.count("op"), 1);
@@ -116,16 +126,26 @@ class SpeechInputTest : public QObject {
     void letterToSound_data() {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("phones");
-        QTest::newRow("short vowel") << "hyg" << "HH IH G";
-        QTest::newRow("soft c") << "ceph" << "S EH F";
-        QTest::newRow("r-coloured vowel, final o") << "perio" << "P ER IH OW";
-        QTest::newRow("silent final e, long vowel") << "lane" << "L EY N";
-        QTest::newRow("digraphs") << "shoot" << "SH UW T";
-        QTest::newRow("doubled consonant once") << "pallet" << "P AE L EH T";
-        QTest::newRow("silent k") << "knob" << "N AA B";
-        QTest::newRow("no vowels: spelled") << "cbct" << "S IY B IY S IY T IY";
-        QTest::newRow("accent dropped") << "café" << "K AE F EY";
-        QTest::newRow("no Latin letters") << "日本" << "";
+        QTest::newRow("short vowel") << "hyg"
+                                     << "HH IH G";
+        QTest::newRow("soft c") << "ceph"
+                                << "S EH F";
+        QTest::newRow("r-coloured vowel, final o") << "perio"
+                                                   << "P ER IH OW";
+        QTest::newRow("silent final e, long vowel") << "lane"
+                                                    << "L EY N";
+        QTest::newRow("digraphs") << "shoot"
+                                  << "SH UW T";
+        QTest::newRow("doubled consonant once") << "pallet"
+                                                << "P AE L EH T";
+        QTest::newRow("silent k") << "knob"
+                                  << "N AA B";
+        QTest::newRow("no vowels: spelled") << "cbct"
+                                            << "S IY B IY S IY T IY";
+        QTest::newRow("accent dropped") << "café"
+                                        << "K AE F EY";
+        QTest::newRow("no Latin letters") << "日本"
+                                          << "";
     }
     void letterToSound() {
         QFETCH(QString, word);
@@ -172,7 +192,8 @@ class SpeechInputTest : public QObject {
         PcmConverter chunked(format);
         std::vector<int16_t> pieces;
         for (qsizetype at = 0; at < pcm.size(); at += 882) { // odd-sized 10 ms chunks
-            const auto part = chunked.convert(pcm.constData() + at, std::min<qsizetype>(882, pcm.size() - at));
+            const auto part =
+                chunked.convert(pcm.constData() + at, std::min<qsizetype>(882, pcm.size() - at));
             pieces.insert(pieces.end(), part.begin(), part.end());
         }
         QCOMPARE(pieces.size(), whole.size());
@@ -221,6 +242,26 @@ class SpeechInputTest : public QObject {
         QVERIFY(!decoder->setGrammar({}, {}, &error));
         QCOMPARE(error, QStringLiteral("there are no rooms or alert types to listen for"));
         QVERIFY(!decoder->startUtterance()); // not the last board's grammar
+    }
+
+    void namesWithNothingToSayAreLeftOutNeverACrash() {
+        QString error;
+        auto decoder = SphinxDecoder::load(SphinxDecoder::modelDir(), &error);
+        QVERIFY2(decoder, qPrintable(error));
+        // Cyrillic, Greek, Chinese: no dictionary word, nothing to spell. They are left out; what
+        // can be said stays.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("voice paging cannot say .*операционная"));
+        QVERIFY2(decoder->setGrammar({"операционная", "ωμέγα", "手术室", "op twelve"}, {"紧急", "emergency"},
+                                     &error),
+                 qPrintable(error));
+        QVERIFY(decoder->startUtterance());
+        const std::vector<int16_t> silence(8000, 0);
+        decoder->process(silence.data(), silence.size());
+        QCOMPARE(decoder->endUtterance(), QString());
+        // Nothing sayable at all: refused with its reason, nothing else.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("voice paging cannot say"));
+        QVERIFY(!decoder->setGrammar({"手术室"}, {"紧急"}, &error));
+        QCOMPARE(error, QStringLiteral("there are no rooms or alert types to listen for"));
     }
 };
 

@@ -17,110 +17,6 @@ QList<ButtonType> types(const QStringList &labels) {
 class VoiceMatchTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void fuzzyScore_data() {
-        QTest::addColumn<QString>("words");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<double>("score");
-        QTest::newRow("whole name") << "doctor needed in op 2"
-                                    << "op 2" << 1.0;
-        QTest::newRow("one word of two") << "doctor in operatory three"
-                                         << "operatory 3" << 0.5;
-        QTest::newRow("type, one word of two") << "doctor in operatory three"
-                                               << "doctor needed" << 0.5;
-        QTest::newRow("short words never count") << "doctor in operatory three"
-                                                 << "op 3" << 0.0;
-        QTest::newRow("op 1 is not in op 10") << "op 10"
-                                              << "op 1" << 0.0;
-        QTest::newRow("op 10 is") << "op 10"
-                                  << "op 10" << 1.0;
-        QTest::newRow("a word inside a longer word") << "doctor to the laboratory"
-                                                     << "lab chair" << 0.0;
-        QTest::newRow("a word before punctuation") << "doctor, lab."
-                                                   << "lab chair" << 0.5;
-        QTest::newRow("two-letter words only") << "op ok now"
-                                               << "ok go" << 0.0;
-        QTest::newRow("the whole two-letter label") << "say ok go now"
-                                                    << "ok go" << 1.0;
-        QTest::newRow("empty name") << "anything"
-                                    << "" << 0.0;
-    }
-    void fuzzyScore() {
-        QFETCH(QString, words);
-        QFETCH(QString, name);
-        QFETCH(double, score);
-        QCOMPARE(_fuzzyScore(words, name), score);
-    }
-
-    void parseTranscript_data() {
-        QTest::addColumn<QString>("words");
-        QTest::addColumn<QStringList>("roomNames");
-        QTest::addColumn<QStringList>("typeLabels");
-        QTest::addColumn<QString>("room"); // "" for none
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("status");
-        const QStringList demoRooms{"Op 1", "Op 2", "Front Desk", "Lab", "X-Ray"};
-        const QStringList demoTypes{"Doctor Needed", "Hygienist Needed", "Nitrous Needed", "Emergency"};
-        QTest::newRow("both") << "Doctor needed in Op 2" << demoRooms << demoTypes << "Op 2"
-                              << "Doctor Needed"
-                              << "Matched! Tap Send to page.";
-        QTest::newRow("type only") << "nitrous please" << demoRooms << demoTypes << ""
-                                   << "Nitrous Needed"
-                                   << "Alert matched — select a room below.";
-        QTest::newRow("room only") << "front desk" << demoRooms << demoTypes << "Front Desk"
-                                   << ""
-                                   << "Room matched — tap an alert type below.";
-        QTest::newRow("nothing") << "hello there" << demoRooms << demoTypes << ""
-                                 << ""
-                                 << "Could not match a room or alert type.\nTry: \"Doctor in Op 3\"";
-        QTest::newRow("op 10, not op 1")
-            << "emergency op 10" << QStringList{"Op 1", "Op 10"} << demoTypes << "Op 10"
-            << "Emergency"
-            << "Matched! Tap Send to page.";
-        QTest::newRow("op 1, not op 10")
-            << "emergency op 1 please" << QStringList{"Op 10", "Op 1"} << demoTypes << "Op 1"
-            << "Emergency"
-            << "Matched! Tap Send to page.";
-        QTest::newRow("equal scores: the longer name")
-            << "doctor needed in lab two" << QStringList{"Lab", "Lab Two"} << demoTypes << "Lab Two"
-            << "Doctor Needed"
-            << "Matched! Tap Send to page.";
-        QTest::newRow("equal scores and length: the first")
-            << "wing please" << QStringList{"North Wing", "South Wing"} << demoTypes << "North Wing"
-            << ""
-            << "Room matched — tap an alert type below.";
-        // 3 of 10 words is exactly 0.3: not enough for a room; 1 of 4 is exactly 0.25: not enough for a type.
-        QTest::newRow("room at exactly 0.3")
-            << "alpha beta gamma"
-            << QStringList{"alpha beta gamma delta epsilon zeta theta iota kappa lambda"} << QStringList{}
-            << ""
-            << ""
-            << "Could not match a room or alert type.\nTry: \"Doctor in Op 3\"";
-        QTest::newRow("type at exactly 0.25")
-            << "alpha" << QStringList{} << QStringList{"alpha beta gamma delta"} << ""
-            << ""
-            << "Could not match a room or alert type.\nTry: \"Doctor in Op 3\"";
-        QTest::newRow("type just above 0.25")
-            << "alpha" << QStringList{} << QStringList{"alpha beta gamma"} << ""
-            << "alpha beta gamma"
-            << "Alert matched — select a room below.";
-        QTest::newRow("no rooms, no types")
-            << "doctor" << QStringList{} << QStringList{} << ""
-            << ""
-            << "Could not match a room or alert type.\nTry: \"Doctor in Op 3\"";
-    }
-    void parseTranscript() {
-        QFETCH(QString, words);
-        QFETCH(QStringList, roomNames);
-        QFETCH(QStringList, typeLabels);
-        QFETCH(QString, room);
-        QFETCH(QString, type);
-        QFETCH(QString, status);
-        const Match match = _parseTranscript(words, rooms(roomNames), types(typeLabels));
-        QCOMPARE(match.room ? match.room->name : QString(), room);
-        QCOMPARE(match.type ? match.type->label : QString(), type);
-        QCOMPARE(match.status, status);
-    }
-
     void numbersAndNamesAsSaid_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("said");
@@ -153,42 +49,133 @@ class VoiceMatchTest : public QObject {
         QCOMPARE(spokenForm(name), said);
     }
 
-    void saidNamesGoBackToTheBoardsSpelling_data() {
-        QTest::addColumn<QString>("words");
-        QTest::addColumn<QString>("spelled");
-        QTest::newRow("a type and a room, as said") << "doctor needed in op two"
-                                                    << "Doctor Needed in Op 2";
-        QTest::newRow("the longer name first") << "op twenty one please"
-                                               << "Op 21 please";
-        QTest::newRow("not inside a word") << "opt two"
-                                           << "opt two";
-        QTest::newRow("a type and a room") << "Hygienist Needed for X RAY"
-                                           << "Hygienist Needed for X-Ray";
-        QTest::newRow("twice") << "op one or op one"
-                               << "Op 1 or Op 1";
-        QTest::newRow("nothing to put back") << "hello"
-                                             << "hello";
+    void roomsAreSaidAsStaffSayThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("sayings");
+        QTest::newRow("a room word and its number")
+            << "Op 3" << QStringList{"op three", "operatory three", "room three", "chair three"};
+        QTest::newRow("eleven is not one")
+            << "Room 11" << QStringList{"room eleven", "op eleven", "operatory eleven", "chair eleven"};
+        QTest::newRow("a hundred and one") << "Room 101"
+                                           << QStringList{"room one hundred one",
+                                                          "room one hundred and one",
+                                                          "room one oh one",
+                                                          "room one zero one",
+                                                          "op one hundred one",
+                                                          "op one hundred and one",
+                                                          "op one oh one",
+                                                          "op one zero one",
+                                                          "operatory one hundred one",
+                                                          "operatory one hundred and one",
+                                                          "operatory one oh one",
+                                                          "operatory one zero one",
+                                                          "chair one hundred one",
+                                                          "chair one hundred and one",
+                                                          "chair one oh one",
+                                                          "chair one zero one"};
+        QTest::newRow("no room word") << "Front Desk" << QStringList{"front desk"};
+        QTest::newRow("nothing to say") << "—" << QStringList();
     }
-    void saidNamesGoBackToTheBoardsSpelling() {
-        QFETCH(QString, words);
-        QFETCH(QString, spelled);
-        const QStringList names{"Op 1",         "Op 2", "Op 20", "Op 21", "X-Ray", "Hygienist Needed",
-                                "Doctor Needed"};
-        QCOMPARE(toBoardSpelling(words, names), spelled);
+    void roomsAreSaidAsStaffSayThem() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, sayings);
+        QStringList got = roomSayings(name);
+        QCOMPARE(got.value(0), sayings.value(0)); // the board's own form first
+        got.sort();
+        sayings.sort();
+        QCOMPARE(got, sayings);
     }
 
-    void saidNumbersMatchTheRoom() {
-        const QList<Room> board = rooms({"Op 1", "Op 2", "Op 12"});
+    void aTypeIsAlsoSaidByItsOwnWord() {
+        const QStringList labels{"Doctor Needed", "Hygienist Needed", "Lab Needed", "Emergency"};
+        QCOMPARE(typeSayings("Doctor Needed", labels, {"Lab", "Op 1"}),
+                 (QStringList{"doctor needed", "doctor"}));
+        QCOMPARE(typeSayings("Lab Needed", labels, {"Lab", "Op 1"}),
+                 QStringList{"lab needed"}); // "lab" is a room
+        QCOMPARE(typeSayings("Emergency", labels, {}), QStringList{"emergency"});
+    }
+
+    void theBoardsVocabularyHasDecoysForTheRoomsItLacks() {
+        const Vocabulary v = vocabulary(rooms({"Op 1", "Op 2", "Front Desk"}), types({"Doctor Needed"}));
+        QVERIFY(v.roomPhrases().contains("operatory two"));
+        for (const char *decoy : {"op six", "op thirteen", "room nine", "chair twenty"})
+            QVERIFY2(v.decoys.contains(decoy), decoy);
+        for (const char *own : {"op one", "op two", "room two"})
+            QVERIFY2(!v.decoys.contains(own), own);
+        QVERIFY(!v.outside.contains("six")); // a decoy's word is no way out
+        QVERIFY(v.outside.contains("hello"));
+        // A board without numbered rooms needs no decoys.
+        QVERIFY(vocabulary(rooms({"Lab", "X-Ray"}), types({"Emergency"})).decoys.isEmpty());
+    }
+
+    void spokenCommandsNameTheRoomOnItsOwnWords_data() {
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("type then room") << "doctor needed in op two"
+                                        << "Op 2"
+                                        << "Doctor Needed";
+        QTest::newRow("room then type") << "op two doctor needed"
+                                        << "Op 2"
+                                        << "Doctor Needed";
+        QTest::newRow("carrier words") << "can you send the doctor to operatory two"
+                                       << "Op 2"
+                                       << "Doctor Needed";
+        QTest::newRow("a number said in groups") << "emergency in room one oh one"
+                                                 << "Room 101"
+                                                 << "Emergency";
+        QTest::newRow("eleven, not one") << "emergency chair eleven"
+                                         << "Op 11"
+                                         << "Emergency";
+        QTest::newRow("a room the board lacks") << "doctor needed in op six"
+                                                << ""
+                                                << "Doctor Needed";
+        QTest::newRow("thirteen is not three") << "doctor needed in op thirteen"
+                                               << ""
+                                               << "Doctor Needed";
+        QTest::newRow("a type word inside a room's name") << "checkout desk please"
+                                                          << "Checkout Desk"
+                                                          << "";
+        QTest::newRow("the type alone") << "checkout"
+                                        << ""
+                                        << "Checkout";
+        QTest::newRow("everyday speech") << "hello good morning"
+                                         << ""
+                                         << "";
+        QTest::newRow("everyday words around a command") << "good morning doctor in op two"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
+    }
+    void spokenCommandsNameTheRoomOnItsOwnWords() {
+        QFETCH(QString, heard);
+        QFETCH(QString, room);
+        QFETCH(QString, type);
+        const QList<Room> board = rooms({"Op 1", "Op 2", "Op 11", "Room 101", "Checkout Desk"});
+        const QList<ButtonType> alerts = types({"Doctor Needed", "Emergency", "Checkout"});
+        const Match m = matchSpoken(heard, vocabulary(board, alerts), board, alerts);
+        QCOMPARE(m.room ? m.room->name : QString(), room);
+        QCOMPARE(m.type ? m.type->label : QString(), type);
+    }
+
+    void saidNamesGoBackToTheBoardsSpelling_data() {
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("spelled");
+        QTest::newRow("a type and a room") << "doctor needed in operatory two" << "Doctor Needed in Op 2";
+        QTest::newRow("a number in groups") << "doctor to room one oh one" << "doctor to Room 101";
+        QTest::newRow("the longer name first") << "op twenty one please" << "Op 21 please";
+        QTest::newRow("not inside a word") << "opt two" << "opt two";
+        QTest::newRow("twice") << "op two or op two" << "Op 2 or Op 2";
+        QTest::newRow("nothing to put back") << "hello" << "hello";
+    }
+    void saidNamesGoBackToTheBoardsSpelling() {
+        QFETCH(QString, heard);
+        QFETCH(QString, spelled);
+        const QList<Room> board = rooms({"Op 2", "Op 20", "Op 21", "Room 101"});
         const QList<ButtonType> alerts = types({"Doctor Needed"});
-        QStringList names;
-        for (const Room &r : board)
-            names << r.name;
-        for (const ButtonType &b : alerts)
-            names << b.label;
-        const Match match = _parseTranscript(
-            toBoardSpelling(QStringLiteral("doctor needed in op twelve"), names), board, alerts);
-        QCOMPARE(match.room ? match.room->name : QString(), QStringLiteral("Op 12"));
-        QCOMPARE(match.status, QStringLiteral("Matched! Tap Send to page."));
+        QCOMPARE(toBoardSpelling(heard, vocabulary(board, alerts), board, alerts), spelled);
     }
 };
 

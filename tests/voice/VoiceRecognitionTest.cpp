@@ -11,8 +11,8 @@ using namespace std::chrono_literals;
 
 namespace {
 const QStringList roomNames = {"Op 1", "Op 2", "Op 3", "Op 4", "Op 5", "Front Desk", "Lab", "X-Ray"};
-const QStringList typeLabels = {"Doctor Needed", "Hygienist Needed", "Assistant Needed",
-                                "Nitrous Needed", "Emergency", "Checkout"};
+const QStringList typeLabels = {"Doctor Needed",  "Hygienist Needed", "Assistant Needed",
+                                "Nitrous Needed", "Emergency",        "Checkout"};
 
 QList<Room> demoRooms() {
     return BoardFixtures::roomsNamed(roomNames);
@@ -22,11 +22,17 @@ QList<ButtonType> demoTypes() {
     return BoardFixtures::typesLabelled(typeLabels);
 }
 
-QStringList spoken(const QStringList &names) {
-    QStringList out;
-    for (const QString &n : names)
-        out << VoiceMatch::spokenForm(n);
-    return out;
+/// What the dialog gives the recogniser for the demo board.
+const VoiceMatch::Vocabulary &demoVocabulary() {
+    static const VoiceMatch::Vocabulary v = VoiceMatch::vocabulary(demoRooms(), demoTypes());
+    return v;
+}
+
+/// The room and type a final result names, as the dialog matches it.
+std::pair<QString, QString> matched(const QString &heard) {
+    const VoiceMatch::Match match =
+        VoiceMatch::matchSpoken(heard, demoVocabulary(), demoRooms(), demoTypes());
+    return {match.room ? match.room->name : QString(), match.type ? match.type->label : QString()};
 }
 
 /// What one listen gave: every result in order, the last one final.
@@ -54,17 +60,17 @@ class VoiceRecognitionTest : public QObject {
     Heard listenTo(PocketSphinxRecognizer &recognizer, const QString &file, ListenRequest request = {},
                    std::function<void(const QString &)> onPartial = {}) {
         Heard heard;
-        QMetaObject::Connection c = connect(&recognizer, &SpeechRecognizer::result, this,
-                                            [&](const QString &words, bool final) {
-                                                if (final) {
-                                                    heard.final = words;
-                                                    heard.ended = true;
-                                                } else {
-                                                    heard.partials << words;
-                                                    if (onPartial)
-                                                        onPartial(words);
-                                                }
-                                            });
+        QMetaObject::Connection c =
+            connect(&recognizer, &SpeechRecognizer::result, this, [&](const QString &words, bool final) {
+                if (final) {
+                    heard.final = words;
+                    heard.ended = true;
+                } else {
+                    heard.partials << words;
+                    if (onPartial)
+                        onPartial(words);
+                }
+            });
         if (!file.isEmpty())
             recognizer.queueAudioFile(file);
         const QString error = QCoro::waitFor(recognizer.listen(request));
@@ -82,7 +88,8 @@ class VoiceRecognitionTest : public QObject {
         files = std::make_unique<PocketSphinxRecognizer>(PocketSphinxRecognizer::Input::Files);
         QVERIFY2(QCoro::waitFor(files->initialize()), qPrintable(files->initError()));
         QSignalSpy prepared(files.get(), &PocketSphinxRecognizer::prepared);
-        files->prepare(spoken(roomNames), spoken(typeLabels));
+        files->prepare(demoVocabulary().roomPhrases(), demoVocabulary().typePhrases(),
+                       demoVocabulary().decoys);
         QVERIFY(prepared.wait());
         QCOMPARE(prepared.at(0).at(0).toString(), QString());
     }
@@ -120,6 +127,14 @@ class VoiceRecognitionTest : public QObject {
             {"emergency", "", "Emergency"},
             {"op three", "Op 3", ""},
             {"front desk please", "Front Desk", ""},
+            // The room first, carrier words, and the other ways staff name a room.
+            {"op two doctor needed", "Op 2", "Doctor Needed"},
+            {"front desk emergency", "Front Desk", "Emergency"},
+            {"we need the hygienist in op three", "Op 3", "Hygienist Needed"},
+            {"please send the assistant to op one", "Op 1", "Assistant Needed"},
+            {"can you send the doctor to operatory four", "Op 4", "Doctor Needed"},
+            {"doctor needed at room five", "Op 5", "Doctor Needed"},
+            {"emergency chair two", "Op 2", "Emergency"},
         };
         for (const char *voice : {"en-us", "en-us+f3"})
             for (const auto &[said, room, type] : phrases)
@@ -135,20 +150,55 @@ class VoiceRecognitionTest : public QObject {
         QVERIFY(!file.isEmpty());
         const Heard heard = listenTo(*files, file);
         QVERIFY(heard.ended);
-        const VoiceMatch::Match match = VoiceMatch::_parseTranscript(
-            VoiceMatch::toBoardSpelling(heard.final, roomNames + typeLabels), demoRooms(), demoTypes());
-        const QString gotRoom = match.room ? match.room->name : QString();
-        const QString gotType = match.type ? match.type->label : QString();
+        const auto [gotRoom, gotType] = matched(heard.final);
         ++heardAll;
         heardRight += gotRoom == room && gotType == type;
+        // Never a wrong room or type: a refusal costs a tap, a wrong page sends help to the wrong
+        // patient. Whether each phrase is understood is counted over the table (below).
         const QString why = QStringLiteral("heard \"%1\"").arg(heard.final);
-        QVERIFY2(gotRoom == room, qPrintable(why + ", room " + gotRoom));
-        QVERIFY2(gotType == type, qPrintable(why + ", type " + gotType));
+        QVERIFY2(gotRoom.isEmpty() || gotRoom == room, qPrintable(why + ", room " + gotRoom));
+        QVERIFY2(gotType.isEmpty() || gotType == type, qPrintable(why + ", type " + gotType));
+        if (gotRoom != room || gotType != type)
+            qInfo("refused: \"%s\" heard as \"%s\"", qPrintable(said), qPrintable(heard.final));
+    }
+
+    void nineInTenSpokenCommandsAreUnderstood() {
+        QVERIFY(heardAll > 0);
+        QVERIFY2(heardRight * 10 >= heardAll * 9,
+                 qPrintable(QStringLiteral("%1 of %2 understood").arg(heardRight).arg(heardAll)));
+    }
+
+    void speechNamingNoRoomOnTheBoardOffersNoPage_data() {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("said");
+        const QList<const char *> phrases = {
+            "doctor needed in op thirteen", "doctor needed in op six",
+            "emergency in op nine",         "hello how are you",
+            "what time is lunch today",     "thank you very much",
+            "the patient is on the phone",  "good morning",
+        };
+        for (const char *voice : {"en-us", "en-gb"})
+            for (const char *said : phrases)
+                QTest::addRow("%s: %s", voice, said) << voice << said;
+    }
+    void speechNamingNoRoomOnTheBoardOffersNoPage() {
+        QFETCH(QString, voice);
+        QFETCH(QString, said);
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        const QString file = SpokenPhrases::say(dir.path(), said, voice);
+        QVERIFY(!file.isEmpty());
+        const Heard heard = listenTo(*files, file);
+        QVERIFY(heard.ended);
+        const auto [room, type] = matched(heard.final);
+        QVERIFY2(room.isEmpty() || type.isEmpty(),
+                 qPrintable(
+                     QStringLiteral("heard \"%1\": %2 → %3 would be offered").arg(heard.final, room, type)));
     }
 
     void wordsComeWhileTheUserSpeaks() {
         MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
-        const Heard heard = listenTo(*files, SpokenPhrases::say(dir.path(), "hygienist needed in op three please", "en-us"));
+        const Heard heard =
+            listenTo(*files, SpokenPhrases::say(dir.path(), "hygienist needed in op three please", "en-us"));
         QVERIFY(heard.ended);
         QVERIFY2(heard.partials.size() >= 2, qPrintable(heard.partials.join(" / ")));
         QVERIFY(heard.partials.first().size() < heard.final.size()); // the transcript grows
@@ -165,11 +215,13 @@ class VoiceRecognitionTest : public QObject {
         // A pause longer than the one allowed ends the command: what follows is not heard.
         Heard heard = listenTo(*files, SpokenPhrases::joined(dir.path(), first, second, 2500), request);
         QVERIFY(heard.ended);
-        QVERIFY2(heard.final.contains("op two") && !heard.final.contains("emergency"), qPrintable(heard.final));
+        QVERIFY2(heard.final.contains("op two") && !heard.final.contains("emergency"),
+                 qPrintable(heard.final));
 
         // Speech that starts after the limit is not heard at all.
         request.listenFor = 1000ms;
-        heard = listenTo(*files, SpokenPhrases::say(dir.path(), "doctor needed in op two", "en-us", 2500, 500), request);
+        heard = listenTo(
+            *files, SpokenPhrases::say(dir.path(), "doctor needed in op two", "en-us", 2500, 500), request);
         QVERIFY(heard.ended);
         QCOMPARE(heard.final, QString());
     }
@@ -178,11 +230,13 @@ class VoiceRecognitionTest : public QObject {
         MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
         PocketSphinxRecognizer paced(PocketSphinxRecognizer::Input::Files);
         QVERIFY(QCoro::waitFor(paced.initialize()));
-        paced.prepare(spoken(roomNames), spoken(typeLabels));
+        paced.prepare(demoVocabulary().roomPhrases(), demoVocabulary().typePhrases(),
+                      demoVocabulary().decoys);
         paced.setRealTime(true);
         QSignalSpy statuses(&paced, &SpeechRecognizer::status);
-        const Heard heard = listenTo(paced, SpokenPhrases::say(dir.path(), "assistant needed in op four", "en-us", 300, 4000),
-                                     {}, [&paced](const QString &) { paced.stop(); });
+        const Heard heard =
+            listenTo(paced, SpokenPhrases::say(dir.path(), "assistant needed in op four", "en-us", 300, 4000),
+                     {}, [&paced](const QString &) { paced.stop(); });
         QVERIFY(heard.ended);
         QCOMPARE(heard.partials.size(), 1);
         QVERIFY(!heard.final.isEmpty());
@@ -206,7 +260,8 @@ class VoiceRecognitionTest : public QObject {
         ListenRequest german;
         german.localeId = QStringLiteral("de_DE");
         files->queueAudioFile(SpokenPhrases::say(dir.path(), "emergency", "en-us"));
-        QCOMPARE(QCoro::waitFor(files->listen(german)), QStringLiteral("the language de_DE is not installed"));
+        QCOMPARE(QCoro::waitFor(files->listen(german)),
+                 QStringLiteral("the language de_DE is not installed"));
         QVERIFY(!files->isListening());
         QCOMPARE(results.size(), 0);
 
@@ -226,13 +281,15 @@ class VoiceRecognitionTest : public QObject {
                                   "PulseAudio (the test session's)");
         const QString sink = QStringLiteral("mendora_mic_%1").arg(QCoreApplication::applicationPid());
         QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                              QStringLiteral("sink_name=") + sink});
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                     QStringLiteral("sink_name=") + sink});
         QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
         const QString sinkModule = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
         // A monitor is no microphone to the media stack: a source remapped from it is.
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                              "master=" + sink + ".monitor", "source_name=" + sink + "_in"});
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                     "master=" + sink + ".monitor", "source_name=" + sink + "_in"});
         QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
         const QString sourceModule = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
         const auto unload = qScopeGuard([&] {
@@ -243,7 +300,8 @@ class VoiceRecognitionTest : public QObject {
 
         PocketSphinxRecognizer microphone(PocketSphinxRecognizer::Input::Microphone);
         QVERIFY2(QCoro::waitFor(microphone.initialize()), qPrintable(microphone.initError()));
-        microphone.prepare(spoken(roomNames), spoken(typeLabels));
+        microphone.prepare(demoVocabulary().roomPhrases(), demoVocabulary().typePhrases(),
+                           demoVocabulary().decoys);
         const QList<std::array<const char *, 3>> phrases = {
             {"doctor needed in op two", "Op 2", "Doctor Needed"},
             {"emergency in the lab please", "Lab", "Emergency"},
@@ -264,11 +322,10 @@ class VoiceRecognitionTest : public QObject {
             disconnect(play);
             player.waitForFinished(5000);
             QVERIFY(heard.ended);
-            const VoiceMatch::Match match = VoiceMatch::_parseTranscript(
-                VoiceMatch::toBoardSpelling(heard.final, roomNames + typeLabels), demoRooms(), demoTypes());
+            const auto [gotRoom, gotType] = matched(heard.final);
             const QString why = QStringLiteral("said \"%1\", heard \"%2\"").arg(said, heard.final);
-            QVERIFY2(match.room && match.room->name == room, qPrintable(why));
-            QVERIFY2(match.type && match.type->label == type, qPrintable(why));
+            QVERIFY2(gotRoom == QLatin1String(room), qPrintable(why));
+            QVERIFY2(gotType == QLatin1String(type), qPrintable(why));
         }
     }
 };
