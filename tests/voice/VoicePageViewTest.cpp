@@ -74,6 +74,22 @@ class VoicePageViewTest : public QObject {
         QVERIFY(!dialogVisible());
     }
 
+    void namesNothingCanSayOpenTheDialogAndAreLeftToTouch() {
+        // Rooms named in scripts the recogniser cannot say, and one of digits only.
+        for (const char *name : {"Операционная", "Αίθουσα", "手术室", "12"})
+            server->server().store().addRoom(QString::fromUtf8(name), QStringLiteral("#1565C0"), QString());
+        openLiveDashboard();
+        QTRY_VERIFY(ViewHarness::findText(window, QStringLiteral("手术室")));
+        QSignalSpy prepared(recognizer.get(), &PocketSphinxRecognizer::prepared);
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("voice paging cannot say .*手术室")));
+        openVoiceDialog();
+        QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 1, 10000);
+        QCOMPARE(prepared.first().at(0).toString(), QString()); // the grammar of what can be said
+        QCOMPARE(text("voiceStatus"), VoicePageController::kIdleStatus);
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_unsayable_names"));
+    }
+
     void speakAPageAndSendIt() {
         MENDORA_REQUIRE_REAL_PART(!QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty(),
                                   "espeak-ng");
