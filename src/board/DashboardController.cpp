@@ -189,11 +189,35 @@ void DashboardController::_setViewMode(const QString &mode) {
 }
 
 void DashboardController::_showVoicePageDialog() {
-    if (!m_speechAvailable) {
-        Q_EMIT snack(QStringLiteral("Speech recognition not available on this device."), QColor(0xFF424242u),
-                     int(m_time.timings.snackDuration.count()));
-        return;
+    if (m_speechAvailable)
+        openVoicePage();
+    else
+        spawn(retrySpeech());
+}
+
+QCoro::Task<> DashboardController::retrySpeech() {
+    // What was missing may be there now (a microphone plugged in): look again, off the GUI thread
+    // where it loads, and say why when it still is not.
+    QPointer<DashboardController> self(this);
+    SpeechRecognizer &recognizer = SpeechRecognizer::current();
+    const bool available = co_await recognizer.initialize();
+    if (!self || !m_open)
+        co_return;
+    if (available != m_speechAvailable) {
+        m_speechAvailable = available;
+        Q_EMIT speechChanged();
     }
+    if (available) {
+        openVoicePage();
+        co_return;
+    }
+    const QString reason = recognizer.unavailableReason();
+    Q_EMIT snack(reason.isEmpty() ? QStringLiteral("Speech recognition not available on this device.")
+                                  : QStringLiteral("Speech recognition not available: %1").arg(reason),
+                 QColor(0xFF424242u), int(m_time.timings.snackDuration.count()));
+}
+
+void DashboardController::openVoicePage() {
     m_voicePage->begin(m_board.rooms, m_board.alertTypes, m_time,
                        [this](const Room &room, const ButtonType &type) {
                            if (m_actions)

@@ -142,7 +142,8 @@ class DashboardController : public QObject {
     /// A tap on the dock opens the full board; pressing and dragging it moves the window.
     Q_INVOKABLE void sidebarExpand();
     Q_INVOKABLE void startDockDrag();
-    /// "Voice Page": the voice page dialog, or a notice when this PC cannot recognise speech.
+    /// "Voice Page": the voice page dialog; when this PC could not recognise speech, it looks again
+    /// (a microphone plugged in since) and says why when it still cannot.
     Q_INVOKABLE void _showVoicePageDialog();
 
     /// The process's recogniser is made ready once the dashboard opens.
@@ -174,6 +175,9 @@ class DashboardController : public QObject {
     void leave();
 
   private:
+    QCoro::Task<> retrySpeech();
+    void openVoicePage();
+
     QCoro::Task<> signOut();
     /// The active pages in board order.
     [[nodiscard]] QList<PageAlertPtr> activePageList() const;

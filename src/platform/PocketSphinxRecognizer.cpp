@@ -4,6 +4,7 @@
 #include "platform/SphinxDecoder.h"
 #include "platform/media/MediaModule.h"
 
+#include <QDebug>
 #include <QTimer>
 #include <qcorosignal.h>
 
@@ -194,7 +195,7 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
         if (m_input == Input::Microphone && !media) {
             m_initError = QStringLiteral("the sound library could not be loaded: %1").arg(mediaError);
         } else if (m_input == Input::Microphone && !media->hasMicrophone()) {
-            m_initError = QStringLiteral("no microphone");
+            m_initError = QStringLiteral("No microphone found");
         } else {
             QMetaObject::invokeMethod(m_worker, [w = m_worker, dir = m_modelDir] { w->initialize(dir); });
             const auto [ok, error] = co_await qCoro(this, &PocketSphinxRecognizer::workerInitialized);
@@ -202,10 +203,16 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
             m_initError = error;
         }
         m_init = InitState::Done;
-        if (!m_initError.isEmpty())
+        if (!m_initError.isEmpty()) {
+            qWarning().noquote() << "Mendora: speech recognition is not available:" << m_initError;
             Q_EMIT error(m_initError);
+        }
+        // A microphone may be plugged in later: the next caller looks again. The model and the
+        // library are looked for once.
+        if (!m_available && m_initError == QLatin1String("No microphone found"))
+            m_init = InitState::NotStarted;
     }
-    while (m_init != InitState::Done) // a second caller while the model loads waits for the first
+    while (m_init == InitState::Loading) // a second caller while the model loads waits for the first
         co_await qCoro(this, &PocketSphinxRecognizer::workerInitialized);
     co_return m_available;
 }

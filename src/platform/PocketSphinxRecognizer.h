@@ -36,6 +36,7 @@ class PocketSphinxRecognizer : public SpeechRecognizer {
     void setRealTime(bool realTime) { m_realTime = realTime; }
     /// Why initialisation failed, when it did.
     [[nodiscard]] QString initError() const { return m_initError; }
+    [[nodiscard]] QString unavailableReason() const override { return m_initError; }
 
   Q_SIGNALS:
     /// A grammar asked for with prepare() is in place (or was refused, with the reason).

@@ -32,8 +32,10 @@ class SpeechRecognizer : public QObject {
     static void install(SpeechRecognizer *recognizer);
 
     /// Makes the recogniser ready; answers whether recognition is available here. Repeated calls
-    /// give the first answer.
+    /// give the first answer, except that a missing microphone is looked for again each time.
     virtual QCoro::Task<bool> initialize() { co_return false; }
+    /// Why recognition is not available, for the user to read ("No microphone found").
+    [[nodiscard]] virtual QString unavailableReason() const { return {}; }
     /// What the following listens are for: the rooms and alert types as they are said (every way each
     /// is said), and decoys: rooms the board lacks, heard so that they name nothing.
     virtual void prepare(const QStringList &rooms, const QStringList &types, const QStringList &decoys = {}) {

@@ -88,12 +88,12 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const QString &dir, QString *
     const QByteArray hmm = QDir(dir).filePath(QStringLiteral("en-us")).toLocal8Bit();
     const QByteArray dict = QDir(dir).filePath(QStringLiteral("cmudict-en-us.dict")).toLocal8Bit();
     if (!QFileInfo::exists(QString::fromLocal8Bit(hmm)) || !QFileInfo::exists(QString::fromLocal8Bit(dict))) {
-        *error = QStringLiteral("no speech model in %1").arg(dir);
+        *error = QStringLiteral("Speech model missing: %1").arg(dir);
         return nullptr;
     }
     const Sphinx &api = sphinx();
     if (!api.error.isEmpty()) {
-        *error = QStringLiteral("the speech engine could not be loaded: %1").arg(api.error);
+        *error = QStringLiteral("Speech engine missing: %1").arg(api.error);
         return nullptr;
     }
     std::unique_ptr<SphinxDecoder> d(new SphinxDecoder);

@@ -225,7 +225,7 @@ class SpeechInputTest : public QObject {
     void aMissingModelIsReported() {
         QString error;
         QVERIFY(!SphinxDecoder::load(dir.filePath("nowhere"), &error));
-        QCOMPARE(error, QStringLiteral("no speech model in %1").arg(dir.filePath("nowhere")));
+        QCOMPARE(error, QStringLiteral("Speech model missing: %1").arg(dir.filePath("nowhere")));
     }
 
     void theModelTakesTheGrammarAndNamesItLacks() {

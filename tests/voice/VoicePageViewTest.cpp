@@ -65,6 +65,36 @@ class VoicePageViewTest : public QObject {
         server.reset();
     }
 
+    void aMicrophonePluggedInLaterIsFoundAtTheNextTap() {
+        // A recogniser that finds no microphone, then finds one.
+        struct Unplugged : SpeechRecognizer {
+            int looks = 0;
+            bool plugged = false;
+            QCoro::Task<bool> initialize() override {
+                ++looks;
+                co_return plugged;
+            }
+            [[nodiscard]] QString unavailableReason() const override {
+                return plugged ? QString() : QStringLiteral("No microphone found");
+            }
+        } unplugged;
+        SpeechRecognizer::install(&unplugged);
+        openLiveDashboard();
+        ViewHarness::click(item("voicePageButton"));
+        QTRY_VERIFY(ViewHarness::findText(
+            window, QStringLiteral("Speech recognition not available: No microphone found")));
+        QVERIFY(!dialogVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_no_microphone"));
+        unplugged.plugged = true;
+        const int looked = unplugged.looks;
+        ViewHarness::click(item("voicePageButton"));
+        QTRY_VERIFY(dialogOpen());
+        QCOMPARE(unplugged.looks, looked + 1); // looked again at the tap
+        ViewHarness::click(item("voiceCloseButton"));
+        QTRY_VERIFY(!dialogVisible());
+        SpeechRecognizer::install(recognizer.get());
+    }
+
     void withoutSpeechTheButtonSaysSo() {
         SpeechRecognizer::install(nullptr);
         openLiveDashboard();

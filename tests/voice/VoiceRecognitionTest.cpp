@@ -267,7 +267,7 @@ class VoiceRecognitionTest : public QObject {
 
         PocketSphinxRecognizer noModel(PocketSphinxRecognizer::Input::Files, dir.filePath("no-model"));
         QVERIFY(!QCoro::waitFor(noModel.initialize()));
-        QVERIFY(noModel.initError().startsWith(QStringLiteral("no speech model in ")));
+        QVERIFY(noModel.initError().startsWith(QStringLiteral("Speech model missing: ")));
         noModel.queueAudioFile(SpokenPhrases::say(dir.path(), "emergency", "en-us"));
         QCOMPARE(QCoro::waitFor(noModel.listen({})), QStringLiteral("speech recognition is not available"));
     }
