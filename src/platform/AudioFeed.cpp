@@ -12,21 +12,40 @@ namespace {
 // A sample on the scale -1…1.
 float normalized(const char *sample, media::PcmFormat::Sample format) {
     switch (format) {
-    case media::PcmFormat::Sample::UInt8:
-        return (float(quint8(*sample)) - 128.f) / 128.f;
-    case media::PcmFormat::Sample::Int16:
-        return float(qFromLittleEndian<qint16>(sample)) / 32767.f;
-    case media::PcmFormat::Sample::Int32:
-        return float(double(qFromLittleEndian<qint32>(sample)) / 2147483647.0);
-    case media::PcmFormat::Sample::Float:
-        return qFromLittleEndian<float>(sample);
+        case media::PcmFormat::Sample::UInt8:
+            return (float(quint8(*sample)) - 128.f) / 128.f;
+        case media::PcmFormat::Sample::Int16:
+            return float(qFromLittleEndian<qint16>(sample)) / 32767.f;
+        case media::PcmFormat::Sample::Int32:
+            return float(double(qFromLittleEndian<qint32>(sample)) / 2147483647.0);
+        case media::PcmFormat::Sample::Float:
+            return qFromLittleEndian<float>(sample);
     }
     return 0.f;
 }
 } // namespace
 
 PcmConverter::PcmConverter(const media::PcmFormat &from)
-    : m_from(from), m_step(double(from.sampleRate) / SphinxDecoder::kSampleRate) {}
+    : m_from(from), m_step(double(from.sampleRate) / SphinxDecoder::kSampleRate) {
+    if (m_step <= 1.0)
+        return;
+    // A windowed-sinc low-pass (Hamming window) with its edge at 7.2 kHz, 0.45 of the output rate,
+    // at the input rate.
+    constexpr int kTaps = 63;
+    const double cutoff = 0.45 * SphinxDecoder::kSampleRate / double(from.sampleRate); // of the input rate
+    m_taps.resize(kTaps);
+    double sum = 0;
+    for (int k = 0; k < kTaps; ++k) {
+        const double x = k - (kTaps - 1) / 2.0;
+        const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
+        const double window = 0.54 - 0.46 * std::cos(2 * M_PI * k / (kTaps - 1));
+        m_taps[size_t(k)] = float(sinc * window);
+        sum += sinc * window;
+    }
+    for (float &t : m_taps) // unity gain for what passes
+        t = float(t / sum);
+    m_history.assign(m_taps.size() - 1, 0.f);
+}
 
 std::vector<int16_t> PcmConverter::convert(const char *data, qsizetype bytes) {
     const int frameBytes = m_from.bytesPerFrame();
@@ -44,6 +63,17 @@ std::vector<int16_t> PcmConverter::convert(const char *data, qsizetype bytes) {
     std::vector<int16_t> out;
     if (in.empty() || m_step <= 0)
         return out;
+    if (!m_taps.empty()) {
+        std::vector<float> ext = m_history;
+        ext.insert(ext.end(), in.begin(), in.end());
+        for (size_t i = 0; i < in.size(); ++i) {
+            float acc = 0.f;
+            for (size_t k = 0; k < m_taps.size(); ++k)
+                acc += m_taps[k] * ext[i + k];
+            in[i] = acc;
+        }
+        m_history.assign(ext.end() - qsizetype(m_history.size()), ext.end());
+    }
     if (m_first) { // nothing before the first chunk: it starts on its own first sample
         m_last = in.front();
         m_first = false;
@@ -149,7 +179,8 @@ void MicrophoneFeed::stop() {
         m_microphone->stop();
 }
 
-FileFeed::FileFeed(QString path, bool realTime, QObject *parent) : AudioFeed(parent), m_path(std::move(path)) {
+FileFeed::FileFeed(QString path, bool realTime, QObject *parent)
+    : AudioFeed(parent), m_path(std::move(path)) {
     m_pump.setInterval(realTime ? 100 : 0);
     connect(&m_pump, &QTimer::timeout, this, &FileFeed::next);
 }

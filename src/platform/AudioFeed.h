@@ -13,7 +13,9 @@
 #include <vector>
 
 /// @brief Turns audio of any rate, channel count and sample format Qt captures into 16 kHz mono
-/// 16-bit samples, one chunk after another (the resampler's position carries over).
+/// 16-bit samples, one chunk after another (the resampler's position carries over). Audio faster
+/// than 16 kHz is low-passed below 8 kHz first, so that what lies above it cannot fold back into the
+/// band speech is heard in.
 class PcmConverter {
   public:
     explicit PcmConverter(const media::PcmFormat &from);
@@ -21,8 +23,10 @@ class PcmConverter {
 
   private:
     media::PcmFormat m_from;
-    double m_step;      // input samples per output sample
-    double m_pos = 1.0; // next output's position, 0 being the last sample of the chunk before
+    double m_step;                // input samples per output sample
+    std::vector<float> m_taps;    // the low-pass filter, empty when not decimating
+    std::vector<float> m_history; // the input samples before this chunk that the filter still needs
+    double m_pos = 1.0;           // next output's position, 0 being the last sample of the chunk before
     float m_last = 0.f;
     bool m_first = true;
 };

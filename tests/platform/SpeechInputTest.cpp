@@ -174,10 +174,53 @@ class SpeechInputTest : public QObject {
         // second: 220 in half a second).
         const int16_t peak = *std::max_element(samples->begin(), samples->end());
         QVERIFY2(peak > 15500 && peak < 16900, qPrintable(QString::number(peak)));
+        // Rises from well below zero: the low-pass filter's ripple at the tone's abrupt start and end
+        // crosses zero too, but only by a few steps.
         int crossings = 0;
-        for (size_t i = 1; i < samples->size(); ++i)
-            crossings += (*samples)[i - 1] < 0 && (*samples)[i] >= 0;
+        bool below = false;
+        for (const int16_t v : *samples) {
+            if (v < -300)
+                below = true;
+            else if (below && v >= 0) {
+                ++crossings;
+                below = false;
+            }
+        }
         QVERIFY2(std::abs(crossings - 220) <= 2, qPrintable(QString::number(crossings)));
+    }
+
+    void whatLiesAbove8kHzDoesNotFoldIntoSpeech_data() {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("lowest"); // of the output's peak, at 10000 in
+        QTest::addColumn<double>("highest");
+        QTest::newRow("1 kHz, speech: kept") << 1000.0 << 9000.0 << 10500.0;
+        QTest::newRow("3.4 kHz, speech: kept") << 3400.0 << 9000.0 << 10500.0;
+        QTest::newRow("12 kHz: gone, not folded to 4 kHz") << 12000.0 << 0.0 << 300.0;
+        QTest::newRow("20 kHz: gone") << 20000.0 << 0.0 << 300.0;
+    }
+    void whatLiesAbove8kHzDoesNotFoldIntoSpeech() {
+        QFETCH(double, hz);
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        const media::PcmFormat format{48000, 1, media::PcmFormat::Sample::Int16};
+        QByteArray pcm;
+        for (int i = 0; i < 48000; ++i) {
+            char b[2];
+            qToLittleEndian<qint16>(qint16(10000 * std::sin(2 * M_PI * hz * i / 48000.0)), b);
+            pcm.append(b, 2);
+        }
+        PcmConverter converter(format);
+        std::vector<int16_t> out;
+        for (qsizetype at = 0; at < pcm.size(); at += 960) { // 10 ms chunks, as a microphone gives them
+            const auto part =
+                converter.convert(pcm.constData() + at, std::min<qsizetype>(960, pcm.size() - at));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        QVERIFY(std::abs(int(out.size()) - 16000) <= 2);
+        int peak = 0; // after the filter has filled
+        for (size_t i = 100; i < out.size(); ++i)
+            peak = std::max(peak, std::abs(int(out[i])));
+        QVERIFY2(peak >= lowest && peak <= highest, qPrintable(QString::number(peak)));
     }
 
     void convertingInChunksEqualsConvertingAtOnce() {
