@@ -9,10 +9,10 @@ import Mendora.Bridge
 FocusScope {
     id: tab
     required property BridgeController controller
-    readonly property color orange: "#FB8C00"
-    readonly property color green: "#43A047"
-    readonly property color red: "#C62828"
-    readonly property color cyan: "#06B6D4"
+    readonly property color orange: AppTheme.accentOrange
+    readonly property color green: AppTheme.resultGreen
+    readonly property color red: AppTheme.errorRed
+    readonly property color cyan: AppTheme.accentCyan
 
     // A switch of the form, its words beside it; the words toggle it too.
     component OptionRow: Item {

@@ -14,7 +14,7 @@ FocusScope {
     // A colleague's name whose conversation opens as soon as the list is there.
     property string openWith
     property ScreenStack screenStack
-    readonly property color blue: "#1D4ED8"
+    readonly property color blue: AppTheme.chatBlue
     readonly property bool conversationOpen: controller.selectedIndex >= 0 || controller.selectedIsEveryone
     property bool showEmoji: false
     // The message field has never held a caret: an emoji goes at the end of its text.
@@ -28,7 +28,7 @@ FocusScope {
         serverUrl: screen.serverUrl
         events: screen.events
         openWith: screen.openWith
-        onSendFailed: (notice) => notice_.show(notice, "#C62828", 4000)
+        onSendFailed: (notice) => notice_.show(notice, AppTheme.errorRed, 4000)
         // Another conversation opened, or a failed send's text given back: the field shows the draft.
         onDraftChanged: {
             if (input.text !== controller.draft) {

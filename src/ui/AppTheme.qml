@@ -12,6 +12,11 @@ QtObject {
     readonly property color insightTop: "#1B3A6B"        // the analytics insight banner's gradient
     readonly property color insightBottom: "#0D2040"
     readonly property color insightAccent: "#64B5F6"     // its icon and heading
+    readonly property color accentOrange: "#FB8C00"      // switches and the main button of a form
+    readonly property color accentCyan: "#06B6D4"        // a form's secondary actions
+    readonly property color resultGreen: "#43A047"       // a check that passed
+    readonly property color errorRed: "#C62828"          // a check or send that failed
+    readonly property color chatBlue: "#1D4ED8"          // the staff chat's own messages and buttons
 
     property color bg: ThemeService.bg
     property color surface: ThemeService.surface

@@ -78,7 +78,7 @@ QStringList numberSayings(qint64 n) {
         if (rest == 0) {
             out << hundreds + QStringLiteral(" hundred");
         } else {
-            out << numberWords(n / 100) + QStringLiteral(" hundred and ") + numberWords(rest);
+            out << hundreds + QStringLiteral(" hundred and ") + numberWords(rest);
             if (rest < 10)
                 out << hundreds + QStringLiteral(" oh ") + numberWords(rest)
                     << hundreds + QStringLiteral(" zero ") + numberWords(rest);
@@ -192,20 +192,21 @@ QStringList typeSayings(const QString &label, const QStringList &labels, const Q
     return out;
 }
 
-QStringList Vocabulary::roomPhrases() const {
+namespace {
+QStringList phrasesOf(const QList<std::pair<QString, qsizetype>> &meanings) {
     QStringList out;
-    for (const auto &[phrase, index] : rooms)
-        out << phrase;
-    out.removeDuplicates();
+    for (const auto &[phrase, index] : meanings)
+        out << phrase; // each once: vocabulary() takes a saying for one name only
     return out;
+}
+} // namespace
+
+QStringList Vocabulary::roomPhrases() const {
+    return phrasesOf(rooms);
 }
 
 QStringList Vocabulary::typePhrases() const {
-    QStringList out;
-    for (const auto &[phrase, index] : types)
-        out << phrase;
-    out.removeDuplicates();
-    return out;
+    return phrasesOf(types);
 }
 
 Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types) {
@@ -217,7 +218,6 @@ Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types) 
         labels << t.label;
     QSet<QString> taken;
     QSet<qint64> numbers; // those rooms have, after a room word
-    bool roomWords = false;
     for (qsizetype i = 0; i < rooms.size(); ++i) {
         for (const QString &saying : roomSayings(rooms[i].name))
             if (!saying.isEmpty() && !taken.contains(saying)) { // two rooms said alike: the first
@@ -226,10 +226,8 @@ Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types) 
             }
         const QStringList parts = tokens(rooms[i].name);
         for (qsizetype p = 0; p + 1 < parts.size(); ++p)
-            if (kRoomWords.contains(parts[p]) && isNumber(parts[p + 1])) {
-                roomWords = true;
+            if (kRoomWords.contains(parts[p]) && isNumber(parts[p + 1]))
                 numbers.insert(parts[p + 1].toLongLong());
-            }
     }
     for (qsizetype i = 0; i < types.size(); ++i)
         for (const QString &saying : typeSayings(types[i].label, labels, roomNames))
@@ -238,7 +236,7 @@ Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types) 
                 v.types.append({saying, i});
             }
     // Rooms the board lacks, said as its rooms are: the numbers up to twenty and around its own.
-    if (roomWords) {
+    if (!numbers.isEmpty()) {
         QSet<qint64> near;
         for (qint64 n = 1; n <= 20; ++n)
             near.insert(n);

@@ -59,5 +59,4 @@ QString toBoardSpelling(const QString &words, const Vocabulary &vocabulary, cons
 Match matchSpoken(const QString &words, const Vocabulary &vocabulary, const QList<Room> &rooms,
                   const QList<ButtonType> &types);
 
-
 } // namespace VoiceMatch

@@ -163,12 +163,18 @@ class VoiceMatchTest : public QObject {
     void saidNamesGoBackToTheBoardsSpelling_data() {
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("spelled");
-        QTest::newRow("a type and a room") << "doctor needed in operatory two" << "Doctor Needed in Op 2";
-        QTest::newRow("a number in groups") << "doctor to room one oh one" << "doctor to Room 101";
-        QTest::newRow("the longer name first") << "op twenty one please" << "Op 21 please";
-        QTest::newRow("not inside a word") << "opt two" << "opt two";
-        QTest::newRow("twice") << "op two or op two" << "Op 2 or Op 2";
-        QTest::newRow("nothing to put back") << "hello" << "hello";
+        QTest::newRow("a type and a room") << "doctor needed in operatory two"
+                                           << "Doctor Needed in Op 2";
+        QTest::newRow("a number in groups") << "doctor to room one oh one"
+                                            << "doctor to Room 101";
+        QTest::newRow("the longer name first") << "op twenty one please"
+                                               << "Op 21 please";
+        QTest::newRow("not inside a word") << "opt two"
+                                           << "opt two";
+        QTest::newRow("twice") << "op two or op two"
+                               << "Op 2 or Op 2";
+        QTest::newRow("nothing to put back") << "hello"
+                                             << "hello";
     }
     void saidNamesGoBackToTheBoardsSpelling() {
         QFETCH(QString, heard);
