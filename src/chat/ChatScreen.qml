@@ -302,13 +302,22 @@ FocusScope {
                 anchors.centerIn: parent
                 spacing: 8
                 MdIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "chat_bubble_outline"; size: 72; color: "#374151" }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Select a conversation"; color: AppTheme.silverDim; font.pixelSize: 16 }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Select a conversation"
+                    color: AppTheme.silverDim
+                    font.pixelSize: 16
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     text: "Choose a person from the left panel to start chatting."
                     color: "#4B5563"
                     font.pixelSize: 13
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Text {
@@ -319,6 +328,8 @@ FocusScope {
                 text: "No messages yet. Say hi to " + controller.selectedName + "!"
                 color: AppTheme.silverDim
                 font.pixelSize: 14
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             ListView {
                 id: messageList

@@ -100,9 +100,6 @@ FocusScope {
                 Layout.fillWidth: true
                 implicitHeight: 52
                 activeFocusOnTab: true
-                Accessible.role: Accessible.EditableText
-                Accessible.name: "Display Name"
-                Accessible.description: "e.g. Dr. Smith"
                 Rectangle {
                     anchors.fill: parent
                     radius: 10
@@ -132,7 +129,10 @@ FocusScope {
                     clip: true
                     selectByMouse: true
                     maximumLength: controller.maxLength // what the server takes: no typing past it
-                    Accessible.ignored: true
+                    // The field itself speaks for it: its name, and the text it holds.
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "Display Name"
+                    Accessible.description: "e.g. Dr. Smith"
                     onAccepted: controller.save(text)
                     Text {
                         anchors.fill: parent
