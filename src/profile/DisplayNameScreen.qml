@@ -10,7 +10,7 @@ FocusScope {
     objectName: "displayNameScreen"
     property string serverUrl
     property ScreenStack screenStack
-    readonly property color orange: "#FB8C00"
+    readonly property color orange: AppTheme.accentOrange
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
