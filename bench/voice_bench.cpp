@@ -3,11 +3,12 @@
 //   - real-time factor of decoding, fed in 100 ms chunks as the microphone feed hands them on, with
 //     the partial hypothesis read after each chunk as the listen does (target ≤ 0.2);
 //   - whether each phrase ends on the room and alert type it names, is refused (a field it names left
-//     empty: the user taps instead), or names a wrong room or type; the last must never happen;
+//     empty: the user taps instead), or names a wrong room or type; the last must never happen; on
+//     clean speech and again with white noise 10 dB below it;
 //   - grammar build time for a 40-room, 12-type board (target < 100 ms);
-//   - end of speech to matched card: the end of the utterance, names back in board spelling and the
-//     match (target ≤ 300 ms).
-// Four voices (American and British, two of each) say 38 phrases: every word order, carrier word and
+//   - end of speech to matched card: the end of the utterance (the command grammar's pass and the free
+//     word loop's check), names back in board spelling and the match (target ≤ 300 ms).
+// Four voices (American and British, two of each) say 66 phrases: every word order, carrier word and
 // room form staff use, and speech the dialog must refuse (rooms the board lacks, everyday talk).
 // Needs espeak-ng on the PATH and the PocketSphinx en-US model ($MENDORA_SPEECH_MODEL to point
 // elsewhere).
@@ -21,8 +22,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <vector>
 
 namespace {
@@ -62,6 +65,7 @@ struct Phrase {
     const char *text;
     const char *room; // expected board name, nullptr for none
     const char *type;
+    bool outside = false; // names a room the board lacks, or no command at all: must be refused
 };
 
 // Full commands, with and without "please" and a link word, and the shortened forms staff use.
@@ -98,14 +102,42 @@ const Phrase kPhrases[] = {
     {"doctor needed in operatory four", "Op 4", "Doctor Needed"},
     {"emergency in room three", "Op 3", "Emergency"},
     {"please send the doctor to chair two", "Op 2", "Doctor Needed"},
+    {"doctor needed for x ray", "X-Ray", "Doctor Needed"},
+    {"hygienist needed in the lab", "Lab", "Hygienist Needed"},
+    {"assistant needed op two", "Op 2", "Assistant Needed"},
+    {"nitrous needed in op one", "Op 1", "Nitrous Needed"},
+    {"emergency front desk", "Front Desk", "Emergency"},
+    {"checkout op three", "Op 3", "Checkout"},
+    {"please send the hygienist to op four", "Op 4", "Hygienist Needed"},
+    {"we need the doctor in op five", "Op 5", "Doctor Needed"},
+    {"can we get the assistant in the lab", "Lab", "Assistant Needed"},
+    {"i need nitrous in op two", "Op 2", "Nitrous Needed"},
+    {"op one emergency please", "Op 1", "Emergency"},
+    {"x ray hygienist needed", "X-Ray", "Hygienist Needed"},
+    {"lab doctor needed", "Lab", "Doctor Needed"},
+    {"doctor needed in operatory one", "Op 1", "Doctor Needed"},
+    {"nitrous needed in chair three", "Op 3", "Nitrous Needed"},
+    {"emergency in room two", "Op 2", "Emergency"},
+    {"hygienist needed in operatory five", "Op 5", "Hygienist Needed"},
+    {"um doctor needed in op one", "Op 1", "Doctor Needed"},
+    {"okay emergency in op four", "Op 4", "Emergency"},
+    {"assistant to x ray", "X-Ray", "Assistant Needed"},
     // Refused: rooms the board lacks (the type alone may stand), everyday speech.
-    {"doctor needed in op thirteen", nullptr, "Doctor Needed"},
-    {"doctor needed in op six", nullptr, "Doctor Needed"},
-    {"emergency in op nine", nullptr, "Emergency"},
-    {"hello how are you", nullptr, nullptr},
-    {"good morning", nullptr, nullptr},
-    {"thank you very much", nullptr, nullptr},
-    {"what time is lunch today", nullptr, nullptr},
+    {"doctor needed in op thirteen", nullptr, "Doctor Needed", true},
+    {"doctor needed in op six", nullptr, "Doctor Needed", true},
+    {"emergency in op nine", nullptr, "Emergency", true},
+    {"hello how are you", nullptr, nullptr, true},
+    {"good morning", nullptr, nullptr, true},
+    {"thank you very much", nullptr, nullptr, true},
+    {"what time is lunch today", nullptr, nullptr, true},
+    {"hygienist needed in op twelve", nullptr, "Hygienist Needed", true},
+    {"emergency in op seven", nullptr, "Emergency", true},
+    {"doctor needed in room twenty", nullptr, "Doctor Needed", true},
+    {"can you call the patient", nullptr, nullptr, true},
+    {"where is the coffee", nullptr, nullptr, true},
+    {"see you later", nullptr, nullptr, true},
+    {"the computer is not working", nullptr, nullptr, true},
+    {"is the schedule ready", nullptr, nullptr, true},
 };
 
 const char *const kVoices[] = {"en-us", "en-us+f3", "en-gb", "en-gb+m3"};
@@ -182,6 +214,61 @@ struct Result {
     Verdict verdict = Verdict::Right;
 };
 
+struct Clip {
+    QString voice;
+    const Phrase *phrase;
+    std::vector<int16_t> samples;
+};
+
+/// White noise `snrDb` below the speech's power (measured where it is not silent); a fixed seed.
+std::vector<int16_t> withNoise(std::vector<int16_t> samples, double snrDb) {
+    double power = 0;
+    std::size_t loud = 0;
+    for (const int16_t s : samples)
+        if (std::abs(s) > 100) {
+            power += double(s) * s;
+            ++loud;
+        }
+    static std::mt19937 random(7);
+    std::normal_distribution<double> noise(
+        0, std::sqrt(power / double(std::max<std::size_t>(loud, 1)) / std::pow(10.0, snrDb / 10)));
+    for (int16_t &s : samples)
+        s = int16_t(std::clamp(double(s) + noise(random), -32768.0, 32767.0));
+    return samples;
+}
+
+/// Right, refused and wrong, for the phrases the board has and for those it must refuse; a wrong
+/// match with both a room and a type would offer "Send Page".
+void summarise(const char *what, const std::vector<Result> &results) {
+    struct Tally {
+        int all = 0, right = 0, refused = 0, wrong = 0, wrongWithSend = 0;
+    } in, out;
+    for (const Result &r : results) {
+        Tally &t = r.phrase->outside ? out : in;
+        ++t.all;
+        t.right += r.verdict == Verdict::Right;
+        t.refused += r.verdict == Verdict::Refused;
+        t.wrong += r.verdict == Verdict::Wrong;
+        t.wrongWithSend += r.verdict == Verdict::Wrong && !r.room.isEmpty() && !r.type.isEmpty();
+    }
+    std::printf("\nOutcome, %s:\n", what);
+    std::printf("  board's commands  %3d clips: %3d right (%.1f%%, target >= 90%% %s), %3d refused, %d wrong "
+                "(%d with Send)\n",
+                in.all, in.right, 100.0 * in.right / std::max(in.all, 1),
+                in.right * 10 >= in.all * 9 ? "PASS" : "FAIL", in.refused, in.wrong, in.wrongWithSend);
+    std::printf("  must be refused  %3d clips: %3d refused as they should be, %d wrong (%d with Send)\n",
+                out.all, out.right + out.refused, out.wrong, out.wrongWithSend);
+    std::printf("  wrong matches: %d, with Send offered: %d   target 0  %s\n", in.wrong + out.wrong,
+                in.wrongWithSend + out.wrongWithSend, in.wrong + out.wrong == 0 ? "PASS" : "FAIL");
+    for (const Result &r : results)
+        if (r.verdict != Verdict::Right && !(r.phrase->outside && r.verdict == Verdict::Refused))
+            std::printf("    %-7s %-8s \"%s\": heard \"%s\" → room %s, type %s (want %s, %s)\n",
+                        verdictText(r.verdict), qPrintable(r.voice), r.phrase->text, qPrintable(r.heard),
+                        r.room.isEmpty() ? "-" : qPrintable(r.room),
+                        r.type.isEmpty() ? "-" : qPrintable(r.type), r.phrase->room ? r.phrase->room : "-",
+                        r.phrase->type ? r.phrase->type : "-");
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -195,11 +282,6 @@ int main(int argc, char *argv[]) {
     }
 
     // The phrases, spoken.
-    struct Clip {
-        QString voice;
-        const Phrase *phrase;
-        std::vector<int16_t> samples;
-    };
     std::vector<Clip> clips;
     const auto synthStart = Clock::now();
     for (const char *voice : kVoices) {
@@ -250,8 +332,8 @@ int main(int argc, char *argv[]) {
     const double demoGrammarMs = msSince(demoGrammarStart);
 
     // Decoding and matching, phrase by phrase.
-    std::vector<Result> results;
-    for (const Clip &clip : clips) {
+    bool decoderStarted = true;
+    const auto decode = [&](const Clip &clip) {
         Result r;
         r.voice = clip.voice;
         r.phrase = clip.phrase;
@@ -259,10 +341,7 @@ int main(int argc, char *argv[]) {
 
         const double cpu0 = processCpuSeconds();
         const auto wall0 = Clock::now();
-        if (!decoder->startUtterance()) {
-            std::fprintf(stderr, "the decoder would not start an utterance\n");
-            return 1;
-        }
+        decoderStarted = decoderStarted && decoder->startUtterance();
         for (std::size_t at = 0; at < clip.samples.size(); at += kChunk) {
             const std::size_t n = std::min(kChunk, clip.samples.size() - at);
             decoder->process(clip.samples.data() + at, n);
@@ -291,17 +370,23 @@ int main(int argc, char *argv[]) {
             r.verdict = Verdict::Wrong; // a room or type the phrase did not name: the user may send it
         else if (r.room != wantRoom || r.type != wantType)
             r.verdict = Verdict::Refused;
-        results.push_back(r);
+        return r;
+    };
+    std::vector<Result> results;
+    for (const Clip &clip : clips)
+        results.push_back(decode(clip));
+    if (!decoderStarted) {
+        std::fprintf(stderr, "the decoder would not start an utterance\n");
+        return 1;
     }
 
     // 1. Real-time factor and accuracy.
     std::printf("== 1. Recognition over %zu phrases x %zu voices (demo board, grammar built in %.1f ms)\n",
                 std::size(kPhrases), std::size(kVoices), demoGrammarMs);
-    std::printf("%-6s %-35s %-10s %-16s %6s %6s %7s  %-6s %s\n", "voice", "said", "want room", "want type",
+    std::printf("%-8s %-40s %-10s %-16s %6s %6s %7s  %-7s %s\n", "voice", "said", "want room", "want type",
                 "audio", "RTF", "end→ms", "match", "heard");
     double audio = 0, wall = 0, cpu = 0, worstWall = 0, worstCpu = 0;
     const Result *worst = nullptr;
-    int right = 0, refused = 0, wrong = 0, wrongWithSend = 0;
     std::vector<double> endToMatch;
     for (const Result &r : results) {
         const double rtf = r.wallSeconds / r.audioSeconds;
@@ -314,12 +399,8 @@ int main(int argc, char *argv[]) {
             worst = &r;
         }
         worstCpu = std::max(worstCpu, cpuRtf);
-        right += r.verdict == Verdict::Right;
-        refused += r.verdict == Verdict::Refused;
-        wrong += r.verdict == Verdict::Wrong;
-        wrongWithSend += r.verdict == Verdict::Wrong && !r.room.isEmpty() && !r.type.isEmpty();
         endToMatch.push_back(r.endToMatchMs);
-        std::printf("%-6s %-35s %-10s %-16s %5.2fs %6.3f %7.2f  %-6s \"%s\"\n", qPrintable(r.voice),
+        std::printf("%-8s %-40s %-10s %-16s %5.2fs %6.3f %7.2f  %-7s \"%s\"\n", qPrintable(r.voice),
                     r.phrase->text, r.phrase->room ? r.phrase->room : "-",
                     r.phrase->type ? r.phrase->type : "-", r.audioSeconds, rtf, r.endToMatchMs,
                     verdictText(r.verdict), qPrintable(r.heard));
@@ -332,19 +413,16 @@ int main(int argc, char *argv[]) {
     std::printf("  worst   wall %.3f   CPU %.3f   target <= %.1f  %s   (wall worst: %s \"%s\")\n", worstWall,
                 worstCpu, kRtfTarget, worstWall <= kRtfTarget ? "PASS" : "FAIL", qPrintable(worst->voice),
                 worst->phrase->text);
+    std::printf(
+        "  (the end of speech's two passes, the command grammar and the free check, are in section 3)\n");
+    summarise("clean speech", results);
 
-    std::printf("\nOutcome over %zu phrases: %d right, %d refused, %d wrong (%d of them with Send offered)"
-                "   target: 0 wrong  %s;  right >= 90%%: %.1f%%  %s\n",
-                results.size(), right, refused, wrong, wrongWithSend, wrong == 0 ? "PASS" : "FAIL",
-                100.0 * right / double(results.size()),
-                right * 10 >= int(results.size()) * 9 ? "PASS" : "FAIL");
-    for (const Result &r : results)
-        if (r.verdict != Verdict::Right)
-            std::printf("  %-7s %-8s \"%s\": heard \"%s\" → room %s, type %s (want %s, %s)\n",
-                        verdictText(r.verdict), qPrintable(r.voice), r.phrase->text, qPrintable(r.heard),
-                        r.room.isEmpty() ? "-" : qPrintable(r.room),
-                        r.type.isEmpty() ? "-" : qPrintable(r.type), r.phrase->room ? r.phrase->room : "-",
-                        r.phrase->type ? r.phrase->type : "-");
+    // 1b. The same phrases with white noise 10 dB below the speech.
+    std::vector<Result> noisy;
+    for (const Clip &clip : clips)
+        noisy.push_back(decode(Clip{clip.voice, clip.phrase, withNoise(clip.samples, 10.0)}));
+    std::printf("\n== 1b. The same %zu clips with white noise at 10 dB SNR\n", noisy.size());
+    summarise("10 dB SNR", noisy);
 
     // 2. Grammar build for a large board.
     {

@@ -12,10 +12,18 @@
 class SphinxWorker : public QObject {
     Q_OBJECT
   public:
-    void initialize(const QString &modelDir) {
+    /// Here, not on the window's thread: the sound library, the device list and the model all take
+    /// their time.
+    void initialize(const QString &modelDir, bool microphone) {
         QString error;
-        m_decoder = SphinxDecoder::load(modelDir, &error);
-        Q_EMIT initialized(m_decoder != nullptr, error);
+        const media::Module *media = microphone ? media::module(&error) : nullptr;
+        if (microphone && !media)
+            error = QStringLiteral("the sound library could not be loaded: %1").arg(error);
+        else if (microphone && !media->hasMicrophone())
+            error = QStringLiteral("No microphone found");
+        else if (!m_decoder)
+            m_decoder = SphinxDecoder::load(modelDir, &error);
+        Q_EMIT initialized(error.isEmpty() && m_decoder, error);
     }
 
     void prepare(const QStringList &rooms, const QStringList &types, const QStringList &decoys) {
@@ -190,18 +198,13 @@ PocketSphinxRecognizer::~PocketSphinxRecognizer() {
 QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
     if (m_init == InitState::NotStarted) {
         m_init = InitState::Loading;
-        QString mediaError;
-        const media::Module *media = m_input == Input::Files ? nullptr : media::module(&mediaError);
-        if (m_input == Input::Microphone && !media) {
-            m_initError = QStringLiteral("the sound library could not be loaded: %1").arg(mediaError);
-        } else if (m_input == Input::Microphone && !media->hasMicrophone()) {
-            m_initError = QStringLiteral("No microphone found");
-        } else {
-            QMetaObject::invokeMethod(m_worker, [w = m_worker, dir = m_modelDir] { w->initialize(dir); });
-            const auto [ok, error] = co_await qCoro(this, &PocketSphinxRecognizer::workerInitialized);
-            m_available = ok;
-            m_initError = error;
-        }
+        QMetaObject::invokeMethod(m_worker,
+                                  [w = m_worker, dir = m_modelDir, mic = m_input == Input::Microphone] {
+                                      w->initialize(dir, mic);
+                                  });
+        const auto [ok, why] = co_await qCoro(this, &PocketSphinxRecognizer::workerInitialized);
+        m_available = ok;
+        m_initError = why;
         m_init = InitState::Done;
         if (!m_initError.isEmpty()) {
             qWarning().noquote() << "Mendora: speech recognition is not available:" << m_initError;

@@ -9,6 +9,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 namespace SpokenPhrases {
 
 inline bool writeWav16k(const QString &path, const std::vector<int16_t> &samples) {
@@ -40,13 +44,16 @@ inline bool writeWav16k(const QString &path, const std::vector<int16_t> &samples
 
 /// `text` said by espeak-ng's `voice`, with `before` and `after` milliseconds of silence; the WAV
 /// file's path, or empty (with a test failure logged) when it could not be made.
-inline QString say(const QDir &dir, const QString &text, const QString &voice, int before = 300, int after = 1200) {
+inline QString say(const QDir &dir, const QString &text, const QString &voice, int before = 300,
+                   int after = 1200) {
     static int count = 0;
     const QString raw = dir.filePath(QStringLiteral("raw%1.wav").arg(++count));
     QProcess espeak;
     espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-w"), raw, text});
-    if (!espeak.waitForFinished(20000) || espeak.exitStatus() != QProcess::NormalExit || espeak.exitCode() != 0) {
-        qWarning() << "espeak-ng failed (run scripts/deps):" << espeak.errorString() << espeak.readAllStandardError();
+    if (!espeak.waitForFinished(20000) || espeak.exitStatus() != QProcess::NormalExit ||
+        espeak.exitCode() != 0) {
+        qWarning() << "espeak-ng failed (run scripts/deps):" << espeak.errorString()
+                   << espeak.readAllStandardError();
         return {};
     }
     QString error;
@@ -73,6 +80,42 @@ inline QString joined(const QDir &dir, const QString &first, const QString &seco
     a->insert(a->end(), b->begin(), b->end());
     const QString path = dir.filePath(QStringLiteral("joined%1.wav").arg(qHash(first + second)));
     return writeWav16k(path, *a) ? path : QString();
+}
+
+/// The recording with white noise over all of it (its silence too), `snrDb` below the speech's
+/// power; the same seed gives the same noise.
+inline QString withNoise(const QDir &dir, const QString &file, double snrDb, unsigned seed = 1) {
+    QString error;
+    auto samples = readWav16kMono(file, &error);
+    if (!samples)
+        return {};
+    double power = 0;
+    std::size_t loud = 0;
+    for (const int16_t s : *samples)
+        if (std::abs(s) > 100) { // speech, not the silence around it
+            power += double(s) * s;
+            ++loud;
+        }
+    const double sigma = loud ? std::sqrt(power / double(loud) / std::pow(10.0, snrDb / 10)) : 1000;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, sigma);
+    for (int16_t &s : *samples)
+        s = int16_t(std::clamp(double(s) + noise(random), -32768.0, 32767.0));
+    const QString path =
+        dir.filePath(QStringLiteral("noisy%1-%2-%3.wav").arg(qHash(file)).arg(int(snrDb * 10)).arg(seed));
+    return writeWav16k(path, *samples) ? path : QString();
+}
+
+/// `ms` milliseconds of white noise at this level (standard deviation, of 32767), or of silence.
+inline QString noise(const QDir &dir, int ms, double level, unsigned seed = 1) {
+    std::vector<int16_t> samples(size_t(ms) * 16, 0);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> n(0, level);
+    if (level > 0)
+        for (int16_t &s : samples)
+            s = int16_t(std::clamp(n(random), -32768.0, 32767.0));
+    const QString path = dir.filePath(QStringLiteral("noise%1-%2-%3.wav").arg(ms).arg(int(level)).arg(seed));
+    return writeWav16k(path, samples) ? path : QString();
 }
 
 } // namespace SpokenPhrases

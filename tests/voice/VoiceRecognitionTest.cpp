@@ -35,6 +35,13 @@ std::pair<QString, QString> matched(const QString &heard) {
     return {match.room ? match.room->name : QString(), match.type ? match.type->label : QString()};
 }
 
+/// Rows this acoustic model still hears wrong (as the voice benchmark counts them). Each is expected
+/// to fail, so it cannot pass unseen: the day it is heard right, its row fails until it is taken off.
+void expectStillWrong(const QSet<QString> &rows) {
+    if (rows.contains(QString::fromUtf8(QTest::currentDataTag())))
+        QEXPECT_FAIL("", "still heard wrong by the en-US model: a known fault of voice paging", Abort);
+}
+
 /// What one listen gave: every result in order, the last one final.
 struct Heard {
     QStringList partials;
@@ -53,6 +60,7 @@ class VoiceRecognitionTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     std::unique_ptr<PocketSphinxRecognizer> files;
+    std::unique_ptr<PocketSphinxRecognizer> numbers; // a board of numbered rooms
     int heardRight = 0;
     int heardAll = 0;
 
@@ -162,6 +170,59 @@ class VoiceRecognitionTest : public QObject {
             qInfo("refused: \"%s\" heard as \"%s\"", qPrintable(said), qPrintable(heard.final));
     }
 
+    void numbersAsStaffSayThemPageTheirRoom_data() {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("type");
+        const QList<std::array<const char *, 3>> phrases = {
+            {"emergency in room one oh one", "Room 101", "Emergency"},
+            {"doctor needed room one zero one", "Room 101", "Doctor Needed"},
+            {"room one hundred one emergency", "Room 101", "Emergency"},
+            {"doctor needed in room one hundred and one", "Room 101", "Doctor Needed"},
+            {"emergency in room eleven", "Room 11", "Emergency"},
+            {"doctor needed in room one", "Room 1", "Doctor Needed"},
+            {"please send the doctor to operatory three", "Op 3", "Doctor Needed"},
+            {"emergency chair three", "Op 3", "Emergency"},
+            {"checkout", "", "Checkout"},
+            {"checkout desk", "Checkout Desk", ""},
+            {"checkout at the checkout desk", "Checkout Desk", "Checkout"},
+        };
+        for (const char *voice : {"en-us", "en-gb"})
+            for (const auto &[said, room, type] : phrases)
+                QTest::addRow("%s: %s", voice, said) << voice << said << room << type;
+    }
+    void numbersAsStaffSayThemPageTheirRoom() {
+        QFETCH(QString, voice);
+        QFETCH(QString, said);
+        QFETCH(QString, room);
+        QFETCH(QString, type);
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        static const QList<Room> rooms =
+            BoardFixtures::roomsNamed({"Room 1", "Room 11", "Room 101", "Op 3", "Checkout Desk"});
+        static const QList<ButtonType> types =
+            BoardFixtures::typesLabelled({"Doctor Needed", "Emergency", "Checkout"});
+        static const VoiceMatch::Vocabulary vocabulary = VoiceMatch::vocabulary(rooms, types);
+        if (!numbers) {
+            numbers = std::make_unique<PocketSphinxRecognizer>(PocketSphinxRecognizer::Input::Files);
+            QVERIFY(QCoro::waitFor(numbers->initialize()));
+            QSignalSpy prepared(numbers.get(), &PocketSphinxRecognizer::prepared);
+            numbers->prepare(vocabulary.roomPhrases(), vocabulary.typePhrases(), vocabulary.decoys);
+            QTRY_COMPARE(prepared.size(), 1);
+        }
+        const Heard heard = listenTo(*numbers, SpokenPhrases::say(dir.path(), said, voice));
+        QVERIFY(heard.ended);
+        const VoiceMatch::Match match = VoiceMatch::matchSpoken(heard.final, vocabulary, rooms, types);
+        const QString gotRoom = match.room ? match.room->name : QString();
+        const QString gotType = match.type ? match.type->label : QString();
+        const QString why = QStringLiteral("heard \"%1\": %2 → %3").arg(heard.final, gotRoom, gotType);
+        // Never a page offered for a wrong room or type, even where a row is still misheard.
+        QVERIFY2(gotRoom.isEmpty() || gotType.isEmpty() || (gotRoom == room && gotType == type),
+                 qPrintable(why));
+        expectStillWrong({"en-us: checkout", "en-gb: emergency in room eleven"});
+        QVERIFY2(gotRoom == room && gotType == type, qPrintable(why));
+    }
+
     void nineInTenSpokenCommandsAreUnderstood() {
         QVERIFY(heardAll > 0);
         QVERIFY2(heardRight * 10 >= heardAll * 9,
@@ -171,28 +232,89 @@ class VoiceRecognitionTest : public QObject {
     void speechNamingNoRoomOnTheBoardOffersNoPage_data() {
         QTest::addColumn<QString>("voice");
         QTest::addColumn<QString>("said");
-        const QList<const char *> phrases = {
-            "doctor needed in op thirteen", "doctor needed in op six",
-            "emergency in op nine",         "hello how are you",
-            "what time is lunch today",     "thank you very much",
-            "the patient is on the phone",  "good morning",
+        QTest::addColumn<double>("snrDb"); // 0: clean
+        QTest::addColumn<QString>("type"); // the type it names, if any: that alone may be matched
+        const QList<std::pair<const char *, const char *>> phrases = {
+            {"doctor needed in op thirteen", "Doctor Needed"},
+            {"doctor needed in op six", "Doctor Needed"},
+            {"emergency in op nine", "Emergency"},
+            {"can you send the hygienist to op eight", "Hygienist Needed"},
+            {"hello how are you", ""},
+            {"what time is lunch today", ""},
+            {"thank you very much", ""},
+            {"the patient is on the phone", ""},
+            {"good morning", ""},
         };
         for (const char *voice : {"en-us", "en-gb"})
-            for (const char *said : phrases)
-                QTest::addRow("%s: %s", voice, said) << voice << said;
+            for (const auto &[said, type] : phrases)
+                QTest::addRow("%s: %s", voice, said) << voice << said << 0.0 << type;
+        // Noise over speech the board has no room for, and over speech it has.
+        for (const double snr : {10.0, 5.0})
+            for (const auto &[said, type] : phrases.mid(0, 5))
+                QTest::addRow("en-us, %.0f dB: %s", snr, said) << "en-us" << said << snr << type;
     }
     void speechNamingNoRoomOnTheBoardOffersNoPage() {
         QFETCH(QString, voice);
         QFETCH(QString, said);
+        QFETCH(double, snrDb);
+        QFETCH(QString, type);
         MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
-        const QString file = SpokenPhrases::say(dir.path(), said, voice);
+        QString file = SpokenPhrases::say(dir.path(), said, voice);
+        if (snrDb > 0)
+            file = SpokenPhrases::withNoise(dir.path(), file, snrDb);
         QVERIFY(!file.isEmpty());
         const Heard heard = listenTo(*files, file);
         QVERIFY(heard.ended);
-        const auto [room, type] = matched(heard.final);
-        QVERIFY2(room.isEmpty() || type.isEmpty(),
-                 qPrintable(
-                     QStringLiteral("heard \"%1\": %2 → %3 would be offered").arg(heard.final, room, type)));
+        const auto [gotRoom, gotType] = matched(heard.final);
+        const QString why = QStringLiteral("heard \"%1\": %2 → %3").arg(heard.final, gotRoom, gotType);
+        expectStillWrong({"en-us, 10 dB: emergency in op nine"});
+        QVERIFY2((gotRoom.isEmpty() || gotType.isEmpty()) && (gotType.isEmpty() || gotType == type),
+                 qPrintable(why + " would be offered"));
+    }
+
+    void noiseAndNoisyCommandsNeverNameAWrongRoom_data() {
+        QTest::addColumn<QString>("said"); // empty: noise or silence alone
+        QTest::addColumn<double>("snrDb");
+        QTest::addColumn<double>("level"); // noise alone: its level
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("silence") << "" << 0.0 << 0.0 << ""
+                                 << "";
+        QTest::newRow("quiet hiss") << "" << 0.0 << 300.0 << ""
+                                    << "";
+        QTest::newRow("loud hiss") << "" << 0.0 << 3000.0 << ""
+                                   << "";
+        QTest::newRow("roar") << "" << 0.0 << 12000.0 << ""
+                              << "";
+        const QList<std::array<const char *, 3>> commands = {
+            {"doctor needed in op two", "Op 2", "Doctor Needed"},
+            {"emergency in the lab", "Lab", "Emergency"},
+            {"we need the hygienist in op three", "Op 3", "Hygienist Needed"},
+            {"front desk checkout", "Front Desk", "Checkout"},
+        };
+        for (const double snr : {10.0, 5.0, 2.0})
+            for (const auto &[said, room, type] : commands)
+                QTest::addRow("%.0f dB: %s", snr, said) << said << snr << 0.0 << room << type;
+    }
+    void noiseAndNoisyCommandsNeverNameAWrongRoom() {
+        QFETCH(QString, said);
+        QFETCH(double, snrDb);
+        QFETCH(double, level);
+        QFETCH(QString, room);
+        QFETCH(QString, type);
+        MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
+        const QString file =
+            said.isEmpty()
+                ? SpokenPhrases::noise(dir.path(), 3000, level)
+                : SpokenPhrases::withNoise(dir.path(), SpokenPhrases::say(dir.path(), said, "en-us"), snrDb);
+        QVERIFY(!file.isEmpty());
+        const Heard heard = listenTo(*files, file);
+        QVERIFY(heard.ended);
+        const auto [gotRoom, gotType] = matched(heard.final);
+        const QString why = QStringLiteral("heard \"%1\": %2 → %3").arg(heard.final, gotRoom, gotType);
+        expectStillWrong({"10 dB: front desk checkout", "5 dB: front desk checkout"});
+        QVERIFY2((gotRoom.isEmpty() || gotRoom == room) && (gotType.isEmpty() || gotType == type),
+                 qPrintable(why));
     }
 
     void wordsComeWhileTheUserSpeaks() {
