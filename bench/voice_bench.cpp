@@ -6,8 +6,8 @@
 //     empty: the user taps instead), or names a wrong room or type; the last must never happen; on
 //     clean speech and again with white noise 10 dB below it;
 //   - grammar build time for a 40-room, 12-type board (target < 100 ms);
-//   - end of speech to matched card: the end of the utterance (the command grammar's pass and the free
-//     word loop's check), names back in board spelling and the match (target ≤ 300 ms).
+//   - end of speech to matched card: the end of the utterance (the noise check and the whole
+//     utterance's pass), names back in board spelling and the match (target ≤ 300 ms).
 // Four voices (American and British, two of each) say 66 phrases: every word order, carrier word and
 // room form staff use, and speech the dialog must refuse (rooms the board lacks, everyday talk).
 // Needs espeak-ng on the PATH and the PocketSphinx en-US model ($MENDORA_SPEECH_MODEL to point
@@ -418,10 +418,22 @@ int main(int argc, char *argv[]) {
     summarise("clean speech", results);
 
     // 1b. The same phrases with white noise 10 dB below the speech.
-    std::vector<Result> noisy;
+    std::vector<Clip> noisyClips;
     for (const Clip &clip : clips)
-        noisy.push_back(decode(Clip{clip.voice, clip.phrase, withNoise(clip.samples, 10.0)}));
+        noisyClips.push_back(Clip{clip.voice, clip.phrase, withNoise(clip.samples, 10.0)});
+    std::vector<Result> noisy;
+    for (const Clip &clip : noisyClips)
+        noisy.push_back(decode(clip));
     std::printf("\n== 1b. The same %zu clips with white noise at 10 dB SNR\n", noisy.size());
+    for (const auto *set : {&clips, &noisyClips}) {
+        std::vector<double> snr;
+        for (const Clip &c : *set)
+            snr.push_back(SphinxDecoder::signalToNoise(c.samples));
+        std::printf("  measured signal to noise, %s: min %.1f dB, median %.1f dB, max %.1f dB (refused below "
+                    "%.0f dB)\n",
+                    set == &clips ? "clean" : "10 dB", *std::min_element(snr.begin(), snr.end()), median(snr),
+                    maxOf(snr), SphinxDecoder::kMinSignalToNoise);
+    }
     summarise("10 dB SNR", noisy);
 
     // 2. Grammar build for a large board.

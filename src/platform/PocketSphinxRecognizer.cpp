@@ -132,7 +132,7 @@ class SphinxWorker : public QObject {
         // A command cut off before its end (stopped, or the grammar not completed) has no final
         // words of its own; the words heard so far are what the user said.
         QString words = m_decoder->endUtterance();
-        if (words.isEmpty())
+        if (words.isEmpty() && !m_decoder->tooNoisy())
             words = m_lastWords;
         Q_EMIT result(m_id, words, true);
     }

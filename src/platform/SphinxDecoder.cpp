@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 
@@ -228,6 +231,11 @@ QString SphinxDecoder::endUtterance() {
     int32 score = 0;
     const char *hyp = sphinx().hypothesis(m_ps, &score);
     const QString live = hyp ? QString::fromUtf8(hyp).simplified() : QString();
+    m_tooNoisy = !m_audio.empty() && signalToNoise(m_audio) < kMinSignalToNoise;
+    if (m_tooNoisy) {
+        m_audio.clear();
+        return {};
+    }
     if (m_audio.empty() || sphinx().startUtt(m_ps) < 0)
         return live;
     sphinx().processRaw(m_ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
@@ -236,4 +244,25 @@ QString SphinxDecoder::endUtterance() {
     const QString whole = hyp ? QString::fromUtf8(hyp).simplified() : QString();
     m_audio.clear();
     return whole.isEmpty() ? live : whole;
+}
+
+double SphinxDecoder::signalToNoise(const std::vector<int16_t> &samples) {
+    constexpr std::size_t kFrame = kSampleRate / 50;
+    std::vector<double> energy;
+    for (std::size_t at = 0; at + kFrame <= samples.size(); at += kFrame) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + kFrame; ++i)
+            sum += double(samples[i]) * samples[i];
+        energy.push_back(sum / kFrame);
+    }
+    const std::size_t fifth = energy.size() / 5;
+    if (fifth == 0)
+        return 0; // too short to tell speech from noise
+    std::sort(energy.begin(), energy.end());
+    const double noise =
+        std::accumulate(energy.begin(), energy.begin() + qsizetype(fifth), 0.0) / double(fifth);
+    const double speech = std::accumulate(energy.end() - qsizetype(fifth), energy.end(), 0.0) / double(fifth);
+    if (speech <= 0)
+        return 0; // silence: nothing said
+    return noise <= 0 ? 100 : std::min(100.0, 10 * std::log10(speech / noise));
 }

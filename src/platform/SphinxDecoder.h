@@ -48,6 +48,15 @@ class SphinxDecoder {
     /// normalisation has not yet settled.
     QString endUtterance();
     [[nodiscard]] bool inUtterance() const { return m_inUtterance; }
+    /// Whether the last utterance ended was too noisy to be sure of: its words were dropped.
+    [[nodiscard]] bool tooNoisy() const { return m_tooNoisy; }
+
+    /// How far the loudest stretches of this audio stand above its quietest, in decibels: the
+    /// loudest fifth of its 20 ms frames taken for speech, the quietest fifth for the room's noise.
+    /// 100 where the quiet is silent.
+    static double signalToNoise(const std::vector<int16_t> &samples);
+    /// Below this the grammar fits noise to some command as readily as speech: nothing is taken.
+    static constexpr double kMinSignalToNoise = 20;
 
   private:
     SphinxDecoder() = default;
@@ -56,5 +65,6 @@ class SphinxDecoder {
     cmd_ln_s *m_config = nullptr;
     bool m_inUtterance = false;
     bool m_hasGrammar = false;
+    bool m_tooNoisy = false;
     std::vector<int16_t> m_audio; // the utterance so far, for the final pass
 };

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <random>
 
 namespace {
 const QStringList demoRooms = {"op one", "op two", "front desk", "lab", "x ray"};
@@ -121,6 +122,33 @@ class SpeechInputTest : public QObject {
             QVERIFY2(words.contains(w), w);
         QCOMPARE(words.count("needed"), 1);
         QCOMPARE(words.count("op"), 1);
+    }
+
+    void speechIsToldFromTheRoomsNoise_data() {
+        QTest::addColumn<double>("noise"); // the noise's level beside the tone's (0: none)
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("silent room") << 0.0 << 100.0 << 100.0;
+        QTest::newRow("quiet room") << 0.01 << 35.0 << 45.0;
+        QTest::newRow("noisy room") << 0.1 << 15.0 << 25.0;
+        QTest::newRow("as loud as the speech") << 1.0 << 0.0 << 6.0;
+    }
+    void speechIsToldFromTheRoomsNoise() {
+        QFETCH(double, noise);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        // A second of tone (the speech) between half-seconds of the room alone.
+        std::mt19937 random(3);
+        std::normal_distribution<double> hiss(0, noise * 10000);
+        std::vector<int16_t> audio;
+        for (int i = 0; i < 32000; ++i) {
+            const double tone = i >= 8000 && i < 24000 ? 10000 * std::sqrt(2.0) * std::sin(i * 0.1) : 0;
+            audio.push_back(int16_t(std::clamp(tone + (noise > 0 ? hiss(random) : 0), -32768.0, 32767.0)));
+        }
+        const double snr = SphinxDecoder::signalToNoise(audio);
+        QVERIFY2(snr >= low && snr <= high, qPrintable(QString::number(snr)));
+        QCOMPARE(SphinxDecoder::signalToNoise(std::vector<int16_t>(32000, 0)), 0.0);  // nothing said
+        QCOMPARE(SphinxDecoder::signalToNoise(std::vector<int16_t>(1000, 500)), 0.0); // too short to tell
     }
 
     void letterToSound_data() {

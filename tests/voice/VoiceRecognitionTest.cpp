@@ -2,6 +2,7 @@
 #include "SpokenPhrases.h"
 #include "TestEnv.h"
 #include "platform/PocketSphinxRecognizer.h"
+#include "platform/SphinxDecoder.h"
 #include "voice/VoiceMatch.h"
 
 #include <QCoroTask>
@@ -267,7 +268,6 @@ class VoiceRecognitionTest : public QObject {
         QVERIFY(heard.ended);
         const auto [gotRoom, gotType] = matched(heard.final);
         const QString why = QStringLiteral("heard \"%1\": %2 → %3").arg(heard.final, gotRoom, gotType);
-        expectStillWrong({"en-us, 10 dB: emergency in op nine"});
         QVERIFY2((gotRoom.isEmpty() || gotType.isEmpty()) && (gotType.isEmpty() || gotType == type),
                  qPrintable(why + " would be offered"));
     }
@@ -292,7 +292,7 @@ class VoiceRecognitionTest : public QObject {
             {"we need the hygienist in op three", "Op 3", "Hygienist Needed"},
             {"front desk checkout", "Front Desk", "Checkout"},
         };
-        for (const double snr : {10.0, 5.0, 2.0})
+        for (const double snr : {40.0, 10.0, 5.0, 2.0})
             for (const auto &[said, room, type] : commands)
                 QTest::addRow("%.0f dB: %s", snr, said) << said << snr << 0.0 << room << type;
     }
@@ -312,7 +312,6 @@ class VoiceRecognitionTest : public QObject {
         QVERIFY(heard.ended);
         const auto [gotRoom, gotType] = matched(heard.final);
         const QString why = QStringLiteral("heard \"%1\": %2 → %3").arg(heard.final, gotRoom, gotType);
-        expectStillWrong({"10 dB: front desk checkout", "5 dB: front desk checkout"});
         QVERIFY2((gotRoom.isEmpty() || gotRoom == room) && (gotType.isEmpty() || gotType == type),
                  qPrintable(why));
     }
