@@ -12,6 +12,7 @@
 // room form staff use, and speech the dialog must refuse (rooms the board lacks, everyday talk).
 // Needs espeak-ng on the PATH and the PocketSphinx en-US model ($MENDORA_SPEECH_MODEL to point
 // elsewhere).
+#include "WhiteNoise.h"
 #include "platform/AudioFeed.h"
 #include "platform/SphinxDecoder.h"
 #include "voice/VoiceMatch.h"
@@ -22,10 +23,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <vector>
 
 namespace {
@@ -220,23 +219,6 @@ struct Clip {
     std::vector<int16_t> samples;
 };
 
-/// White noise `snrDb` below the speech's power (measured where it is not silent); a fixed seed.
-std::vector<int16_t> withNoise(std::vector<int16_t> samples, double snrDb) {
-    double power = 0;
-    std::size_t loud = 0;
-    for (const int16_t s : samples)
-        if (std::abs(s) > 100) {
-            power += double(s) * s;
-            ++loud;
-        }
-    static std::mt19937 random(7);
-    std::normal_distribution<double> noise(
-        0, std::sqrt(power / double(std::max<std::size_t>(loud, 1)) / std::pow(10.0, snrDb / 10)));
-    for (int16_t &s : samples)
-        s = int16_t(std::clamp(double(s) + noise(random), -32768.0, 32767.0));
-    return samples;
-}
-
 /// Right, refused and wrong, for the phrases the board has and for those it must refuse; a wrong
 /// match with both a room and a type would offer "Send Page".
 void summarise(const char *what, const std::vector<Result> &results) {
@@ -413,14 +395,14 @@ int main(int argc, char *argv[]) {
     std::printf("  worst   wall %.3f   CPU %.3f   target <= %.1f  %s   (wall worst: %s \"%s\")\n", worstWall,
                 worstCpu, kRtfTarget, worstWall <= kRtfTarget ? "PASS" : "FAIL", qPrintable(worst->voice),
                 worst->phrase->text);
-    std::printf(
-        "  (the end of speech's two passes, the command grammar and the free check, are in section 3)\n");
     summarise("clean speech", results);
 
     // 1b. The same phrases with white noise 10 dB below the speech.
     std::vector<Clip> noisyClips;
-    for (const Clip &clip : clips)
-        noisyClips.push_back(Clip{clip.voice, clip.phrase, withNoise(clip.samples, 10.0)});
+    for (const Clip &clip : clips) {
+        noisyClips.push_back(clip);
+        WhiteNoise::add(noisyClips.back().samples, 10.0, unsigned(noisyClips.size()));
+    }
     std::vector<Result> noisy;
     for (const Clip &clip : noisyClips)
         noisy.push_back(decode(clip));

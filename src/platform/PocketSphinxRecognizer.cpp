@@ -130,7 +130,8 @@ class SphinxWorker : public QObject {
         if (m_feed)
             m_feed->stop();
         // A command cut off before its end (stopped, or the grammar not completed) has no final
-        // words of its own; the words heard so far are what the user said.
+        // words of its own; the words heard so far are what the user said. Speech the room's noise
+        // drowned has none either, and what was heard of it is not taken.
         QString words = m_decoder->endUtterance();
         if (words.isEmpty() && !m_decoder->tooNoisy())
             words = m_lastWords;

@@ -2,6 +2,7 @@
 
 // Spoken test phrases, made at test time by espeak-ng (a real part of the test set-up: a missing
 // espeak-ng fails the test) and written as 16 kHz mono WAV files with silence around the speech.
+#include "WhiteNoise.h"
 #include "platform/AudioFeed.h"
 
 #include <QDir>
@@ -89,18 +90,7 @@ inline QString withNoise(const QDir &dir, const QString &file, double snrDb, uns
     auto samples = readWav16kMono(file, &error);
     if (!samples)
         return {};
-    double power = 0;
-    std::size_t loud = 0;
-    for (const int16_t s : *samples)
-        if (std::abs(s) > 100) { // speech, not the silence around it
-            power += double(s) * s;
-            ++loud;
-        }
-    const double sigma = loud ? std::sqrt(power / double(loud) / std::pow(10.0, snrDb / 10)) : 1000;
-    std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0, sigma);
-    for (int16_t &s : *samples)
-        s = int16_t(std::clamp(double(s) + noise(random), -32768.0, 32767.0));
+    WhiteNoise::add(*samples, snrDb, seed);
     const QString path =
         dir.filePath(QStringLiteral("noisy%1-%2-%3.wav").arg(qHash(file)).arg(int(snrDb * 10)).arg(seed));
     return writeWav16k(path, *samples) ? path : QString();
