@@ -61,7 +61,7 @@ class SphinxWorker : public QObject {
     void initialized(bool ok, const QString &error);
     void prepared(const QString &error);
     void started(int id, const QString &error);
-    void result(int id, const QString &words, bool final);
+    void result(int id, const QString &words, bool final, bool tooNoisy = false);
 
   private:
     static qint64 samplesFor(std::chrono::milliseconds d) {
@@ -135,7 +135,7 @@ class SphinxWorker : public QObject {
         QString words = m_decoder->endUtterance();
         if (words.isEmpty() && !m_decoder->tooNoisy())
             words = m_lastWords;
-        Q_EMIT result(m_id, words, true);
+        Q_EMIT result(m_id, words, true, m_decoder->tooNoisy());
     }
 
     /// The feed may be the caller (its callback ended the listen), so it goes once control is back.
@@ -174,17 +174,20 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(Input input, QString modelDir, QO
     // only when a caller starts waiting could miss an answer the worker was quicker to give.
     connect(m_worker, &SphinxWorker::initialized, this, &PocketSphinxRecognizer::workerInitialized);
     connect(m_worker, &SphinxWorker::started, this, &PocketSphinxRecognizer::workerStarted);
-    connect(m_worker, &SphinxWorker::result, this, [this](int id, const QString &words, bool final) {
-        if (!m_listening || id != m_listenId) // a listen given up on, or one replaced
-            return;
-        if (final)
-            m_listening = false;
-        Q_EMIT result(words, final);
-        if (final) {
-            Q_EMIT status(QStringLiteral("notListening"));
-            Q_EMIT status(QStringLiteral("done"));
-        }
-    });
+    connect(m_worker, &SphinxWorker::result, this,
+            [this](int id, const QString &words, bool final, bool tooNoisy) {
+                if (!m_listening || id != m_listenId) // a listen given up on, or one replaced
+                    return;
+                if (final)
+                    m_listening = false;
+                if (tooNoisy)
+                    Q_EMIT status(QStringLiteral("tooNoisy"));
+                Q_EMIT result(words, final);
+                if (final) {
+                    Q_EMIT status(QStringLiteral("notListening"));
+                    Q_EMIT status(QStringLiteral("done"));
+                }
+            });
     m_thread.start();
 }
 

@@ -18,8 +18,6 @@ const QStringList kCarriers = {
     QStringLiteral("please send"), QStringLiteral("send"),           QStringLiteral("can you send"),
     QStringLiteral("can we get"),  QStringLiteral("please"),         QStringLiteral("the"),
     QStringLiteral("we need the"), QStringLiteral("please send the")};
-constexpr double kOutsideWeight = 0.05;
-constexpr double kDecoyWeight = 0.3;
 const QStringList kFillers = {QStringLiteral("um"), QStringLiteral("uh"), QStringLiteral("okay"),
                               QStringLiteral("hey")};
 
@@ -93,24 +91,18 @@ QString jsgf(const QStringList &roomNames, const QStringList &typeNames, const Q
 
     QString g = QStringLiteral("#JSGF V1.0;\ngrammar page;\n");
     const QStringList outside = outsideFor(rooms + decoys, types);
-    // The way out weighs little against the commands: it wins only where no command fits at all.
+    // No weights: the decoder's final pass chooses among the grammar's paths on the sound alone, so
+    // a weight on an alternative would change nothing it hears.
     const QString command =
         QStringLiteral("[<filler>] [<carrier>] ( %1 ) [please]").arg(bodies.join(QStringLiteral(" | ")));
     g += outside.isEmpty() ? QStringLiteral("public <command> = %1;\n").arg(command)
-                           : QStringLiteral("public <command> = /1/ ( %1 ) | /%2/ <outside>;\n")
-                                 .arg(command)
-                                 .arg(kOutsideWeight);
+                           : QStringLiteral("public <command> = ( %1 ) | <outside>;\n").arg(command);
     g += QStringLiteral("<filler> = %1;\n").arg(alternatives(kFillers));
     g += QStringLiteral("<carrier> = %1;\n").arg(alternatives(kCarriers));
     if (!types.isEmpty())
         g += QStringLiteral("<type> = %1;\n").arg(alternatives(types));
-    if (!rooms.isEmpty() && decoys.isEmpty())
-        g += QStringLiteral("<room> = %1;\n").arg(alternatives(rooms));
-    if (!decoys.isEmpty())
-        g += QStringLiteral("<room> = /1/ ( %1 ) | /%2/ ( %3 );\n")
-                 .arg(alternatives(rooms))
-                 .arg(kDecoyWeight)
-                 .arg(alternatives(decoys));
+    if (!rooms.isEmpty())
+        g += QStringLiteral("<room> = %1;\n").arg(alternatives(rooms + decoys));
     if (!types.isEmpty() && !rooms.isEmpty())
         g += QStringLiteral("<link> = %1;\n").arg(alternatives(kLinks));
     if (!outside.isEmpty())

@@ -14,8 +14,8 @@ namespace SpeechGrammar {
 /// way out: a run of everyday words that names nothing, so that speech outside the commands is not
 /// forced onto a room. Empty phrases are left out; with neither rooms nor types there is nothing to
 /// say and the grammar is empty.
-/// Decoys (rooms the board lacks) stand beside the rooms, weighed less, so a clear one is heard for
-/// what it is and a near one does not take a real room's place.
+/// Decoys (rooms the board lacks) stand beside the rooms, so that one said clearly is heard for what
+/// it is rather than as the nearest room the board has.
 QString jsgf(const QStringList &rooms, const QStringList &types, const QStringList &decoys = {});
 
 /// The way out's words in the grammar of these rooms and types: everyday speech that is no page

@@ -51,7 +51,8 @@ class SpeechRecognizer : public QObject {
   Q_SIGNALS:
     /// The words recognised so far; `final` once listening has ended.
     void result(const QString &words, bool final);
-    /// "listening" when a listen starts; "notListening" and then "done" when it has ended.
+    /// "listening" when a listen starts; "notListening" and then "done" when it has ended;
+    /// "tooNoisy" just before a final result left empty because noise drowned the speech.
     void status(const QString &status);
     void error(const QString &error);
 };

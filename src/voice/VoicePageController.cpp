@@ -30,6 +30,7 @@ void VoicePageController::begin(const QList<Room> &rooms, const QList<ButtonType
     m_recognizer = &SpeechRecognizer::current();
     m_recognizer->prepare(m_vocabulary.roomPhrases(), m_vocabulary.typePhrases(), m_vocabulary.decoys);
     connect(m_recognizer, &SpeechRecognizer::result, this, &VoicePageController::onResult);
+    connect(m_recognizer, &SpeechRecognizer::status, this, &VoicePageController::onStatus);
     m_open = true;
     Q_EMIT changed();
     Q_EMIT openChanged();
@@ -50,6 +51,7 @@ void VoicePageController::micTapped() {
 
 QCoro::Task<> VoicePageController::_startListening() {
     m_listening = true;
+    m_tooNoisy = false;
     m_transcript.clear();
     m_room.reset();
     m_type.reset();
@@ -98,12 +100,18 @@ void VoicePageController::onResult(const QString &words, bool final) {
     Q_EMIT changed();
 }
 
+void VoicePageController::onStatus(const QString &status) {
+    if (m_open && status == QLatin1String("tooNoisy"))
+        m_tooNoisy = true;
+}
+
 void VoicePageController::_parseTranscript(const QString &words) {
     // Matched on the words as the recogniser heard them: a room on its own words, a type on its own.
     const VoiceMatch::Match match = VoiceMatch::matchSpoken(words, m_vocabulary, m_rooms, m_types);
     m_room = match.room;
     m_type = match.type;
-    m_status = match.status;
+    // Nothing taken because of the noise: saying the same again louder or closer is the way on.
+    m_status = !m_room && !m_type && m_tooNoisy ? kTooNoisyStatus : match.status;
     Q_EMIT changed();
 }
 
@@ -125,6 +133,7 @@ void VoicePageController::close() {
     ++m_session;
     if (m_recognizer) {
         disconnect(m_recognizer, &SpeechRecognizer::result, this, &VoicePageController::onResult);
+        disconnect(m_recognizer, &SpeechRecognizer::status, this, &VoicePageController::onStatus);
         if (m_recognizer->isListening())
             m_recognizer->stop();
     }

@@ -36,6 +36,8 @@ class VoicePageController : public QObject {
   public:
     static inline const QString kIdleStatus =
         QStringLiteral("Tap the mic and say something like:\n\"Doctor needed in Op 2\"");
+    static inline const QString kTooNoisyStatus = QStringLiteral(
+        "Too noisy to be sure of what was said.\nMove closer to the microphone and try again.");
 
     explicit VoicePageController(QObject *parent = nullptr);
     ~VoicePageController() override;
@@ -76,6 +78,7 @@ class VoicePageController : public QObject {
 
   private:
     void onResult(const QString &words, bool final);
+    void onStatus(const QString &status);
 
     bool m_open = false;
     QPointer<SpeechRecognizer> m_recognizer; // the process's recogniser when the dialog opened
@@ -86,6 +89,7 @@ class VoicePageController : public QObject {
     QList<ButtonType> m_types;
     VoiceMatch::Vocabulary m_vocabulary; // what the recogniser listens for, and what it means
     bool m_listening = false;
+    bool m_tooNoisy = false; // the listen's speech was drowned by noise
     QString m_transcript;
     std::optional<Room> m_room;
     std::optional<ButtonType> m_type;

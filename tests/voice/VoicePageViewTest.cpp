@@ -204,6 +204,26 @@ class VoicePageViewTest : public QObject {
         QVERIFY(server->server().store().activePages().isEmpty());
     }
 
+    void speechDrownedByNoiseSaysSoAndOffersNothing() {
+        MENDORA_REQUIRE_REAL_PART(!QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty(),
+                                  "espeak-ng");
+        openLiveDashboard();
+        openVoiceDialog();
+        const QString said = SpokenPhrases::say(dir.path(), "doctor needed in op two", "en-us");
+        recognizer->queueAudioFile(SpokenPhrases::withNoise(dir.path(), said, 5));
+        ViewHarness::click(item("micButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("micHint"), QStringLiteral("Tap to speak"), 15000);
+        QCOMPARE(text("voiceStatus"), VoicePageController::kTooNoisyStatus);
+        QVERIFY(!item("sendPageButton")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("voice_page_too_noisy"));
+
+        // The same words said clearly are heard: the noise line does not stay.
+        recognizer->queueAudioFile(said);
+        ViewHarness::click(item("micButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("voiceStatus"), QStringLiteral("Matched! Tap Send to page."), 15000);
+        QCOMPARE(text("matchText"), QStringLiteral("Op 2 → Doctor Needed"));
+    }
+
     void aListenThatCannotStartLeavesListening() {
         openLiveDashboard();
         openVoiceDialog();
