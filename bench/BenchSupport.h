@@ -86,7 +86,8 @@ inline bool nextFrame(QQuickWindow *window) {
 /// the request line); `answered` restarts as each answer leaves.
 class AnsweringServer {
   public:
-    explicit AnsweringServer(QByteArray body) : AnsweringServer([body](const QByteArray &) { return body; }) {}
+    explicit AnsweringServer(QByteArray body)
+        : AnsweringServer([body](const QByteArray &) { return body; }) {}
     explicit AnsweringServer(std::function<QByteArray(const QByteArray &requestLine)> bodyFor)
         : m_bodyFor(std::move(bodyFor)) {
         m_server.listen(QHostAddress::LocalHost);

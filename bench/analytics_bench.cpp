@@ -16,15 +16,18 @@ QByteArray summary() {
     Json rooms = Json::array(), responses = Json::array(), hours = Json::array(), days = Json::array(),
          types = Json::array();
     for (int i = 0; i < 30; ++i) {
-        const std::string name = i % 3 == 0 ? "Hygiene Room " + std::to_string(i + 1) : "Operatory " + std::to_string(i + 1);
+        const std::string name =
+            i % 3 == 0 ? "Hygiene Room " + std::to_string(i + 1) : "Operatory " + std::to_string(i + 1);
         rooms.push_back({{"name", name}, {"count", 20 + (i * 37) % 90}, {"color", colors[i % 5]}});
         responses.push_back({{"name", name}, {"avg_seconds", 30.5 + (i * 53) % 240}, {"total", 10 + i}});
     }
     for (int h = 0; h < 24; ++h)
         hours.push_back({{"hour", h}, {"count", h < 7 || h > 19 ? 0 : 5 + (h * 13) % 40}});
     for (int d = 1; d <= 14; ++d)
-        days.push_back({{"day", QDate(2026, 3, d).toString(Qt::ISODate).toStdString()}, {"count", 40 + (d * 29) % 60}});
-    const char *labels[] = {"Doctor Needed", "Hygienist Needed", "Assistant Needed", "Patient Ready", "Nitrous Needed"};
+        days.push_back(
+            {{"day", QDate(2026, 3, d).toString(Qt::ISODate).toStdString()}, {"count", 40 + (d * 29) % 60}});
+    const char *labels[] = {"Doctor Needed", "Hygienist Needed", "Assistant Needed", "Patient Ready",
+                            "Nitrous Needed"};
     for (int t = 0; t < 5; ++t)
         types.push_back({{"label", labels[t]}, {"count", 100 + t * 40}, {"color", colors[t]}});
     const Json summary{{"today", 42},
@@ -112,7 +115,8 @@ Window {
     }
 
     std::printf("Analytics & Insights, 30 rooms, 24 hours, 14 days, 1100x700, software renderer\n");
-    std::printf("  reading the answer (JSON and report rows), median of 51 : %7.2f ms\n", bench::median(parse));
+    std::printf("  reading the answer (JSON and report rows), median of 51 : %7.2f ms\n",
+                bench::median(parse));
     std::printf("  answer to drawn report, screen just opened, median of 7  : %7.2f ms   (target <= 50)\n",
                 bench::median(opened));
     std::printf("  answer to drawn report, Refresh, median of 11            : %7.2f ms   (target <= 50)\n",

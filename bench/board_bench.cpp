@@ -11,9 +11,9 @@
 // while the floor keeps Qt's defaults.
 // Targets, software renderer: the alerting board within 2x the floor and under 0.08 s of CPU per
 // second, no frame over 16 ms.
+#include "BenchSupport.h"
 #include "board/DashboardController.h"
 #include "board/RoomListModel.h"
-#include "BenchSupport.h"
 #include "shell/AppMain.h"
 #include "shell/QmlModules.h"
 #include "ui/ThemeService.h"
@@ -221,7 +221,8 @@ void print(const char *title, const Run &run, bool targets) {
     std::printf("  %-24s %8s %14s %14s %10s\n", "", "frames", "mean frame ms", "max frame ms", "CPU s/s");
     const struct {
         const char *key, *label;
-    } rows[] = {{"floor", "floor (20 fading rects)"}, {"idle", "idle board"}, {"alerting", "20 alerting cards"}};
+    } rows[] = {
+        {"floor", "floor (20 fading rects)"}, {"idle", "idle board"}, {"alerting", "20 alerting cards"}};
     for (const auto &row : rows) {
         const Result &r = run.scenes[QString::fromLatin1(row.key)];
         std::printf("  %-24s %8d %14.2f %14.2f %10.3f\n", row.label, r.frames, r.meanFrameMs, r.maxFrameMs,

@@ -20,7 +20,9 @@ namespace {
 QByteArray users() {
     Json list = Json::array();
     for (int id = 1; id <= 20; ++id)
-        list.push_back({{"id", id}, {"user_name", "user" + std::to_string(id)}, {"display_name", "Staff Member " + std::to_string(id)}});
+        list.push_back({{"id", id},
+                        {"user_name", "user" + std::to_string(id)},
+                        {"display_name", "Staff Member " + std::to_string(id)}});
     return QByteArray::fromStdString(list.dump());
 }
 
@@ -69,7 +71,8 @@ int main(int argc, char *argv[]) {
     Preferences::instance().setString(PrefKeys::username, QStringLiteral("user1"));
     Preferences::instance().setInt(PrefKeys::userId, 1);
     QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, QStringLiteral("bench")));
-    bench::AnsweringServer server([&](const QByteArray &line) { return line.contains("/users/list") ? usersBody : historyBody; });
+    bench::AnsweringServer server(
+        [&](const QByteArray &line) { return line.contains("/users/list") ? usersBody : historyBody; });
     ChatEventStream events;
     QQmlComponent component(&engine);
     component.setData(QStringLiteral(R"(
@@ -92,7 +95,8 @@ Window {
     }
     root->setProperty("events", QVariant::fromValue<QObject *>(&events));
     auto *chat = root->findChild<ChatController *>(QStringLiteral("chatController"));
-    if (!chat || !QTest::qWaitFor([&] { return chat->usersLoaded() && chat->allMessages().size() == 2000; }, 10000)) {
+    if (!chat ||
+        !QTest::qWaitFor([&] { return chat->usersLoaded() && chat->allMessages().size() == 2000; }, 10000)) {
         std::fprintf(stderr, "the chat did not load\n");
         return 1;
     }
@@ -119,8 +123,11 @@ Window {
     bench::nextFrame(window);
     QList<double> live;
     for (int i = 0; i < 20; ++i) {
-        const QByteArray event = QByteArray::fromStdString(
-            Json{{"event", "CHAT"}, {"user_name", "user2"}, {"message", "live " + std::to_string(i)}, {"recipient_user_id", 1}}.dump());
+        const QByteArray event = QByteArray::fromStdString(Json{
+            {"event", "CHAT"},
+            {"user_name", "user2"},
+            {"message", "live " + std::to_string(i)},
+            {"recipient_user_id", 1}}.dump());
         QElapsedTimer t;
         t.start();
         events.publish(event);
@@ -130,11 +137,15 @@ Window {
     }
 
     std::printf("Staff chat, 2,000 messages across 20 conversations, 1100x700, software renderer\n");
-    std::printf("  parsing the history's JSON, median of 21               : %7.2f ms\n", bench::median(parse));
-    std::printf("  history applied (read, counted, filtered), median of 21 : %7.2f ms   (%.1fx the parse; target <= 3x)\n",
+    std::printf("  parsing the history's JSON, median of 21               : %7.2f ms\n",
+                bench::median(parse));
+    std::printf("  history applied (read, counted, filtered), median of 21 : %7.2f ms   (%.1fx the parse; "
+                "target <= 3x)\n",
                 bench::median(applied), bench::median(applied) / bench::median(parse));
-    std::printf("  a conversation chosen to its drawn bubbles, median of 20 : %7.2f ms\n", bench::median(chosen));
-    std::printf("  a live line to its bubble on screen, median of 20        : %7.2f ms   (target <= 16)\n", bench::median(live));
+    std::printf("  a conversation chosen to its drawn bubbles, median of 20 : %7.2f ms\n",
+                bench::median(chosen));
+    std::printf("  a live line to its bubble on screen, median of 20        : %7.2f ms   (target <= 16)\n",
+                bench::median(live));
     std::printf("  a live line, longest                                     : %7.2f ms\n",
                 *std::max_element(live.begin(), live.end()));
     return 0;

@@ -42,7 +42,8 @@ Window {
 }
 )",
                       QUrl(QStringLiteral("qrc:/dock_bench.qml")));
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("alerting"), alerting}}));
+    std::unique_ptr<QObject> root(
+        component.createWithInitialProperties({{QStringLiteral("alerting"), alerting}}));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -52,7 +53,8 @@ Window {
     bench::runFor(1500); // the first frames and the flash behind us
 
     Result result;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++result.frames; }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&] { ++result.frames; }, Qt::DirectConnection);
     result.cpuPerSecond = bench::cpuPerSecondWhileRunning(seconds * 1000);
     return result;
 }

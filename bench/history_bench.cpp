@@ -18,7 +18,8 @@
 
 namespace {
 QByteArray fiveHundredPages() {
-    const char *types[] = {"Doctor Needed", "Hygienist Needed", "Assistant Needed", "Patient Ready", "Nitrous Needed"};
+    const char *types[] = {"Doctor Needed", "Hygienist Needed", "Assistant Needed", "Patient Ready",
+                           "Nitrous Needed"};
     const char *colors[] = {"#C62828", "#1565C0", "#2E7D32", "#6A1B9A", "#EF6C00"};
     Json pages = Json::array();
     const QDateTime start(QDate(2026, 3, 1), QTime(8, 0));
@@ -40,9 +41,8 @@ int main(int argc, char *argv[]) {
 
     // The floor: reading the answer alone.
     qsizetype read = 0;
-    const QList<double> parse = bench::timesMs(51, [&] {
-        read = PageHistory::readPages(parseJsonBody(body), QDateTime::currentDateTime()).size();
-    });
+    const QList<double> parse = bench::timesMs(
+        51, [&] { read = PageHistory::readPages(parseJsonBody(body), QDateTime::currentDateTime()).size(); });
     if (read != 500)
         return 1;
 
@@ -106,7 +106,8 @@ Window {
     std::printf("Page History, 500 pages, 1100x700, software renderer\n");
     std::printf("  reading the answer (JSON and entries), median of 51 : %7.2f ms\n", bench::median(parse));
     std::printf("  answer to drawn list, median of 11                   : %7.2f ms\n", bench::median(drawn));
-    std::printf("  keystroke to redrawn list, median of 40              : %7.2f ms\n", bench::median(keystroke));
+    std::printf("  keystroke to redrawn list, median of 40              : %7.2f ms\n",
+                bench::median(keystroke));
     std::printf("  keystroke to redrawn list, longest                   : %7.2f ms   (target <= 16)\n",
                 *std::max_element(keystroke.begin(), keystroke.end()));
     return 0;

@@ -152,7 +152,8 @@ int main(int argc, char *argv[]) {
         if (t.tag == "name") {
             const auto name = renamed(t.data, args[3], args[4], &changed);
             if (!name) {
-                std::fprintf(stderr, "rename_font: the name table of %s is not readable\n", qPrintable(args[1]));
+                std::fprintf(stderr, "rename_font: the name table of %s is not readable\n",
+                             qPrintable(args[1]));
                 return 1;
             }
             t.data = *name;
@@ -160,7 +161,8 @@ int main(int argc, char *argv[]) {
         tables << t;
     }
     if (changed == 0) {
-        std::fprintf(stderr, "rename_font: %s has no name \"%s\"\n", qPrintable(args[1]), qPrintable(args[3]));
+        std::fprintf(stderr, "rename_font: %s has no name \"%s\"\n", qPrintable(args[1]),
+                     qPrintable(args[3]));
         return 1;
     }
     const QByteArray out = fontWith(font, tables);

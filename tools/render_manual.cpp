@@ -26,7 +26,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString version = QString::fromLocal8Bit(argv[3]);
-    const QString markdown = QString::fromUtf8(source.readAll()).replace(QStringLiteral("@VERSION@"), version);
+    const QString markdown =
+        QString::fromUtf8(source.readAll()).replace(QStringLiteral("@VERSION@"), version);
 
     QPdfWriter writer(QString::fromLocal8Bit(argv[2]));
     writer.setPageSize(QPageSize(QPageSize::A4));

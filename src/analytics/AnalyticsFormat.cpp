@@ -197,13 +197,14 @@ std::optional<QList<Row>> section(const Json &summary, const char *key, Read rea
 } // namespace
 
 std::optional<QList<ResponseRow>> responses(const Json &summary) {
-    return section<ResponseRow>(summary, "avg_response_seconds", [](const Json &e) -> std::optional<ResponseRow> {
-        const auto name = text(e, "name");
-        const Json *avg = member(e, "avg_seconds");
-        if (!name || (avg && !avg->is_number()))
-            return std::nullopt;
-        return ResponseRow{*name, avg ? avg->get<double>() : 0.0, printedMember(e, "total")};
-    });
+    return section<ResponseRow>(
+        summary, "avg_response_seconds", [](const Json &e) -> std::optional<ResponseRow> {
+            const auto name = text(e, "name");
+            const Json *avg = member(e, "avg_seconds");
+            if (!name || (avg && !avg->is_number()))
+                return std::nullopt;
+            return ResponseRow{*name, avg ? avg->get<double>() : 0.0, printedMember(e, "total")};
+        });
 }
 
 std::optional<QStringList> insights(const Json &summary) {

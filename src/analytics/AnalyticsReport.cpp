@@ -12,12 +12,12 @@ namespace AnalyticsReport {
 
 QString levelRole(double seconds) {
     switch (responseLevel(seconds)) {
-    case ResponseLevel::Danger:
-        return QStringLiteral("danger");
-    case ResponseLevel::Warning:
-        return QStringLiteral("warning");
-    case ResponseLevel::Success:
-        break;
+        case ResponseLevel::Danger:
+            return QStringLiteral("danger");
+        case ResponseLevel::Warning:
+            return QStringLiteral("warning");
+        case ResponseLevel::Success:
+            break;
     }
     return QStringLiteral("success");
 }
@@ -25,16 +25,19 @@ QString levelRole(double seconds) {
 namespace {
 QVariantMap card(const QString &label, const QString &icon, const QString &value, const QString &sub,
                  const QString &accent) {
-    return {{QStringLiteral("label"), label}, {QStringLiteral("icon"), icon}, {QStringLiteral("value"), value},
-            {QStringLiteral("sub"), sub}, {QStringLiteral("accent"), accent}};
+    return {{QStringLiteral("label"), label},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("value"), value},
+            {QStringLiteral("sub"), sub},
+            {QStringLiteral("accent"), accent}};
 }
 
 QVariantList cards(const Json &summary) {
     QVariantList out;
     out << card(QStringLiteral("Today"), QStringLiteral("campaign"), QString::number(today(summary)),
                 QStringLiteral("pages sent"), QStringLiteral("silver"));
-    out << card(QStringLiteral("This Week"), QStringLiteral("calendar_today"), QString::number(thisWeek(summary)),
-                QStringLiteral("pages sent"), QStringLiteral("info"));
+    out << card(QStringLiteral("This Week"), QStringLiteral("calendar_today"),
+                QString::number(thisWeek(summary)), QStringLiteral("pages sent"), QStringLiteral("info"));
     const auto rows = responses(summary);
     const auto average = rows ? averageResponse(*rows) : std::nullopt;
     if (average)
@@ -107,9 +110,10 @@ QVariantMap build(const Json &summary) {
         QVariantList list;
         for (qsizetype i = 0; i < rows->size(); ++i) {
             const TrendPoint &p = rows->at(i);
-            list << QVariantMap{{QStringLiteral("count"), p.count},
-                                {QStringLiteral("label"), i % 3 == 0 ? trendDayLabel(p.day).value_or(QString()) : QString()},
-                                {QStringLiteral("tooltip"), pages(p.day, p.count)}};
+            list << QVariantMap{
+                {QStringLiteral("count"), p.count},
+                {QStringLiteral("label"), i % 3 == 0 ? trendDayLabel(p.day).value_or(QString()) : QString()},
+                {QStringLiteral("tooltip"), pages(p.day, p.count)}};
         }
         report.insert(QStringLiteral("trend"), list);
         report.insert(QStringLiteral("trendScaleTop"), trendScaleTop(int(largest(*rows))));
@@ -123,7 +127,8 @@ QVariantMap build(const Json &summary) {
             const int percent = typePercent(t.count, sum);
             QVariantMap row{{QStringLiteral("label"), t.label},
                             {QStringLiteral("detail"), QStringLiteral("%1  (%2%)").arg(t.count).arg(percent)},
-                            {QStringLiteral("fraction"), sum >= 1 ? std::clamp(double(t.count) / double(sum), 0.0, 1.0) : 0.0}};
+                            {QStringLiteral("fraction"),
+                             sum >= 1 ? std::clamp(double(t.count) / double(sum), 0.0, 1.0) : 0.0}};
             putColour(row, t.color);
             list << row;
         }

@@ -72,10 +72,13 @@ QByteArray csv(const Json &summary, const QString &stamp) {
     const Json &responses = array(summary, "avg_response_seconds");
     const Json &insights = array(summary, "insights");
 
-    QStringList lines{QStringLiteral("Mendora Analytics Report"), QStringLiteral("Generated,") + stamp, QString(),
+    QStringList lines{QStringLiteral("Mendora Analytics Report"),
+                      QStringLiteral("Generated,") + stamp,
+                      QString(),
                       QStringLiteral("=== SUMMARY ==="),
                       QStringLiteral("Pages Today,") + countOr0(summary, "today"),
-                      QStringLiteral("Pages This Week,") + countOr0(summary, "this_week"), QString()};
+                      QStringLiteral("Pages This Week,") + countOr0(summary, "this_week"),
+                      QString()};
     const auto section = [&lines](const char *heading, const char *columns, const Json &rows,
                                   std::initializer_list<const char *> keys) {
         lines << QString::fromLatin1(heading) << QString::fromLatin1(columns);
@@ -112,8 +115,8 @@ qreal pt(qreal points) {
 }
 
 const QPageLayout &a4() {
-    static const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(32, 32, 32, 32),
-                                    QPageLayout::Point);
+    static const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                    QMarginsF(32, 32, 32, 32), QPageLayout::Point);
     return layout;
 }
 
@@ -208,10 +211,12 @@ std::unique_ptr<QTextDocument> pdfDocument(const Json &summary, const QString &s
             const auto avg = seconds(row);
             if (!avg)
                 throw WireError("a room's \"avg_seconds\" is not a number");
-            lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*avg), value(row, "total")};
+            lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*avg),
+                                 value(row, "total")};
         }
         w.heading(QStringLiteral("Avg Response Time by Room"));
-        w.table({QStringLiteral("Room"), QStringLiteral("Avg Response"), QStringLiteral("Total Acked")}, lines);
+        w.table({QStringLiteral("Room"), QStringLiteral("Avg Response"), QStringLiteral("Total Acked")},
+                lines);
     }
     if (!insights.empty()) {
         w.heading(QStringLiteral("AI Insights"));

@@ -52,7 +52,8 @@ QString write(const QString &path, const QByteArray &bytes) {
 } // namespace
 
 ReportExporter::Format ReportExporter::csvFormat() {
-    return {QStringLiteral("CSV"), QStringLiteral("csv"), QStringLiteral("text/csv"), true, ReportExport::csv};
+    return {QStringLiteral("CSV"), QStringLiteral("csv"), QStringLiteral("text/csv"), true,
+            ReportExport::csv};
 }
 
 ReportExporter::Format ReportExporter::pdfFormat() {
@@ -79,7 +80,8 @@ QCoro::Task<> ReportExporter::_exportPdf() {
 QCoro::Task<> ReportExporter::_saveCopy() {
     QPointer<ReportExporter> self(this);
     const QString stamp = ReportExport::stamp(now());
-    const QString suggested = QFileInfo(ReportExport::filePath(QString(), stamp, QStringLiteral("pdf"))).fileName();
+    const QString suggested =
+        QFileInfo(ReportExport::filePath(QString(), stamp, QStringLiteral("pdf"))).fileName();
     const QStringList filters{QStringLiteral("PDF report (*.pdf)"), QStringLiteral("CSV data (*.csv)")};
     const QString target = co_await FileSharer::current().chooseSavePath(suggested, filters);
     if (!self)

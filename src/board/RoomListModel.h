@@ -31,16 +31,16 @@ class RoomListModel : public QAbstractListModel {
         SnoozedRole,                   ///< bool
         SnoozedUntilRole,              ///< ms since the epoch, 0 when not snoozed
         ColorRole,                     ///< the card's colour: the page's when alerting, else statusColor
-        StatusLineRole,      ///< the card's status line: alert type, description, "Available" or status
-        DotGlowingRole,      ///< bool: alerting or not available
-        RoomIconRole,        ///< Material icon name for the room's kind
-        AlertIconRole,       ///< Material icon name for the waiting page's type
-        AvailableRole,       ///< bool: the status is "available"
-        WaitedRole,          ///< int: whole seconds the room has been paged, 0 when idle
-        WaitedTextRole,      ///< "{mm}:{ss}" of WaitedRole
-        LateRole,            ///< bool: waiting longer than the late limit
-        CountdownRole,       ///< the snooze countdown ("ZZZ …") while the snooze lies ahead, else ""
-        AccessibleValueRole, ///< what a screen reader hears after the card's name
+        StatusLineRole,       ///< the card's status line: alert type, description, "Available" or status
+        DotGlowingRole,       ///< bool: alerting or not available
+        RoomIconRole,         ///< Material icon name for the room's kind
+        AlertIconRole,        ///< Material icon name for the waiting page's type
+        AvailableRole,        ///< bool: the status is "available"
+        WaitedRole,           ///< int: whole seconds the room has been paged, 0 when idle
+        WaitedTextRole,       ///< "{mm}:{ss}" of WaitedRole
+        LateRole,             ///< bool: waiting longer than the late limit
+        CountdownRole,        ///< the snooze countdown ("ZZZ …") while the snooze lies ahead, else ""
+        AccessibleValueRole,  ///< what a screen reader hears after the card's name
         CompactIconRole,      ///< the compact tile's icon for the waiting page, "" when idle
         CompactTypeRole,      ///< the waiting page's type with underscores as spaces
         CompactCountdownRole, ///< the compact tile's snooze countdown while the snooze lies ahead, else ""

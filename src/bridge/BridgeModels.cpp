@@ -9,36 +9,38 @@ QVariant AppointmentListModel::data(const QModelIndex &index, int role) const {
         return {};
     const BridgeData::Appointment &a = m_appointments.at(index.row());
     switch (role) {
-    case PatientRole:
-        return a.patientName;
-    case RoomRole:
-        return a.roomName;
-    case ProviderRole:
-        return a.provider;
-    case ProcedureRole:
-        return a.procedure;
-    case TimeRole:
-        return a.formattedTime();
-    case StatusRole:
-        return a.status;
-    case LookRole:
-        // Only "in chair" and "complete" have a look of their own.
-        return a.statusCode == 2 ? QStringLiteral("seated")
-                                 : (a.statusCode == 4 ? QStringLiteral("done") : QStringLiteral("waiting"));
-    case SummaryRole: {
-        QStringList parts{a.patientName, a.roomName, a.provider, a.procedure, a.formattedTime(), a.status};
-        parts.removeAll(QString());
-        return parts.join(QStringLiteral(", "));
-    }
-    default:
-        return {};
+        case PatientRole:
+            return a.patientName;
+        case RoomRole:
+            return a.roomName;
+        case ProviderRole:
+            return a.provider;
+        case ProcedureRole:
+            return a.procedure;
+        case TimeRole:
+            return a.formattedTime();
+        case StatusRole:
+            return a.status;
+        case LookRole:
+            // Only "in chair" and "complete" have a look of their own.
+            return a.statusCode == 2
+                       ? QStringLiteral("seated")
+                       : (a.statusCode == 4 ? QStringLiteral("done") : QStringLiteral("waiting"));
+        case SummaryRole: {
+            QStringList parts{a.patientName, a.roomName,        a.provider,
+                              a.procedure,   a.formattedTime(), a.status};
+            parts.removeAll(QString());
+            return parts.join(QStringLiteral(", "));
+        }
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> AppointmentListModel::roleNames() const {
-    return {{PatientRole, "patientName"}, {RoomRole, "roomName"}, {ProviderRole, "provider"},
+    return {{PatientRole, "patientName"}, {RoomRole, "roomName"},  {ProviderRole, "provider"},
             {ProcedureRole, "procedure"}, {TimeRole, "time"},      {StatusRole, "status"},
-            {LookRole, "look"},         {SummaryRole, "summary"}};
+            {LookRole, "look"},           {SummaryRole, "summary"}};
 }
 
 void AppointmentListModel::setAppointments(const QList<BridgeData::Appointment> &appointments) {
@@ -56,12 +58,12 @@ QVariant OperatoryRowModel::data(const QModelIndex &index, int role) const {
         return {};
     const BridgeData::OpMapEntry &row = m_rows.at(index.row());
     switch (role) {
-    case NumberRole:
-        return row.number;
-    case RoomRole:
-        return row.room;
-    default:
-        return {};
+        case NumberRole:
+            return row.number;
+        case RoomRole:
+            return row.room;
+        default:
+            return {};
     }
 }
 
@@ -78,7 +80,8 @@ bool OperatoryRowModel::setData(const QModelIndex &index, const QVariant &value,
 }
 
 Qt::ItemFlags OperatoryRowModel::flags(const QModelIndex &index) const {
-    return index.isValid() ? QAbstractListModel::flags(index) | Qt::ItemIsEditable : QAbstractListModel::flags(index);
+    return index.isValid() ? QAbstractListModel::flags(index) | Qt::ItemIsEditable
+                           : QAbstractListModel::flags(index);
 }
 
 QHash<int, QByteArray> OperatoryRowModel::roleNames() const {

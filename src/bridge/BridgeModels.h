@@ -12,7 +12,16 @@ class AppointmentListModel : public QAbstractListModel {
     QML_ANONYMOUS
 
   public:
-    enum Role { PatientRole = Qt::UserRole + 1, RoomRole, ProviderRole, ProcedureRole, TimeRole, StatusRole, LookRole, SummaryRole };
+    enum Role {
+        PatientRole = Qt::UserRole + 1,
+        RoomRole,
+        ProviderRole,
+        ProcedureRole,
+        TimeRole,
+        StatusRole,
+        LookRole,
+        SummaryRole
+    };
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

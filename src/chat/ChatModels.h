@@ -11,7 +11,16 @@ class ConversationListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
   public:
-    enum Role { UserIdRole = Qt::UserRole + 1, UserNameRole, DisplayNameRole, InitialRole, PreviewRole, UnreadRole, BadgeRole, SelectedRole };
+    enum Role {
+        UserIdRole = Qt::UserRole + 1,
+        UserNameRole,
+        DisplayNameRole,
+        InitialRole,
+        PreviewRole,
+        UnreadRole,
+        BadgeRole,
+        SelectedRole
+    };
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -36,7 +45,14 @@ class MessageListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
   public:
-    enum Role { UserNameRole = Qt::UserRole + 1, DisplayNameRole, InitialRole, MessageRole, TimeRole, MineRole };
+    enum Role {
+        UserNameRole = Qt::UserRole + 1,
+        DisplayNameRole,
+        InitialRole,
+        MessageRole,
+        TimeRole,
+        MineRole
+    };
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

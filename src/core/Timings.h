@@ -26,20 +26,20 @@ struct Timings {
     std::chrono::milliseconds windowModeDelay{800};  // the stored view mode's window, after opening
     std::chrono::milliseconds dockBubble{6000};      // the dock's alert bubble for a new leading colour
     std::chrono::milliseconds profileDeadline{8000}; // the display name sent to the server
-    std::chrono::milliseconds historyDeadline{10000}; // the page history
-    std::chrono::milliseconds chatDeadline{8000};     // chat history, user list, send and sign-in, each
-    std::chrono::milliseconds analyticsDeadline{10000}; // the analytics summary
-    std::chrono::milliseconds analyticsRefresh{120000}; // the analytics summary again, while shown
+    std::chrono::milliseconds historyDeadline{10000};     // the page history
+    std::chrono::milliseconds chatDeadline{8000};         // chat history, user list, send and sign-in, each
+    std::chrono::milliseconds analyticsDeadline{10000};   // the analytics summary
+    std::chrono::milliseconds analyticsRefresh{120000};   // the analytics summary again, while shown
     std::chrono::milliseconds bridgeStatusDeadline{8000}; // the Open Dental bridge's status
     std::chrono::milliseconds bridgeDeadline{12000};      // its schedule, and saving or testing its settings
     std::chrono::milliseconds bridgeSnack{3000};          // the bridge's save messages on screen
-    std::chrono::milliseconds savedLook{2000};       // a "Saved!" button and its message
-    std::chrono::milliseconds previewLook{1400};     // a tone card's playing look after a preview
-    std::chrono::milliseconds voicePause{2000};      // voice paging stops listening after this silence
-    std::chrono::milliseconds voiceLimit{8000};      // and in any case this long after it started
-    std::chrono::milliseconds updateCheckDelay{5000};    // the version manifest is asked for after this
-    std::chrono::milliseconds updateCheckDeadline{8000}; // and waited for this long at most
-    std::chrono::milliseconds updateStall{30000};        // an installer download with no byte for this long fails
+    std::chrono::milliseconds savedLook{2000};            // a "Saved!" button and its message
+    std::chrono::milliseconds previewLook{1400};          // a tone card's playing look after a preview
+    std::chrono::milliseconds voicePause{2000};           // voice paging stops listening after this silence
+    std::chrono::milliseconds voiceLimit{8000};           // and in any case this long after it started
+    std::chrono::milliseconds updateCheckDelay{5000};     // the version manifest is asked for after this
+    std::chrono::milliseconds updateCheckDeadline{8000};  // and waited for this long at most
+    std::chrono::milliseconds updateStall{30000}; // an installer download with no byte for this long fails
     std::chrono::milliseconds updateProgressRedraw{250}; // the download dialog's figures, at least this often
     std::chrono::milliseconds updateCompleteLook{1000};  // "Download complete" before the app closes
     std::chrono::milliseconds updateErrorSnack{8000};    // "Update error: …" on screen

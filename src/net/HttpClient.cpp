@@ -109,7 +109,8 @@ QCoro::Task<HttpResponse> HttpClient::download(HttpRequest request, QIODevice *s
     QTimer stall;
     stall.setSingleShot(true);
     QObject::connect(&stall, &QTimer::timeout, reply, [&failure, reply, &request] {
-        failure = QStringLiteral("Download stalled: no data for %1 seconds").arg(secondsText(request.deadline));
+        failure =
+            QStringLiteral("Download stalled: no data for %1 seconds").arg(secondsText(request.deadline));
         reply->abort();
     });
     const auto restartStall = [&stall, &request] {

@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <chrono>
-
 #include <cmath>
 #include <limits>
 
@@ -75,7 +74,8 @@ class LocalOffsets {
         auto it = m_days.constFind(day);
         if (it == m_days.cend()) {
             const int first = QDateTime::fromMSecsSinceEpoch(day * kDayMs, Qt::LocalTime).offsetFromUtc();
-            const int last = QDateTime::fromMSecsSinceEpoch((day + 1) * kDayMs - 1, Qt::LocalTime).offsetFromUtc();
+            const int last =
+                QDateTime::fromMSecsSinceEpoch((day + 1) * kDayMs - 1, Qt::LocalTime).offsetFromUtc();
             it = m_days.insert(day, first == last ? std::optional<int>(first) : std::nullopt);
         }
         return *it;
@@ -154,8 +154,8 @@ std::optional<QDateTime> quickIsoDateTime(const QString &text) {
         }
     }
     const QDate date(year, month, day);
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || !date.isValid() || hour > 23 || minute > 59 ||
-        second > 59)
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || !date.isValid() || hour > 23 ||
+        minute > 59 || second > 59)
         return std::nullopt;
     const qint64 writtenMs = (date.toJulianDay() - kUnixEpochJulianDay) * kDayMs +
                              ((hour * 60 + minute) * 60 + second) * 1000LL + msec;

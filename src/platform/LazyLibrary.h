@@ -21,9 +21,10 @@ class LazyLibrary {
         function = reinterpret_cast<F *>(m_library.resolve(symbol));
         if (!function && m_error.isEmpty()) {
             // Qt says why a library did not load, but not which function a loaded one lacks.
-            m_error = m_library.isLoaded()
-                ? QStringLiteral("%1 has no function %2").arg(m_library.fileName(), QLatin1String(symbol))
-                : m_library.errorString();
+            m_error =
+                m_library.isLoaded()
+                    ? QStringLiteral("%1 has no function %2").arg(m_library.fileName(), QLatin1String(symbol))
+                    : m_library.errorString();
         }
         return function != nullptr;
     }

@@ -4,7 +4,6 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <qcoroprocess.h>
 
 namespace {
@@ -40,7 +39,7 @@ QCoro::Task<bool> SystemOpener::canOpen(QUrl url) {
     QProcess query;
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type});
     co_await qCoro(query).waitForFinished(3000);
-    co_return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+    co_return query.exitStatus() == QProcess::NormalExit &&query.exitCode() == 0 &&
         !query.readAllStandardOutput().trimmed().isEmpty();
 #else
     co_return true; // the system's own opener reports what it cannot open

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-
 /// @brief Trims white space at both ends, drops one trailing "/" and puts the scheme in lower case;
 /// nothing else changes.
 QString normalizeServerAddress(const QString &typed);

@@ -39,7 +39,8 @@ constexpr std::array<Tone, 4> kTones{{
 }};
 
 bool isTone(const QString &id) {
-    return std::any_of(kTones.begin(), kTones.end(), [&](const Tone &t) { return id == QLatin1String(t.id); });
+    return std::any_of(kTones.begin(), kTones.end(),
+                       [&](const Tone &t) { return id == QLatin1String(t.id); });
 }
 } // namespace
 
@@ -184,7 +185,8 @@ void SoundSettingsController::preview(const QString &tone) {
 
 void SoundSettingsController::saveFromButton() {
     _savePrefs();
-    Q_EMIT snack(QStringLiteral("Settings saved"), QColor(0xFF1E1E1Eu), int(m_time.timings.savedLook.count()));
+    Q_EMIT snack(QStringLiteral("Settings saved"), QColor(0xFF1E1E1Eu),
+                 int(m_time.timings.savedLook.count()));
 }
 
 void SoundSettingsController::close() {
@@ -204,7 +206,8 @@ void SoundSettingsController::_savePrefs() {
     p.setInt(PrefKeys::quietEndHour, m_endHour);
     p.setInt(PrefKeys::quietEndMin, m_endMinute);
     for (const Role &r : kRoles)
-        p.setString(PrefKeys::chimeRole(QString::fromLatin1(r.id)), m_roleTones.value(QString::fromLatin1(r.id)));
+        p.setString(PrefKeys::chimeRole(QString::fromLatin1(r.id)),
+                    m_roleTones.value(QString::fromLatin1(r.id)));
     AudioService &audio = AudioService::instance();
     audio.setVolume(m_volume);
     audio.setSoundEnabled(m_soundOn);

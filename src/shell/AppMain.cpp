@@ -1,12 +1,12 @@
 #include "shell/AppMain.h"
 
 #include "audio/AudioService.h"
-#include "platform/PocketSphinxRecognizer.h"
 #include "audio/Speech.h"
 #include "core/FailureReport.h"
 #include "core/StartupTrace.h"
 #include "platform/NativeWindow.h"
 #include "platform/PixelPack.h"
+#include "platform/PocketSphinxRecognizer.h"
 #include "platform/RendererChoice.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
@@ -64,9 +64,10 @@ void registerEmbeddedFonts() {
     for (const char *file :
          {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MendoraIcons-Regular.ttf"}) {
         const QResource resource(QStringLiteral(":/fonts/%1").arg(QLatin1String(file)));
-        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
-            : resource.uncompressedData();
+        const QByteArray data =
+            resource.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+                : resource.uncompressedData();
         if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning() << "Mendora: font missing from resources:" << file;
     }
@@ -211,7 +212,8 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
 
     // 12. Speech, and the recogniser voice paging shares (its model loads when a dashboard opens).
     co_await Speaking::_initTts();
-    SpeechRecognizer::install(new PocketSphinxRecognizer(PocketSphinxRecognizer::Input::Microphone, {}, qApp));
+    SpeechRecognizer::install(
+        new PocketSphinxRecognizer(PocketSphinxRecognizer::Input::Microphone, {}, qApp));
     startupMark("speech");
 
     // 13. The application root.

@@ -61,5 +61,5 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     QTimer m_windowModeTimer;
     bool m_dockExpanded = false;
     QPoint m_dockPlacedAt; // where docking last put the window
-    QTimer m_expandGuard; // running for the 300 ms after an expansion starts
+    QTimer m_expandGuard;  // running for the 300 ms after an expansion starts
 };

@@ -19,14 +19,22 @@ class AnalyticsTest : public QObject {
         QTest::addColumn<int>("hour");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("label"); // under an hour chart bar
-        QTest::newRow("midnight") << 0 << "12a" << "12a";
-        QTest::newRow("one") << 1 << "1a" << "";
-        QTest::newRow("eleven") << 11 << "11a" << "";
-        QTest::newRow("noon") << 12 << "12p" << "12p";
-        QTest::newRow("one pm") << 13 << "1p" << "";
-        QTest::newRow("two pm, unlabelled") << 14 << "2p" << "";
-        QTest::newRow("three pm") << 15 << "3p" << "3p";
-        QTest::newRow("eleven pm") << 23 << "11p" << "";
+        QTest::newRow("midnight") << 0 << "12a"
+                                  << "12a";
+        QTest::newRow("one") << 1 << "1a"
+                             << "";
+        QTest::newRow("eleven") << 11 << "11a"
+                                << "";
+        QTest::newRow("noon") << 12 << "12p"
+                              << "12p";
+        QTest::newRow("one pm") << 13 << "1p"
+                                << "";
+        QTest::newRow("two pm, unlabelled") << 14 << "2p"
+                                            << "";
+        QTest::newRow("three pm") << 15 << "3p"
+                                  << "3p";
+        QTest::newRow("eleven pm") << 23 << "11p"
+                                   << "";
     }
     void hours() {
         QFETCH(int, hour);
@@ -41,14 +49,22 @@ class AnalyticsTest : public QObject {
         QTest::addColumn<QString>("truncating");
         QTest::addColumn<QString>("rounding");
         QTest::addColumn<int>("level");
-        QTest::newRow("59.6 s") << 59.6 << "59s" << "60s" << int(ResponseLevel::Success);
-        QTest::newRow("45.7 s") << 45.7 << "45s" << "46s" << int(ResponseLevel::Success);
-        QTest::newRow("90 s: success") << 90.0 << "1.5m" << "1.5m" << int(ResponseLevel::Success);
-        QTest::newRow("100 s") << 100.0 << "1.7m" << "1.7m" << int(ResponseLevel::Warning);
-        QTest::newRow("175 s") << 175.0 << "2.9m" << "2.9m" << int(ResponseLevel::Warning);
-        QTest::newRow("180 s: warning") << 180.0 << "3.0m" << "3.0m" << int(ResponseLevel::Warning);
-        QTest::newRow("250 s") << 250.0 << "4.2m" << "4.2m" << int(ResponseLevel::Danger);
-        QTest::newRow("none") << 0.0 << "0s" << "0s" << int(ResponseLevel::Success);
+        QTest::newRow("59.6 s") << 59.6 << "59s"
+                                << "60s" << int(ResponseLevel::Success);
+        QTest::newRow("45.7 s") << 45.7 << "45s"
+                                << "46s" << int(ResponseLevel::Success);
+        QTest::newRow("90 s: success") << 90.0 << "1.5m"
+                                       << "1.5m" << int(ResponseLevel::Success);
+        QTest::newRow("100 s") << 100.0 << "1.7m"
+                               << "1.7m" << int(ResponseLevel::Warning);
+        QTest::newRow("175 s") << 175.0 << "2.9m"
+                               << "2.9m" << int(ResponseLevel::Warning);
+        QTest::newRow("180 s: warning") << 180.0 << "3.0m"
+                                        << "3.0m" << int(ResponseLevel::Warning);
+        QTest::newRow("250 s") << 250.0 << "4.2m"
+                               << "4.2m" << int(ResponseLevel::Danger);
+        QTest::newRow("none") << 0.0 << "0s"
+                              << "0s" << int(ResponseLevel::Success);
     }
     void seconds() {
         QFETCH(double, seconds);
@@ -63,11 +79,16 @@ class AnalyticsTest : public QObject {
     void shortRoomNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shortName");
-        QTest::newRow("two words") << "Operatory 3" << "O3";
-        QTest::newRow("one long word") << "Reception" << "Recep";
-        QTest::newRow("three words") << "Hygiene Room 2" << "HRoom";
-        QTest::newRow("five or fewer") << "Op 1" << "Op 1";
-        QTest::newRow("exactly five") << "X-Ray" << "X-Ray";
+        QTest::newRow("two words") << "Operatory 3"
+                                   << "O3";
+        QTest::newRow("one long word") << "Reception"
+                                       << "Recep";
+        QTest::newRow("three words") << "Hygiene Room 2"
+                                     << "HRoom";
+        QTest::newRow("five or fewer") << "Op 1"
+                                       << "Op 1";
+        QTest::newRow("exactly five") << "X-Ray"
+                                      << "X-Ray";
     }
     void shortRoomNames() {
         QFETCH(QString, name);
@@ -85,7 +106,8 @@ class AnalyticsTest : public QObject {
         QCOMPARE(trendScaleTop(10), 13.0);
         QCOMPARE(roomChartHeight(12), 480);
         QCOMPARE(roomChartHeight(3), 180);
-        QCOMPARE(trendDayLabel(QStringLiteral("2025-03-07")), std::optional<QString>(QStringLiteral("03/07")));
+        QCOMPARE(trendDayLabel(QStringLiteral("2025-03-07")),
+                 std::optional<QString>(QStringLiteral("03/07")));
         QCOMPARE(trendDayLabel(QStringLiteral("March 7")), std::nullopt);
         QCOMPARE(typePercent(3, 4), 75);
         QCOMPARE(typePercent(1, 3), 33);
@@ -100,7 +122,8 @@ class AnalyticsTest : public QObject {
         QCOMPARE(tickStep(13), 3);
         QCOMPARE(tickStep(0.5), 1);
         // A plot from x 10, 100 wide, with four places of 25.
-        const QList<std::pair<double, int>> cases{{9.9, -1}, {10, 0}, {34.9, 0}, {35, 1}, {109.9, 3}, {110, -1}};
+        const QList<std::pair<double, int>> cases{{9.9, -1}, {10, 0},    {34.9, 0},
+                                                  {35, 1},   {109.9, 3}, {110, -1}};
         for (const auto &[x, place] : cases)
             QCOMPARE(slotAt(x, 10, 100, 4), place);
         QCOMPARE(slotAt(50, 10, 100, 0), -1);
@@ -112,20 +135,24 @@ class AnalyticsTest : public QObject {
         QCOMPARE(rooms.at(0).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("O3"));
         QCOMPARE(rooms.at(0).toMap().value(QStringLiteral("color")).value<QColor>(), QColor(0xFF1565C0));
         QVERIFY(!rooms.at(1).toMap().contains(QStringLiteral("color"))); // unreadable: the palette's info
-        QCOMPARE(rooms.at(1).toMap().value(QStringLiteral("tooltip")).toString(), QStringLiteral("Reception\n2 pages"));
+        QCOMPARE(rooms.at(1).toMap().value(QStringLiteral("tooltip")).toString(),
+                 QStringLiteral("Reception\n2 pages"));
         QCOMPARE(report.value(QStringLiteral("roomScaleTop")).toInt(), 9);
         const QVariantList hours = report.value(QStringLiteral("hours")).toList();
         QCOMPARE(hours.at(0).toMap().value(QStringLiteral("heat")).toDouble(), 0.3); // 3 of the busiest 10
         QCOMPARE(hours.at(1).toMap().value(QStringLiteral("heat")).toDouble(), 1.0);
-        QCOMPARE(hours.at(1).toMap().value(QStringLiteral("tooltip")).toString(), QStringLiteral("3p\n10 pages"));
+        QCOMPARE(hours.at(1).toMap().value(QStringLiteral("tooltip")).toString(),
+                 QStringLiteral("3p\n10 pages"));
         QCOMPARE(report.value(QStringLiteral("hourScaleTop")).toInt(), 13);
         QCOMPARE(report.value(QStringLiteral("trendScaleTop")).toDouble(), 5.0);
         const QVariantList types = report.value(QStringLiteral("types")).toList();
         QCOMPARE(types.at(0).toMap().value(QStringLiteral("fraction")).toDouble(), 0.75);
         const QVariantList responses = report.value(QStringLiteral("responses")).toList();
-        QCOMPARE(responses.at(0).toMap().value(QStringLiteral("level")).toString(), QStringLiteral("warning"));
+        QCOMPARE(responses.at(0).toMap().value(QStringLiteral("level")).toString(),
+                 QStringLiteral("warning"));
         QCOMPARE(responses.at(1).toMap().value(QStringLiteral("level")).toString(), QStringLiteral("danger"));
-        QCOMPARE(responses.at(2).toMap().value(QStringLiteral("acked")).toString(), QStringLiteral("(0 acked)"));
+        QCOMPARE(responses.at(2).toMap().value(QStringLiteral("acked")).toString(),
+                 QStringLiteral("(0 acked)"));
         const QVariantList cards = report.value(QStringLiteral("cards")).toList();
         QCOMPARE(cards.at(2).toMap().value(QStringLiteral("accent")).toString(), QStringLiteral("warning"));
 
@@ -134,7 +161,13 @@ class AnalyticsTest : public QObject {
         quiet["by_hour"] = Json::parse(R"([{"hour": 9, "count": 0}])");
         quiet.erase("by_type");
         const QVariantMap drawn = AnalyticsReport::build(quiet);
-        QCOMPARE(drawn.value(QStringLiteral("hours")).toList().at(0).toMap().value(QStringLiteral("heat")).toDouble(), 0.0);
+        QCOMPARE(drawn.value(QStringLiteral("hours"))
+                     .toList()
+                     .at(0)
+                     .toMap()
+                     .value(QStringLiteral("heat"))
+                     .toDouble(),
+                 0.0);
         QVERIFY(!drawn.contains(QStringLiteral("types")));
         QVERIFY(drawn.contains(QStringLiteral("rooms")));
     }
@@ -166,9 +199,9 @@ class AnalyticsTest : public QObject {
         QCOMPARE(peakHour(s), std::nullopt); // the card is left out
         QVERIFY(responses(s) && responses(s)->isEmpty());
         QCOMPARE(averageResponse(*responses(s)), std::nullopt); // "—", "no ack data"
-        for (const auto &section : {pagesPerRoom(s).has_value(), byHour(s).has_value(),
-                                    dailyTrend(s).has_value(), byType(s).has_value(),
-                                    insights(s).has_value(), bottlenecks(s).has_value()})
+        for (const auto &section :
+             {pagesPerRoom(s).has_value(), byHour(s).has_value(), dailyTrend(s).has_value(),
+              byType(s).has_value(), insights(s).has_value(), bottlenecks(s).has_value()})
             QVERIFY(section);
         QVERIFY(pagesPerRoom(s)->isEmpty());
     }
@@ -177,16 +210,17 @@ class AnalyticsTest : public QObject {
         QTest::addColumn<QByteArray>("change"); // one member of the full summary replaced
         QTest::addColumn<QString>("broken");
         QTest::newRow("rooms missing") << QByteArray(R"({"pages_per_room": null})") << "rooms";
-        QTest::newRow("a room count as text") << QByteArray(R"({"pages_per_room": [{"name": "Op 1", "count": "3"}]})")
-                                              << "rooms";
-        QTest::newRow("a room without a name") << QByteArray(R"({"pages_per_room": [{"count": 3}]})") << "rooms";
+        QTest::newRow("a room count as text")
+            << QByteArray(R"({"pages_per_room": [{"name": "Op 1", "count": "3"}]})") << "rooms";
+        QTest::newRow("a room without a name")
+            << QByteArray(R"({"pages_per_room": [{"count": 3}]})") << "rooms";
         QTest::newRow("an hour of 24") << QByteArray(R"({"by_hour": [{"hour": 24, "count": 1}]})") << "hours";
-        QTest::newRow("a day of two parts") << QByteArray(R"({"daily_trend": [{"day": "03-07", "count": 1}]})")
-                                            << "trend";
+        QTest::newRow("a day of two parts")
+            << QByteArray(R"({"daily_trend": [{"day": "03-07", "count": 1}]})") << "trend";
         QTest::newRow("types a text") << QByteArray(R"({"by_type": "none"})") << "types";
         QTest::newRow("an insight a number") << QByteArray(R"({"insights": [3]})") << "insights";
-        QTest::newRow("a bottleneck without seconds") << QByteArray(R"({"bottlenecks": [{"name": "Op 2"}]})")
-                                                      << "bottlenecks";
+        QTest::newRow("a bottleneck without seconds")
+            << QByteArray(R"({"bottlenecks": [{"name": "Op 2"}]})") << "bottlenecks";
         QTest::newRow("responses missing") << QByteArray(R"({"avg_response_seconds": null})") << "responses";
     }
     void aSectionThatCannotBeDrawnIsNotAvailableAlone() {
@@ -194,13 +228,11 @@ class AnalyticsTest : public QObject {
         QFETCH(QString, broken);
         Json s = Json::parse(kFullSummary);
         s.merge_patch(Json::parse(change.constData()));
-        const QMap<QString, bool> readable{{"rooms", pagesPerRoom(s).has_value()},
-                                           {"hours", byHour(s).has_value()},
-                                           {"trend", dailyTrend(s).has_value()},
-                                           {"types", byType(s).has_value()},
-                                           {"insights", insights(s).has_value()},
-                                           {"bottlenecks", bottlenecks(s).has_value()},
-                                           {"responses", responses(s).has_value()}};
+        const QMap<QString, bool> readable{
+            {"rooms", pagesPerRoom(s).has_value()}, {"hours", byHour(s).has_value()},
+            {"trend", dailyTrend(s).has_value()},   {"types", byType(s).has_value()},
+            {"insights", insights(s).has_value()},  {"bottlenecks", bottlenecks(s).has_value()},
+            {"responses", responses(s).has_value()}};
         for (auto it = readable.begin(); it != readable.end(); ++it)
             QVERIFY2(it.value() == (it.key() != broken), qPrintable(it.key()));
         QCOMPARE(today(s), 12); // the figures still read

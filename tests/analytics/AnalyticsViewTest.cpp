@@ -48,7 +48,10 @@ class AnalyticsViewTest : public QObject {
     }
     QString boxText(const char *box) {
         return item(box)->findChild<QQuickItem *>(QStringLiteral("chartBoxText"))->isVisible()
-                   ? item(box)->findChild<QQuickItem *>(QStringLiteral("chartBoxText"))->property("text").toString()
+                   ? item(box)
+                         ->findChild<QQuickItem *>(QStringLiteral("chartBoxText"))
+                         ->property("text")
+                         .toString()
                    : QString();
     }
     /// The labels drawn under a chart's places, "" where a place has none.
@@ -63,7 +66,8 @@ class AnalyticsViewTest : public QObject {
     /// height of the plot's middle.
     void pointAt(QQuickItem *chart, int index, int count) {
         auto *list = item("analyticsReport");
-        const QPointF inList = chart->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+        const QPointF inList =
+            chart->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
         list->setProperty("contentY", std::max(0.0, inList.y() - 40));
         QVERIFY(ViewHarness::waitForFrame(window));
         QQuickItem *view = chart->findChild<QQuickItem *>();
@@ -74,7 +78,9 @@ class AnalyticsViewTest : public QObject {
     }
     QString tooltip(const char *chart) {
         auto *tip = item(chart)->findChild<QQuickItem *>(QStringLiteral("chartTooltip"));
-        return tip->isVisible() ? tip->findChild<QQuickItem *>(QStringLiteral("chartTooltipText"))->property("text").toString()
+        return tip->isVisible() ? tip->findChild<QQuickItem *>(QStringLiteral("chartTooltipText"))
+                                      ->property("text")
+                                      .toString()
                                 : QString();
     }
 
@@ -103,7 +109,8 @@ class AnalyticsViewTest : public QObject {
         // Mean of 100, 250 and a null counted as 0: 116.7 s.
         QCOMPARE(cards(), (QStringList{"Today: 12, pages sent", "This Week: 57, pages sent",
                                        "Avg Response: 1.9m, per alert", "Busiest Hour: 12a, 9 hist. pages"}));
-        QCOMPARE(shown("summaryValue").at(2)->property("color").value<QColor>(), ThemeService::instance().warning());
+        QCOMPARE(shown("summaryValue").at(2)->property("color").value<QColor>(),
+                 ThemeService::instance().warning());
         QCOMPARE(texts("insightText"), (QStringList{"Op 2 waits longest", "Mornings are busiest"}));
         QCOMPARE(texts("bottleneckText"), QStringList{"Op 2: avg 4.2m response (7 alerts)"});
         QCOMPARE(labelsUnder("roomChart"), (QStringList{"O3", "Recep"}));
@@ -112,7 +119,8 @@ class AnalyticsViewTest : public QObject {
         QCOMPARE(item("roomChartBox")->height(), 180.0);
         QCOMPARE(texts("typeDetail"), (QStringList{"3  (75%)", "1  (25%)"}));
         QCOMPARE(texts("responseTime"), (QStringList{"1.7m", "4.2m", "0s"}));
-        QCOMPARE(shown("responseTime").at(1)->property("color").value<QColor>(), ThemeService::instance().danger());
+        QCOMPARE(shown("responseTime").at(1)->property("color").value<QColor>(),
+                 ThemeService::instance().danger());
         ViewHarness::saveScreenshot(window, QStringLiteral("analytics_report"));
 
         auto *list = item("analyticsReport");
@@ -149,7 +157,8 @@ class AnalyticsViewTest : public QObject {
         QTest::keyClick(window, Qt::Key_Right);
         QTRY_COMPARE(controller()->touchedIndex(), 0);
         QCOMPARE(tooltip("roomChart"), QStringLiteral("Operatory 3\n7 pages"));
-        QCOMPARE(ViewHarness::accessible(rooms)->text(QAccessible::Description), QStringLiteral("Operatory 3, 7 pages"));
+        QCOMPARE(ViewHarness::accessible(rooms)->text(QAccessible::Description),
+                 QStringLiteral("Operatory 3, 7 pages"));
         QTest::keyClick(window, Qt::Key_Right);
         QTRY_COMPARE(controller()->touchedIndex(), 1);
         QTest::keyClick(window, Qt::Key_Right); // stays on the last
@@ -164,7 +173,8 @@ class AnalyticsViewTest : public QObject {
         QVERIFY(trend->hasActiveFocus());
         QQuickItem *list = item("analyticsReport");
         const QRectF shownAt = trend->mapRectToItem(list, QRectF(0, 0, trend->width(), trend->height()));
-        QVERIFY2(shownAt.top() >= 0 && shownAt.bottom() <= list->height(), "the trend chart is scrolled into view");
+        QVERIFY2(shownAt.top() >= 0 && shownAt.bottom() <= list->height(),
+                 "the trend chart is scrolled into view");
         QTest::keyClick(window, Qt::Key_Left); // from none, the last point
         QTRY_COMPARE(tooltip("trendChart"), QStringLiteral("2025-03-07\n2 pages"));
         QTest::keyClick(window, Qt::Key_Escape);
@@ -181,9 +191,11 @@ class AnalyticsViewTest : public QObject {
                                        "Avg Response: —, no ack data"}));
         QVERIFY(shown("insightBanner").isEmpty());
         QVERIFY(shown("bottleneck").isEmpty());
-        QCOMPARE(boxText("roomChartBox"), QStringLiteral("No page data yet — send some alerts to see charts here."));
+        QCOMPARE(boxText("roomChartBox"),
+                 QStringLiteral("No page data yet — send some alerts to see charts here."));
         QCOMPARE(boxText("hourChartBox"), QStringLiteral("No hourly data yet."));
-        QCOMPARE(boxText("trendChartBox"), QStringLiteral("No trend data yet. Send alerts over multiple days to see the trend."));
+        QCOMPARE(boxText("trendChartBox"),
+                 QStringLiteral("No trend data yet. Send alerts over multiple days to see the trend."));
         QCOMPARE(boxText("typeBox"), QStringLiteral("No alert type data yet."));
         QVERIFY(!item("responseBox")->isVisible());
         QVERIFY(!ViewHarness::findText(window, QStringLiteral("Avg Response Time by Room")));
@@ -221,7 +233,8 @@ class AnalyticsViewTest : public QObject {
         server->route("GET /analytics/summary", 503, "busy");
         openAnalytics();
         QVERIFY(item("analyticsError")->isVisible());
-        QCOMPARE(item("analyticsErrorText")->property("text").toString(), QStringLiteral("Server returned 503"));
+        QCOMPARE(item("analyticsErrorText")->property("text").toString(),
+                 QStringLiteral("Server returned 503"));
         QVERIFY(!item("analyticsExportButton")->isVisible()); // nothing to export yet
         ViewHarness::saveScreenshot(window, QStringLiteral("analytics_error"));
 
@@ -242,12 +255,14 @@ class AnalyticsViewTest : public QObject {
         server->route("GET /analytics/summary", 500, "oops");
         // The loading view never shows between the report and the error.
         bool loadingShown = false;
-        QMetaObject::Connection watch = connect(controller(), &AnalyticsController::changed, this,
-                                                [&] { loadingShown = loadingShown || controller()->loading(); });
+        QMetaObject::Connection watch = connect(controller(), &AnalyticsController::changed, this, [&] {
+            loadingShown = loadingShown || controller()->loading();
+        });
         QTRY_VERIFY(item("analyticsError")->isVisible());
         disconnect(watch);
         QVERIFY(!loadingShown);
-        QCOMPARE(item("analyticsErrorText")->property("text").toString(), QStringLiteral("Server returned 500"));
+        QCOMPARE(item("analyticsErrorText")->property("text").toString(),
+                 QStringLiteral("Server returned 500"));
         // The summary from before is still exported from behind the error.
         QVERIFY(item("analyticsExportButton")->isVisible());
         harness.time().timings.analyticsRefresh = Timings{}.analyticsRefresh;
@@ -264,7 +279,8 @@ class AnalyticsViewTest : public QObject {
         ViewHarness::click(item("exportCsvEntry"));
         QTRY_COMPARE(sharer.shared.size(), 1);
         QCOMPARE(sharer.shared.first().mimeType, QStringLiteral("text/csv"));
-        QVERIFY(sharer.shared.first().path.endsWith(QStringLiteral("/mendora_analytics_2026-03-02T09-00-00.csv")));
+        QVERIFY(sharer.shared.first().path.endsWith(
+            QStringLiteral("/mendora_analytics_2026-03-02T09-00-00.csv")));
         QVERIFY(QFile::exists(sharer.shared.first().path));
         QTRY_VERIFY(!sheet()->property("visible").toBool());
         QFile::remove(sharer.shared.first().path);
@@ -278,7 +294,8 @@ class AnalyticsViewTest : public QObject {
         QTRY_COMPARE(sharer.shared.size(), 2);
         QCOMPARE(sharer.shared.last().mimeType, QStringLiteral("application/pdf"));
         QTRY_VERIFY(item("exportNotice")->isVisible());
-        QCOMPARE(item("exportNotice")->property("text").toString(), QStringLiteral("PDF export failed: no share target"));
+        QCOMPARE(item("exportNotice")->property("text").toString(),
+                 QStringLiteral("PDF export failed: no share target"));
         QTRY_VERIFY(!sheet()->property("visible").toBool());
         ViewHarness::saveScreenshot(window, QStringLiteral("analytics_export_failed"));
         QFile::remove(sharer.shared.last().path);
@@ -294,7 +311,8 @@ class AnalyticsViewTest : public QObject {
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(sharer.asked.size(), 1);
         QTRY_VERIFY(QFile::exists(sharer.chosenPath));
-        QTRY_COMPARE(item("exportNotice")->property("text").toString(), QStringLiteral("Saved ") + sharer.chosenPath);
+        QTRY_COMPARE(item("exportNotice")->property("text").toString(),
+                     QStringLiteral("Saved ") + sharer.chosenPath);
         QTRY_VERIFY(!sheet()->property("visible").toBool());
 
         // Dismissed: nothing exported.

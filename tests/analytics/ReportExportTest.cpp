@@ -1,6 +1,7 @@
+#include "analytics/ReportExport.h"
+
 #include "AnalyticsFixtures.h"
 #include "TestEnv.h"
-#include "analytics/ReportExport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,11 +24,12 @@ QByteArray run(const QString &program, const QStringList &arguments, const QByte
 
 /// The CSV as a spreadsheet reads it: Python's csv module, row by row.
 QList<QStringList> readBackWithPython(const QByteArray &csv) {
-    const QByteArray json = run(QStringLiteral("python3"),
-                                {QStringLiteral("-c"),
-                                 QStringLiteral("import csv, io, json, sys; "
-                                                "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read())))))")},
-                                csv);
+    const QByteArray json =
+        run(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv, io, json, sys; "
+                            "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read())))))")},
+            csv);
     QList<QStringList> rows;
     for (const QJsonValue &row : QJsonDocument::fromJson(json).array()) {
         QStringList cells;
@@ -45,7 +47,8 @@ QString pdfText(const QByteArray &pdf, QTemporaryDir &dir) {
     file.open(QIODevice::WriteOnly);
     file.write(pdf);
     file.close();
-    return QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+    return QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
 }
 
 QByteArray pdfOf(const char *summary) {
@@ -68,7 +71,8 @@ class ReportExportTest : public QObject {
     }
 
     void anEmptySummaryGivesEveryHeadingAndNothingUnder() {
-        const QByteArray csv = ReportExport::csv(Json::parse(kEmptySummary), QStringLiteral("2025-03-07T14-05-09"));
+        const QByteArray csv =
+            ReportExport::csv(Json::parse(kEmptySummary), QStringLiteral("2025-03-07T14-05-09"));
         QCOMPARE(csv, QByteArray("Mendora Analytics Report\n"
                                  "Generated,2025-03-07T14-05-09\n"
                                  "\n"
@@ -92,7 +96,8 @@ class ReportExportTest : public QObject {
     }
 
     void csvFieldsStayInTheirColumns() {
-        const QByteArray csv = ReportExport::csv(Json::parse(kExportSummary), QStringLiteral("2025-03-07T14-05-09"));
+        const QByteArray csv =
+            ReportExport::csv(Json::parse(kExportSummary), QStringLiteral("2025-03-07T14-05-09"));
         const QList<QStringList> rows = readBackWithPython(csv);
         QVERIFY2(rows.size() > 20, csv.constData());
         const auto rowAfter = [&rows](const QString &heading, int offset) {
@@ -119,10 +124,11 @@ class ReportExportTest : public QObject {
         QVERIFY(pdf.startsWith("%PDF"));
         const QString text = pdfText(pdf, dir);
         QStringList order;
-        for (const char *line : {"Mendora Analytics Report", "Generated: 2025-03-07T14-05-09", "Summary",
-                                 "Pages Today", "Pages by Room", "Op 1, North", "The \"Blue\" Room",
-                                 "Alert Type Breakdown", "Avg Response Time by Room", "1.6m", "45s", "2.0m",
-                                 "AI Insights", "• Mornings, mostly", "Daily Trend (Last 14 Days)", "2025-03-06"})
+        for (const char *line :
+             {"Mendora Analytics Report", "Generated: 2025-03-07T14-05-09", "Summary", "Pages Today",
+              "Pages by Room", "Op 1, North", "The \"Blue\" Room", "Alert Type Breakdown",
+              "Avg Response Time by Room", "1.6m", "45s", "2.0m", "AI Insights", "• Mornings, mostly",
+              "Daily Trend (Last 14 Days)", "2025-03-06"})
             order << QString::fromUtf8(line);
         qsizetype at = 0;
         for (const QString &line : order) {
@@ -131,7 +137,8 @@ class ReportExportTest : public QObject {
             at = found;
         }
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).contains("No syntax or stream encoding errors"));
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path})
+                    .contains("No syntax or stream encoding errors"));
         // Kept beside the screenshots, to be looked at.
         QFile::remove(QStringLiteral(MENDORA_SCREENSHOT_DIR "/analytics_report.pdf"));
         QFile::copy(path, QStringLiteral(MENDORA_SCREENSHOT_DIR "/analytics_report.pdf"));

@@ -1,10 +1,11 @@
+#include "analytics/ReportExporter.h"
+
 #include "AnalyticsFixtures.h"
 #include "BoardFixtures.h"
 #include "FakeHttpServer.h"
 #include "RecordingSharer.h"
 #include "TestEnv.h"
 #include "analytics/AnalyticsController.h"
-#include "analytics/ReportExporter.h"
 #include "platform/FileSharer.h"
 #include "platform/SystemOpener.h"
 
@@ -12,8 +13,8 @@
 #include <QDBusConnection>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -139,7 +140,8 @@ class ReportExporterTest : public QObject {
         sharer.answer = QStringLiteral("the share dialog went away");
         exporter.exportPdf();
         QTRY_COMPARE(finished.size(), 2);
-        QCOMPARE(failed.last().at(0).toString(), QStringLiteral("PDF export failed: the share dialog went away"));
+        QCOMPARE(failed.last().at(0).toString(),
+                 QStringLiteral("PDF export failed: the share dialog went away"));
 
         // A summary without a list the report reads.
         server->route("GET /analytics/summary", 200, R"({"today": 1})");
@@ -215,7 +217,9 @@ class ReportExporterTest : public QObject {
         QString chosen = QStringLiteral("unset");
         const QString suggested = QStringLiteral("report.pdf");
         const QStringList filters{QStringLiteral("PDF report (*.pdf)"), QStringLiteral("CSV data (*.csv)")};
-        auto ask = [&]() -> QCoro::Task<> { chosen = co_await FileSharer::current().chooseSavePath(suggested, filters); };
+        auto ask = [&]() -> QCoro::Task<> {
+            chosen = co_await FileSharer::current().chooseSavePath(suggested, filters);
+        };
         auto dialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
 
         // The CSV filter chosen and a bare name typed.
@@ -254,7 +258,8 @@ class ReportExporterTest : public QObject {
         SystemOpener::install(&opener);
 
         // No file manager on the bus: the folder opens.
-        QCOMPARE(QCoro::waitFor(FileSharer::current().share(path, QStringLiteral("text/csv"), QString())), QString());
+        QCOMPARE(QCoro::waitFor(FileSharer::current().share(path, QStringLiteral("text/csv"), QString())),
+                 QString());
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 
         // A file manager answers: it shows the file, and nothing else opens.
@@ -262,7 +267,8 @@ class ReportExporterTest : public QObject {
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                    QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-        QCOMPARE(QCoro::waitFor(FileSharer::current().share(path, QStringLiteral("text/csv"), QString())), QString());
+        QCOMPARE(QCoro::waitFor(FileSharer::current().share(path, QStringLiteral("text/csv"), QString())),
+                 QString());
         QCOMPARE(manager.shown, (QList<QStringList>{{QUrl::fromLocalFile(path).toString()}}));
         QCOMPARE(opener.opened.size(), 1);
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));

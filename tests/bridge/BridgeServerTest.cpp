@@ -23,7 +23,9 @@ class BridgeServerTest : public QObject {
 
     QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     BridgeController *controller() { return item("openDentalScreen")->findChild<BridgeController *>(); }
-    QList<QQuickItem *> shown(const char *name) { return ViewHarness::allVisible(window, QString::fromLatin1(name)); }
+    QList<QQuickItem *> shown(const char *name) {
+        return ViewHarness::allVisible(window, QString::fromLatin1(name));
+    }
     bool onScreen(QQuickItem *item) {
         const QRectF at = item->mapRectToScene(item->boundingRect());
         return item->isVisible() && at.left() >= 0 && at.right() <= window->width();
@@ -84,9 +86,10 @@ class BridgeServerTest : public QObject {
         clearPreferences();
         ThemeService::instance().load();
         QVERIFY(od.create());
-        server = std::make_unique<InProcessServer>(std::chrono::minutes(1), [](mendora::server::ServerOptions &o) {
-            o.bridgeSecond = std::chrono::milliseconds(20); // the screen's 5-second polls every 100 ms
-        });
+        server =
+            std::make_unique<InProcessServer>(std::chrono::minutes(1), [](mendora::server::ServerOptions &o) {
+                o.bridgeSecond = std::chrono::milliseconds(20); // the screen's 5-second polls every 100 ms
+            });
         QVERIFY2(server->started(), qPrintable(server->error()));
         signedIn();
     }
@@ -119,12 +122,15 @@ class BridgeServerTest : public QObject {
         }
         QCOMPARE(controller()->connectionText(), QStringLiteral("Connected to OpenDental"));
         QTRY_VERIFY(!controller()->loadingToday() && controller()->appointmentCount() > 0);
-        QCOMPARE(controller()->scheduleHeading(),
-                 QStringLiteral("Today's Schedule  (%1)").arg(OpenDentalTestDb::today().toString(Qt::ISODate)));
+        QCOMPARE(
+            controller()->scheduleHeading(),
+            QStringLiteral("Today's Schedule  (%1)").arg(OpenDentalTestDb::today().toString(Qt::ISODate)));
         const QStringList schedule = cards();
-        QVERIFY2(schedule.contains(QStringLiteral("seated: Garcia, Bobby, Op 1, DOC1, Crown Prep #14, 9:30 AM, In Chair")),
+        QVERIFY2(schedule.contains(
+                     QStringLiteral("seated: Garcia, Bobby, Op 1, DOC1, Crown Prep #14, 9:30 AM, In Chair")),
                  qPrintable(schedule.join(u'\n')));
-        QVERIFY2(schedule.contains(QStringLiteral("done: Smith, John, Op 1, DOC1, Comp Ex, 4BW, 8:00 AM, Complete")),
+        QVERIFY2(schedule.contains(
+                     QStringLiteral("done: Smith, John, Op 1, DOC1, Comp Ex, 4BW, 8:00 AM, Complete")),
                  qPrintable(schedule.join(u'\n')));
         QVERIFY(ViewHarness::wheelIntoView(item("bridgeScheduleHeading")));
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_real_connected"));
@@ -146,7 +152,8 @@ class BridgeServerTest : public QObject {
         clickInView(item("bridgeTestButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->testing(), 15000);
         QVERIFY(!controller()->testOk());
-        QVERIFY2(controller()->testMessage().contains(QStringLiteral("Access denied")), qPrintable(controller()->testMessage()));
+        QVERIFY2(controller()->testMessage().contains(QStringLiteral("Access denied")),
+                 qPrintable(controller()->testMessage()));
         QTRY_VERIFY(item("bridgeTestResult")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_real_wrong_password"));
     }

@@ -88,7 +88,8 @@ class ChatServerTest : public QObject {
         clearPreferences();
         server = std::make_unique<InProcessServer>();
         QVERIFY2(server->started(), qPrintable(server->error()));
-        for (const auto &[login, pin] : {std::pair{"drpatel", "1111"}, {"drlee", "2222"}, {"maria", "3333"}}) {
+        for (const auto &[login, pin] :
+             {std::pair{"drpatel", "1111"}, {"drlee", "2222"}, {"maria", "3333"}}) {
             signIn(QString::fromLatin1(login), QString::fromLatin1(pin));
             if (QTest::currentTestFailed())
                 return;
@@ -102,12 +103,16 @@ class ChatServerTest : public QObject {
     void everyoneHearsEveryoneOnlyTwoHearADirectLine() {
         send(QStringLiteral("drpatel"), QStringLiteral("Everyone"), QStringLiteral("morning all"));
         for (const QString who : {"drpatel", "drlee", "maria"})
-            QTRY_VERIFY2(texts(staff[who].chat->allMessages()).contains(QStringLiteral("morning all")), qPrintable(who));
+            QTRY_VERIFY2(texts(staff[who].chat->allMessages()).contains(QStringLiteral("morning all")),
+                         qPrintable(who));
 
-        send(QStringLiteral("drpatel"), QStringLiteral("Maria Gomez (Hygiene)"), QStringLiteral("pt in chair for you"));
+        send(QStringLiteral("drpatel"), QStringLiteral("Maria Gomez (Hygiene)"),
+             QStringLiteral("pt in chair for you"));
 
-        QTRY_VERIFY(texts(staff["maria"].chat->allMessages()).contains(QStringLiteral("pt in chair for you")));
-        QTRY_VERIFY(texts(staff["drpatel"].chat->allMessages()).contains(QStringLiteral("pt in chair for you")));
+        QTRY_VERIFY(
+            texts(staff["maria"].chat->allMessages()).contains(QStringLiteral("pt in chair for you")));
+        QTRY_VERIFY(
+            texts(staff["drpatel"].chat->allMessages()).contains(QStringLiteral("pt in chair for you")));
         send(QStringLiteral("maria"), QStringLiteral("Dr. Priya Patel"), QStringLiteral("on my way"));
         QTRY_VERIFY(texts(staff["drpatel"].chat->allMessages()).contains(QStringLiteral("on my way")));
         // By now every live line has reached Dr. Lee too, were it sent to him.
@@ -139,14 +144,18 @@ class ChatServerTest : public QObject {
         ChatController &maria = *staff["maria"].chat;
         maria.closeConversation();
         const auto counterOf = [&](const QString &name) {
-            return maria.unread().value(
-                maria.conversations()->index(rowOf(maria, name), 0).data(ConversationListModel::UserIdRole).toLongLong(), 0);
+            return maria.unread().value(maria.conversations()
+                                            ->index(rowOf(maria, name), 0)
+                                            .data(ConversationListModel::UserIdRole)
+                                            .toLongLong(),
+                                        0);
         };
         // The counters count every held line from the colleague to me.
         const auto heldFromPatel = [&] {
-            return int(std::count_if(maria.allMessages().begin(), maria.allMessages().end(), [&](const auto &m) {
-                return m.userName == u"drpatel" && m.recipientUserId == staff["maria"].id;
-            }));
+            return int(
+                std::count_if(maria.allMessages().begin(), maria.allMessages().end(), [&](const auto &m) {
+                    return m.userName == u"drpatel" && m.recipientUserId == staff["maria"].id;
+                }));
         };
         const int before = heldFromPatel();
         for (const QString text : {"one", "two", "three"})

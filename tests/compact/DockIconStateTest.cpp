@@ -1,5 +1,6 @@
-#include "TestEnv.h"
 #include "compact/DockIconState.h"
+
+#include "TestEnv.h"
 
 #include <QSignalSpy>
 

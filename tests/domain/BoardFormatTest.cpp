@@ -157,24 +157,60 @@ class BoardFormatTest : public QObject {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("label");
-        QTest::newRow("Doctor_Needed") << "Doctor_Needed" << "medical_services" << "Doctor Needed";
-        QTest::newRow("Doctor needed") << "Doctor needed" << "medical_services" << "Doctor needed";
-        QTest::newRow("two blanks") << "Doctor  needed" << "notifications_none" << "Doctor  needed";
-        QTest::newRow("not trimmed") << " emergency" << "notifications_none" << " emergency";
-        QTest::newRow("assistant") << "ASSISTANT_NEEDED" << "person_outline" << "ASSISTANT NEEDED";
-        QTest::newRow("hygienist") << "Hygienist Needed" << "sanitizer" << "Hygienist Needed";
-        QTest::newRow("checkout") << "Checkout" << "receipt_long" << "Checkout";
-        QTest::newRow("cleaning") << "cleaning" << "cleaning_services" << "cleaning";
-        QTest::newRow("patient ready") << "Patient_Ready" << "airline_seat_recline_normal" << "Patient Ready";
-        QTest::newRow("camera") << "Camera" << "camera_alt" << "Camera";
-        QTest::newRow("camera_alt") << "camera_alt" << "camera_alt" << "camera alt";
-        QTest::newRow("x-ray") << "X-Ray" << "sensors" << "X-Ray";
-        QTest::newRow("xray") << "XRAY" << "sensors" << "XRAY";
-        QTest::newRow("sensors") << "sensors" << "sensors" << "sensors";
-        QTest::newRow("nitrous") << "Nitrous" << "air" << "Nitrous";
-        QTest::newRow("nitrous needed is not nitrous") << "Nitrous Needed" << "notifications_none" << "Nitrous Needed";
-        QTest::newRow("anesthesia") << "Anesthesia" << "vaccines" << "Anesthesia";
-        QTest::newRow("anything else") << "Lunch" << "notifications_none" << "Lunch";
+        QTest::newRow("Doctor_Needed") << "Doctor_Needed"
+                                       << "medical_services"
+                                       << "Doctor Needed";
+        QTest::newRow("Doctor needed") << "Doctor needed"
+                                       << "medical_services"
+                                       << "Doctor needed";
+        QTest::newRow("two blanks") << "Doctor  needed"
+                                    << "notifications_none"
+                                    << "Doctor  needed";
+        QTest::newRow("not trimmed") << " emergency"
+                                     << "notifications_none"
+                                     << " emergency";
+        QTest::newRow("assistant") << "ASSISTANT_NEEDED"
+                                   << "person_outline"
+                                   << "ASSISTANT NEEDED";
+        QTest::newRow("hygienist") << "Hygienist Needed"
+                                   << "sanitizer"
+                                   << "Hygienist Needed";
+        QTest::newRow("checkout") << "Checkout"
+                                  << "receipt_long"
+                                  << "Checkout";
+        QTest::newRow("cleaning") << "cleaning"
+                                  << "cleaning_services"
+                                  << "cleaning";
+        QTest::newRow("patient ready") << "Patient_Ready"
+                                       << "airline_seat_recline_normal"
+                                       << "Patient Ready";
+        QTest::newRow("camera") << "Camera"
+                                << "camera_alt"
+                                << "Camera";
+        QTest::newRow("camera_alt") << "camera_alt"
+                                    << "camera_alt"
+                                    << "camera alt";
+        QTest::newRow("x-ray") << "X-Ray"
+                               << "sensors"
+                               << "X-Ray";
+        QTest::newRow("xray") << "XRAY"
+                              << "sensors"
+                              << "XRAY";
+        QTest::newRow("sensors") << "sensors"
+                                 << "sensors"
+                                 << "sensors";
+        QTest::newRow("nitrous") << "Nitrous"
+                                 << "air"
+                                 << "Nitrous";
+        QTest::newRow("nitrous needed is not nitrous") << "Nitrous Needed"
+                                                       << "notifications_none"
+                                                       << "Nitrous Needed";
+        QTest::newRow("anesthesia") << "Anesthesia"
+                                    << "vaccines"
+                                    << "Anesthesia";
+        QTest::newRow("anything else") << "Lunch"
+                                       << "notifications_none"
+                                       << "Lunch";
     }
     void compactAlertIcons() {
         QFETCH(QString, type);

@@ -60,8 +60,9 @@ class HelpViewTest : public QObject {
     }
 
     void showsTheCardsInFixedColours() {
-        for (const char *text : {"User Manual (PDF)", "Quick Start", "Support", "Tap any room card to send a page!",
-                                 MENDORA_SUPPORT_EMAIL, MENDORA_SUPPORT_PHONE, MENDORA_VENDOR_WEBSITE})
+        for (const char *text :
+             {"User Manual (PDF)", "Quick Start", "Support", "Tap any room card to send a page!",
+              MENDORA_SUPPORT_EMAIL, MENDORA_SUPPORT_PHONE, MENDORA_VENDOR_WEBSITE})
             QVERIFY2(ViewHarness::findText(window, QString::fromUtf8(text)), text);
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
@@ -87,22 +88,26 @@ class HelpViewTest : public QObject {
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), bytes);
         }
-        QVERIFY(!ViewHarness::findText(window, QStringLiteral("Could not open PDF: No PDF viewer available.")));
+        QVERIFY(
+            !ViewHarness::findText(window, QStringLiteral("Could not open PDF: No PDF viewer available.")));
     }
 
     void withoutAPdfViewerItSaysSo() {
         opener.hasProgram = false;
         ViewHarness::click(item("openManualButton"));
-        QTRY_VERIFY(ViewHarness::findText(window, QStringLiteral("Could not open PDF: No PDF viewer available.")));
+        QTRY_VERIFY(
+            ViewHarness::findText(window, QStringLiteral("Could not open PDF: No PDF viewer available.")));
         QVERIFY(opener.opened.isEmpty());
     }
 
     void linksGoToTheSystem_data() {
         QTest::addColumn<QByteArray>("control");
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("online manual") << QByteArray("onlineManualButton") << QUrl(MENDORA_VENDOR_WEBSITE "/help");
+        QTest::newRow("online manual")
+            << QByteArray("onlineManualButton") << QUrl(MENDORA_VENDOR_WEBSITE "/help");
         QTest::newRow("email") << QByteArray("emailRow") << QUrl("mailto:" MENDORA_SUPPORT_EMAIL);
-        QTest::newRow("phone") << QByteArray("phoneRow") << QUrl(QStringLiteral("tel:" MENDORA_SUPPORT_PHONE).remove(u' '));
+        QTest::newRow("phone") << QByteArray("phoneRow")
+                               << QUrl(QStringLiteral("tel:" MENDORA_SUPPORT_PHONE).remove(u' '));
         QTest::newRow("website") << QByteArray("websiteRow") << QUrl(MENDORA_VENDOR_WEBSITE);
     }
     void linksGoToTheSystem() {
@@ -138,8 +143,9 @@ class HelpViewTest : public QObject {
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         // Typeset ligatures ("ﬁ") read back as their letters.
-        const QString body =
-            QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+        const QString body = QString::fromUtf8(text.readAllStandardOutput())
+                                 .normalized(QString::NormalizationForm_KC)
+                                 .simplified();
         QFile source(QStringLiteral(MENDORA_MANUAL_SOURCE));
         QVERIFY(source.open(QIODevice::ReadOnly));
         int headings = 0;

@@ -5,7 +5,6 @@
 #include "history/HistoryController.h"
 #include "ui/ThemeService.h"
 
-
 /// Page History through the window: opened from the dashboard's title bar, searched by typing,
 /// cleared, reloaded by pulling the list down and by F5.
 class HistoryViewTest : public QObject {
@@ -71,7 +70,8 @@ class HistoryViewTest : public QObject {
         QCOMPARE(controller()->query(), QStringLiteral("op"));
         ViewHarness::typeText(window, QStringLiteral("x \"1\""));
         QTRY_VERIFY(item("historyEmpty")->isVisible());
-        QCOMPARE(item("historyEmpty")->property("text").toString(), QStringLiteral("No results for \"opx \"1\"\""));
+        QCOMPARE(item("historyEmpty")->property("text").toString(),
+                 QStringLiteral("No results for \"opx \"1\"\""));
         QVERIFY(!item("historyList")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("history_no_results"));
 

@@ -1,8 +1,9 @@
+#include "history/PageHistory.h"
+
 #include "FakeHttpServer.h"
 #include "HistoryFixtures.h"
 #include "TestEnv.h"
 #include "history/HistoryController.h"
-#include "history/PageHistory.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -10,7 +11,9 @@
 namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(10, 0));
 
-Json json(const char *text) { return Json::parse(text); }
+Json json(const char *text) {
+    return Json::parse(text);
+}
 } // namespace
 
 /// The history's reading of the server's answer, its times, colours and search, and its loads.
@@ -22,8 +25,8 @@ class PageHistoryTest : public QObject {
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<QString>("shown");
         QTest::newRow("morning") << QDateTime(QDate(2026, 3, 5), QTime(9, 7)) << "Mar 5 9:07 AM";
-        QTest::newRow("last minute of the year") << QDateTime(QDate(2025, 12, 31), QTime(23, 59))
-                                                 << "Dec 31 11:59 PM";
+        QTest::newRow("last minute of the year")
+            << QDateTime(QDate(2025, 12, 31), QTime(23, 59)) << "Dec 31 11:59 PM";
         QTest::newRow("midnight is 12 AM") << QDateTime(QDate(2026, 1, 9), QTime(0, 0)) << "Jan 9 12:00 AM";
         QTest::newRow("noon is 12 PM") << QDateTime(QDate(2026, 7, 20), QTime(12, 5)) << "Jul 20 12:05 PM";
     }
@@ -50,8 +53,7 @@ class PageHistoryTest : public QObject {
     }
 
     void answersAreReadWithTheirFallbackKeys() {
-        const QList<PageEntry> pages = PageHistory::readPages(Json::parse(kMixedAnswer),
-                                                                  kNow);
+        const QList<PageEntry> pages = PageHistory::readPages(Json::parse(kMixedAnswer), kNow);
         QCOMPARE(pages.size(), 4);
         // Newest first: the entry without any time is dated at the moment of reading.
         QCOMPARE(pages[0].createdAt, kNow);
@@ -65,11 +67,12 @@ class PageHistoryTest : public QObject {
         QCOMPARE(pages[1].createdAt, QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
         QCOMPARE(pages[2].room, QStringLiteral("Op 1"));
         QVERIFY(pages[2].acknowledged);
-        QCOMPARE(pages[3].room, QStringLiteral("Lab")); // "room" null: "room_name"
+        QCOMPARE(pages[3].room, QStringLiteral("Lab"));                           // "room" null: "room_name"
         QCOMPARE(pages[3].createdAt, QDateTime(QDate(2026, 3, 4), QTime(16, 0))); // "created_at" null: "ts"
 
         // A bare list is read the same; an unreadable time reads as now.
-        const QList<PageEntry> list = PageHistory::readPages(json(R"([{"room": "X", "created_at": "soon"}])"), kNow);
+        const QList<PageEntry> list =
+            PageHistory::readPages(json(R"([{"room": "X", "created_at": "soon"}])"), kNow);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].createdAt, kNow);
     }
@@ -137,7 +140,8 @@ class PageHistoryTest : public QObject {
         TimeContext time;
         history.setTimeContext(&time);
         history.setServerUrl(server.baseUrl());
-        QAbstractItemModelTester tester(history.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(history.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy finished(&history, &HistoryController::fetchFinished);
         QVERIFY(history.loading()); // the spinner shows from the start
         history.fetch();
@@ -147,7 +151,8 @@ class PageHistoryTest : public QObject {
         QCOMPARE(history.count(), 2);
         const QModelIndex first = history.model()->index(0, 0);
         QCOMPARE(first.data(PageHistoryModel::RoomRole).toString(), QStringLiteral("Op 1"));
-        QCOMPARE(first.data(PageHistoryModel::SubtitleRole).toString(), QStringLiteral("Doctor Needed  |  Mar 5 9:07 AM"));
+        QCOMPARE(first.data(PageHistoryModel::SubtitleRole).toString(),
+                 QStringLiteral("Doctor Needed  |  Mar 5 9:07 AM"));
         QVERIFY(history.model()->index(1, 0).data(PageHistoryModel::AcknowledgedRole).toBool());
 
         history.applyFilter(QStringLiteral("zz"));
@@ -161,8 +166,9 @@ class PageHistoryTest : public QObject {
         QCOMPARE(history.query(), QStringLiteral("zz"));
 
         // Refusals and unreadable answers leave the list as it was, silently.
-        for (const auto &[status, body] : {std::pair{503, QByteArray("[]")}, std::pair{200, QByteArray("[{\"room\": 1}]")},
-                                           std::pair{200, QByteArray("<html>")}}) {
+        for (const auto &[status, body] :
+             {std::pair{503, QByteArray("[]")}, std::pair{200, QByteArray("[{\"room\": 1}]")},
+              std::pair{200, QByteArray("<html>")}}) {
             server.route("GET /pages", status, body);
             history.fetch();
             QVERIFY(finished.wait());

@@ -133,14 +133,17 @@ class WireReadersTest : public QObject {
     void dateTimesAsQtReadsThemInEveryZone() {
         const QByteArray savedZone = qgetenv("TZ");
         const QStringList texts{
-            "2025-03-03T14:05:09Z", "2025-03-03T14:05:09.5+05:30", "2025-03-03T14:05", "2025-03-03 14:05:09.123",
-            "2025-03-03T14:05:09-0330", "2025-03-03T14:05:09+02", "2025-03-03T23:59:59.999-12:00", "2024-02-29 12:00:00",
-            "2025-03-30T00:59:59Z", "2025-03-30T01:00:00Z", "2025-03-30 02:30:00", "2025-10-26 02:30:00",
-            "2025-03-09 02:30:00", "2025-11-02 01:30:00", "2025-04-06 01:45:00", "2025-10-05T02:15:00",
-            "1969-12-31T23:59:59Z", "2025-02-29 12:00:00", "2025-03-03T24:00:00", "2025-03-03T14:05:60Z",
-            "2025-03-03T14:05:09,25Z", "2025-03-03T14:05:09.1234Z", "2025-03-03T14:05:09+2:00", "2025-03-03X14:05:09",
-            " 2025-03-03 14:05:09", "2025-03-03T14:05:09ZZ", "2025-3-03T14:05:09"};
-        for (const char *zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata"}) {
+            "2025-03-03T14:05:09Z",          "2025-03-03T14:05:09.5+05:30", "2025-03-03T14:05",
+            "2025-03-03 14:05:09.123",       "2025-03-03T14:05:09-0330",    "2025-03-03T14:05:09+02",
+            "2025-03-03T23:59:59.999-12:00", "2024-02-29 12:00:00",         "2025-03-30T00:59:59Z",
+            "2025-03-30T01:00:00Z",          "2025-03-30 02:30:00",         "2025-10-26 02:30:00",
+            "2025-03-09 02:30:00",           "2025-11-02 01:30:00",         "2025-04-06 01:45:00",
+            "2025-10-05T02:15:00",           "1969-12-31T23:59:59Z",        "2025-02-29 12:00:00",
+            "2025-03-03T24:00:00",           "2025-03-03T14:05:60Z",        "2025-03-03T14:05:09,25Z",
+            "2025-03-03T14:05:09.1234Z",     "2025-03-03T14:05:09+2:00",    "2025-03-03X14:05:09",
+            " 2025-03-03 14:05:09",          "2025-03-03T14:05:09ZZ",       "2025-3-03T14:05:09"};
+        for (const char *zone :
+             {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata"}) {
             qputenv("TZ", zone);
             tzset();
             forgetLocalOffsets();
@@ -150,18 +153,21 @@ class WireReadersTest : public QObject {
                     iso[10] = u'T';
                 const QDateTime qt = QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
                 const auto ours = dateTimeFromWire(text);
-                const QByteArray where = QByteArray(zone) + " " + text.toUtf8() + " read as " +
-                                         (ours ? ours->toString(Qt::ISODateWithMs).toUtf8() : QByteArray("nothing")) +
-                                         ", by Qt as " + qt.toString(Qt::ISODateWithMs).toUtf8();
+                const QByteArray where =
+                    QByteArray(zone) + " " + text.toUtf8() + " read as " +
+                    (ours ? ours->toString(Qt::ISODateWithMs).toUtf8() : QByteArray("nothing")) +
+                    ", by Qt as " + qt.toString(Qt::ISODateWithMs).toUtf8();
                 QVERIFY2(ours.has_value() == qt.isValid(), where.constData());
                 if (!ours)
                     continue;
                 // A local time given twice by a change back from daylight saving may be either
                 // moment (the C library's own pick depends on its earlier calls); the wall time is one.
-                const bool zoned = text.endsWith(u'Z') || text.lastIndexOf(u'+') > 10 || text.lastIndexOf(u'-') > 10;
+                const bool zoned =
+                    text.endsWith(u'Z') || text.lastIndexOf(u'+') > 10 || text.lastIndexOf(u'-') > 10;
                 if (zoned)
                     QVERIFY2(ours->toMSecsSinceEpoch() == qt.toMSecsSinceEpoch(), where.constData());
-                QVERIFY2(ours->toString(u"yyyy-MM-dd HH:mm:ss.zzz") == qt.toString(u"yyyy-MM-dd HH:mm:ss.zzz"),
+                QVERIFY2(ours->toString(u"yyyy-MM-dd HH:mm:ss.zzz") ==
+                             qt.toString(u"yyyy-MM-dd HH:mm:ss.zzz"),
                          where.constData());
             }
         }

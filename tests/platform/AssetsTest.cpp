@@ -2,8 +2,8 @@
 #include "platform/PixelPack.h"
 
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QIcon>
+#include <QImageReader>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -54,7 +54,8 @@ class AssetsTest : public QObject {
     void pixelPacksMatchTheirAssets_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QList<int>>("sizes");
-        QTest::newRow("logo") << ":/assets/md_logo.png" << QList<int>{120, 240, 256}; // as drawn, at 1× and 2×
+        QTest::newRow("logo") << ":/assets/md_logo.png"
+                              << QList<int>{120, 240, 256}; // as drawn, at 1× and 2×
         QTest::newRow("tray") << ":/assets/client_icon.ico" << QList<int>{16, 24, 32, 48, 64};
         QTest::newRow("tray alert") << ":/assets/client_icon_red.ico" << QList<int>{16, 24, 32, 48, 64};
     }
@@ -74,7 +75,8 @@ class AssetsTest : public QObject {
             const auto frame = std::find_if(frames.begin(), frames.end(),
                                             [&](const QImage &f) { return f.size() == decoded.size(); });
             if (frame == frames.end()) {
-                QVERIFY2(decoded.width() > 64, qPrintable(QString::number(decoded.width()))); // trays stop at 64
+                QVERIFY2(decoded.width() > 64,
+                         qPrintable(QString::number(decoded.width()))); // trays stop at 64
                 continue;
             }
             int worst = 0; // the file stores straight alpha: one step of rounding either way
@@ -85,7 +87,8 @@ class AssetsTest : public QObject {
                                       std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
                 }
             }
-            QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 px differs by %2").arg(decoded.width()).arg(worst)));
+            QVERIFY2(worst <= 1,
+                     qPrintable(QStringLiteral("%1 px differs by %2").arg(decoded.width()).arg(worst)));
         }
         const QIcon icon = PixelPack::icon(path);
         QCOMPARE(icon.availableSizes().size(), sizes.size());
@@ -108,7 +111,7 @@ class AssetsTest : public QObject {
         QFETCH(QSize, expected);
         const QImage image = PixelPack::image(path, requested);
         QCOMPARE(image.size(), expected);
-        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                                 // round: corners clear
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                                  // round: corners clear
         QVERIFY(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) > 0); // something drawn
     }
 

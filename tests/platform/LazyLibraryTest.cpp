@@ -23,8 +23,10 @@ class LazyLibraryTest : public QObject {
     void reportsWhatIsMissing_data() {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QByteArray>("symbol");
-        QTest::newRow("no such function") << QStringLiteral("libm.so.6") << QByteArray("mendora_no_such_function");
-        QTest::newRow("no such library") << QStringLiteral("libmendora-no-such-library.so.9") << QByteArray("cos");
+        QTest::newRow("no such function")
+            << QStringLiteral("libm.so.6") << QByteArray("mendora_no_such_function");
+        QTest::newRow("no such library")
+            << QStringLiteral("libmendora-no-such-library.so.9") << QByteArray("cos");
     }
 
     void reportsWhatIsMissing() {
@@ -35,7 +37,8 @@ class LazyLibraryTest : public QObject {
         QVERIFY(!lib.resolve(function, symbol.constData()));
         QVERIFY(function == nullptr);
         QVERIFY2(!lib.error().isEmpty(), "a failed lookup says why");
-        QVERIFY2(lib.error().contains(library) || lib.error().contains(QLatin1String(symbol)), qPrintable(lib.error()));
+        QVERIFY2(lib.error().contains(library) || lib.error().contains(QLatin1String(symbol)),
+                 qPrintable(lib.error()));
         // The first failure is the one reported; a later lookup that succeeds does not hide it.
         const QString first = lib.error();
         Cosine other = nullptr;

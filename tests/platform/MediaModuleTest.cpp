@@ -45,7 +45,8 @@ class MediaModuleTest : public QObject {
         QFETCH(QString, path);
         QString error;
         QVERIFY(!media::openModule(path, &error));
-        QVERIFY2(error.contains(QFileInfo(path).fileName()) || error.contains(QStringLiteral("mendora_media")),
+        QVERIFY2(error.contains(QFileInfo(path).fileName()) ||
+                     error.contains(QStringLiteral("mendora_media")),
                  qPrintable(error));
     }
 };

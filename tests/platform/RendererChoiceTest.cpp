@@ -1,7 +1,8 @@
+#include "platform/RendererChoice.h"
+
 #include "TestEnv.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
-#include "platform/RendererChoice.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,7 +48,6 @@ class RendererChoiceTest : public QObject {
         QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
         QTRY_VERIFY(Preferences::instance().getBool(PrefKeys::softwareRenderer, false));
     }
-
 };
 
 MENDORA_TEST_MAIN(RendererChoiceTest)

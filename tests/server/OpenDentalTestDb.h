@@ -34,12 +34,14 @@ class OpenDentalTestDb {
         const QByteArray port = qgetenv("MENDORA_TEST_MYSQL_PORT");
         const QByteArray socket = qgetenv("MENDORA_TEST_MYSQL_SOCKET");
         if (port.isEmpty() || socket.isEmpty())
-            return QStringLiteral("no MariaDB: MENDORA_TEST_MYSQL_PORT and MENDORA_TEST_MYSQL_SOCKET are not set "
-                                  "(scripts/lib/test-session starts it)");
+            return QStringLiteral(
+                "no MariaDB: MENDORA_TEST_MYSQL_PORT and MENDORA_TEST_MYSQL_SOCKET are not set "
+                "(scripts/lib/test-session starts it)");
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
             return QStringLiteral("Qt's MySQL driver is missing (libqt6sql6-mysql; run scripts/deps)");
-        QSqlDatabase db = QSqlDatabase::contains(kAdmin) ? QSqlDatabase::database(kAdmin, false)
-                                                         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), kAdmin);
+        QSqlDatabase db = QSqlDatabase::contains(kAdmin)
+                              ? QSqlDatabase::database(kAdmin, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), kAdmin);
         db.setHostName(QStringLiteral("localhost"));
         db.setUserName(QStringLiteral("root"));
         db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + QString::fromLocal8Bit(socket));
@@ -85,7 +87,8 @@ class OpenDentalTestDb {
         if (!admin(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(m_user, m_password)))
             return false;
         for (const char *table : {"appointment", "patient", "provider", "operatory"})
-            if (!admin(QStringLiteral("GRANT SELECT ON %1.%2 TO '%3'@'%'").arg(m_database, QLatin1String(table), m_user)))
+            if (!admin(QStringLiteral("GRANT SELECT ON %1.%2 TO '%3'@'%'")
+                           .arg(m_database, QLatin1String(table), m_user)))
                 return false;
         return true;
     }

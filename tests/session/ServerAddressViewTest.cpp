@@ -47,7 +47,7 @@ class ServerAddressViewTest : public QObject {
         QVERIFY(!errorShown());
         QVERIFY(item("connectButton")->isEnabled());
         QVERIFY(item("autoDiscoverButton")->isEnabled());
-        QQuickItem *logo = item("logo"); // from the build's decoded pixels, at its drawn size
+        QQuickItem *logo = item("logo");               // from the build's decoded pixels, at its drawn size
         QCOMPARE(logo->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(logo->property("sourceSize").toSize(), QSize(120, 120));
         // The column's gaps: logo, 20, title, subtitle, 40, field, 16, Auto-Discover, 12, Connect.

@@ -25,16 +25,21 @@ class SoundSettingsViewTest : public QObject {
         return ViewHarness::find(window, QString::fromLatin1(name));
     }
     QString text(const char *name) { return item(name)->property("text").toString(); }
-    SoundSettingsController *settings() { return item("soundSettingsPage")->findChild<SoundSettingsController *>(); }
+    SoundSettingsController *settings() {
+        return item("soundSettingsPage")->findChild<SoundSettingsController *>();
+    }
     /// The visible control of this kind whose accessible name is `name`.
     QQuickItem *named(const char *objectName, const QString &name) {
         for (QQuickItem *i : ViewHarness::allItems(window))
             if (i->objectName() == QLatin1String(objectName) && i->isVisible())
-                if (QAccessibleInterface *a = ViewHarness::accessible(i); a && a->text(QAccessible::Name) == name)
+                if (QAccessibleInterface *a = ViewHarness::accessible(i);
+                    a && a->text(QAccessible::Name) == name)
                     return i;
         return nullptr;
     }
-    QObject *picker() { return item("soundSettingsPage")->findChild<QObject *>(QStringLiteral("timePicker")); }
+    QObject *picker() {
+        return item("soundSettingsPage")->findChild<QObject *>(QStringLiteral("timePicker"));
+    }
     QString accessibleName(const char *name) {
         QAccessibleInterface *a = ViewHarness::accessible(item(name));
         return a ? a->text(QAccessible::Name) : QStringLiteral("(hidden from a screen reader)");
@@ -73,9 +78,12 @@ class SoundSettingsViewTest : public QObject {
         QVERIFY(!item("quietSwitch")->property("checked").toBool());
         QVERIFY(!item("quietStartTile")->isVisible());
         QVERIFY(!item("mutedBadge")->isVisible());
-        const QHash<QString, QString> defaults{{"emergency", "alarm_rapid"},     {"doctor needed", "chime_high"},
-                                               {"doctor exam", "chime_high"},    {"hygienist needed", "chime_mellow"},
-                                               {"assistant needed", "chime_mellow"}, {"nitrous needed", "chime_mellow"},
+        const QHash<QString, QString> defaults{{"emergency", "alarm_rapid"},
+                                               {"doctor needed", "chime_high"},
+                                               {"doctor exam", "chime_high"},
+                                               {"hygienist needed", "chime_mellow"},
+                                               {"assistant needed", "chime_mellow"},
+                                               {"nitrous needed", "chime_mellow"},
                                                {"default", "ping"}};
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             QCOMPARE(settings()->toneOf(it.key()), it.value());
@@ -86,7 +94,8 @@ class SoundSettingsViewTest : public QObject {
         QVERIFY(named("toneChoice", "Emergency: Digital Alert")->property("chosen").toBool());
         ViewHarness::saveScreenshot(window, QStringLiteral("settings_wide_roles"));
         showTab("PRIORITY");
-        QVERIFY(ViewHarness::findText(window, QStringLiteral("Doctor alerts — preempt Normal and Low sounds.")));
+        QVERIFY(
+            ViewHarness::findText(window, QStringLiteral("Doctor alerts — preempt Normal and Low sounds.")));
         ViewHarness::saveScreenshot(window, QStringLiteral("settings_wide_priority"));
     }
 
@@ -105,14 +114,16 @@ class SoundSettingsViewTest : public QObject {
         QTRY_VERIFY(item("soundSettingsPage") && !settings()->loading());
         QVERIFY(!item("mutedBadge")->isVisible());
         ViewHarness::click(item("soundSwitch"));
-        QVERIFY(ViewHarness::accessibleAction(item("volumeSlider"), QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(ViewHarness::accessibleAction(item("volumeSlider"),
+                                              QAccessibleActionInterface::setFocusAction()));
         QTRY_VERIFY(item("volumeSlider")->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Left);
         QTRY_COMPARE(text("volumeText"), QStringLiteral("70%"));
         QTRY_VERIFY(!Preferences::instance().getBool(PrefKeys::soundEnabled, true));
         QCOMPARE(Preferences::instance().getDouble(PrefKeys::alertVolume, 0), 0.7);
-        for (const QString &key : {PrefKeys::hapticsEnabled, PrefKeys::ttsEnabled, PrefKeys::quietHoursEnabled,
-                                   PrefKeys::quietStartHour, PrefKeys::quietEndMin, PrefKeys::chimeRole("default")})
+        for (const QString &key :
+             {PrefKeys::hapticsEnabled, PrefKeys::ttsEnabled, PrefKeys::quietHoursEnabled,
+              PrefKeys::quietStartHour, PrefKeys::quietEndMin, PrefKeys::chimeRole("default")})
             QVERIFY2(Preferences::instance().contains(key), qPrintable(key));
         QVERIFY(!AudioService::instance().soundEnabled());
         QCOMPARE(AudioService::instance().volume(), 0.7);
@@ -166,8 +177,7 @@ class SoundSettingsViewTest : public QObject {
             QTest::keyClick(window, Qt::Key_Up);
         ViewHarness::click(item("pmSwitch"));
         ViewHarness::click(item("timeOk"));
-        QTRY_COMPARE(accessibleName("quietStartTile"),
-                     QStringLiteral("Silence from 12:05 AM"));
+        QTRY_COMPARE(accessibleName("quietStartTile"), QStringLiteral("Silence from 12:05 AM"));
         QCOMPARE(Preferences::instance().getInt(PrefKeys::quietStartHour, -1), 0);
         QCOMPARE(Preferences::instance().getInt(PrefKeys::quietStartMin, -1), 5);
 
@@ -200,14 +210,16 @@ class SoundSettingsViewTest : public QObject {
     }
 
     void aRoleToneReachesThePlayer() {
-        Preferences::instance().setString(PrefKeys::chimeRole("nitrous needed"), QStringLiteral("no_such_tone"));
+        Preferences::instance().setString(PrefKeys::chimeRole("nitrous needed"),
+                                          QStringLiteral("no_such_tone"));
         openSettings();
         showTab("ROLE ASSIGN");
         // An unknown stored tone shows as Ping.
         QVERIFY(named("toneChoice", "Nitrous Needed: Ping")->property("chosen").toBool());
         ViewHarness::click(named("toneChoice", "Doctor Needed: Digital Alert"));
         QTRY_VERIFY(named("toneChoice", "Doctor Needed: Digital Alert")->property("chosen").toBool());
-        QCOMPARE(Preferences::instance().getString(PrefKeys::chimeRole("doctor needed")), QStringLiteral("alarm_rapid"));
+        QCOMPARE(Preferences::instance().getString(PrefKeys::chimeRole("doctor needed")),
+                 QStringLiteral("alarm_rapid"));
         QCOMPARE(AudioService::instance().profileForKey(QStringLiteral("doctor needed")).asset,
                  QStringLiteral("sounds/alarm_rapid.wav"));
         // The tone library lists the role under its new tone.

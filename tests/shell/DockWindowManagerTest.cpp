@@ -66,7 +66,8 @@ class DockWindowManagerTest : public QObject {
     }
 
     void dockAndFloatingWindowAsTheWindowManagerSeesThem() {
-        MENDORA_REQUIRE_REAL_PART(qgetenv("QT_QPA_PLATFORM") == "xcb" && !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(),
+        MENDORA_REQUIRE_REAL_PART(qgetenv("QT_QPA_PLATFORM") == "xcb" &&
+                                      !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(),
                                   "an X server and xprop");
         MENDORA_REQUIRE_REAL_PART(windowManagerRuns(), "a window manager (openbox)");
         window->resize(1100, 700);

@@ -1,10 +1,9 @@
 #include "shell/ShellController.h"
 
-#include "core/PrefKeys.h"
-
 #include "FakeWsServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
+#include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
 #include "platform/TrayService.h"
@@ -280,7 +279,8 @@ class ShellControllerTest : public QObject {
         QVERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!window->flags().testFlag(Qt::Tool));
         QCOMPARE(modes.count(), 1);
-        QCOMPARE(Preferences::instance().getString(PrefKeys::viewMode), QStringLiteral("sidebar")); // docks again next start
+        QCOMPARE(Preferences::instance().getString(PrefKeys::viewMode),
+                 QStringLiteral("sidebar")); // docks again next start
     }
 
     // A moved dock comes back where it was put; a moved floating window is not remembered.

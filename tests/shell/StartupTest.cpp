@@ -59,8 +59,9 @@ class StartupTest : public QObject {
 
     void theScreenCompiledAheadIsTheFirstRoute() {
         QQmlComponent reader(&engine);
-        reader.setData("import QtQml\nimport Mendora.Shell\nQtObject { property url first: Routes.urls.serverAddress }",
-                       QUrl(QStringLiteral("qrc:/test/Routes.qml")));
+        reader.setData(
+            "import QtQml\nimport Mendora.Shell\nQtObject { property url first: Routes.urls.serverAddress }",
+            QUrl(QStringLiteral("qrc:/test/Routes.qml")));
         std::unique_ptr<QObject> route(reader.create());
         QVERIFY2(route, qPrintable(reader.errorString()));
         const QUrl first = route->property("first").toUrl();

@@ -67,7 +67,8 @@ void FakeHttpServer::sendStream(QTcpSocket *socket, const Stream &stream) {
     // Each piece goes out on its own turn of the event loop, so the client reads it on its own.
     auto sendFrom = std::make_shared<std::function<void(qsizetype)>>();
     QPointer<QTcpSocket> guard(socket);
-    *sendFrom = [this, guard, body = stream.body, piece, hold = stream.holdAfterFirst, sendFrom](qsizetype at) {
+    *sendFrom = [this, guard, body = stream.body, piece, hold = stream.holdAfterFirst,
+                 sendFrom](qsizetype at) {
         if (!guard || at >= body.size()) {
             if (guard)
                 guard->disconnectFromHost();
@@ -76,7 +77,9 @@ void FakeHttpServer::sendStream(QTcpSocket *socket, const Stream &stream) {
         }
         guard->write(body.mid(at, piece));
         guard->flush();
-        const auto next = [sendFrom, at, piece] { QTimer::singleShot(5, [sendFrom, at, piece] { (*sendFrom)(at + piece); }); };
+        const auto next = [sendFrom, at, piece] {
+            QTimer::singleShot(5, [sendFrom, at, piece] { (*sendFrom)(at + piece); });
+        };
         if (hold && at == 0)
             m_held << next;
         else

@@ -1,7 +1,5 @@
 #include "ViewHarness.h"
 
-#include <QWheelEvent>
-
 #include "QmlErrorWatch.h"
 #include "platform/PixelPack.h"
 #include "shell/AppMain.h"
@@ -9,6 +7,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QWheelEvent>
 
 ViewHarness::ViewHarness() {
     // As with a screen reader running: controls build their accessibility from the start.
@@ -209,8 +208,8 @@ QList<QQuickItem *> ViewHarness::allVisible(QQuickWindow *window, const QString 
 
 void ViewHarness::wheel(QQuickWindow *window, QPointF at, int steps) {
     for (int i = 0; i < std::abs(steps); ++i) {
-        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps < 0 ? -120 : 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window, &event);
     }
 }

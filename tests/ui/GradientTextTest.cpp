@@ -29,7 +29,8 @@ class GradientTextTest : public QObject {
                     text: "Mendora"; pixelSize: 34; bold: true; letterSpacing: 2
                     startColor: "silver"; endColor: "gray"
                 }
-            })", QSize(300, 100)));
+            })",
+                                                                QSize(300, 100)));
         QVERIFY(window);
         QQuickItem *title = ViewHarness::find(window.get(), QStringLiteral("title"));
         QVERIFY(title);

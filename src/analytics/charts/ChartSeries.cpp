@@ -1,13 +1,12 @@
 #include "ChartSeries.h"
 
+#include <QLinearGradient>
+#include <QPen>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
-
-#include <QLinearGradient>
-#include <QPen>
 
 namespace {
 void paint(QBarSet *set, const QColor &color) {
@@ -18,7 +17,7 @@ void paint(QBarSet *set, const QColor &color) {
 } // namespace
 
 void ChartSeries::fillBars(QAbstractBarSeries *series, const QVariantList &values, const QVariantList &colors,
-                               double trackTop, const QColor &trackColor) {
+                           double trackTop, const QColor &trackColor) {
     if (!series)
         return;
     series->clear();

@@ -3,11 +3,10 @@
 #include <QColor>
 #include <QObject>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
-
-#include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAbstractAxis>
+#include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
+#include <QtQml/qqmlregistration.h>
 
 /// @brief Fills the report's Qt Charts series from the report's rows. Qt Charts colours a bar set as
 /// a whole, so a chart with a colour per bar gets one set per bar, holding its value at its own place
@@ -27,8 +26,8 @@ class ChartSeries : public QObject {
     /// One bar per value, coloured by the colour at the same place. With a `trackTop` above 0, a
     /// track in `trackColor` fills each place from its bar's top up to `trackTop` (Qt Charts sets
     /// a second bar series beside the first, not behind it, so the track is stacked on the bar).
-    Q_INVOKABLE void fillBars(QAbstractBarSeries *series, const QVariantList &values, const QVariantList &colors,
-                              double trackTop = 0, const QColor &trackColor = {});
+    Q_INVOKABLE void fillBars(QAbstractBarSeries *series, const QVariantList &values,
+                              const QVariantList &colors, double trackTop = 0, const QColor &trackColor = {});
     /// The bars' colours again (the touched bar brighter), without rebuilding them.
     Q_INVOKABLE void recolorBars(QAbstractBarSeries *series, const QVariantList &colors);
     /// Every series gets the points (index, value).

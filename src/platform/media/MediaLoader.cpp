@@ -1,6 +1,5 @@
-#include "platform/media/MediaModule.h"
-
 #include "platform/LazyLibrary.h"
+#include "platform/media/MediaModule.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -22,7 +22,9 @@ struct PcmFormat {
     Sample sample = Sample::Int16;
 
     [[nodiscard]] bool isValid() const { return sampleRate > 0 && channels > 0; }
-    [[nodiscard]] int bytesPerSample() const { return sample == Sample::UInt8 ? 1 : sample == Sample::Int16 ? 2 : 4; }
+    [[nodiscard]] int bytesPerSample() const {
+        return sample == Sample::UInt8 ? 1 : sample == Sample::Int16 ? 2 : 4;
+    }
     [[nodiscard]] int bytesPerFrame() const { return bytesPerSample() * channels; }
 };
 

@@ -95,28 +95,38 @@ class QtVoice final : public media::Voice {
 #ifdef Q_OS_LINUX
         // The embedded Flite voice needs no speech daemon and sounds the same on every PC.
         const bool flite = QTextToSpeech::availableEngines().contains(QStringLiteral("flite"));
-        m_tts = flite ? std::make_unique<QTextToSpeech>(QStringLiteral("flite")) : std::make_unique<QTextToSpeech>();
+        m_tts = flite ? std::make_unique<QTextToSpeech>(QStringLiteral("flite"))
+                      : std::make_unique<QTextToSpeech>();
 #else
         m_tts = std::make_unique<QTextToSpeech>();
 #endif
-        QObject::connect(m_tts.get(), &QTextToSpeech::stateChanged, &m_context, [this](QTextToSpeech::State state) {
-            if (!m_busy)
-                return;
-            if (state == QTextToSpeech::Speaking)
-                m_started = true;
-            else if (state == QTextToSpeech::Ready && m_started)
-                finish(true, {});
-            else if (state == QTextToSpeech::Error)
-                finish(false, m_tts->errorString());
-        });
+        QObject::connect(m_tts.get(), &QTextToSpeech::stateChanged, &m_context,
+                         [this](QTextToSpeech::State state) {
+                             if (!m_busy)
+                                 return;
+                             if (state == QTextToSpeech::Speaking)
+                                 m_started = true;
+                             else if (state == QTextToSpeech::Ready && m_started)
+                                 finish(true, {});
+                             else if (state == QTextToSpeech::Error)
+                                 finish(false, m_tts->errorString());
+                         });
         QObject::connect(m_tts.get(), &QTextToSpeech::errorOccurred, &m_context,
                          [this](QTextToSpeech::ErrorReason, const QString &error) { finish(false, error); });
     }
 
-    void setLanguage(const QLocale &locale) override { m_tts->setLocale(locale); }
-    void setRate(double rate) override { m_tts->setRate(rate); }
-    void setVolume(double volume) override { m_tts->setVolume(volume); }
-    QString engineName() override { return m_tts->engine(); }
+    void setLanguage(const QLocale &locale) override {
+        m_tts->setLocale(locale);
+    }
+    void setRate(double rate) override {
+        m_tts->setRate(rate);
+    }
+    void setVolume(double volume) override {
+        m_tts->setVolume(volume);
+    }
+    QString engineName() override {
+        return m_tts->engine();
+    }
 
     void say(const QString &text) override {
         if (m_tts->state() == QTextToSpeech::Error) {
@@ -158,14 +168,14 @@ class QtVoice final : public media::Voice {
 
 media::PcmFormat::Sample sampleOf(QAudioFormat::SampleFormat format) {
     switch (format) {
-    case QAudioFormat::UInt8:
-        return media::PcmFormat::Sample::UInt8;
-    case QAudioFormat::Int32:
-        return media::PcmFormat::Sample::Int32;
-    case QAudioFormat::Float:
-        return media::PcmFormat::Sample::Float;
-    default:
-        return media::PcmFormat::Sample::Int16;
+        case QAudioFormat::UInt8:
+            return media::PcmFormat::Sample::UInt8;
+        case QAudioFormat::Int32:
+            return media::PcmFormat::Sample::Int32;
+        case QAudioFormat::Float:
+            return media::PcmFormat::Sample::Float;
+        default:
+            return media::PcmFormat::Sample::Int16;
     }
 }
 
@@ -199,10 +209,12 @@ class QtMicrophone final : public media::Microphone {
             if (onData && !data.isEmpty())
                 onData(data.constData(), data.size());
         });
-        QObject::connect(m_source.get(), &QAudioSource::stateChanged, &m_context, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && onLost)
-                onLost();
-        });
+        QObject::connect(m_source.get(), &QAudioSource::stateChanged, &m_context,
+                         [this](QAudio::State state) {
+                             if (state == QAudio::StoppedState && m_source &&
+                                 m_source->error() != QAudio::NoError && onLost)
+                                 onLost();
+                         });
         return {};
     }
 
@@ -224,9 +236,9 @@ class QtMicrophone final : public media::Microphone {
 };
 
 const media::Module kModule{
-    [] () -> media::TonePlayer * { return new QtTonePlayer; },
-    [] () -> media::Voice * { return new QtVoice; },
-    [] () -> media::Microphone * { return new QtMicrophone; },
+    []() -> media::TonePlayer * { return new QtTonePlayer; },
+    []() -> media::Voice * { return new QtVoice; },
+    []() -> media::Microphone * { return new QtMicrophone; },
     [] { return !QMediaDevices::audioInputs().isEmpty(); },
 };
 } // namespace

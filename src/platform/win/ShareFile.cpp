@@ -1,7 +1,7 @@
 #include "ShareFile.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 // The share dialog is WinRT: it needs the Windows SDK's headers (MSVC, or clang with the SDK).
 #if __has_include(<windows.applicationmodel.datatransfer.h>) && __has_include(<wrl/event.h>)
@@ -52,13 +52,14 @@ namespace Storage = ABI::Windows::Storage;
 namespace Foundation = ABI::Windows::Foundation;
 namespace Collections = ABI::Windows::Foundation::Collections;
 
-using RequestHandler =
-    Foundation::ITypedEventHandler<DataTransfer::DataTransferManager *, DataTransfer::DataRequestedEventArgs *>;
+using RequestHandler = Foundation::ITypedEventHandler<DataTransfer::DataTransferManager *,
+                                                      DataTransfer::DataRequestedEventArgs *>;
 using FileOperation = Foundation::IAsyncOperation<Storage::StorageFile *>;
 using FileCompleted = Foundation::IAsyncOperationCompletedHandler<Storage::StorageFile *>;
 
 /// The one file the data package carries, as the iterable of storage items it asks for.
-class OneItem : public RuntimeClass<RuntimeClassFlags<WinRtClassicComMix>, Collections::IIterable<Storage::IStorageItem *>,
+class OneItem : public RuntimeClass<RuntimeClassFlags<WinRtClassicComMix>,
+                                    Collections::IIterable<Storage::IStorageItem *>,
                                     Collections::IIterator<Storage::IStorageItem *>> {
   public:
     explicit OneItem(ComPtr<Storage::IStorageItem> item) : m_item(std::move(item)) {}
@@ -102,10 +103,12 @@ struct Registration {
 };
 Registration registration;
 
-std::wstring shareDialog(HWND window, const std::wstring &path, const std::wstring &title, const std::wstring &text) {
+std::wstring shareDialog(HWND window, const std::wstring &path, const std::wstring &title,
+                         const std::wstring &text) {
     ComPtr<IDataTransferManagerInterop> interop;
     HRESULT hr = Foundation::GetActivationFactory(
-        HStringReference(RuntimeClass_Windows_ApplicationModel_DataTransfer_DataTransferManager).Get(), &interop);
+        HStringReference(RuntimeClass_Windows_ApplicationModel_DataTransfer_DataTransferManager).Get(),
+        &interop);
     if (FAILED(hr))
         return describe(hr);
     ComPtr<DataTransfer::IDataTransferManager> manager;
@@ -115,7 +118,8 @@ std::wstring shareDialog(HWND window, const std::wstring &path, const std::wstri
 
     // The file is looked up now; the dialog waits for it (through a deferral) when it asks.
     ComPtr<Storage::IStorageFileStatics> files;
-    hr = Foundation::GetActivationFactory(HStringReference(RuntimeClass_Windows_Storage_StorageFile).Get(), &files);
+    hr = Foundation::GetActivationFactory(HStringReference(RuntimeClass_Windows_Storage_StorageFile).Get(),
+                                          &files);
     if (FAILED(hr))
         return describe(hr);
     ComPtr<FileOperation> lookup;
@@ -125,33 +129,36 @@ std::wstring shareDialog(HWND window, const std::wstring &path, const std::wstri
 
     if (registration.manager)
         registration.manager->remove_DataRequested(registration.token);
-    auto handler = Callback<RequestHandler>([lookup, title, text](DataTransfer::IDataTransferManager *,
-                                                                  DataTransfer::IDataRequestedEventArgs *args) -> HRESULT {
-        ComPtr<DataTransfer::IDataRequest> request;
-        ComPtr<DataTransfer::IDataPackage> data;
-        ComPtr<DataTransfer::IDataPackagePropertySet> properties;
-        if (FAILED(args->get_Request(&request)) || FAILED(request->get_Data(&data)) ||
-            FAILED(data->get_Properties(&properties)))
-            return E_FAIL;
-        properties->put_Title(HStringReference(title.c_str()).Get());
-        if (!text.empty())
-            data->SetText(HStringReference(text.c_str()).Get());
-        ComPtr<DataTransfer::IDataRequestDeferral> deferral;
-        request->GetDeferral(&deferral);
-        return lookup->put_Completed(
-            Callback<FileCompleted>([data, request, deferral](FileOperation *done, AsyncStatus status) -> HRESULT {
-                ComPtr<Storage::IStorageFile> file;
-                ComPtr<Storage::IStorageItem> item;
-                if (status == AsyncStatus::Completed && SUCCEEDED(done->GetResults(&file)) && SUCCEEDED(file.As(&item))) {
-                    auto items = Make<OneItem>(item);
-                    data->SetStorageItemsReadOnly(items.Get());
-                } else {
-                    request->FailWithDisplayText(HStringReference(L"The report could not be read").Get());
-                }
-                deferral->Complete();
-                return S_OK;
-            }).Get());
-    });
+    auto handler = Callback<RequestHandler>(
+        [lookup, title, text](DataTransfer::IDataTransferManager *,
+                              DataTransfer::IDataRequestedEventArgs *args) -> HRESULT {
+            ComPtr<DataTransfer::IDataRequest> request;
+            ComPtr<DataTransfer::IDataPackage> data;
+            ComPtr<DataTransfer::IDataPackagePropertySet> properties;
+            if (FAILED(args->get_Request(&request)) || FAILED(request->get_Data(&data)) ||
+                FAILED(data->get_Properties(&properties)))
+                return E_FAIL;
+            properties->put_Title(HStringReference(title.c_str()).Get());
+            if (!text.empty())
+                data->SetText(HStringReference(text.c_str()).Get());
+            ComPtr<DataTransfer::IDataRequestDeferral> deferral;
+            request->GetDeferral(&deferral);
+            return lookup->put_Completed(
+                Callback<FileCompleted>([data, request, deferral](FileOperation *done,
+                                                                  AsyncStatus status) -> HRESULT {
+                    ComPtr<Storage::IStorageFile> file;
+                    ComPtr<Storage::IStorageItem> item;
+                    if (status == AsyncStatus::Completed && SUCCEEDED(done->GetResults(&file)) &&
+                        SUCCEEDED(file.As(&item))) {
+                        auto items = Make<OneItem>(item);
+                        data->SetStorageItemsReadOnly(items.Get());
+                    } else {
+                        request->FailWithDisplayText(HStringReference(L"The report could not be read").Get());
+                    }
+                    deferral->Complete();
+                    return S_OK;
+                }).Get());
+        });
     hr = manager->add_DataRequested(handler.Get(), &registration.token);
     if (FAILED(hr))
         return describe(hr);
@@ -162,7 +169,8 @@ std::wstring shareDialog(HWND window, const std::wstring &path, const std::wstri
 } // namespace
 #endif
 
-std::wstring shareFile(void *window, const std::wstring &path, const std::wstring &title, const std::wstring &text) {
+std::wstring shareFile(void *window, const std::wstring &path, const std::wstring &title,
+                       const std::wstring &text) {
 #ifdef MENDORA_SHARE_DIALOG
     if (window && shareDialog(static_cast<HWND>(window), path, title, text).empty())
         return {};

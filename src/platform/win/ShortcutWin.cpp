@@ -1,12 +1,11 @@
 #include "NativeWin.h"
 
-#include <windows.h>
-
 #include <objbase.h>
 #include <propkey.h>
 #include <propvarutil.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 namespace mendora::win {
 
@@ -29,7 +28,8 @@ class ComScope {
     HRESULT m_result;
 };
 
-template <typename T> struct Released {
+template <typename T>
+struct Released {
     T *p = nullptr;
     ~Released() {
         if (p)
@@ -47,7 +47,8 @@ std::wstring parentFolder(const std::wstring &path) {
 }
 } // namespace
 
-std::wstring createShortcut(const std::wstring &linkPath, const std::wstring &target, const std::wstring &appId) {
+std::wstring createShortcut(const std::wstring &linkPath, const std::wstring &target,
+                            const std::wstring &appId) {
     ComScope com;
     if (!com.usable())
         return failed(L"COM could not be initialised", com.result());
@@ -55,7 +56,8 @@ std::wstring createShortcut(const std::wstring &linkPath, const std::wstring &ta
     if (!folder.empty()) {
         const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
         if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
-            return L"Cannot create the folder " + folder + L": " + describeError(static_cast<unsigned long>(made));
+            return L"Cannot create the folder " + folder + L": " +
+                   describeError(static_cast<unsigned long>(made));
     }
 
     Released<IShellLinkW> link;
