@@ -14,8 +14,8 @@
 // elsewhere).
 #include "WhiteNoise.h"
 #include "platform/AudioFeed.h"
-#include "platform/SphinxDecoder.h"
 #include "voice/VoiceMatch.h"
+#include "voice/recognizer/SphinxDecoder.h"
 
 #include <QCoreApplication>
 #include <QProcess>

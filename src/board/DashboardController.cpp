@@ -2,16 +2,16 @@
 
 #include "audio/AudioService.h"
 #include "audio/Speech.h"
+#include "chat/ChatNotifier.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
 #include "domain/BoardFormat.h"
-#include "platform/ChatNotifier.h"
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
-#include "platform/SpeechRecognizer.h"
 #include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
+#include "voice/SpeechRecognizer.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,7 +1,5 @@
 #include "platform/AudioFeed.h"
 
-#include "platform/SphinxDecoder.h"
-
 #include <QFile>
 #include <QtEndian>
 
@@ -26,13 +24,13 @@ float normalized(const char *sample, media::PcmFormat::Sample format) {
 } // namespace
 
 PcmConverter::PcmConverter(const media::PcmFormat &from)
-    : m_from(from), m_step(double(from.sampleRate) / SphinxDecoder::kSampleRate) {
+    : m_from(from), m_step(double(from.sampleRate) / AudioFeed::kSampleRate) {
     if (m_step <= 1.0)
         return;
     // A windowed-sinc low-pass (Hamming window) with its edge at 7.2 kHz, 0.45 of the output rate,
     // at the input rate.
     constexpr int kTaps = 63;
-    const double cutoff = 0.45 * SphinxDecoder::kSampleRate / double(from.sampleRate); // of the input rate
+    const double cutoff = 0.45 * AudioFeed::kSampleRate / double(from.sampleRate); // of the input rate
     m_taps.resize(kTaps);
     double sum = 0;
     for (int k = 0; k < kTaps; ++k) {
@@ -168,7 +166,7 @@ QString MicrophoneFeed::start() {
         };
     }
     media::PcmFormat format;
-    if (QString error = m_microphone->start(SphinxDecoder::kSampleRate, &format); !error.isEmpty())
+    if (QString error = m_microphone->start(AudioFeed::kSampleRate, &format); !error.isEmpty())
         return error;
     m_converter.emplace(format);
     return {};
@@ -201,7 +199,7 @@ void FileFeed::stop() {
 }
 
 void FileFeed::next() {
-    constexpr std::size_t kChunk = SphinxDecoder::kSampleRate / 10;
+    constexpr std::size_t kChunk = AudioFeed::kSampleRate / 10;
     const std::size_t count = std::min(kChunk, m_samples.size() - m_at);
     if (count > 0 && onSamples)
         onSamples(m_samples.data() + m_at, count);

@@ -40,6 +40,8 @@ std::optional<std::vector<int16_t>> readWav16kMono(const QString &path, QString 
 class AudioFeed : public QObject {
     Q_OBJECT
   public:
+    /// The rate every feed hands on: what speech recognisers take.
+    static constexpr int kSampleRate = 16000;
     using QObject::QObject;
     std::function<void(const int16_t *samples, std::size_t count)> onSamples;
     std::function<void()> onEnd;

@@ -6,13 +6,13 @@
 #include "core/StartupTrace.h"
 #include "platform/NativeWindow.h"
 #include "platform/PixelPack.h"
-#include "platform/PocketSphinxRecognizer.h"
 #include "platform/RendererChoice.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayService.h"
 #include "platform/WindowService.h"
 #include "shell/ShellController.h"
 #include "ui/ThemeService.h"
+#include "voice/recognizer/PocketSphinxRecognizer.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,8 +3,8 @@
 #include "core/Spawn.h"
 #include "core/Vendor.h"
 #include "net/HttpClient.h"
-#include "platform/CodeSignature.h"
-#include "platform/InstallerLauncher.h"
+#include "update/CodeSignature.h"
+#include "update/InstallerLauncher.h"
 #include "update/LauncherScript.h"
 #include "update/UpdateVersion.h"
 

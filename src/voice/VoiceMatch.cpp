@@ -1,6 +1,6 @@
 #include "voice/VoiceMatch.h"
 
-#include "platform/SpeechGrammar.h"
+#include "voice/recognizer/SpeechGrammar.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "core/TimeContext.h"
 #include "domain/ButtonType.h"
 #include "domain/Room.h"
-#include "platform/SpeechRecognizer.h"
+#include "voice/SpeechRecognizer.h"
 #include "voice/VoiceMatch.h"
 
 #include <QColor>

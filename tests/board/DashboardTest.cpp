@@ -2,11 +2,11 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
+#include "chat/ChatNotifier.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
 #include "core/Timings.h"
 #include "net/HttpClient.h"
-#include "platform/ChatNotifier.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>

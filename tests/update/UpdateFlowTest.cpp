@@ -2,8 +2,8 @@
 #include "SignedInstallers.h"
 #include "TestEnv.h"
 #include "TlsFront.h"
-#include "platform/CodeSignature.h"
-#include "platform/InstallerLauncher.h"
+#include "update/CodeSignature.h"
+#include "update/InstallerLauncher.h"
 #include "update/LauncherScript.h"
 #include "update/UpdateController.h"
 

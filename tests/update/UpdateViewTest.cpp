@@ -6,8 +6,8 @@
 #include "ViewHarness.h"
 #include "core/Preferences.h"
 #include "net/HttpClient.h"
-#include "platform/CodeSignature.h"
 #include "ui/ThemeService.h"
+#include "update/CodeSignature.h"
 #include "update/UpdateController.h"
 
 #include <QClipboard>

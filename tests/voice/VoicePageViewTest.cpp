@@ -3,8 +3,8 @@
 #include "TestEnv.h"
 #include "ViewHarness.h"
 #include "board/DashboardController.h"
-#include "platform/PocketSphinxRecognizer.h"
 #include "ui/ThemeService.h"
+#include "voice/recognizer/PocketSphinxRecognizer.h"
 
 #include <QStandardPaths>
 

@@ -1,9 +1,9 @@
 #include "BoardFixtures.h"
 #include "SpokenPhrases.h"
 #include "TestEnv.h"
-#include "platform/PocketSphinxRecognizer.h"
-#include "platform/SphinxDecoder.h"
 #include "voice/VoiceMatch.h"
+#include "voice/recognizer/PocketSphinxRecognizer.h"
+#include "voice/recognizer/SphinxDecoder.h"
 
 #include <QCoroTask>
 #include <QStandardPaths>

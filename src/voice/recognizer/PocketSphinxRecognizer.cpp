@@ -1,7 +1,10 @@
-#include "platform/PocketSphinxRecognizer.h"
+#include "voice/recognizer/PocketSphinxRecognizer.h"
 
 #include "platform/AudioFeed.h"
-#include "platform/SphinxDecoder.h"
+#include "voice/recognizer/SphinxDecoder.h"
+
+static_assert(AudioFeed::kSampleRate == SphinxDecoder::kSampleRate,
+              "the decoder takes what the feed hands on");
 #include "platform/media/MediaModule.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "platform/ToastScript.h"
+#include "chat/ToastScript.h"
 
 #include "TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "platform/SpeechGrammar.h"
+#include "voice/recognizer/SpeechGrammar.h"
 
 #include <QSet>
 

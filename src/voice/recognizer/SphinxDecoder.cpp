@@ -1,7 +1,7 @@
-#include "platform/SphinxDecoder.h"
+#include "voice/recognizer/SphinxDecoder.h"
 
 #include "platform/LazyLibrary.h"
-#include "platform/SpeechGrammar.h"
+#include "voice/recognizer/SpeechGrammar.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "platform/InstallerLauncher.h"
+#include "update/InstallerLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>

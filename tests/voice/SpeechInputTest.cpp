@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "platform/AudioFeed.h"
-#include "platform/SpeechGrammar.h"
-#include "platform/SphinxDecoder.h"
+#include "voice/recognizer/SpeechGrammar.h"
+#include "voice/recognizer/SphinxDecoder.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -70,10 +70,9 @@ class SpeechInputTest : public QObject {
     void grammarSaysTypeAndRoomInEitherOrderOrNothingAtAll() {
         const QString g = SpeechGrammar::jsgf(demoRooms, demoTypes);
         QVERIFY(g.startsWith("#JSGF V1.0;"));
-        QVERIFY2(
-            g.contains("public <command> = /1/ ( [<filler>] [<carrier>] ( <type> [<link>] [<link>] <room> | "
-                       "<room> [<link>] [<link>] <type> | <type> | <room> ) [please] ) | /0.05/ <outside>;"),
-            qPrintable(g));
+        QVERIFY2(g.contains("public <command> = ( [<filler>] [<carrier>] ( <type> [<link>] [<link>] <room> | "
+                            "<room> [<link>] [<link>] <type> | <type> | <room> ) [please] ) | <outside>;"),
+                 qPrintable(g));
         QVERIFY(g.contains("<room> = op one | op two | front desk | lab | x ray;"));
         QVERIFY(g.contains("<type> = doctor needed | hygienist needed | nitrous needed | emergency;"));
         QVERIFY(g.contains("<link> = in | to | at | for | the | into | is | please;"));
@@ -87,9 +86,9 @@ class SpeechInputTest : public QObject {
         QVERIFY(outside.contains("hello"));
     }
 
-    void decoysStandBesideTheRoomsWeighedLess() {
+    void decoysStandBesideTheRooms() {
         const QString g = SpeechGrammar::jsgf({"op one"}, {"emergency"}, {"op six", "op nine"});
-        QVERIFY2(g.contains("<room> = /1/ ( op one ) | /0.3/ ( op six | op nine );"), qPrintable(g));
+        QVERIFY2(g.contains("<room> = op one | op six | op nine;"), qPrintable(g));
         QVERIFY2(!g.contains("| six |") && !g.contains("| nine |"), qPrintable(g)); // not a way out too
         QVERIFY(SpeechGrammar::words({"op one"}, {"emergency"}, {"op six"}).contains("six"));
     }

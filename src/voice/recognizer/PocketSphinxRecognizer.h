@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SpeechRecognizer.h"
+#include "voice/SpeechRecognizer.h"
 
 #include <QQueue>
 #include <QThread>

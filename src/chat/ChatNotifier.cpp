@@ -1,6 +1,6 @@
-#include "platform/ChatNotifier.h"
+#include "chat/ChatNotifier.h"
 
-#include "platform/ToastScript.h"
+#include "chat/ToastScript.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "platform/CodeSignature.h"
+#include "update/CodeSignature.h"
 
 #include "core/Vendor.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ChatNotifier.h"
+#include "chat/ChatNotifier.h"
 
 #include "TestEnv.h"
 

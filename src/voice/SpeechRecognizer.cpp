@@ -1,4 +1,4 @@
-#include "platform/SpeechRecognizer.h"
+#include "voice/SpeechRecognizer.h"
 
 namespace {
 SpeechRecognizer *installed = nullptr;
