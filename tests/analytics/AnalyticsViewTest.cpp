@@ -3,6 +3,7 @@
 #include "RecordingSharer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "analytics/AnalyticsController.h"
 #include "ui/ThemeService.h"
 
@@ -11,14 +12,12 @@
 /// Analytics & Insights through the window: opened from the dashboard's title bar, its report read
 /// as drawn, the charts pointed at with the mouse and the arrow keys, reloaded, and exported from
 /// the sheet.
-class AnalyticsViewTest : public QObject {
+class AnalyticsViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<FakeHttpServer> server;
     RecordingSharer sharer;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     AnalyticsController *controller() { return item("analyticsScreen")->findChild<AnalyticsController *>(); }
     QObject *sheet() { return item("analyticsScreen")->findChild<QObject *>(QStringLiteral("exportSheet")); }
     bool sheetOpen() { return sheet()->property("opened").toBool(); }

@@ -1,6 +1,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "board/DashboardController.h"
 #include "core/Preferences.h"
 #include "ui/ThemeService.h"
@@ -52,14 +53,11 @@ ApplicationWindow {
 }
 } // namespace
 
-class BoardViewTest : public QObject {
+class BoardViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
-    QString text(const char *name) { return item(name)->property("text").toString(); }
     DashboardController *dashboard() { return item("dashboardScreen")->findChild<DashboardController *>(); }
     QObject *popup(const char *name) {
         return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));

@@ -3,6 +3,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "board/DashboardController.h"
 #include "core/Preferences.h"
 #include "core/Timings.h"
@@ -12,15 +13,12 @@
 
 using namespace std::chrono_literals;
 
-class DashboardViewTest : public QObject {
+class DashboardViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     DashboardController *dashboard() { return item("dashboardScreen")->findChild<DashboardController *>(); }
-    QString text(const char *name) { return item(name)->property("text").toString(); }
     QQuickItem *card(const QString &roomName) {
         for (QQuickItem *i : ViewHarness::allItems(window))
             if (i->objectName() == u"roomCard" && i->property("name").toString() == roomName)

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "ui/ThemeService.h"
 
 #include <QQuickItem>
@@ -56,12 +57,10 @@ QVariantList alertTypes() {
 }
 } // namespace
 
-class RoomDialogsViewTest : public QObject {
+class RoomDialogsViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QObject *popup(const char *name) { return window->findChild<QObject *>(QString::fromLatin1(name)); }
     static void openFor(QObject *dialog, const QVariantMap &r) {
         QVERIFY(QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, QVariant(r))));

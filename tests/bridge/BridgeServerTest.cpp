@@ -2,6 +2,7 @@
 #include "OpenDentalTestDb.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "bridge/BridgeController.h"
 #include "core/PrefKeys.h"
 #include "core/SecretStore.h"
@@ -14,14 +15,12 @@
 /// OpenDental Bridge end to end: the screen configures the reference server's bridge to read a real
 /// MariaDB holding an Open Dental day, shows today's schedule from it, and the board shows who is in
 /// each chair.
-class BridgeServerTest : public QObject {
+class BridgeServerTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     OpenDentalTestDb od;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     BridgeController *controller() { return item("openDentalScreen")->findChild<BridgeController *>(); }
     QList<QQuickItem *> shown(const char *name) {
         return ViewHarness::allVisible(window, QString::fromLatin1(name));

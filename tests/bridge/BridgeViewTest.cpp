@@ -3,6 +3,7 @@
 #include "RecordingSharer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "bridge/BridgeController.h"
 #include "core/PrefKeys.h"
 #include "core/SecretStore.h"
@@ -15,19 +16,16 @@
 
 /// OpenDental Bridge through the window: opened from the dashboard's title bar, each state of the
 /// status tab as drawn, the tabs, and the settings form typed, tested and saved.
-class BridgeViewTest : public QObject {
+class BridgeViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<FakeHttpServer> server;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     BridgeController *controller() { return item("openDentalScreen")->findChild<BridgeController *>(); }
     QList<QQuickItem *> shown(const char *name) {
         return ViewHarness::allVisible(window, QString::fromLatin1(name));
     }
     bool visible(const char *name) { return !shown(name).isEmpty(); }
-    QString text(const char *name) { return item(name)->property("text").toString(); }
     int tab() { return item("bridgePages")->property("currentIndex").toInt(); }
 
     void openBridge() {

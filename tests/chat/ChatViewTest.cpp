@@ -2,6 +2,7 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "board/DashboardController.h"
 #include "chat/ChatController.h"
 #include "core/PrefKeys.h"
@@ -13,13 +14,11 @@
 /// Staff Chat through the window: opened from the title bar, conversations chosen with the mouse,
 /// messages typed and sent with Enter, a refused send giving the text back, emoji inserted, live
 /// lines arriving, the sign-in overlay used, and Back walked out of the screen.
-class ChatViewTest : public QObject {
+class ChatViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<FakeHttpServer> server;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     ChatController *controller() { return item("chatScreen")->findChild<ChatController *>(); }
     QList<QQuickItem *> shown(const QString &name) { return ViewHarness::allVisible(window, name); }
     QQuickItem *tile(const QString &name) {

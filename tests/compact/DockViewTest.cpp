@@ -1,6 +1,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "board/DashboardController.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
@@ -16,14 +17,12 @@ using namespace std::chrono_literals;
 
 /// The dock as staff meet it: docked from the grid's toggle, pulsing with a count and its bubble
 /// when a page comes in from another room, the notes on their badge, and a click back to the board.
-class DockViewTest : public QObject {
+class DockViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     std::unique_ptr<ShellController> shell;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QQuickWindow *bubble(const char *name) {
         return item("dockView")->findChild<QQuickWindow *>(QString::fromLatin1(name));
     }

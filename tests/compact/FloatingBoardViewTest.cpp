@@ -1,6 +1,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "platform/WindowService.h"
@@ -14,14 +15,12 @@ using namespace std::chrono_literals;
 
 /// The floating board as staff use it: switched to from the grid's toggle, a room paged from its
 /// tile, the page snoozed, cleared and acknowledged from the strip, and back to the grid.
-class FloatingBoardViewTest : public QObject {
+class FloatingBoardViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     std::unique_ptr<ShellController> shell;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QObject *popup(const char *name) {
         return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));
     }

@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/Vendor.h"
 #include "core/Version.h"
 #include "help/HelpController.h"
@@ -30,14 +31,12 @@ class RecordingOpener : public SystemOpener {
 } // namespace
 
 /// Help / User Guide through the window: the manual and the support links handed to the system.
-class HelpViewTest : public QObject {
+class HelpViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     FakeHttpServer server;
     RecordingOpener opener;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     HelpController *controller() { return item("helpScreen")->findChild<HelpController *>(); }
 
   private Q_SLOTS:

@@ -2,18 +2,17 @@
 #include "HistoryFixtures.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "history/HistoryController.h"
 #include "ui/ThemeService.h"
 
 /// Page History through the window: opened from the dashboard's title bar, searched by typing,
 /// cleared, reloaded by pulling the list down and by F5.
-class HistoryViewTest : public QObject {
+class HistoryViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<FakeHttpServer> server;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     HistoryController *controller() { return item("historyScreen")->findChild<HistoryController *>(); }
     int shown() { return item("historyList")->property("count").toInt(); }
     qsizetype loads() { return server->requestsTo("GET /pages").size(); }

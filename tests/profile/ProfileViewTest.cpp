@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
@@ -12,14 +13,11 @@
 using namespace std::chrono_literals;
 
 /// My Profile through the window: opened from the title bar, the display name typed and saved.
-class ProfileViewTest : public QObject {
+class ProfileViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<FakeHttpServer> server;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
-    QString text(const char *name) { return item(name)->property("text").toString(); }
     DisplayNameController *controller() {
         return item("displayNameScreen")->findChild<DisplayNameController *>();
     }

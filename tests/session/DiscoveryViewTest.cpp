@@ -2,6 +2,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "net/ServerDiscovery.h"
@@ -65,12 +66,10 @@ class Impostor {
 
 /// "Auto-Discover Server" on a fresh profile, used through the window: what answered is offered,
 /// and only the user's pick is probed and kept.
-class DiscoveryViewTest : public QObject {
+class DiscoveryViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QList<QQuickItem *> choices() { return ViewHarness::allVisible(window, QStringLiteral("serverChoice")); }
     static QString textOf(QQuickItem *choice, const char *part) {
         for (QQuickItem *i : choice->findChildren<QQuickItem *>())

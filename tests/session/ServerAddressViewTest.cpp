@@ -1,18 +1,17 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/Preferences.h"
 #include "core/Timings.h"
 #include "ui/ThemeService.h"
 
 using namespace std::chrono_literals;
 
-class ServerAddressViewTest : public QObject {
+class ServerAddressViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QString fieldText() { return item("addressField")->property("text").toString(); }
     QString errorText() { return item("errorText")->property("text").toString(); }
     bool errorShown() { return item("errorBox")->isVisible(); }

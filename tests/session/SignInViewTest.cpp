@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/Preferences.h"
 #include "core/Timings.h"
 #include "ui/ThemeService.h"
@@ -9,13 +10,10 @@
 
 using namespace std::chrono_literals;
 
-class SignInViewTest : public QObject {
+class SignInViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<FakeHttpServer> server;
-
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
 
     /// The main window with the sign-in screen for the fake server, as the address screen leaves it.
     void openScreen() {

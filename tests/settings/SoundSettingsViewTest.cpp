@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "audio/AudioService.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
@@ -11,13 +12,13 @@ using namespace std::chrono_literals;
 
 /// Sound & Notifications through the window: switches, the volume slider, quiet hours with the
 /// time picker, tone previews and the tone of each role, wide and narrow.
-class SoundSettingsViewTest : public QObject {
+class SoundSettingsViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     FakeHttpServer server;
 
-    /// The item with this objectName in the layout on show (both layouts are built), else any.
+    /// The item with this objectName in the layout on show (both layouts are built), else any; it and
+    /// text() hide the base's, which take the first item of that name.
     QQuickItem *item(const char *name) {
         for (QQuickItem *i : ViewHarness::allItems(window))
             if (i->objectName() == QLatin1String(name) && i->isVisible())

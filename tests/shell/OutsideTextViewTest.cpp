@@ -6,6 +6,7 @@
 #include "InProcessServer.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
@@ -52,14 +53,12 @@ class ImageTrap : public QObject {
 
 } // namespace
 
-class OutsideTextViewTest : public QObject {
+class OutsideTextViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     std::unique_ptr<FakeHttpServer> fake;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QString text(const char *name) {
         return item(name) ? item(name)->property("text").toString() : QString();
     }

@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "TlsFront.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "core/Preferences.h"
 #include "net/HttpClient.h"
 #include "ui/ThemeService.h"
@@ -21,10 +22,9 @@ const QString kPublisher = QStringLiteral("Mendora Test Publisher");
 
 /// The update as staff meet it on the dashboard: the maker's banner, the server's strip, the
 /// download dialog and its outcome — clicked through the window.
-class UpdateViewTest : public QObject {
+class UpdateViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     std::unique_ptr<FakeHttpServer> site;
     std::unique_ptr<TlsFront> tls; // the site over HTTPS, for installers
@@ -33,7 +33,6 @@ class UpdateViewTest : public QObject {
     QByteArray goodInstaller;
     std::unique_ptr<CodeSignatureCheck> trust;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
     QObject *progressDialog() {
         return item("dashboardScreen")->findChild<QObject *>(QStringLiteral("updateProgressDialog"));
     }

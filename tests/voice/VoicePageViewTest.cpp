@@ -2,6 +2,7 @@
 #include "SpokenPhrases.h"
 #include "TestEnv.h"
 #include "ViewHarness.h"
+#include "ViewTest.h"
 #include "board/DashboardController.h"
 #include "ui/ThemeService.h"
 #include "voice/recognizer/PocketSphinxRecognizer.h"
@@ -12,16 +13,13 @@ using namespace std::chrono_literals;
 
 /// The voice page dialog through the window: the title bar's button, the microphone, what was heard
 /// and matched, and "Send Page" paging the reference server once.
-class VoicePageViewTest : public QObject {
+class VoicePageViewTest : public ViewTest {
     Q_OBJECT
     ViewHarness harness;
     QTemporaryDir dir;
-    QQuickWindow *window = nullptr;
     std::unique_ptr<InProcessServer> server;
     std::unique_ptr<PocketSphinxRecognizer> recognizer;
 
-    QQuickItem *item(const char *name) { return ViewHarness::find(window, QString::fromLatin1(name)); }
-    QString text(const char *name) { return item(name)->property("text").toString(); }
     QObject *voiceDialog() {
         return item("dashboardScreen")->findChild<QObject *>(QStringLiteral("voicePageDialog"));
     }
