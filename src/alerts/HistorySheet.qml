@@ -52,7 +52,7 @@ BottomSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40; height: 40; radius: 20
                 color: AppTheme.alpha(entry.color, 0.8)
-                MdIcon { anchors.centerIn: parent; name: "notifications_active"; size: 20; color: "white" }
+                MdIcon { anchors.centerIn: parent; name: "notifications_active"; size: 20; color: AppTheme.onAccent }
             }
             Column {
                 x: 70

@@ -392,7 +392,7 @@ FocusScope {
                     Rectangle {
                         y: 6
                         width: 6; height: 6; radius: 3
-                        color: "#64B5F6"
+                        color: AppTheme.insightAccent
                     }
                     Text {
                         objectName: "insightText"
@@ -400,7 +400,7 @@ FocusScope {
                         width: parent.width - 14
                         wrapMode: Text.Wrap
                         text: insight.modelData
-                        color: "#B3C8E8"
+                        color: AppTheme.insightText
                         font.pixelSize: 13
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
@@ -489,7 +489,7 @@ FocusScope {
             width: parent.width
             height: 6
             radius: 3
-            color: "#2A2A2A"
+            color: AppTheme.shareTrack
             Rectangle {
                 width: parent.width * typeRow.modelData.fraction
                 height: parent.height

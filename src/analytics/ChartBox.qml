@@ -14,7 +14,7 @@ Rectangle {
     implicitHeight: showsContent ? contentHeight : 64
     radius: 12
     color: AppTheme.card
-    border.color: "#2A2A2A"
+    border.color: AppTheme.chartBorder
     border.width: 1
 
     Text {

@@ -80,7 +80,7 @@ BottomSheet {
             id: pdfEntry
             objectName: "exportPdfEntry"
             iconName: "picture_as_pdf"
-            iconColor: "#EF5350"
+            iconColor: AppTheme.exportPdf
             title: "Export as PDF"
             line: "Full formatted report with all data"
             KeyNavigation.down: csvEntry
@@ -90,7 +90,7 @@ BottomSheet {
             id: csvEntry
             objectName: "exportCsvEntry"
             iconName: "table_chart"
-            iconColor: "#66BB6A"
+            iconColor: AppTheme.exportCsv
             title: "Export as CSV"
             line: "Raw data for Excel / Google Sheets"
             KeyNavigation.down: copyEntry

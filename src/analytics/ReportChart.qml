@@ -50,7 +50,7 @@ FocusScope {
             ChartSeries.fillPoints([upper, lineSeries, dots], values)
             ChartSeries.shadeArea(area, AppTheme.alpha(AppTheme.silver, 0.3))
         } else {
-            ChartSeries.fillBars(bars, values, colors, track ? scaleMax : 0, "#1C1C1C")
+            ChartSeries.fillBars(bars, values, colors, track ? scaleMax : 0, AppTheme.chartTrack)
         }
     }
     onRowsChanged: refill()

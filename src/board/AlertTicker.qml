@@ -18,13 +18,13 @@ AbstractButton {
             offsetY: 2
             radius: 0
             blurRadius: 6
-            color: Qt.rgba(0, 0, 0, 0.35)
+            color: AppTheme.alpha(AppTheme.shade, 0.35)
         }
         Rectangle {
             anchors.fill: parent
             color: ticker.down ? Qt.darker(ticker.stripColor, 1.1) : ticker.stripColor
             border.width: ticker.visualFocus ? 2 : 0
-            border.color: "white"
+            border.color: AppTheme.focusRing
         }
     }
     contentItem: Item {
@@ -35,7 +35,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             name: "campaign"
             size: 20
-            color: "white"
+            color: AppTheme.onAccent
         }
         Text {
             objectName: "tickerText"
@@ -46,7 +46,7 @@ AbstractButton {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             text: ticker.entries
-            color: "white"
+            color: AppTheme.onAccent
             font.pixelSize: 13
             font.bold: true
             elide: Text.ElideRight
@@ -59,12 +59,12 @@ AbstractButton {
             width: chipText.implicitWidth + 20
             height: 24
             radius: 12
-            color: Qt.rgba(0, 0, 0, 0.26)
+            color: AppTheme.alpha(AppTheme.shade, 0.26)
             Text {
                 id: chipText
                 anchors.centerIn: parent
                 text: "CLEAR ALL"
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 11
                 font.bold: true
                 font.letterSpacing: 1

@@ -61,7 +61,7 @@ Item {
                         objectName: "alertToastRoom"
                         textFormat: Text.PlainText
                         text: slot.toasts ? slot.toasts.alertRoomName : ""
-                        color: "white"
+                        color: AppTheme.onAccent
                         font.pixelSize: 16
                         font.weight: Font.ExtraBold
                         elide: Text.ElideRight
@@ -93,14 +93,14 @@ Item {
                     objectName: "alertToastSnooze"
                     text: "Snooze 5m"
                     iconName: "snooze"
-                    fill: "#E67E22"
+                    fill: AppTheme.toastSnoozeOrange
                     onClicked: slot.dashboard.snoozeFromToast()
                 }
                 ToastButton {
                     objectName: "alertToastClear"
                     text: "Clear"
                     iconName: "check_circle"
-                    fill: "#27AE60"
+                    fill: AppTheme.toastClearGreen
                     onClicked: slot.dashboard.clearFromToast()
                 }
             }
@@ -120,16 +120,16 @@ Item {
             radius: 8
             color: button.down ? Qt.darker(button.fill, 1.15) : button.fill
             border.width: button.visualFocus ? 2 : 0
-            border.color: "white"
+            border.color: AppTheme.focusRing
         }
         contentItem: Row {
             spacing: 6
             anchors.centerIn: parent
-            MdIcon { name: button.iconName; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            MdIcon { name: button.iconName; size: 18; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 textFormat: Text.PlainText
                 text: button.text
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 14
                 font.bold: true
                 anchors.verticalCenter: parent.verticalCenter

@@ -24,16 +24,16 @@ Item {
         offsetY: 3
         radius: 0
         blurRadius: 14
-        color: "#441D4ED8"
+        color: AppTheme.alpha(AppTheme.chatBlue, 0x44 / 255)
     }
     Rectangle {
         id: body
         width: parent.width
         implicitHeight: row.implicitHeight + 20
         height: implicitHeight
-        color: "#0F172A"
-        Rectangle { width: 4; height: parent.height; color: "#1D6FE8" }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: "#1D4ED8" }
+        color: AppTheme.chatSurface
+        Rectangle { width: 4; height: parent.height; color: AppTheme.chatHighlight }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: AppTheme.chatBlue }
         MouseArea {
             anchors.fill: parent
             onClicked: { slot.toasts._dismissChatToast(); slot.openChat() }
@@ -49,8 +49,8 @@ Item {
             Rectangle {
                 implicitWidth: 36; implicitHeight: 36
                 radius: 18
-                color: "#1D4ED8"
-                MdIcon { anchors.centerIn: parent; name: "chat_bubble"; size: 18; color: "white" }
+                color: AppTheme.chatBlue
+                MdIcon { anchors.centerIn: parent; name: "chat_bubble"; size: 18; color: AppTheme.onAccent }
             }
             ColumnLayout {
                 spacing: 2
@@ -59,7 +59,7 @@ Item {
                     objectName: "chatToastSender"
                     textFormat: Text.PlainText
                     text: slot.toasts ? slot.toasts.chatSender : ""
-                    color: "#93C5FD"
+                    color: AppTheme.chatSender
                     font.pixelSize: 13
                     font.bold: true
                     elide: Text.ElideRight
@@ -69,7 +69,7 @@ Item {
                     objectName: "chatToastText"
                     textFormat: Text.PlainText
                     text: slot.toasts ? slot.toasts.chatText : ""
-                    color: "white"
+                    color: AppTheme.brightText
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -80,7 +80,7 @@ Item {
             ToolButton {
                 objectName: "chatToastClose"
                 Accessible.name: "Close"
-                contentItem: MdIcon { name: "close"; size: 18; color: "#6B7280" }
+                contentItem: MdIcon { name: "close"; size: 18; color: AppTheme.chatMuted }
                 onClicked: slot.toasts._dismissChatToast()
             }
         }

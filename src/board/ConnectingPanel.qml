@@ -37,8 +37,8 @@ Item {
             Accessible.name: "Retry Now"
             contentItem: Row {
                 spacing: 6
-                MdIcon { name: "refresh"; size: 18; color: "#00BFFF"; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "Retry Now"; color: "#00BFFF"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                MdIcon { name: "refresh"; size: 18; color: AppTheme.retryCyan; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "Retry Now"; color: AppTheme.retryCyan; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
             }
             onClicked: panel.retry()
         }

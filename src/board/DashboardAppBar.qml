@@ -66,15 +66,15 @@ Rectangle {
             objectName: "roomChip"
             visible: bar.dashboard.roomName !== ""
             radius: 20
-            color: Qt.rgba(0.984, 0.549, 0, 0.15)
-            border.color: Qt.rgba(0.984, 0.549, 0, 0.5)
+            color: AppTheme.alpha(AppTheme.accentOrange, 0.15)
+            border.color: AppTheme.alpha(AppTheme.accentOrange, 0.5)
             implicitWidth: chipRow.implicitWidth + 20
             implicitHeight: chipRow.implicitHeight + 8
             Row {
                 id: chipRow
                 anchors.centerIn: parent
                 spacing: 5
-                MdIcon { name: "meeting_room"; size: 13; color: "#FB8C00"; anchors.verticalCenter: parent.verticalCenter }
+                MdIcon { name: "meeting_room"; size: 13; color: AppTheme.accentOrange; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     textFormat: Text.PlainText
                     text: bar.dashboard.roomName
@@ -101,7 +101,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: bar.dashboard.activeText
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 11
                 font.bold: true
             }
@@ -123,7 +123,7 @@ Rectangle {
                 Rectangle { // soft glow while live
                     anchors.centerIn: parent
                     width: 14; height: 14; radius: 7
-                    color: Qt.rgba(0.4, 0.733, 0.416, 0.35)
+                    color: AppTheme.alpha(AppTheme.liveGreen, 0.35)
                     opacity: bar.dashboard.connected ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 400 } }
                 }
@@ -131,7 +131,7 @@ Rectangle {
                     objectName: "connectionDot"
                     anchors.fill: parent
                     radius: 4
-                    color: bar.dashboard.connected ? "#66BB6A" : AppTheme.danger
+                    color: bar.dashboard.connected ? AppTheme.liveGreen : AppTheme.danger
                     Behavior on color { ColorAnimation { duration: 400 } }
                 }
             }
@@ -139,7 +139,7 @@ Rectangle {
                 id: connectionLabel
                 objectName: "connectionLabel"
                 text: bar.dashboard.connected ? "Live" : "Reconnecting…"
-                color: bar.dashboard.connected ? "#66BB6A" : AppTheme.danger
+                color: bar.dashboard.connected ? AppTheme.liveGreen : AppTheme.danger
                 font.pixelSize: 12
                 anchors.verticalCenter: parent.verticalCenter
                 Behavior on color { ColorAnimation { duration: 400 } }
@@ -148,7 +148,7 @@ Rectangle {
         Item { implicitWidth: 8 }
 
         BarButton { objectName: "soundSettingsButton"; tip: "Sound & Notifications"; iconName: "tune"; onClicked: bar.soundSettingsRequested() }
-        BarButton { objectName: "staffChatButton"; tip: "Staff Chat"; iconName: "chat_bubble"; iconColor: "#1D6FE8"; onClicked: bar.chatRequested() }
+        BarButton { objectName: "staffChatButton"; tip: "Staff Chat"; iconName: "chat_bubble"; iconColor: AppTheme.chatHighlight; onClicked: bar.chatRequested() }
         BarButton { objectName: "pageHistoryButton"; tip: "Page History"; iconName: "history"; onClicked: bar.pageHistoryRequested() }
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }

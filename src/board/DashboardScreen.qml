@@ -178,7 +178,7 @@ FocusScope {
                 offsetY: 3
                 radius: 16
                 blurRadius: 8
-                color: Qt.rgba(0, 0, 0, 0.35)
+                color: AppTheme.alpha(AppTheme.shade, 0.35)
             }
             Rectangle {
                 anchors.fill: parent

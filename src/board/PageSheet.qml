@@ -26,7 +26,7 @@ Drawer {
     width: parent ? parent.width : 400
     modal: true
     focus: true // Escape closes only while the sheet holds the focus
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
+    Overlay.modal: Rectangle { color: AppTheme.alpha(AppTheme.scrim, 0.54) } // the same barrier in every palette
     leftPadding: 20
     rightPadding: 20
     topPadding: 20

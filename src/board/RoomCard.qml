@@ -91,7 +91,7 @@ FocusScope {
     BoxShadow {
         offsetY: card.alerting ? 0 : 2
         radius: 14
-        color: card.alerting ? AppTheme.alpha(card.color, 0.7) : Qt.rgba(0, 0, 0, 0.3)
+        color: card.alerting ? AppTheme.alpha(card.color, 0.7) : AppTheme.alpha(AppTheme.shade, 0.3)
         blurRadius: card.alerting ? 18 : 4
         spread: card.alerting ? 2 : 0
         opacity: card.alerting ? card.glow : 1
@@ -133,9 +133,9 @@ FocusScope {
                 anchors.fill: parent
                 anchors.bottomMargin: -14
                 radius: 13
-                color: AppTheme.blend(card.faceColor, Qt.rgba(1, 0.702, 0, 1), 0.13) // amber at 13 % over the face
+                color: AppTheme.blend(card.faceColor, AppTheme.stickyNoteAmber, 0.13) // amber at 13 % over the face
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Qt.rgba(1, 0.702, 0, 0.5) }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppTheme.alpha(AppTheme.stickyNoteAmber, 0.5) }
             Row {
                 anchors.fill: parent
                 anchors.leftMargin: 6
@@ -149,14 +149,14 @@ FocusScope {
                     width: elapsedText.implicitWidth + 8
                     height: 15
                     radius: 4
-                    color: card.late ? AppTheme.alpha(AppTheme.danger, 0.85) : Qt.rgba(0, 0, 0, 0.45)
+                    color: card.late ? AppTheme.alpha(AppTheme.danger, 0.85) : AppTheme.alpha(AppTheme.shade, 0.45)
                     Text {
                         id: elapsedText
                         objectName: "elapsedText"
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: card.waitedText
-                        color: card.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                        color: card.late ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
                         font.pixelSize: 9
                         font.bold: true
                     }
@@ -165,7 +165,7 @@ FocusScope {
                     visible: card.hasNote
                     name: "sticky_note_2"
                     size: 11
-                    color: "#FFB300"
+                    color: AppTheme.stickyNoteAmber
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 ScrollingNote {
@@ -187,17 +187,17 @@ FocusScope {
                     width: snoozeRow.implicitWidth + 8
                     height: 15
                     radius: 4
-                    color: Qt.rgba(0.937, 0.424, 0, 0.88)
+                    color: AppTheme.alpha(AppTheme.snoozedOrange, 0.88)
                     Row {
                         id: snoozeRow
                         anchors.centerIn: parent
                         spacing: 2
-                        MdIcon { name: "snooze"; size: 10; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        MdIcon { name: "snooze"; size: 10; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             objectName: "snoozeText"
                             textFormat: Text.PlainText
                             text: card.countdown
-                            color: "white"
+                            color: AppTheme.onAccent
                             font.pixelSize: 9
                             font.bold: true
                         }
@@ -232,7 +232,7 @@ FocusScope {
                         anchors.rightMargin: 4
                         text: card.name
                         // White on the dark palettes' cards; white would vanish on a light card.
-                        color: AppTheme.card.hslLightness < 0.5 ? Qt.rgba(1, 1, 1, 0.95) : AppTheme.silver
+                        color: AppTheme.card.hslLightness < 0.5 ? AppTheme.alpha(AppTheme.brightText, 0.95) : AppTheme.silver
                         font.pixelSize: 13
                         font.bold: true
                         elide: Text.ElideRight
@@ -323,7 +323,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "sticky_note_2"
                     size: 12
-                    color: "#FFB300"
+                    color: AppTheme.stickyNoteAmber
                 }
             }
         }
@@ -339,7 +339,7 @@ FocusScope {
                 anchors.fill: parent
                 anchors.topMargin: -14
                 radius: 13
-                color: AppTheme.blend(card.faceColor, Qt.rgba(0, 0, 0, 1), 0.45) // black at 45 % over the face
+                color: AppTheme.blend(card.faceColor, AppTheme.shade, 0.45) // black at 45 % over the face
             }
             Row {
                 anchors.fill: parent
@@ -350,14 +350,14 @@ FocusScope {
                     visible: card.canSnooze
                     width: (parent.width - 6) / 2
                     text: "Snooze"
-                    fill: "#F57C00"
+                    fill: AppTheme.snoozeOrange
                     onClicked: card.snooze()
                 }
                 CardButton {
                     objectName: "clearButton"
                     width: card.canSnooze ? (parent.width - 6) / 2 : parent.width
                     text: "✓  Clear"
-                    fill: "#388E3C"
+                    fill: AppTheme.clearGreen
                     onClicked: card.acknowledge()
                 }
             }
@@ -404,7 +404,7 @@ FocusScope {
         contentItem: Text {
             textFormat: Text.PlainText
             text: button.text
-            color: "white"
+            color: AppTheme.onAccent
             font.pixelSize: 12
             font.bold: true
             horizontalAlignment: Text.AlignHCenter

@@ -24,7 +24,7 @@ Drawer {
     width: parent ? parent.width : 400
     modal: true
     focus: true // Escape closes only while the sheet holds the focus
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } // the same barrier in every palette
+    Overlay.modal: Rectangle { color: AppTheme.alpha(AppTheme.scrim, 0.54) } // the same barrier in every palette
     leftPadding: 8
     rightPadding: 8
     topPadding: 20
@@ -128,7 +128,7 @@ Drawer {
             objectName: "roomMenuNote"
             text: "Sticky Note"
             iconName: "sticky_note_2"
-            iconColor: "#FFB300"
+            iconColor: AppTheme.stickyNoteAmber
             // One line: a note's line breaks would otherwise hide the rest of it.
             subtitle: (menu.room.note || "").replace(/\s*\n\s*/g, " ").trim()
             onClicked: {

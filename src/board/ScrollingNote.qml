@@ -1,4 +1,5 @@
 import QtQuick
+import Mendora.Ui
 import Mendora.Board
 
 // A one-line sticky note that slides to its end and back, resting at each end, when it does not
@@ -25,7 +26,7 @@ Flickable {
         rightPadding: 4
         height: strip.height
         verticalAlignment: Text.AlignVCenter
-        color: "#FFB300"
+        color: AppTheme.stickyNoteAmber
         font.pixelSize: 11
         font.weight: Font.Medium
     }

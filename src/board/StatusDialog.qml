@@ -79,7 +79,7 @@ DialogFrame {
                     Text {
                         textFormat: Text.PlainText
                         text: row.text
-                        color: row.current ? "white" : row.tone
+                        color: row.current ? AppTheme.onAccent : row.tone
                         font.pixelSize: 13
                         font.bold: row.current
                         elide: Text.ElideRight
@@ -90,7 +90,7 @@ DialogFrame {
                         objectName: "statusCheck"
                         name: "check"
                         size: 16
-                        color: "white"
+                        color: AppTheme.onAccent
                         opacity: row.current ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 150 } }
                     }

@@ -35,7 +35,7 @@ DialogFrame {
 
     header: RowLayout {
         spacing: 8
-        MdIcon { name: "sticky_note_2"; size: 20; color: "#FFB300"; Layout.leftMargin: 20; Layout.topMargin: 20 }
+        MdIcon { name: "sticky_note_2"; size: 20; color: AppTheme.stickyNoteAmber; Layout.leftMargin: 20; Layout.topMargin: 20 }
         Label {
             objectName: "stickyNoteTitle"
             textFormat: Text.PlainText
@@ -116,7 +116,7 @@ DialogFrame {
             Button {
                 objectName: "stickyNoteClear"
                 flat: true
-                contentItem: Text { text: "Clear"; color: "#EF4444"; font.pixelSize: 14 }
+                contentItem: Text { text: "Clear"; color: AppTheme.destructiveRed; font.pixelSize: 14 }
                 Accessible.name: "Clear"
                 onClicked: dialog.finish("")
             }

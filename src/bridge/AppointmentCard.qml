@@ -14,7 +14,7 @@ Rectangle {
     required property string status
     required property string look // "seated", "done" or "waiting"
     required property string summary
-    readonly property color lookColor: look === "seated" ? "#43A047" : (look === "done" ? AppTheme.silverDim : AppTheme.silver)
+    readonly property color lookColor: look === "seated" ? AppTheme.seatedGreen : (look === "done" ? AppTheme.silverDim : AppTheme.silver)
 
     height: Math.max(middle.implicitHeight, right.implicitHeight) + 24
     radius: 10
@@ -42,7 +42,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.patientName
-                color: "white"
+                color: AppTheme.brightText
                 font.pixelSize: 14
                 font.bold: true
                 elide: Text.ElideRight
@@ -53,7 +53,7 @@ Rectangle {
                 Text {
                     textFormat: Text.PlainText
                     text: card.roomName
-                    color: "#FB8C00"
+                    color: AppTheme.accentOrange
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }

@@ -345,7 +345,7 @@ FocusScope {
                     iconName: "save"
                     accent: enabled ? tab.orange : "transparent"
                     fill: enabled ? tab.orange : AppTheme.alpha(AppTheme.silverDim, 0.2)
-                    contentColor: "white"
+                    contentColor: AppTheme.onAccent
                     busy: tab.controller.saving
                     enabled: !tab.controller.saving
                     onClicked: tab.controller.save()

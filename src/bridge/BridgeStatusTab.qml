@@ -10,10 +10,10 @@ import Mendora.Bridge
 FocusScope {
     id: tab
     required property BridgeController controller
-    readonly property color orange: "#FB8C00"
-    readonly property color green: "#43A047"
-    readonly property color red: "#C62828"
-    readonly property color cyan: "#06B6D4"
+    readonly property color orange: AppTheme.accentOrange
+    readonly property color green: AppTheme.resultGreen
+    readonly property color red: AppTheme.errorRed
+    readonly property color cyan: AppTheme.accentCyan
     readonly property color stateColor: controller.connection === "connected" ? green
                                         : (controller.connection === "failed" ? red : AppTheme.silverDim)
 
@@ -210,7 +210,7 @@ FocusScope {
                 iconName: "settings"
                 accent: tab.orange
                 fill: tab.orange
-                contentColor: "white"
+                contentColor: AppTheme.onAccent
                 onClicked: tab.controller.selectedTab = 1
             }
 
@@ -218,7 +218,7 @@ FocusScope {
                 objectName: "bridgeExplanation"
                 visible: !tab.controller.configured
                 width: parent.width
-                tint: "#1565C0"
+                tint: AppTheme.infoBlue
                 text: "The OpenDental bridge polls your MySQL database every 5 seconds and keeps room cards updated "
                       + "with patient names and appointment types.\n\nTap the Configure tab to enter your database credentials."
             }

@@ -18,7 +18,7 @@ Rectangle {
     radius: 8
     color: AppTheme.surface
     border.width: input.activeFocus ? 1.5 : 1
-    border.color: input.activeFocus ? "#FB8C00" : AppTheme.alpha(AppTheme.silverDim, 0.3)
+    border.color: input.activeFocus ? AppTheme.accentOrange : AppTheme.alpha(AppTheme.silverDim, 0.3)
 
     MouseArea { // a click anywhere in the box, not only on the line of text, gives it the focus
         anchors.fill: parent
@@ -34,7 +34,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: box.value
         onTextEdited: box.edited(text)
-        color: "white"
+        color: AppTheme.brightText
         font.pixelSize: 14
         clip: true
         selectByMouse: true

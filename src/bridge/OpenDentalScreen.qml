@@ -11,7 +11,7 @@ FocusScope {
     objectName: "openDentalScreen"
     property string serverUrl
     property ScreenStack screenStack
-    readonly property color orange: "#FB8C00"
+    readonly property color orange: AppTheme.accentOrange
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 

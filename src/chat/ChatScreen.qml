@@ -76,8 +76,8 @@ FocusScope {
         property bool everyone
         property int size: 40
         width: size; height: size; radius: size / 2
-        color: everyone ? "#374151" : "#1D4ED8"
-        MdIcon { anchors.centerIn: parent; name: parent.everyone ? "groups" : "person"; size: parent.size * 0.55; color: "white" }
+        color: everyone ? AppTheme.chatGroupAvatar : AppTheme.chatBlue
+        MdIcon { anchors.centerIn: parent; name: parent.everyone ? "groups" : "person"; size: parent.size * 0.55; color: AppTheme.onAccent }
     }
 
     // The conversation panel.
@@ -223,8 +223,8 @@ FocusScope {
                         width: Math.max(20, badgeText.implicitWidth + 12)
                         height: 20
                         radius: 10
-                        color: "#3B82F6"
-                        Text { id: badgeText; textFormat: Text.PlainText; anchors.centerIn: parent; text: tile.badge; color: "white"; font.pixelSize: 11; font.bold: true }
+                        color: AppTheme.chatLight
+                        Text { id: badgeText; textFormat: Text.PlainText; anchors.centerIn: parent; text: tile.badge; color: AppTheme.onAccent; font.pixelSize: 11; font.bold: true }
                     }
                 }
             }
@@ -243,7 +243,7 @@ FocusScope {
             id: topBar
             width: parent.width
             height: 60
-            color: "#161D2C"
+            color: AppTheme.chatTopBar
             Button {
                 id: topBack
                 objectName: "chatTopBack"
@@ -254,11 +254,11 @@ FocusScope {
                 Accessible.name: "Back"
                 Keys.onReturnPressed: clicked()
                 onClicked: screen.back()
-                background: Rectangle { radius: 8; color: topBack.down ? "#1E3A8A" : topBack.hovered || topBack.visualFocus ? "#1E3A8A" : "#172554" }
+                background: Rectangle { radius: 8; color: topBack.down ? AppTheme.chatBackHot : topBack.hovered || topBack.visualFocus ? AppTheme.chatBackHot : AppTheme.chatBack }
                 contentItem: Row {
                     spacing: 6
-                    MdIcon { name: "arrow_back"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Back"; color: "white"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                    MdIcon { name: "arrow_back"; size: 18; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Back"; color: AppTheme.onAccent; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
             Row {
@@ -266,7 +266,7 @@ FocusScope {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                MdIcon { visible: !screen.conversationOpen; name: "chat_bubble"; size: 22; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                MdIcon { visible: !screen.conversationOpen; name: "chat_bubble"; size: 22; color: AppTheme.brightText; anchors.verticalCenter: parent.verticalCenter }
                 Avatar { visible: screen.conversationOpen; size: 32; everyone: controller.selectedIsEveryone; anchors.verticalCenter: parent.verticalCenter }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
@@ -274,7 +274,7 @@ FocusScope {
                         objectName: "chatTitle"
                         textFormat: Text.PlainText
                         text: screen.conversationOpen ? controller.selectedName : "Staff Chat"
-                        color: "white"
+                        color: AppTheme.brightText
                         font.pixelSize: 16
                         font.bold: true
                         Accessible.role: Accessible.Heading
@@ -301,7 +301,7 @@ FocusScope {
                 visible: !screen.conversationOpen
                 anchors.centerIn: parent
                 spacing: 8
-                MdIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "chat_bubble_outline"; size: 72; color: "#374151" }
+                MdIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "chat_bubble_outline"; size: 72; color: AppTheme.chatEmptyIcon }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Select a conversation"
@@ -314,7 +314,7 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     text: "Choose a person from the left panel to start chatting."
-                    color: "#4B5563"
+                    color: AppTheme.chatEmptyText
                     font.pixelSize: 13
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -360,8 +360,8 @@ FocusScope {
                         visible: !bubbleRow.mine
                         width: 28; height: 28; radius: 14
                         anchors.bottom: parent.bottom
-                        color: "#1F2937"
-                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: bubbleRow.initial; color: "white"; font.pixelSize: 12; font.bold: true }
+                        color: AppTheme.chatBubble
+                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: bubbleRow.initial; color: AppTheme.brightText; font.pixelSize: 12; font.bold: true }
                     }
                     Rectangle {
                         id: bubble
@@ -371,7 +371,7 @@ FocusScope {
                         width: Math.min(maxWidth, Math.max(senderText.implicitWidth, natural.implicitWidth, timeText.implicitWidth) + 24)
                         height: bubbleColumn.implicitHeight + 16
                         radius: 16
-                        color: bubbleRow.mine ? "#1D4ED8" : "#1F2937"
+                        color: bubbleRow.mine ? AppTheme.chatBlue : AppTheme.chatBubble
                         // The corner nearest the sender is the sharp one.
                         Rectangle {
                             width: 16; height: 16
@@ -401,7 +401,7 @@ FocusScope {
                                 elide: Text.ElideRight
                                 width: parent.width
                                 text: bubbleRow.displayName
-                                color: "#3B82F6"
+                                color: AppTheme.chatLight
                                 font.pixelSize: 11
                                 font.bold: true
                             }
@@ -413,7 +413,7 @@ FocusScope {
                                 wrapMode: Text.Wrap
                                 textFormat: Text.PlainText
                                 text: bubbleRow.message
-                                color: "white"
+                                color: AppTheme.brightText
                                 font.pixelSize: 14
                             }
                             Text {
@@ -421,7 +421,7 @@ FocusScope {
                                 textFormat: Text.PlainText
                                 anchors.right: bubbleRow.mine ? parent.right : undefined
                                 text: bubbleRow.time
-                                color: "#9CA3AF"
+                                color: AppTheme.chatTime
                                 font.pixelSize: 10
                             }
                         }
@@ -562,10 +562,10 @@ FocusScope {
                     Accessible.name: "Send"
                     Keys.onReturnPressed: clicked()
                     onClicked: screen.sendTyped()
-                    background: Rectangle { radius: 20; color: screen.blue; border.width: sendButton.visualFocus ? 2 : 0; border.color: "white" }
+                    background: Rectangle { radius: 20; color: screen.blue; border.width: sendButton.visualFocus ? 2 : 0; border.color: AppTheme.focusRing }
                     contentItem: Item {
-                        MdIcon { anchors.centerIn: parent; visible: !controller.sending; name: "send"; size: 18; color: "white" }
-                        Spinner { anchors.centerIn: parent; visible: controller.sending; running: visible; width: 18; height: 18; color: "white" }
+                        MdIcon { anchors.centerIn: parent; visible: !controller.sending; name: "send"; size: 18; color: AppTheme.onAccent }
+                        Spinner { anchors.centerIn: parent; visible: controller.sending; running: visible; width: 18; height: 18; color: AppTheme.onAccent }
                     }
                 }
             }
@@ -578,7 +578,7 @@ FocusScope {
         objectName: "chatSignIn"
         visible: controller.needsLogin
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.78)
+        color: AppTheme.alpha(AppTheme.scrim, 0.78)
         MouseArea { anchors.fill: parent } // nothing beneath is reachable
         onVisibleChanged: if (visible) nameBox.forceActiveFocus()
         Flickable {
@@ -661,7 +661,7 @@ FocusScope {
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: controller.loginError
-                        color: "#EF4444"
+                        color: AppTheme.chatError
                         font.pixelSize: 13
                         Accessible.role: Accessible.AlertMessage
                         Accessible.name: text
@@ -672,7 +672,7 @@ FocusScope {
                         text: "Sign in"
                         fill: screen.blue
                         accent: screen.blue
-                        contentColor: "white"
+                        contentColor: AppTheme.onAccent
                         busy: controller.loginBusy
                         enabled: !controller.loginBusy
                         onClicked: controller.submitLogin(pinField.text)

@@ -37,7 +37,7 @@ Rectangle {
             objectName: "compactConnectionDot"
             implicitWidth: 8; implicitHeight: 8
             radius: 4
-            color: bar.connected ? "#66BB6A" : AppTheme.danger
+            color: bar.connected ? AppTheme.liveGreen : AppTheme.danger
             Accessible.role: Accessible.Indicator
             Accessible.name: bar.connected ? "Live" : "Reconnecting…"
         }

@@ -54,7 +54,7 @@ FocusScope {
         radius: 8
         color: AppTheme.alpha(tile.tint, tile.alerting ? 0.9 : 0.75)
         border.width: tile.alerting ? 1.5 : 1
-        border.color: tile.alerting ? Qt.rgba(1, 1, 1, 0.6) : AppTheme.alpha(tile.tint, 0.4)
+        border.color: tile.alerting ? AppTheme.alpha(AppTheme.onAccent, 0.6) : AppTheme.alpha(tile.tint, 0.4)
         Behavior on color { ColorAnimation { duration: 300 } }
         Behavior on border.color { ColorAnimation { duration: 300 } }
     }
@@ -92,7 +92,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 name: tile.compactIcon
                 size: 22
-                color: "white"
+                color: AppTheme.onAccent
             }
             Text {
                 objectName: "tileName"
@@ -100,7 +100,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, content.width - (tile.alerting ? 25 : 0))
                 text: tile.name
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 11
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
@@ -114,7 +114,7 @@ FocusScope {
             visible: tile.alerting
             width: parent.width
             text: tile.compactType
-            color: Qt.rgba(1, 1, 1, 0.85)
+            color: AppTheme.alpha(AppTheme.onAccent, 0.85)
             font.pixelSize: 9
             font.weight: Font.Medium
             horizontalAlignment: Text.AlignHCenter
@@ -126,7 +126,7 @@ FocusScope {
             visible: !tile.alerting && !tile.available
             width: parent.width
             text: tile.statusLabel
-            color: Qt.rgba(1, 1, 1, 0.75)
+            color: AppTheme.alpha(AppTheme.onAccent, 0.75)
             font.pixelSize: 9
             font.italic: true
             horizontalAlignment: Text.AlignHCenter
@@ -142,13 +142,13 @@ FocusScope {
         width: elapsedText.implicitWidth + 8
         height: elapsedText.implicitHeight + 2
         radius: 4
-        color: tile.late ? Qt.rgba(0.776, 0.157, 0.157, 0.9) : Qt.rgba(0, 0, 0, 0.54)
+        color: tile.late ? AppTheme.alpha(AppTheme.lateRed, 0.9) : AppTheme.alpha(AppTheme.shade, 0.54)
         Text {
             id: elapsedText
             textFormat: Text.PlainText
             anchors.centerIn: parent
             text: tile.waitedText
-            color: tile.late ? "white" : Qt.rgba(1, 1, 1, 0.7)
+            color: tile.late ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
             font.pixelSize: 8
             font.bold: true
         }
@@ -162,17 +162,17 @@ FocusScope {
         width: snoozeRow.implicitWidth + 8
         height: snoozeRow.implicitHeight + 2
         radius: 4
-        color: Qt.rgba(0.937, 0.424, 0, 0.92)
+        color: AppTheme.alpha(AppTheme.snoozedOrange, 0.92)
         Row {
             id: snoozeRow
             anchors.centerIn: parent
             spacing: 2
-            MdIcon { name: "snooze"; size: 9; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            MdIcon { name: "snooze"; size: 9; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "tileCountdown"
                 textFormat: Text.PlainText
                 text: tile.countdown
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 8
                 font.bold: true
             }
@@ -188,20 +188,20 @@ FocusScope {
         anchors.bottomMargin: tile.alerting ? actionBar.height : 0
         height: noteText.implicitHeight + 4
         radius: tile.alerting ? 0 : 8
-        color: Qt.rgba(0.706, 0.325, 0.035, 0.92)
+        color: AppTheme.alpha(AppTheme.tileNoteBrown, 0.92)
         Row {
             anchors.fill: parent
             anchors.leftMargin: 5
             anchors.rightMargin: 5
             spacing: 3
-            MdIcon { name: "sticky_note_2"; size: 10; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            MdIcon { name: "sticky_note_2"; size: 10; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 id: noteText
                 textFormat: Text.PlainText
                 width: parent.width - 13
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.note.trim()
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 9
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -222,7 +222,7 @@ FocusScope {
             anchors.fill: parent
             anchors.topMargin: -8
             radius: 8
-            color: Qt.rgba(0, 0, 0, 0.55)
+            color: AppTheme.alpha(AppTheme.shade, 0.55)
         }
         RowLayout {
             anchors.fill: parent
@@ -231,19 +231,19 @@ FocusScope {
             TileButton {
                 objectName: "tileNoteButton"
                 text: tile.hasNote ? "✎ Note" : "+ Note"
-                fill: "#1D4ED8"
+                fill: AppTheme.actionBlue
                 onClicked: tile.noteRequested()
             }
             TileButton {
                 objectName: "tileSnoozeButton"
                 text: "Snooze"
-                fill: "#F57C00"
+                fill: AppTheme.snoozeOrange
                 onClicked: tile.snooze()
             }
             TileButton {
                 objectName: "tileClearButton"
                 text: "✓ Clear"
-                fill: "#388E3C"
+                fill: AppTheme.clearGreen
                 onClicked: tile.acknowledge()
             }
         }
@@ -262,12 +262,12 @@ FocusScope {
             radius: 5
             color: button.down ? Qt.darker(button.fill, 1.2) : button.fill
             border.width: button.visualFocus ? 2 : 0
-            border.color: "white"
+            border.color: AppTheme.focusRing
         }
         contentItem: Text {
             textFormat: Text.PlainText
             text: button.text
-            color: "white"
+            color: AppTheme.onAccent
             font.pixelSize: 9
             font.bold: true
             horizontalAlignment: Text.AlignHCenter

@@ -1,4 +1,5 @@
 import QtQuick
+import Mendora.Ui
 import QtQuick.Window
 
 // A bubble beside the dock: a small frameless window that never takes the focus, its bottom edge
@@ -17,7 +18,7 @@ Window {
     readonly property real contentHeight: body.childrenRect.height
 
     flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus | Qt.WindowStaysOnTopHint
-    color: "#1A1A2E"
+    color: AppTheme.dockBubble
     width: Math.min(maxWidth, contentWidth + 2 * horizontalPadding)
     height: contentHeight + 2 * verticalPadding
     x: anchorWindow ? (alignRight ? anchorWindow.x + anchorWindow.width - width : anchorWindow.x) : 0

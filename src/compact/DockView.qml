@@ -19,13 +19,13 @@ Rectangle {
     signal tapped()
     signal dragStarted()
 
-    readonly property color c: alerting ? alertColor : "#00BFFF"
+    readonly property color c: alerting ? alertColor : AppTheme.dockIdle
     property real pulse: 0 // 0 → 1 → 0, 900 ms each way, while a page waits
     property real flash: 0
     readonly property real p: alerting ? pulse : 0
     readonly property real glowAlpha: Math.min(1, 0.4 + 0.4 * p + 0.2 * flash)
 
-    color: "#0D0D0D"
+    color: AppTheme.dockSurface
     Accessible.role: Accessible.Button
     Accessible.name: "Open Mendora board"
     Accessible.description: alerting ? count + " waiting, " + icon.bubbleText : "No pages waiting"
@@ -96,7 +96,7 @@ Rectangle {
         anchors.centerIn: parent
         width: 84; height: 84
         radius: 42
-        color: dock.alerting ? AppTheme.alpha(dock.c, 0.1 + 0.2 * dock.p + 0.25 * dock.flash) : "#1E1E2E"
+        color: dock.alerting ? AppTheme.alpha(dock.c, 0.1 + 0.2 * dock.p + 0.25 * dock.flash) : AppTheme.dockDisc
         border.width: dock.alerting ? 2 : 1.5
         border.color: AppTheme.alpha(dock.c, dock.alerting ? 0.55 + 0.4 * dock.p : 0.3)
         Image {
@@ -118,13 +118,13 @@ Rectangle {
         radius: 11
         color: dock.c
         border.width: 2
-        border.color: "#0D0D0D"
+        border.color: AppTheme.dockSurface
         Text {
             objectName: "dockCountText"
             textFormat: Text.PlainText
             anchors.centerIn: parent
             text: dock.count
-            color: "white"
+            color: AppTheme.onAccent
             font.pixelSize: 11
             font.weight: Font.ExtraBold
         }
@@ -137,10 +137,10 @@ Rectangle {
         anchors.margins: 4
         width: 22; height: 22
         radius: 11
-        color: "#FFB300"
+        color: AppTheme.stickyNoteAmber
         border.width: 2
-        border.color: "#0D0D0D"
-        MdIcon { anchors.centerIn: parent; name: "sticky_note_2"; size: 12; color: "white" }
+        border.color: AppTheme.dockSurface
+        MdIcon { anchors.centerIn: parent; name: "sticky_note_2"; size: 12; color: AppTheme.onAccent }
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
@@ -155,7 +155,7 @@ Rectangle {
         objectName: "dockNotesBubble"
         anchorWindow: dock.Window.window
         visible: dock.visible && icon.notesHover && dock.notes.length > 0
-        accent: AppTheme.alpha("#FFB300", 0.75)
+        accent: AppTheme.alpha(AppTheme.stickyNoteAmber, 0.75)
         maxWidth: 220
         verticalPadding: 10
         ColumnLayout {
@@ -163,10 +163,10 @@ Rectangle {
             spacing: 5
             Row {
                 spacing: 4
-                MdIcon { name: "sticky_note_2"; size: 13; color: "#FFB300"; anchors.verticalCenter: parent.verticalCenter }
+                MdIcon { name: "sticky_note_2"; size: 13; color: AppTheme.stickyNoteAmber; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: "Room Notes"
-                    color: "#FFB300"
+                    color: AppTheme.stickyNoteAmber
                     font.pixelSize: 11
                     font.weight: Font.ExtraBold
                     font.letterSpacing: 0.5
@@ -182,7 +182,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         width: 196
                         text: entry.modelData.room
-                        color: "white"
+                        color: AppTheme.brightText
                         font.pixelSize: 11
                         font.bold: true
                         elide: Text.ElideRight
@@ -191,7 +191,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         width: 196
                         text: entry.modelData.note
-                        color: Qt.rgba(1, 1, 1, 0.75)
+                        color: AppTheme.alpha(AppTheme.brightText, 0.75)
                         font.pixelSize: 11
                         lineHeight: 1.3
                         wrapMode: Text.Wrap
@@ -214,7 +214,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 width: Math.min(implicitWidth, 150)
                 text: icon.bubbleText
-                color: "white"
+                color: AppTheme.brightText
                 font.pixelSize: 12
                 font.bold: true
                 elide: Text.ElideRight

@@ -60,12 +60,12 @@ Rectangle {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 4
                 spacing: 6
-                MdIcon { name: "campaign"; size: 14; color: "white" }
+                MdIcon { name: "campaign"; size: 14; color: AppTheme.onAccent }
                 Text {
                     objectName: "compactAlertText"
                     textFormat: Text.PlainText
                     text: board.stripText
-                    color: "white"
+                    color: AppTheme.onAccent
                     font.pixelSize: 11
                     font.bold: true
                     elide: Text.ElideRight
@@ -86,13 +86,13 @@ Rectangle {
                     onClicked: board.acknowledgeAll()
                     background: Rectangle {
                         radius: 4
-                        color: Qt.rgba(1, 1, 1, ackButton.down ? 0.25 : 0.12)
+                        color: AppTheme.alpha(AppTheme.onAccent, ackButton.down ? 0.25 : 0.12)
                         border.width: ackButton.visualFocus ? 2 : 0
-                        border.color: "white"
+                        border.color: AppTheme.focusRing
                     }
                     contentItem: Text {
                         text: "ACK"
-                        color: "white"
+                        color: AppTheme.onAccent
                         font.pixelSize: 10
                         font.bold: true
                         horizontalAlignment: Text.AlignHCenter

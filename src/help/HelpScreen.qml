@@ -11,10 +11,10 @@ FocusScope {
     id: screen
     objectName: "helpScreen"
     property ScreenStack screenStack
-    readonly property color background: "#0F1015"
-    readonly property color panel: "#1A1B22"
-    readonly property color grey: "#9BA3AF"
-    readonly property color blue: "#2563EB"
+    readonly property color background: AppTheme.helpBackground
+    readonly property color panel: AppTheme.helpPanel
+    readonly property color grey: AppTheme.helpGrey
+    readonly property color blue: AppTheme.helpBlue
 
     Rectangle { anchors.fill: parent; color: screen.background }
 
@@ -32,7 +32,7 @@ FocusScope {
         anchors.right: parent.right
         title: "Help / User Guide"
         color: screen.panel
-        titleColor: "white"
+        titleColor: AppTheme.brightText
         titleSize: 18
         lineColor: "transparent"
         onBack: screen.screenStack.pop()
@@ -56,7 +56,7 @@ FocusScope {
             Text {
                 textFormat: Text.PlainText
                 text: card.title
-                color: "white"
+                color: AppTheme.brightText
                 font.pixelSize: 16
                 font.bold: true
                 Accessible.role: Accessible.Heading
@@ -80,14 +80,14 @@ FocusScope {
             radius: 8
             color: action.down ? Qt.darker(screen.blue, 1.2) : screen.blue
             border.width: action.visualFocus ? 2 : 0
-            border.color: "white"
+            border.color: AppTheme.focusRing
         }
         contentItem: Item {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                MdIcon { name: action.iconName; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                Text { textFormat: Text.PlainText; text: action.text; color: "white"; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                MdIcon { name: action.iconName; size: 18; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: action.text; color: AppTheme.onAccent; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
             }
         }
     }
@@ -103,7 +103,7 @@ FocusScope {
             implicitWidth: 22; implicitHeight: 22
             radius: 11
             color: screen.blue
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: step.number; color: "white"; font.pixelSize: 12; font.bold: true }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: step.number; color: AppTheme.onAccent; font.pixelSize: 12; font.bold: true }
         }
         Text {
             textFormat: Text.PlainText
@@ -132,9 +132,9 @@ FocusScope {
         Keys.onEnterPressed: clicked()
         background: Rectangle {
             radius: 8
-            color: row.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            color: row.hovered ? AppTheme.alpha(AppTheme.brightText, 0.04) : "transparent"
             border.width: row.visualFocus ? 2 : 0
-            border.color: "white"
+            border.color: AppTheme.focusRing
         }
         contentItem: RowLayout {
             spacing: 12
@@ -142,7 +142,7 @@ FocusScope {
             Column {
                 Layout.fillWidth: true
                 Text { textFormat: Text.PlainText; text: row.label; color: screen.grey; font.pixelSize: 11 }
-                Text { textFormat: Text.PlainText; text: row.value; color: "white"; font.pixelSize: 13 }
+                Text { textFormat: Text.PlainText; text: row.value; color: AppTheme.brightText; font.pixelSize: 13 }
             }
             MdIcon { name: "open_in_new"; size: 18; color: screen.grey; Layout.rightMargin: 4 }
         }

@@ -11,7 +11,7 @@ FocusScope {
     objectName: "historyScreen"
     property string serverUrl
     property ScreenStack screenStack
-    readonly property color orange: "#FB8C00"
+    readonly property color orange: AppTheme.accentOrange
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
@@ -210,7 +210,7 @@ FocusScope {
                         textFormat: Text.PlainText
                         width: parent.width
                         text: card.room
-                        color: "white"
+                        color: AppTheme.brightText
                         font.pixelSize: 14
                         font.bold: true
                         elide: Text.ElideRight
@@ -234,12 +234,12 @@ FocusScope {
                     width: ackText.implicitWidth + 12
                     height: 20
                     radius: 6
-                    color: Qt.rgba(0.4, 0.733, 0.416, 0.18)
+                    color: AppTheme.alpha(AppTheme.acknowledgedGreen, 0.18)
                     Text {
                         id: ackText
                         anchors.centerIn: parent
                         text: "ACK"
-                        color: "#66BB6A"
+                        color: AppTheme.acknowledgedGreen
                         font.pixelSize: 10
                         font.bold: true
                     }

@@ -124,7 +124,7 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    color: "white"
+                    color: AppTheme.brightText
                     font.pixelSize: 15
                     clip: true
                     selectByMouse: true
@@ -183,16 +183,16 @@ FocusScope {
                 Keys.onEnterPressed: clicked()
                 background: Rectangle {
                     radius: 12
-                    color: controller.saved ? "#2E7D32" : (saveButton.down ? Qt.darker(screen.orange, 1.15) : screen.orange)
+                    color: controller.saved ? AppTheme.savedGreen : (saveButton.down ? Qt.darker(screen.orange, 1.15) : screen.orange)
                     border.width: saveButton.visualFocus ? 2 : 0
-                    border.color: "white"
+                    border.color: AppTheme.focusRing
                 }
                 contentItem: Item {
                     Spinner {
                         anchors.centerIn: parent
                         visible: controller.saving
                         running: visible
-                        color: "white"
+                        color: AppTheme.onAccent
                     }
                     Row {
                         anchors.centerIn: parent
@@ -201,14 +201,14 @@ FocusScope {
                         MdIcon {
                             name: controller.saved ? "check_circle" : "save"
                             size: 20
-                            color: "white"
+                            color: AppTheme.onAccent
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             objectName: "saveDisplayNameLabel"
                             textFormat: Text.PlainText
                             text: saveButton.text
-                            color: "white"
+                            color: AppTheme.onAccent
                             font.pixelSize: 15
                             font.bold: true
                             anchors.verticalCenter: parent.verticalCenter

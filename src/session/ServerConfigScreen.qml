@@ -167,7 +167,7 @@ FocusScope {
                 implicitHeight: 46
                 text: "Auto-Discover Server"
                 iconName: "radar"
-                accent: "#00FFFF"
+                accent: AppTheme.discoverCyan
                 outlined: true
                 enabled: !controller.connecting
                 onClicked: controller.autoDiscover()
@@ -212,7 +212,7 @@ FocusScope {
                     picker.forceActiveFocus()
             }
         }
-        color: Qt.rgba(0, 0, 0, 0.54)
+        color: AppTheme.alpha(AppTheme.scrim, 0.54)
         z: 10
         Accessible.role: Accessible.Dialog
         Accessible.name: "Choose a server"

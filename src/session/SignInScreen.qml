@@ -10,7 +10,7 @@ FocusScope {
     objectName: "signInScreen"
     property string serverUrl
     property ScreenStack screenStack
-    readonly property color orange: "#FB8C00"
+    readonly property color orange: AppTheme.accentOrange
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }
 
@@ -134,13 +134,13 @@ FocusScope {
                     spacing: 8
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: controller.error
-                    MdIcon { name: "error_outline"; size: 18; color: "#C62828" }
+                    MdIcon { name: "error_outline"; size: 18; color: AppTheme.errorRed }
                     Text {
                         objectName: "errorText"
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: controller.error
-                        color: "#EF9A9A"
+                        color: AppTheme.signInErrorText
                         font.pixelSize: 13
                         wrapMode: Text.Wrap
                     }
@@ -154,7 +154,7 @@ FocusScope {
                     text: "Sign In"
                     accent: screen.orange
                     fill: screen.orange
-                    contentColor: "white"
+                    contentColor: AppTheme.onAccent
                     fontPixelSize: 16
                     fontBold: true
                     spinnerSize: 22

@@ -14,7 +14,7 @@ DialogFrame {
 
     preferredWidth: 440
     padding: 20
-    background: Rectangle { color: "#1E293B"; radius: 14 }
+    background: Rectangle { color: AppTheme.dialogSurface; radius: 14 }
     onAboutToShow: {
         field.text = currentAddress
         field.forceActiveFocus()
@@ -27,7 +27,7 @@ DialogFrame {
 
     header: Label {
         text: "Switch Server"
-        color: "white"
+        color: AppTheme.brightText
         font.bold: true
         font.pixelSize: 18
         padding: 20
@@ -35,36 +35,36 @@ DialogFrame {
     }
     contentItem: ColumnLayout {
         spacing: 0
-        Label { text: "Enter the new server address:"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 13 }
+        Label { text: "Enter the new server address:"; color: AppTheme.alpha(AppTheme.brightText, 0.7); font.pixelSize: 13 }
         Item { implicitHeight: 10 }
         TextField {
             id: field
             objectName: "switchServerField"
             Layout.fillWidth: true
-            color: "white"
+            color: AppTheme.brightText
             leftPadding: 40
             placeholderText: "http://192.168.1.100:8000"
-            placeholderTextColor: Qt.rgba(1, 1, 1, 0.38)
+            placeholderTextColor: AppTheme.alpha(AppTheme.brightText, 0.38)
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             background: Rectangle {
                 implicitHeight: 44
-                color: "#0F172A"
+                color: AppTheme.dialogField
                 radius: 8
-                border.color: Qt.rgba(1, 1, 1, 0.24)
-                MdIcon { name: "dns"; size: 18; color: Qt.rgba(1, 1, 1, 0.54); x: 12; anchors.verticalCenter: parent.verticalCenter }
+                border.color: AppTheme.alpha(AppTheme.brightText, 0.24)
+                MdIcon { name: "dns"; size: 18; color: AppTheme.alpha(AppTheme.brightText, 0.54); x: 12; anchors.verticalCenter: parent.verticalCenter }
             }
             onAccepted: dialog.accept_()
         }
         Item { implicitHeight: 8 }
         Label {
             text: "Tip: find the server IP in the Server Admin app under \"Server Status\"."
-            color: Qt.rgba(1, 1, 1, 0.38)
+            color: AppTheme.alpha(AppTheme.brightText, 0.38)
             font.pixelSize: 11
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         Item { implicitHeight: 16 }
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Qt.rgba(1, 1, 1, 0.12) }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.alpha(AppTheme.brightText, 0.12) }
         Item { implicitHeight: 12 }
         MdButton {
             objectName: "signOutButton"
@@ -73,8 +73,8 @@ DialogFrame {
             outlined: true
             text: "Sign Out / Switch User"
             iconName: "logout"
-            accent: "#80E57373"
-            contentColor: "#E57373"
+            accent: AppTheme.alpha(AppTheme.signOutRed, 0x80 / 255)
+            contentColor: AppTheme.signOutRed
             fontPixelSize: 14
             onClicked: {
                 dialog.close()
@@ -89,16 +89,16 @@ DialogFrame {
             text: "Cancel"
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
-            contentItem: Text { text: "Cancel"; color: Qt.rgba(1, 1, 1, 0.54); font.pixelSize: 14 }
+            contentItem: Text { text: "Cancel"; color: AppTheme.alpha(AppTheme.brightText, 0.54); font.pixelSize: 14 }
         }
         Button {
             objectName: "connectButton"
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole // qmllint disable
-            background: Rectangle { color: "#FF6B35"; radius: 8 }
+            background: Rectangle { color: AppTheme.connectOrange; radius: 8 }
             contentItem: Row {
                 spacing: 6
-                MdIcon { name: "swap_horiz"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "Connect"; color: "white"; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                MdIcon { name: "swap_horiz"; size: 18; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "Connect"; color: AppTheme.onAccent; font.pixelSize: 14; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
             }
             onClicked: dialog.accept_()
         }

@@ -26,7 +26,7 @@ DialogFrame {
             objectName: "confirmSignOut"
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable
-            contentItem: Text { text: "Sign Out"; color: "#FB8C00"; font.pixelSize: 14; font.bold: true }
+            contentItem: Text { text: "Sign Out"; color: AppTheme.accentOrange; font.pixelSize: 14; font.bold: true }
         }
     }
     onAccepted: dialog.signOut()

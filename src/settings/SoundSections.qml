@@ -25,10 +25,10 @@ ColumnLayout {
         implicitHeight: panelColumn.implicitHeight
         radius: 12
         color: AppTheme.card
-        border.color: "#2C2C2C"
+        border.color: AppTheme.settingsLine
         ColumnLayout { id: panelColumn; anchors.left: parent.left; anchors.right: parent.right; spacing: 0 }
     }
-    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#2C2C2C" }
+    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.settingsLine }
     component SwitchRow: RowLayout {
         id: row
         property string iconName
@@ -67,7 +67,7 @@ ColumnLayout {
         background: Rectangle {
             radius: 10
             color: AppTheme.surface
-            border.color: tile.visualFocus ? AppTheme.silver : "#2C2C2C"
+            border.color: tile.visualFocus ? AppTheme.silver : AppTheme.settingsLine
             border.width: tile.visualFocus ? 2 : 1
         }
         contentItem: RowLayout {

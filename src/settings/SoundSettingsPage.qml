@@ -10,7 +10,7 @@ FocusScope {
     id: screen
     objectName: "soundSettingsPage"
     property ScreenStack screenStack
-    readonly property color line: "#2C2C2C"
+    readonly property color line: AppTheme.settingsLine
     readonly property bool wide: width > 720
 
     Rectangle { anchors.fill: parent; color: AppTheme.bg }

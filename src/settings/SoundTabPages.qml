@@ -10,7 +10,7 @@ ColumnLayout {
     id: pages
     property SoundSettingsController settings
     spacing: 0
-    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#2C2C2C" }
+    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.settingsLine }
     component Chip: Rectangle {
         property string label
         property color tint: AppTheme.silverDim
@@ -36,8 +36,8 @@ ColumnLayout {
                 Layout.fillWidth: true
                 implicitHeight: toneRow.implicitHeight + 24
                 radius: 12
-                color: playing ? "#1C2420" : AppTheme.card
-                border.color: playing ? AppTheme.alpha(AppTheme.silver, 0.5) : "#2C2C2C"
+                color: playing ? AppTheme.tonePlaying : AppTheme.card
+                border.color: playing ? AppTheme.alpha(AppTheme.silver, 0.5) : AppTheme.settingsLine
                 border.width: playing ? 1.5 : 1
                 Behavior on color { ColorAnimation { duration: 200 } }
                 RowLayout {
@@ -55,7 +55,7 @@ ColumnLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { textFormat: Text.PlainText; text: toneCard.modelData.name; color: toneCard.playing ? AppTheme.silver : "#D0D8E0"; font.bold: true; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; text: toneCard.modelData.name; color: toneCard.playing ? AppTheme.silver : AppTheme.toneName; font.bold: true; font.pixelSize: 14 }
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
@@ -107,7 +107,7 @@ ColumnLayout {
                 implicitHeight: roleColumn.implicitHeight + 24
                 radius: 12
                 color: AppTheme.card
-                border.color: "#2C2C2C"
+                border.color: AppTheme.settingsLine
                 ColumnLayout {
                     id: roleColumn
                     anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
@@ -132,7 +132,7 @@ ColumnLayout {
                             Accessible.name: text + " " + roleCard.modelData.label
                             onClicked: pages.settings.preview(roleCard.modelData.tone)
                             Keys.onReturnPressed: clicked()
-                            background: Rectangle { radius: 15; color: AppTheme.alpha(AppTheme.silver, 0.08); border.color: rolePreview.visualFocus ? AppTheme.silver : "#2C2C2C" }
+                            background: Rectangle { radius: 15; color: AppTheme.alpha(AppTheme.silver, 0.08); border.color: rolePreview.visualFocus ? AppTheme.silver : AppTheme.settingsLine }
                             contentItem: Item {
                                 Row {
                                     id: previewRow
@@ -170,7 +170,7 @@ ColumnLayout {
                                     color: choice.chosen ? Qt.rgba(choice.roleColor.r, choice.roleColor.g, choice.roleColor.b, 0.15) : AppTheme.surface
                                     border.width: choice.chosen || choice.visualFocus ? 1.5 : 1
                                     border.color: choice.chosen ? Qt.rgba(choice.roleColor.r, choice.roleColor.g, choice.roleColor.b, 0.7)
-                                                                : (choice.visualFocus ? AppTheme.silver : "#2C2C2C")
+                                                                : (choice.visualFocus ? AppTheme.silver : AppTheme.settingsLine)
                                 }
                                 contentItem: Item {
                                     Row {
@@ -205,7 +205,7 @@ ColumnLayout {
             Layout.fillWidth: true
             implicitHeight: infoRow.implicitHeight + 24
             radius: 10
-            color: "#1A1200"
+            color: AppTheme.priorityNote
             border.color: AppTheme.alpha(AppTheme.warning, 0.3)
             RowLayout {
                 id: infoRow
@@ -225,8 +225,8 @@ ColumnLayout {
         Repeater {
             model: [
                 { badge: "URGENT", color: AppTheme.danger, text: "Emergency — immediately preempts any playing sound.", labels: ["Emergency"], icon: "emergency" },
-                { badge: "HIGH", color: "#E53935", text: "Doctor alerts — preempt Normal and Low sounds.", labels: ["Doctor Needed", "Doctor Exam"], icon: "medical_services" },
-                { badge: "NORMAL", color: "#1565C0", text: "Staff requests — queued behind High/Urgent.", labels: ["Hygienist Needed", "Assistant Needed", "Nitrous Needed"], icon: "person" },
+                { badge: "HIGH", color: AppTheme.priorityHigh, text: "Doctor alerts — preempt Normal and Low sounds.", labels: ["Doctor Needed", "Doctor Exam"], icon: "medical_services" },
+                { badge: "NORMAL", color: AppTheme.priorityNormal, text: "Staff requests — queued behind High/Urgent.", labels: ["Hygienist Needed", "Assistant Needed", "Nitrous Needed"], icon: "person" },
                 { badge: "LOW", color: AppTheme.silverDim, text: "General pages — play last in queue.", labels: ["All Other Alerts"], icon: "notifications" }
             ]
             delegate: Rectangle {
@@ -237,7 +237,7 @@ ColumnLayout {
                 implicitHeight: levelRow.implicitHeight + 24
                 radius: 12
                 color: AppTheme.card
-                border.color: "#2C2C2C"
+                border.color: AppTheme.settingsLine
                 RowLayout {
                     id: levelRow
                     anchors.fill: parent

@@ -7,7 +7,7 @@ import Mendora.Shell
 // window buttons in light colours on the caption blue.
 Rectangle {
     id: bar
-    color: "#1D4ED8"
+    color: AppTheme.captionBar
 
     MouseArea {
         anchors.fill: parent
@@ -16,7 +16,7 @@ Rectangle {
     }
     Text {
         text: "Mendora"
-        color: "white"
+        color: AppTheme.onAccent
         font.pixelSize: 13
         anchors.left: parent.left
         anchors.leftMargin: 8
@@ -28,9 +28,9 @@ Rectangle {
         anchors.bottom: parent.bottom
         Repeater {
             model: [
-                { icon: "remove", name: "Minimize", hot: "#33FFFFFF" },
-                { icon: "crop_square", name: "Maximize", hot: "#33FFFFFF" },
-                { icon: "close", name: "Close", hot: "#E81123" }
+                { icon: "remove", name: "Minimize", hot: AppTheme.alpha(AppTheme.onAccent, 0x33 / 255) },
+                { icon: "crop_square", name: "Maximize", hot: AppTheme.alpha(AppTheme.onAccent, 0x33 / 255) },
+                { icon: "close", name: "Close", hot: AppTheme.captionClose }
             ]
             delegate: Rectangle {
                 id: captionButton
@@ -45,7 +45,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: parent.modelData.icon
                     size: 16
-                    color: "white"
+                    color: AppTheme.onAccent
                 }
                 MouseArea {
                     id: hover

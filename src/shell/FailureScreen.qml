@@ -1,4 +1,5 @@
 import QtQuick
+import Mendora.Ui
 import Mendora.Shell
 
 // Shown in place of the application when an error escaped everything. Built on its own: fixed
@@ -7,7 +8,7 @@ Window {
     id: failure
     title: "Mendora"
     visible: false
-    color: "#0A0F1E"
+    color: AppTheme.failureSurface
     property string errorText
     property string stackText
 
@@ -26,7 +27,7 @@ Window {
             Text {
                 objectName: "failureHeading"
                 text: "Mendora failed to start"
-                color: "#FF5252"
+                color: AppTheme.failureHeading
                 font.pixelSize: 20
                 font.bold: true
                 width: parent.width
@@ -37,7 +38,7 @@ Window {
                 objectName: "failureError"
                 textFormat: Text.PlainText
                 text: failure.errorText
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: AppTheme.alpha(AppTheme.brightText, 0.7)
                 font.pixelSize: 13
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -47,7 +48,7 @@ Window {
                 objectName: "failureStack"
                 textFormat: Text.PlainText
                 text: failure.stackText
-                color: Qt.rgba(1, 1, 1, 0.38)
+                color: AppTheme.alpha(AppTheme.brightText, 0.38)
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 11
                 width: parent.width

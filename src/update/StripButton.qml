@@ -7,7 +7,7 @@ import Mendora.Ui
 AbstractButton {
     id: button
     property string iconName
-    property color textColor: "white"
+    property color textColor: AppTheme.onAccent
     property color fill: "transparent"
     property int fontSize: 12
     property bool bold: false
@@ -23,9 +23,9 @@ AbstractButton {
     background: Rectangle {
         radius: 6
         color: button.fill.a > 0 ? (button.down ? Qt.darker(button.fill, 1.2) : button.fill)
-                                 : Qt.rgba(1, 1, 1, button.down ? 0.16 : (button.hovered ? 0.08 : 0))
+                                 : AppTheme.alpha(AppTheme.onAccent, button.down ? 0.16 : (button.hovered ? 0.08 : 0))
         border.width: button.visualFocus ? 2 : 0
-        border.color: "white"
+        border.color: AppTheme.focusRing
     }
     contentItem: Item {
         Row {

@@ -12,7 +12,7 @@ Rectangle {
 
     visible: controller !== null && controller.bannerVisible
     implicitHeight: visible ? row.implicitHeight + 24 : 0
-    color: "#1A3A1A"
+    color: AppTheme.updateBanner
     Accessible.role: Accessible.AlertMessage
     Accessible.name: controller ? controller.bannerTitle : ""
 
@@ -24,7 +24,7 @@ Rectangle {
         anchors.topMargin: 12
         anchors.bottomMargin: 12
         spacing: 16
-        MdIcon { name: "system_update"; size: 28; color: "#4ADE80"; Layout.alignment: Qt.AlignVCenter }
+        MdIcon { name: "system_update"; size: 28; color: AppTheme.updateGreen; Layout.alignment: Qt.AlignVCenter }
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
@@ -32,7 +32,7 @@ Rectangle {
                 objectName: "updateBannerTitle"
                 textFormat: Text.PlainText
                 text: banner.controller ? banner.controller.bannerTitle : ""
-                color: "#4ADE80"
+                color: AppTheme.updateGreen
                 font.pixelSize: 14
                 font.bold: true
                 elide: Text.ElideRight
@@ -43,7 +43,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 visible: text.length > 0
                 text: banner.controller ? banner.controller.bannerNotes : ""
-                color: "#94A3B8"
+                color: AppTheme.updateNotes
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -54,14 +54,14 @@ Rectangle {
         StripButton {
             objectName: "updateBannerLater"
             text: "Later"
-            textColor: "#64748B"
+            textColor: AppTheme.updateLater
             fontSize: 14
             onClicked: banner.controller.dismissBanner()
         }
         StripButton {
             objectName: "updateBannerDownload"
             text: "Download"
-            textColor: "#4ADE80"
+            textColor: AppTheme.updateGreen
             fontSize: 14
             bold: true
             onClicked: banner.controller.copyDownloadLink()

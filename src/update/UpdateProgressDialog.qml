@@ -14,7 +14,7 @@ DialogFrame {
     preferredWidth: 380
     visible: controller !== null && controller.installing
     closePolicy: Popup.NoAutoClose
-    background: Rectangle { color: "#1E293B"; radius: 12 }
+    background: Rectangle { color: AppTheme.dialogSurface; radius: 12 }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -22,7 +22,7 @@ DialogFrame {
         Accessible.name: "Downloading Update"
         Text {
             text: "Downloading Update"
-            color: "white"
+            color: AppTheme.brightText
             font.pixelSize: 15
             Layout.bottomMargin: 12
         }
@@ -30,7 +30,7 @@ DialogFrame {
             objectName: "updateStatus"
             textFormat: Text.PlainText
             text: dialog.controller ? dialog.controller.installStatus : ""
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: AppTheme.alpha(AppTheme.brightText, 0.7)
             font.pixelSize: 12
             elide: Text.ElideRight
             Layout.fillWidth: true
@@ -45,7 +45,7 @@ DialogFrame {
             value: dialog.controller ? dialog.controller.installFraction : 0
             indeterminate: value <= 0
             Accessible.name: "Download progress"
-            background: Rectangle { implicitHeight: 4; color: Qt.rgba(1, 1, 1, 0.24) }
+            background: Rectangle { implicitHeight: 4; color: AppTheme.alpha(AppTheme.brightText, 0.24) }
             contentItem: Item {
                 implicitHeight: 4
                 clip: true
@@ -53,14 +53,14 @@ DialogFrame {
                     visible: !bar.indeterminate
                     width: parent.width * bar.visualPosition
                     height: parent.height
-                    color: "#3B82F6"
+                    color: AppTheme.progressBlue
                 }
                 Rectangle { // no value yet: a segment sweeping across
                     id: sweep
                     visible: bar.indeterminate
                     width: parent.width * 0.3
                     height: parent.height
-                    color: "#3B82F6"
+                    color: AppTheme.progressBlue
                     XAnimator on x {
                         running: bar.indeterminate && dialog.visible
                         loops: Animation.Infinite

@@ -12,7 +12,7 @@ Rectangle {
 
     visible: controller !== null && controller.hasOffer
     implicitHeight: visible ? row.implicitHeight + 12 : 0
-    color: "#B45309"
+    color: AppTheme.updateStrip
 
     RowLayout {
         id: row
@@ -22,7 +22,7 @@ Rectangle {
         anchors.topMargin: 6
         anchors.bottomMargin: 6
         spacing: 0
-        MdIcon { name: "system_update"; size: 16; color: "white"; Layout.alignment: Qt.AlignVCenter }
+        MdIcon { name: "system_update"; size: 16; color: AppTheme.onAccent; Layout.alignment: Qt.AlignVCenter }
         Item { implicitWidth: 8 }
         ColumnLayout {
             spacing: 2
@@ -31,7 +31,7 @@ Rectangle {
                 objectName: "updateStripTitle"
                 textFormat: Text.PlainText
                 text: strip.controller ? strip.controller.offerTitle : ""
-                color: "white"
+                color: AppTheme.onAccent
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -41,7 +41,7 @@ Rectangle {
             Text {
                 objectName: "updateStripWarning"
                 text: "\u26A0  Update the Server first, then update this app."
-                color: "#FFD580"
+                color: AppTheme.updateWarning
                 font.pixelSize: 11
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -50,7 +50,7 @@ Rectangle {
         StripButton {
             objectName: "updateStripLater"
             text: "Later"
-            textColor: Qt.rgba(1, 1, 1, 0.7)
+            textColor: AppTheme.alpha(AppTheme.onAccent, 0.7)
             onClicked: strip.controller.clearOffer()
         }
         Item { implicitWidth: 4 }
@@ -58,7 +58,7 @@ Rectangle {
             objectName: "updateAppButton"
             text: "Update App"
             iconName: "download"
-            fill: "#1D4ED8"
+            fill: AppTheme.actionBlue
             bold: true
             onClicked: strip.controller.updateApp()
         }

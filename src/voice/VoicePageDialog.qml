@@ -14,11 +14,11 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: AppTheme.alpha(AppTheme.scrim, 0.54) }
     width: Math.min(380, parent ? parent.width - 40 : 380)
     height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
     padding: 24
-    background: Rectangle { color: "#1A1A1A"; radius: 16 }
+    background: Rectangle { color: AppTheme.voiceDialog; radius: 16 }
 
     readonly property bool listening: controller ? controller.listening : false
     readonly property color matchColor: controller && controller.matched ? controller.matchColor : AppTheme.silver
@@ -136,8 +136,8 @@ Popup {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 implicitHeight: transcriptText.implicitHeight + 20
-                color: "#0D0D0D"
-                border.color: "#2A2A2A"
+                color: AppTheme.voiceTranscript
+                border.color: AppTheme.voiceTranscriptBorder
                 radius: 8
                 Text {
                     id: transcriptText
@@ -218,17 +218,17 @@ Popup {
                     radius: 8
                     color: sendButton.down ? Qt.darker(dialog.matchColor, 1.2) : dialog.matchColor
                     border.width: sendButton.visualFocus ? 2 : 0
-                    border.color: "white"
+                    border.color: AppTheme.focusRing
                 }
                 contentItem: Item {
                     Row {
                         anchors.centerIn: parent
                         spacing: 8
-                        MdIcon { name: "send"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        MdIcon { name: "send"; size: 18; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             textFormat: Text.PlainText
                             text: sendButton.text
-                            color: "white"
+                            color: AppTheme.onAccent
                             font.pixelSize: 14
                             font.bold: true
                             anchors.verticalCenter: parent.verticalCenter
