@@ -238,7 +238,7 @@ FocusScope {
                         rows: screen.report.hours ?? []
                         scaleTop: screen.report.hourScaleTop ?? 5
                         barPixels: 8
-                        colors: rows.map(r => AppTheme.alpha(AppTheme.blend(Qt.rgba(0x15 / 255, 0x65 / 255, 0xC0 / 255, 1),
+                        colors: rows.map(r => AppTheme.alpha(AppTheme.blend(AppTheme.hourCool,
                                                                             AppTheme.danger, r.heat), 0.85))
                     }
                 }

@@ -32,7 +32,7 @@ Item {
         width: parent.width
         implicitHeight: column.implicitHeight + 24
         height: implicitHeight
-        color: AppTheme.blend(Qt.rgba(0x1A / 255, 0x1A / 255, 0x0A / 255, 1), slot.c, 0.12)
+        color: AppTheme.blend(AppTheme.toastBase, slot.c, 0.12)
         Rectangle { width: 4; height: parent.height; color: slot.c }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: AppTheme.alpha(slot.c, 0.6) }
 

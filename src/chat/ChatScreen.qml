@@ -172,7 +172,7 @@ FocusScope {
                     controller.select(index)
                 }
                 background: Rectangle {
-                    color: tile.selected ? Qt.rgba(0x1D / 255, 0x4E / 255, 0xD8 / 255, 40 / 255)
+                    color: tile.selected ? AppTheme.alpha(AppTheme.chatBlue, 40 / 255)
                          : conversationList.activeFocus && conversationList.currentIndex === tile.index
                            ? AppTheme.alpha(AppTheme.silver, 0.12)
                          : tile.hovered ? AppTheme.alpha(AppTheme.silver, 0.05) : "transparent"

@@ -17,6 +17,8 @@ QtObject {
     readonly property color resultGreen: "#43A047"       // a check that passed
     readonly property color errorRed: "#C62828"          // a check or send that failed
     readonly property color chatBlue: "#1D4ED8"          // the staff chat's own messages and buttons
+    readonly property color toastBase: "#1A1A0A"         // the alert toast's body, tinted with the page's colour
+    readonly property color hourCool: "#1565C0"          // a quiet hour in the analytics hour chart, warming to danger
 
     // Ink and shade that stay the same over any palette.
     readonly property color onAccent: "white"            // text and icons drawn on a coloured fill: buttons, room faces, badges, strips

@@ -304,8 +304,10 @@ ApplicationWindow {
     void snoozeOnTheToast() {
         openBoard();
         pageFromCard(QStringLiteral("Lab"), QStringLiteral("Doctor Needed"));
-        QTRY_VERIFY(item("alertToast")->property("settled").toBool() &&
-                    dashboard()->toasts()->alertVisible());
+        // Slid fully open: its buttons lie inside the clipping slot, where a click reaches them.
+        QTRY_VERIFY(dashboard()->toasts()->alertVisible() &&
+                    item("alertToast")->property("settled").toBool() && item("alertToast")->height() > 100 &&
+                    item("alertToast")->height() == item("alertToast")->implicitHeight());
         QCOMPARE(text("alertToastRoom"), QStringLiteral("Lab"));
         ViewHarness::click(item("alertToastSnooze"));
         QVERIFY(!dashboard()->toasts()->alertVisible()); // at once, before the server answers
