@@ -72,7 +72,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&channel, &LiveChannel::boardChanged, [&] { changedAt = clock.nsecsElapsed(); });
 
     const QString init = QString::fromUtf8(initFrame(500, 50));
-    channel._onMessage(init);
+    channel.receiveFrame(init);
 
     QList<qint64> pageToChange, pageToTone, pageParse;
     for (int i = 0; i < rounds; ++i) {
@@ -82,7 +82,7 @@ int main(int argc, char *argv[]) {
                 .arg(1000 + i)
                 .arg(1 + i % 500);
         const qint64 start = clock.nsecsElapsed();
-        channel._onMessage(frame);
+        channel.receiveFrame(frame);
         pageToChange << changedAt - start;
         pageToTone << hooks.toneAt - start;
         const qint64 parseStart = clock.nsecsElapsed();
@@ -93,7 +93,7 @@ int main(int argc, char *argv[]) {
     QList<qint64> initApply, initParse;
     for (int i = 0; i < 200; ++i) {
         const qint64 start = clock.nsecsElapsed();
-        channel._onMessage(init);
+        channel.receiveFrame(init);
         initApply << changedAt - start;
         const qint64 parseStart = clock.nsecsElapsed();
         const Json parsed = Json::parse(init.toStdString());

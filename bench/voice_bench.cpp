@@ -143,7 +143,7 @@ const char *const kVoices[] = {"en-us", "en-us+f3", "en-gb", "en-gb+m3"};
 
 struct Board {
     QList<Room> rooms;
-    QList<ButtonType> types;
+    QList<AlertType> types;
     VoiceMatch::Vocabulary vocabulary; // as the dialog makes it
 };
 
@@ -158,7 +158,7 @@ Board makeBoard(const QStringList &roomNames, const QStringList &typeLabels) {
         b.rooms << r;
     }
     for (const QString &label : typeLabels) {
-        ButtonType t;
+        AlertType t;
         t.id = id++;
         t.label = label;
         t.color = QColor(QStringLiteral("#C62828"));

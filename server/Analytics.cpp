@@ -58,7 +58,7 @@ qint64 analyticsWindowStart(qint64 now, const AnalyticsRules &rules) {
     return startOfDay(localDate(now).addDays(-(rules.windowDays - 1)));
 }
 
-Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const QList<ButtonType> &types,
+Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const QList<AlertType> &types,
                       qint64 now, const AnalyticsRules &rules) {
     const QDate today = localDate(now);
     const qint64 todayStart = startOfDay(today);
@@ -84,7 +84,7 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
     };
     std::map<qint64, TypeStats> typeStats;
     order = 0;
-    for (const ButtonType &t : types)
+    for (const AlertType &t : types)
         typeStats[t.id] = TypeStats{t.label, t.color, 0, order++};
 
     for (const Page &p : pages) {

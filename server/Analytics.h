@@ -22,7 +22,7 @@ struct AnalyticsRules {
 /// bottlenecks, pages_per_room, by_hour, daily_trend, by_type. `pages` must hold every page raised
 /// since analyticsWindowStart(now).
 [[nodiscard]] Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms,
-                                    const QList<ButtonType> &types, qint64 now,
+                                    const QList<AlertType> &types, qint64 now,
                                     const AnalyticsRules &rules = {});
 
 } // namespace mendora::server

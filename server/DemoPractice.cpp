@@ -54,8 +54,8 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
             store.addRoom(QString::fromUtf8(r.name), QString::fromLatin1(r.color),
                           QString::fromUtf8(r.description));
         for (const T &t : types)
-            store.addButtonType(QString::fromUtf8(t.label), QString::fromLatin1(t.color),
-                                QString::fromLatin1(t.icon));
+            store.addAlertType(QString::fromUtf8(t.label), QString::fromLatin1(t.color),
+                               QString::fromLatin1(t.icon));
         for (const DemoStaff &s : demoStaff())
             store.addUser(s.username, s.displayName, hashPin(s.pin, pinIterations));
 
@@ -63,7 +63,7 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
         // analytics screen has a bottleneck to show.
         std::mt19937 rng(20240607);
         const QList<Room> &board = store.rooms();
-        const QList<ButtonType> &alerts = store.buttonTypes();
+        const QList<AlertType> &alerts = store.alertTypes();
         const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
         for (int back = 14; back >= 1; --back) {
             const QDate day = today.addDays(-back);
@@ -73,7 +73,7 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
             for (int i = 0; i < count; ++i) {
                 const int minuteOfDay = 8 * 60 + int(rng() % (9 * 60));
                 const Room &room = board[int(rng() % 6)]; // operatories and the front desk page most
-                const ButtonType &type = alerts[int(rng() % 100) < 40 ? 0 : int(rng() % alerts.size())];
+                const AlertType &type = alerts[int(rng() % 100) < 40 ? 0 : int(rng() % alerts.size())];
                 Page p;
                 p.roomId = room.id;
                 p.roomName = room.name;

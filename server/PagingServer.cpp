@@ -471,7 +471,7 @@ Json PagingServer::roomJson(const Room &room) {
                 {"sticky_note", str(room.stickyNote)}};
 }
 
-Json PagingServer::buttonTypeJson(const ButtonType &type) {
+Json PagingServer::buttonTypeJson(const AlertType &type) {
     return Json{{"id", type.id},
                 {"label", str(type.label)},
                 {"color", str(type.color)},
@@ -480,7 +480,7 @@ Json PagingServer::buttonTypeJson(const ButtonType &type) {
 
 Json PagingServer::buttonTypesJson() const {
     Json list = Json::array();
-    for (const ButtonType &t : m_store->buttonTypes())
+    for (const AlertType &t : m_store->alertTypes())
         list.push_back(buttonTypeJson(t));
     return list;
 }
@@ -569,7 +569,7 @@ ChatMessage PagingServer::postChat(const User &from, const QString &text, qint64
     return msg;
 }
 
-Page PagingServer::raisePage(const Room &room, const ButtonType &type) {
+Page PagingServer::raisePage(const Room &room, const AlertType &type) {
     Page page;
     page.roomId = room.id;
     page.roomName = room.name;
@@ -600,20 +600,20 @@ Room PagingServer::setRoomNote(Room room, const QString &note) {
     return room;
 }
 
-void PagingServer::announceButtonTypes() {
+void PagingServer::announceAlertTypes() {
     m_hub->broadcast(
         Json{{"event", "CONFIG_UPDATE"}, {"type", "button_types"}, {"button_types", buttonTypesJson()}});
 }
 
-ButtonType PagingServer::seatedAlertType() {
+AlertType PagingServer::seatedAlertType() {
     const QString label = QStringLiteral("Patient Seated");
-    for (const ButtonType &t : m_store->buttonTypes())
+    for (const AlertType &t : m_store->alertTypes())
         if (t.label.compare(label, Qt::CaseInsensitive) == 0)
             return t;
-    const ButtonType added =
-        m_store->addButtonType(label, QStringLiteral("#00897B"), QStringLiteral("event_seat"));
+    const AlertType added =
+        m_store->addAlertType(label, QStringLiteral("#00897B"), QStringLiteral("event_seat"));
     qCInfo(lcServer).noquote() << "bridge: added the alert type" << label << "for its seated pages";
-    announceButtonTypes();
+    announceAlertTypes();
     return added;
 }
 

@@ -63,16 +63,16 @@ class PagingServer : public QAbstractHttpServer {
 
     // Board changes made by the routes and by the Open Dental bridge alike.
     /// @brief Stores a page for the room and sends PAGE; a running snooze of the room ends.
-    Page raisePage(const Room &room, const ButtonType &type);
+    Page raisePage(const Room &room, const AlertType &type);
     /// @brief Stores the room's sticky note and sends STICKY_NOTE.
     Room setRoomNote(Room room, const QString &note);
     /// @brief The alert type the bridge pages a seated patient with ("Patient Seated", any letter
     /// case), added to the board when the practice has none.
-    ButtonType seatedAlertType();
+    AlertType seatedAlertType();
 
     // JSON shapes shared by answers and events.
     [[nodiscard]] static Json roomJson(const Room &room);
-    [[nodiscard]] static Json buttonTypeJson(const ButtonType &type);
+    [[nodiscard]] static Json buttonTypeJson(const AlertType &type);
     [[nodiscard]] static Json pageJson(const Page &page);
     [[nodiscard]] static Json chatJson(const ChatMessage &msg);
     [[nodiscard]] Json buttonTypesJson() const;
@@ -131,7 +131,7 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] int queryLimit(const Request &req, int fallback, int maximum) const;
     [[nodiscard]] Room roomOr404(qint64 id) const;
 
-    void announceButtonTypes();
+    void announceAlertTypes();
     void connectBridge();
 
     void finishLogin(QPointer<QTcpSocket> socket, const QString &username, bool known, bool pinMatched,

@@ -84,17 +84,17 @@ void PagingServer::addAdminRoutes() {
         const QString label = checkedName(reqString(body, "label"), "label");
         const QString color = reqColor(reqString(body, "color"), "color");
         const QString icon = optString(body, "icon").value_or(QString()).trimmed().left(60);
-        const ButtonType type = m_store->addButtonType(label, color, icon);
-        announceButtonTypes();
+        const AlertType type = m_store->addAlertType(label, color, icon);
+        announceAlertTypes();
         return Reply{201, buttonTypeJson(type)};
     });
 
     route("PUT", "/admin/button_types/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
-        const ButtonType *found = m_store->buttonType(req.ids[0]);
+        const AlertType *found = m_store->alertType(req.ids[0]);
         if (!found)
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
-        ButtonType type = *found;
+        AlertType type = *found;
         const Json body = parseObject(req.body);
         if (const auto label = optString(body, "label"))
             type.label = checkedName(*label, "label");
@@ -102,17 +102,17 @@ void PagingServer::addAdminRoutes() {
             type.color = reqColor(*color, "color");
         if (const auto icon = optString(body, "icon"))
             type.icon = icon->trimmed().left(60);
-        m_store->saveButtonType(type);
-        announceButtonTypes();
+        m_store->saveAlertType(type);
+        announceAlertTypes();
         return Reply{200, buttonTypeJson(type)};
     });
 
     route("DELETE", "/admin/button_types/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
-        if (!m_store->buttonType(req.ids[0]))
+        if (!m_store->alertType(req.ids[0]))
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(req.ids[0]));
-        m_store->deleteButtonType(req.ids[0]);
-        announceButtonTypes();
+        m_store->deleteAlertType(req.ids[0]);
+        announceAlertTypes();
         return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
     });
 

@@ -73,7 +73,7 @@ void PagingServer::addBoardRoutes() {
         const qint64 roomId = reqInt(body, "room_id");
         const qint64 typeId = reqInt(body, "button_type_id");
         const Room room = roomOr404(roomId);
-        const ButtonType *type = m_store->buttonType(typeId);
+        const AlertType *type = m_store->alertType(typeId);
         if (!type)
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
         const Page page = raisePage(room, *type);
@@ -117,10 +117,10 @@ void PagingServer::addBoardRoutes() {
     route("POST", "/pages/broadcast-all", Access::SignedIn, [this](Request &req) {
         const Json body = parseObject(req.body);
         const qint64 typeId = reqInt(body, "button_type_id");
-        const ButtonType *type = m_store->buttonType(typeId);
+        const AlertType *type = m_store->alertType(typeId);
         if (!type)
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
-        const ButtonType t = *type;
+        const AlertType t = *type;
         const qint64 at = now();
         QList<Page> pages;
         m_store->transaction([&] {
@@ -202,7 +202,7 @@ void PagingServer::addBoardRoutes() {
     route("GET", "/analytics/summary", Access::SignedIn, [this](Request &) {
         const qint64 t = now();
         return Reply{200, analyticsSummary(m_store->pagesSince(analyticsWindowStart(t)), m_store->rooms(),
-                                           m_store->buttonTypes(), t)};
+                                           m_store->alertTypes(), t)};
     });
 
     route("GET", "/od_bridge/status", Access::SignedIn, [this](Request &) {

@@ -181,7 +181,7 @@ void Store::transaction(const std::function<void()> &fn) {
     if (!d.transaction())
         throw std::runtime_error("database: cannot begin a transaction");
     const QList<Room> rooms = m_rooms;
-    const QList<ButtonType> types = m_types;
+    const QList<AlertType> types = m_types;
     try {
         fn();
     } catch (...) {
@@ -222,7 +222,7 @@ void Store::loadBoard() {
                                " ORDER BY position, id")))
         fail(q);
     while (q.next()) {
-        ButtonType t;
+        AlertType t;
         t.id = q.value(0).toLongLong();
         t.label = q.value(1).toString();
         t.color = q.value(2).toString();
@@ -281,15 +281,15 @@ void Store::deleteRoom(qint64 id) {
     m_rooms.removeIf([id](const Room &r) { return r.id == id; });
 }
 
-const ButtonType *Store::buttonType(qint64 id) const {
-    for (const ButtonType &t : m_types)
+const AlertType *Store::alertType(qint64 id) const {
+    for (const AlertType &t : m_types)
         if (t.id == id)
             return &t;
     return nullptr;
 }
 
-ButtonType Store::addButtonType(const QString &label, const QString &color, const QString &icon) {
-    ButtonType t;
+AlertType Store::addAlertType(const QString &label, const QString &color, const QString &icon) {
+    AlertType t;
     t.label = label;
     t.color = color;
     t.icon = icon;
@@ -305,23 +305,23 @@ ButtonType Store::addButtonType(const QString &label, const QString &color, cons
     return t;
 }
 
-void Store::saveButtonType(const ButtonType &type) {
+void Store::saveAlertType(const AlertType &type) {
     QSqlQuery q = prepared(db(), "UPDATE button_types SET label = ?, color = ?, icon = ? WHERE id = ?");
     q.addBindValue(text(type.label));
     q.addBindValue(text(type.color));
     q.addBindValue(text(type.icon));
     q.addBindValue(type.id);
     run(q);
-    for (ButtonType &t : m_types)
+    for (AlertType &t : m_types)
         if (t.id == type.id)
             t = type;
 }
 
-void Store::deleteButtonType(qint64 id) {
+void Store::deleteAlertType(qint64 id) {
     QSqlQuery q = prepared(db(), "DELETE FROM button_types WHERE id = ?");
     q.addBindValue(id);
     run(q);
-    m_types.removeIf([id](const ButtonType &t) { return t.id == id; });
+    m_types.removeIf([id](const AlertType &t) { return t.id == id; });
 }
 
 QList<User> Store::users() const {

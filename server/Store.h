@@ -27,7 +27,7 @@ struct Room {
     std::optional<qint64> snoozeUntil;
 };
 
-struct ButtonType {
+struct AlertType {
     qint64 id = 0;
     QString label;
     QString color;
@@ -92,11 +92,11 @@ class Store {
     void deleteRoom(qint64 id);
 
     // Alert types, in board order.
-    [[nodiscard]] const QList<ButtonType> &buttonTypes() const { return m_types; }
-    [[nodiscard]] const ButtonType *buttonType(qint64 id) const;
-    ButtonType addButtonType(const QString &label, const QString &color, const QString &icon);
-    void saveButtonType(const ButtonType &type);
-    void deleteButtonType(qint64 id);
+    [[nodiscard]] const QList<AlertType> &alertTypes() const { return m_types; }
+    [[nodiscard]] const AlertType *alertType(qint64 id) const;
+    AlertType addAlertType(const QString &label, const QString &color, const QString &icon);
+    void saveAlertType(const AlertType &type);
+    void deleteAlertType(qint64 id);
 
     // Staff.
     [[nodiscard]] QList<User> users() const;
@@ -145,7 +145,7 @@ class Store {
 
     QString m_connection;
     QList<Room> m_rooms;
-    QList<ButtonType> m_types;
+    QList<AlertType> m_types;
 };
 
 } // namespace mendora::server

@@ -9,7 +9,7 @@
 
 AnalyticsController::AnalyticsController(QObject *parent) : QObject(parent) {
     // A timed reload replaces the report or the error without a loading view in between.
-    connect(&m_refresh, &QTimer::timeout, this, [this] { spawn(_load()); });
+    connect(&m_refresh, &QTimer::timeout, this, [this] { spawn(load()); });
 }
 
 void AnalyticsController::setServerUrl(const QString &url) {
@@ -33,13 +33,13 @@ void AnalyticsController::open() {
     setTouchedIndex(-1);
     Q_EMIT changed();
     m_refresh.start(m_time.timings.analyticsRefresh);
-    spawn(_load());
+    spawn(load());
 }
 
 void AnalyticsController::refresh() {
     m_loading = true;
     Q_EMIT changed();
-    spawn(_load());
+    spawn(load());
 }
 
 void AnalyticsController::close() {
@@ -47,7 +47,7 @@ void AnalyticsController::close() {
     m_refresh.stop();
 }
 
-QCoro::Task<> AnalyticsController::_load() {
+QCoro::Task<> AnalyticsController::load() {
     QPointer<AnalyticsController> self(this);
     const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).analyticsSummary();
     if (!self)

@@ -50,7 +50,7 @@ class AnalyticsController : public QObject {
     /// The screen has closed: no more reloads, and a load that ends later changes nothing.
     Q_INVOKABLE void close();
 
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
 
   Q_SIGNALS:
     void serverUrlChanged();

@@ -5,7 +5,7 @@
 
 namespace AnalyticsFormat {
 
-QString _fmtHour(int hour) {
+QString formatHour(int hour) {
     if (hour == 0)
         return QStringLiteral("12a");
     if (hour < 12)
@@ -41,7 +41,7 @@ ResponseLevel responseLevel(double seconds) {
     return ResponseLevel::Success;
 }
 
-QString _shortenRoomName(const QString &name) {
+QString shortenRoomName(const QString &name) {
     if (name.size() <= 5)
         return name;
     const QStringList parts = name.split(u' ');
@@ -68,7 +68,7 @@ int roomChartHeight(int rooms) {
 }
 
 QString hourLabel(int hour) {
-    return hour % 3 == 0 ? _fmtHour(hour) : QString();
+    return hour % 3 == 0 ? formatHour(hour) : QString();
 }
 
 std::optional<QString> trendDayLabel(const QString &day) {

@@ -14,7 +14,7 @@
 namespace AnalyticsFormat {
 
 /// 0 → "12a", 1–11 → "{h}a", 12 → "12p", 13–23 → "{h-12}p".
-QString _fmtHour(int hour);
+QString formatHour(int hour);
 /// 60 s or more: minutes with one decimal and "m" (90 → "1.5m"); below: whole seconds, cut ("59s").
 QString secondsTruncating(double seconds);
 /// The same, but below 60 s the seconds are rounded (59.6 → "60s").
@@ -26,7 +26,7 @@ ResponseLevel responseLevel(double seconds);
 
 /// Five characters or fewer unchanged; else one word → its first five characters, two or more
 /// words (split at single spaces) → the first word's first character and the whole second word.
-QString _shortenRoomName(const QString &name);
+QString shortenRoomName(const QString &name);
 
 /// The pages-per-room chart's scale: the smallest whole number not below 1.25 × the largest count.
 int roomScaleTop(int largest);

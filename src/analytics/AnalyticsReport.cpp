@@ -47,7 +47,7 @@ QVariantList cards(const Json &summary) {
         out << card(QStringLiteral("Avg Response"), QStringLiteral("timer"), QStringLiteral("—"),
                     QStringLiteral("no ack data"), QStringLiteral("silverDim"));
     if (const auto peak = peakHour(summary))
-        out << card(QStringLiteral("Busiest Hour"), QStringLiteral("bolt"), _fmtHour(peak->hour),
+        out << card(QStringLiteral("Busiest Hour"), QStringLiteral("bolt"), formatHour(peak->hour),
                     QStringLiteral("%1 hist. pages").arg(peak->count), QStringLiteral("warning"));
     return out;
 }
@@ -85,7 +85,7 @@ QVariantMap build(const Json &summary) {
         QVariantList list;
         for (const RoomBar &r : *rows) {
             QVariantMap row{{QStringLiteral("name"), r.name},
-                            {QStringLiteral("label"), _shortenRoomName(r.name)},
+                            {QStringLiteral("label"), shortenRoomName(r.name)},
                             {QStringLiteral("count"), r.count},
                             {QStringLiteral("tooltip"), pages(r.name, r.count)}};
             putColour(row, r.color);
@@ -102,7 +102,7 @@ QVariantMap build(const Json &summary) {
             list << QVariantMap{{QStringLiteral("count"), h.count},
                                 {QStringLiteral("label"), hourLabel(h.hour)},
                                 {QStringLiteral("heat"), top > 0 ? double(h.count) / double(top) : 0.0},
-                                {QStringLiteral("tooltip"), pages(_fmtHour(h.hour), h.count)}};
+                                {QStringLiteral("tooltip"), pages(formatHour(h.hour), h.count)}};
         report.insert(QStringLiteral("hours"), list);
         report.insert(QStringLiteral("hourScaleTop"), hourScaleTop(int(top)));
     }

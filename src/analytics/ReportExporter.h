@@ -38,10 +38,6 @@ class ReportExporter : public QObject {
     /// The screen has closed: a failure that comes later is not shown.
     Q_INVOKABLE void close() { m_open = false; }
 
-    QCoro::Task<> _exportCsv();
-    QCoro::Task<> _exportPdf();
-    QCoro::Task<> _saveCopy();
-
   Q_SIGNALS:
     void analyticsChanged();
     /// A failure to show: "CSV export failed: {error}" or "PDF export failed: {error}".
@@ -52,6 +48,9 @@ class ReportExporter : public QObject {
     void saved(const QString &path);
 
   private:
+    QCoro::Task<> _exportCsv();
+    QCoro::Task<> _exportPdf();
+    QCoro::Task<> _saveCopy();
     struct Format {
         QString kind; // "CSV" or "PDF", as the failure notice names it
         QString extension;

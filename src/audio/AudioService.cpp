@@ -142,7 +142,7 @@ void AudioService::_playNext() {
     while (auto entry = m_queue.takeFirst()) {
         m_isPlaying = true;
         m_player->setVolume(m_volume);
-        const QUrl source = _resolveSource(entry->profile.asset);
+        const QUrl source = resolveSource(entry->profile.asset);
         logLine(QStringLiteral("AudioService: playing source=%1 volume=%2")
                     .arg(source.toString(), QString::number(m_volume)));
         if (const auto error = m_player->play(source)) {
@@ -180,7 +180,7 @@ void AudioService::_onToneFailed(const QString &error) {
     _playNext();
 }
 
-QUrl AudioService::_resolveSource(const QString &asset) const {
+QUrl AudioService::resolveSource(const QString &asset) const {
     if (!m_customSoundsDir.isEmpty()) {
         const QString name = asset.mid(asset.lastIndexOf(u'/') + 1);
         const QFileInfo custom(m_customSoundsDir + u'/' + name);

@@ -70,7 +70,7 @@ class AudioService : public QObject {
 
     /// The source a built-in asset plays from: the user's file of the same name in the custom-sounds
     /// folder when there is one, else the embedded asset.
-    [[nodiscard]] QUrl _resolveSource(const QString &asset) const;
+    [[nodiscard]] QUrl resolveSource(const QString &asset) const;
 
     [[nodiscard]] bool isPlaying() const { return m_isPlaying; }
     [[nodiscard]] const AlertQueue &queue() const { return m_queue; }

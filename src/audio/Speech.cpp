@@ -21,7 +21,7 @@ Speech::Speech() {
     });
 }
 
-SpeechEngine &Speech::_tts() {
+SpeechEngine &Speech::tts() {
     if (!m_engine)
         setEngine(std::make_unique<QtSpeechEngine>());
     return *m_engine;
@@ -39,8 +39,8 @@ double Speech::qtRate(double rate) {
     return qBound(-1.0, rate * 2.0 - 1.0, 1.0);
 }
 
-QCoro::Task<> Speech::_initTts() {
-    SpeechEngine &engine = _tts();
+QCoro::Task<> Speech::initTts() {
+    SpeechEngine &engine = tts();
     engine.setLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
     engine.setRate(qtRate(0.48));
     engine.setVolume(0.9);
@@ -52,7 +52,7 @@ void Speech::reloadSettings() {
     ttsEnabled = Preferences::instance().getBool(PrefKeys::ttsEnabled, true);
 }
 
-QCoro::Task<> Speech::_speakPage(const QString &room, const QString &alertType) {
+QCoro::Task<> Speech::speakPage(const QString &room, const QString &alertType) {
     if (!ttsEnabled)
         co_return;
     m_waiting.append(alertType + QStringLiteral(", ") + room);
@@ -69,7 +69,7 @@ void Speech::_sayNext() {
     m_speaking = true;
     m_current = m_waiting.takeFirst();
     m_limit.start(m_time->timings.speechLimit);
-    _tts().say(m_current);
+    tts().say(m_current);
 }
 
 void Speech::_onDone(bool ok, const QString &error) {
@@ -90,10 +90,10 @@ void Speech::_onDone(bool ok, const QString &error) {
     Q_EMIT spoken(text, ok);
 }
 
-QCoro::Task<> Speaking::_initTts() {
-    return Speech::instance()._initTts();
+QCoro::Task<> Speaking::initTts() {
+    return Speech::instance().initTts();
 }
 
-QCoro::Task<> Speaking::_speakPage(const QString &room, const QString &alertType) {
-    return Speech::instance()._speakPage(room, alertType);
+QCoro::Task<> Speaking::speakPage(const QString &room, const QString &alertType) {
+    return Speech::instance().speakPage(room, alertType);
 }

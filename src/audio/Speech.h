@@ -22,14 +22,14 @@ class Speech : public QObject {
     static Speech &instance();
 
     /// The engine, created at first use (Qt TextToSpeech unless one was installed before).
-    SpeechEngine &_tts();
+    SpeechEngine &tts();
     /// Puts `engine` in place of the real one (tests).
     void setEngine(std::unique_ptr<SpeechEngine> engine);
 
     /// Language "en-US", rate 0.48 (0.5 is the normal pace), volume 0.9, then the tts_enabled switch.
-    QCoro::Task<> _initTts();
+    QCoro::Task<> initTts();
     /// Speaks "{alert type}, {room}" when spoken announcements are on; engine failures are swallowed.
-    QCoro::Task<> _speakPage(const QString &room, const QString &alertType);
+    QCoro::Task<> speakPage(const QString &room, const QString &alertType);
     /// Reads tts_enabled again (absent: true).
     void reloadSettings();
 
@@ -60,6 +60,6 @@ class Speech : public QObject {
 
 /// The start-up step and the announcement of a page, as free functions beside the alert player.
 namespace Speaking {
-QCoro::Task<> _initTts();
-QCoro::Task<> _speakPage(const QString &room, const QString &alertType);
+QCoro::Task<> initTts();
+QCoro::Task<> speakPage(const QString &room, const QString &alertType);
 } // namespace Speaking

@@ -84,7 +84,7 @@ Item {
                     Accessible.name: "Dismiss"
                     contentItem: MdIcon { name: "close"; size: 20; color: AppTheme.alpha(AppTheme.silverDim, 0.6) }
                     MdToolTip { visible: dismiss.hovered || dismiss.visualFocus; text: "Dismiss" }
-                    onClicked: slot.toasts._dismissToast()
+                    onClicked: slot.toasts.dismissToast()
                 }
             }
             RowLayout {

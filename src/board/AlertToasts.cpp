@@ -29,7 +29,7 @@ void AlertToasts::setChatVisible(bool on) {
     Q_EMIT chatChanged();
 }
 
-void AlertToasts::_showToast(const Room &room, const PageAlertPtr &page) {
+void AlertToasts::showToast(const Room &room, const PageAlertPtr &page) {
     m_alertTimer.stop();
     if (!m_open)
         return;
@@ -39,7 +39,7 @@ void AlertToasts::_showToast(const Room &room, const PageAlertPtr &page) {
     m_alertTimer.start(m_time.timings.alertToast);
 }
 
-void AlertToasts::_dismissToast() {
+void AlertToasts::dismissToast() {
     m_alertTimer.stop();
     if (m_open)
         setAlertVisible(false); // page and room stay stored, unseen
@@ -47,10 +47,10 @@ void AlertToasts::_dismissToast() {
 
 void AlertToasts::hideToastForPage(qint64 pageId) {
     if (alertVisible() && m_page->pageId == pageId)
-        _dismissToast();
+        dismissToast();
 }
 
-void AlertToasts::_showChatToast(const QString &sender, const QString &text) {
+void AlertToasts::showChatToast(const QString &sender, const QString &text) {
     m_chatTimer.stop();
     if (!m_open)
         return;
@@ -60,7 +60,7 @@ void AlertToasts::_showChatToast(const QString &sender, const QString &text) {
     m_chatTimer.start(m_time.timings.chatToast);
 }
 
-void AlertToasts::_dismissChatToast() {
+void AlertToasts::dismissChatToast() {
     m_chatTimer.stop();
     if (m_open)
         setChatVisible(false);

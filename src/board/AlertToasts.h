@@ -28,12 +28,12 @@ class AlertToasts : public QObject {
   public:
     explicit AlertToasts(const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
 
-    void _showToast(const Room &room, const PageAlertPtr &page);
-    Q_INVOKABLE void _dismissToast();
+    void showToast(const Room &room, const PageAlertPtr &page);
+    Q_INVOKABLE void dismissToast();
     /// Hides the alert toast when it shows this page.
     void hideToastForPage(qint64 pageId);
-    void _showChatToast(const QString &sender, const QString &text);
-    Q_INVOKABLE void _dismissChatToast();
+    void showChatToast(const QString &sender, const QString &text);
+    Q_INVOKABLE void dismissChatToast();
     /// The dashboard closed: timers stop, and late calls change nothing.
     void close();
 

@@ -26,11 +26,11 @@ QString BoardActions::refusalText(int status) {
     return QStringLiteral("server refused it (%1)").arg(status);
 }
 
-void BoardActions::_sendPage(const Room &room, const ButtonType &type) {
-    spawn(sendPage(room, type));
+void BoardActions::sendPage(const Room &room, const AlertType &type) {
+    spawn(sendPageRequest(room, type));
 }
 
-QCoro::Task<> BoardActions::sendPage(Room room, ButtonType type) {
+QCoro::Task<> BoardActions::sendPageRequest(Room room, AlertType type) {
     QPointer<BoardActions> self(this);
     const HttpResponse answer = co_await m_api.sendPage(room.id, type.id);
     if (!self)
@@ -42,11 +42,11 @@ QCoro::Task<> BoardActions::sendPage(Room room, ButtonType type) {
     Q_EMIT requestFinished();
 }
 
-void BoardActions::_acknowledge(const PageAlertPtr &page) {
-    spawn(acknowledge(page));
+void BoardActions::acknowledge(const PageAlertPtr &page) {
+    spawn(acknowledgeRequest(page));
 }
 
-QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
+QCoro::Task<> BoardActions::acknowledgeRequest(PageAlertPtr page) {
     QPointer<BoardActions> self(this);
     const qint64 pageId = page->pageId;
     const qint64 roomId = roomByName(m_board.rooms, page->room).id;
@@ -79,18 +79,18 @@ QCoro::Task<> BoardActions::acknowledge(PageAlertPtr page) {
     Q_EMIT requestFinished();
 }
 
-void BoardActions::_broadcastToAll(const ButtonType &type) {
-    spawn(broadcast(type));
+void BoardActions::broadcastToAll(const AlertType &type) {
+    spawn(broadcastRequest(type));
 }
 
-QCoro::Task<> BoardActions::broadcast(ButtonType type) {
+QCoro::Task<> BoardActions::broadcastRequest(AlertType type) {
     QPointer<BoardActions> self(this);
     const HttpResponse answer = co_await m_api.broadcastAll(type.id);
     if (self)
         snackFailure(QStringLiteral("Broadcast failed: %1"), answer);
 }
 
-void BoardActions::_snoozeAlert(const Room &room, const PageAlertPtr &page) {
+void BoardActions::snoozeAlert(const Room &room, const PageAlertPtr &page) {
     if (m_board.isClearedByServer(page->pageId))
         return; // acknowledged meanwhile: a snooze would bring a cleared page back
     const qint64 roomId = room.id;
@@ -128,31 +128,31 @@ void BoardActions::realert(qint64 roomId, qint64 pageId) {
     const QString room = active->room, type = active->type;
     m_hooks.playAlertThenSpeak(type, [self, room, type] {
         if (self)
-            self->m_hooks._speakPage(room, type);
+            self->m_hooks.speakPage(room, type);
     });
 }
 
-void BoardActions::_updateRoomStatus(const Room &room, RoomStatus status) {
-    spawn(updateStatus(room, status));
+void BoardActions::updateRoomStatus(const Room &room, RoomStatus status) {
+    spawn(statusRequest(room, status));
 }
 
-QCoro::Task<> BoardActions::updateStatus(Room room, RoomStatus status) {
+QCoro::Task<> BoardActions::statusRequest(Room room, RoomStatus status) {
     QPointer<BoardActions> self(this);
     const HttpResponse answer = co_await m_api.setRoomStatus(room.id, RoomStatuses::wireText(status));
     if (self)
         snackFailure(QStringLiteral("Failed to update status: %1"), answer);
 }
 
-void BoardActions::_saveRoomNote(const Room &room, const QString &note) {
+void BoardActions::saveRoomNote(const Room &room, const QString &note) {
     if (note.size() > kMaxNoteLength) { // the server would refuse it; say so before sending
         snackError(
             QStringLiteral("Couldn't save note: a note holds at most %1 characters").arg(kMaxNoteLength));
         return;
     }
-    spawn(saveNote(room, note));
+    spawn(noteRequest(room, note));
 }
 
-QCoro::Task<> BoardActions::saveNote(Room room, QString note) {
+QCoro::Task<> BoardActions::noteRequest(Room room, QString note) {
     QPointer<BoardActions> self(this);
     const HttpResponse answer = co_await m_api.setRoomNote(room.id, note);
     if (self)

@@ -17,12 +17,12 @@ class BoardActions : public QObject {
     BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks,
                  const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
 
-    void _sendPage(const Room &room, const ButtonType &type);
-    void _acknowledge(const PageAlertPtr &page);
-    void _broadcastToAll(const ButtonType &type);
-    void _snoozeAlert(const Room &room, const PageAlertPtr &page);
-    void _updateRoomStatus(const Room &room, RoomStatus status);
-    void _saveRoomNote(const Room &room, const QString &note);
+    void sendPage(const Room &room, const AlertType &type);
+    void acknowledge(const PageAlertPtr &page);
+    void broadcastToAll(const AlertType &type);
+    void snoozeAlert(const Room &room, const PageAlertPtr &page);
+    void updateRoomStatus(const Room &room, RoomStatus status);
+    void saveRoomNote(const Room &room, const QString &note);
 
     static constexpr int kSnoozeMinutes = 5;
     /// The longest sticky note the server accepts, in characters.
@@ -37,11 +37,11 @@ class BoardActions : public QObject {
     void requestFinished();
 
   private:
-    QCoro::Task<> sendPage(Room room, ButtonType type);
-    QCoro::Task<> acknowledge(PageAlertPtr page);
-    QCoro::Task<> broadcast(ButtonType type);
-    QCoro::Task<> updateStatus(Room room, RoomStatus status);
-    QCoro::Task<> saveNote(Room room, QString note);
+    QCoro::Task<> sendPageRequest(Room room, AlertType type);
+    QCoro::Task<> acknowledgeRequest(PageAlertPtr page);
+    QCoro::Task<> broadcastRequest(AlertType type);
+    QCoro::Task<> statusRequest(Room room, RoomStatus status);
+    QCoro::Task<> noteRequest(Room room, QString note);
     QCoro::Task<> snoozeRequest(qint64 roomId);
     void snackError(const QString &text);
     /// A red snack for a request that got no answer ({error}) or was refused (status 400 or above);

@@ -25,7 +25,7 @@ class BoardFormatQml : public QObject {
         return BoardFormat::gridShape(windowWidth).ratio;
     }
     Q_INVOKABLE static QString roomIcon(const QString &name) { return BoardFormat::roomIconFor(name); }
-    Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::_alertIcon(type); }
+    Q_INVOKABLE static QString alertIcon(const QString &type) { return BoardFormat::alertIcon(type); }
     /// The status dialog's rows in order: index, label, colour.
     Q_INVOKABLE static QVariantList statusOptions() {
         QVariantList out;

@@ -36,7 +36,7 @@ Item {
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: AppTheme.chatBlue }
         MouseArea {
             anchors.fill: parent
-            onClicked: { slot.toasts._dismissChatToast(); slot.openChat() }
+            onClicked: { slot.toasts.dismissChatToast(); slot.openChat() }
         }
         RowLayout {
             id: row
@@ -81,7 +81,7 @@ Item {
                 objectName: "chatToastClose"
                 Accessible.name: "Close"
                 contentItem: MdIcon { name: "close"; size: 18; color: AppTheme.chatMuted }
-                onClicked: slot.toasts._dismissChatToast()
+                onClicked: slot.toasts.dismissChatToast()
             }
         }
     }

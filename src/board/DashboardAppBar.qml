@@ -109,7 +109,7 @@ Rectangle {
         Item { implicitWidth: 12 }
         ViewModeToggle {
             viewMode: bar.dashboard.viewMode
-            onChosen: (mode) => bar.dashboard._setViewMode(mode)
+            onChosen: (mode) => bar.dashboard.setViewMode(mode)
         }
         Item { implicitWidth: 12 }
 

@@ -29,23 +29,23 @@ struct BoardHooks : DashboardHooks {
     void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
         AudioService::instance().playAlertThenSpeak(type, std::move(speak));
     }
-    void _speakPage(const QString &room, const QString &type) override {
-        spawn(Speaking::_speakPage(room, type));
+    void speakPage(const QString &room, const QString &type) override {
+        spawn(Speaking::speakPage(room, type));
     }
-    void _showToast(const Room &room, const PageAlertPtr &page) override {
-        dashboard.toasts()->_showToast(room, page);
+    void showToast(const Room &room, const PageAlertPtr &page) override {
+        dashboard.toasts()->showToast(room, page);
     }
     void hideToastForPage(qint64 pageId) override { dashboard.toasts()->hideToastForPage(pageId); }
-    void _showChatToast(const QString &name, const QString &text) override {
-        dashboard.toasts()->_showChatToast(name, text);
+    void showChatToast(const QString &name, const QString &text) override {
+        dashboard.toasts()->showChatToast(name, text);
     }
-    void _showWindowsToast(const QString &name, const QString &text,
-                           const ChatReplyTarget &replyTo) override {
+    void showChatNotification(const QString &name, const QString &text,
+                              const ChatReplyTarget &replyTo) override {
         ChatNotifier::current().showChatNotification(name, text, replyTo);
     }
-    void _notifyDockAlert() override { ShellPort::current().notifyDockAlert(); }
-    void _startTrayBlink() override { ShellPort::current().startTrayBlink(); }
-    void _stopTrayBlink() override { ShellPort::current().stopTrayBlink(); }
+    void notifyDockAlert() override { ShellPort::current().notifyDockAlert(); }
+    void startTrayBlink() override { ShellPort::current().startTrayBlink(); }
+    void stopTrayBlink() override { ShellPort::current().stopTrayBlink(); }
     [[nodiscard]] QString viewMode() const override { return ShellPort::current().viewMode(); }
 };
 } // namespace
@@ -60,7 +60,7 @@ DashboardController::DashboardController(QObject *parent)
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
-            m_channel->_connect();
+            m_channel->connectLink();
     });
     m_tick.setInterval(1000);
     // The board's one beat: the link's watchdog and the cards' waiting times.
@@ -97,7 +97,7 @@ void DashboardController::setServerUrl(const QString &url) {
 
 QVariantList DashboardController::alertTypes() const {
     QVariantList out;
-    for (const ButtonType &t : m_board.alertTypes)
+    for (const AlertType &t : m_board.alertTypes)
         out << QVariantMap{{QStringLiteral("id"), t.id},
                            {QStringLiteral("label"), t.label},
                            {QStringLiteral("color"), t.color}};
@@ -152,13 +152,13 @@ void DashboardController::open() {
             [this] { m_update->setOffer(m_channel->updateOffer()); });
     m_tick.start();
     ShellPort::current().dashboardOpened();
-    spawn(_loadPrefs());
-    _loadMyRoom();
-    spawn(_initSpeech());
+    spawn(loadPrefs());
+    loadMyRoom();
+    spawn(initSpeech());
     m_update->open(m_time);
 }
 
-QCoro::Task<> DashboardController::_initSpeech() {
+QCoro::Task<> DashboardController::initSpeech() {
     SpeechRecognizer &recognizer = SpeechRecognizer::current();
     // The recogniser's news only redraws an open dashboard; the dialog does not depend on it.
     m_speechStatus = connect(&recognizer, &SpeechRecognizer::status, this, [this](const QString &status) {
@@ -182,13 +182,13 @@ QCoro::Task<> DashboardController::_initSpeech() {
     Q_EMIT speechChanged();
 }
 
-void DashboardController::_setViewMode(const QString &mode) {
+void DashboardController::setViewMode(const QString &mode) {
     if (!m_open || (mode != u"grid" && mode != u"floating" && mode != u"sidebar"))
         return;
     spawn(ShellPort::current().setViewMode(mode));
 }
 
-void DashboardController::_showVoicePageDialog() {
+void DashboardController::showVoicePageDialog() {
     if (m_speechAvailable)
         openVoicePage();
     else
@@ -219,9 +219,9 @@ QCoro::Task<> DashboardController::retrySpeech() {
 
 void DashboardController::openVoicePage() {
     m_voicePage->begin(m_board.rooms, m_board.alertTypes, m_time,
-                       [this](const Room &room, const ButtonType &type) {
+                       [this](const Room &room, const AlertType &type) {
                            if (m_actions)
-                               m_actions->_sendPage(room, type);
+                               m_actions->sendPage(room, type);
                        });
 }
 
@@ -229,9 +229,9 @@ void DashboardController::firstFrameDrawn() {
     if (!m_open || !m_channel)
         return;
     NativeWindow::captureForegroundWindowOnce();
-    NativeWindow::_applyTitleBarTheme();
-    m_hooks->_startTrayBlink();
-    m_channel->_connect();
+    NativeWindow::applyTitleBarTheme();
+    m_hooks->startTrayBlink();
+    m_channel->connectLink();
 }
 
 void DashboardController::close() {
@@ -251,14 +251,14 @@ void DashboardController::close() {
         m_channel->close();
 }
 
-QCoro::Task<> DashboardController::_loadPrefs() {
+QCoro::Task<> DashboardController::loadPrefs() {
     m_deviceId = SessionStore::loadOrCreateDeviceId();
     m_channel->setDeviceId(m_deviceId);
     Q_EMIT deviceIdChanged();
     co_return;
 }
 
-void DashboardController::_loadMyRoom() {
+void DashboardController::loadMyRoom() {
     const QString room = Preferences::instance().getString(PrefKeys::roomName);
     if (m_open && room != m_roomName) {
         m_roomName = room;
@@ -275,35 +275,35 @@ Room DashboardController::roomById(qint64 id) const {
 
 void DashboardController::sendPage(int roomId, int typeId) {
     const Room room = roomById(roomId);
-    for (const ButtonType &t : m_board.alertTypes)
+    for (const AlertType &t : m_board.alertTypes)
         if (t.id == typeId && !room.isNoRoom())
-            m_actions->_sendPage(room, t);
+            m_actions->sendPage(room, t);
 }
 
 void DashboardController::acknowledgeRoom(int roomId) {
     if (const PageAlertPtr page = m_board.activePage(roomId))
-        m_actions->_acknowledge(page);
+        m_actions->acknowledge(page);
 }
 
 void DashboardController::snoozeRoom(int roomId) {
     if (const PageAlertPtr page = m_board.activePage(roomId))
-        m_actions->_snoozeAlert(roomById(roomId), page);
+        m_actions->snoozeAlert(roomById(roomId), page);
 }
 
 void DashboardController::setRoomStatus(int roomId, int statusIndex) {
     if (statusIndex >= 0 && statusIndex < int(RoomStatuses::all.size()))
-        m_actions->_updateRoomStatus(roomById(roomId), RoomStatuses::all[statusIndex]);
+        m_actions->updateRoomStatus(roomById(roomId), RoomStatuses::all[statusIndex]);
 }
 
 void DashboardController::saveNote(int roomId, const QString &note) {
     // What the note dialog's Save sends: white space at both ends goes, so a blank field clears.
-    m_actions->_saveRoomNote(roomById(roomId), note.trimmed());
+    m_actions->saveRoomNote(roomById(roomId), note.trimmed());
 }
 
 void DashboardController::broadcast(int typeId) {
-    for (const ButtonType &t : m_board.alertTypes)
+    for (const AlertType &t : m_board.alertTypes)
         if (t.id == typeId)
-            m_actions->_broadcastToAll(t);
+            m_actions->broadcastToAll(t);
 }
 
 QList<PageAlertPtr> DashboardController::activePageList() const {
@@ -370,22 +370,22 @@ QColor DashboardController::tickerColor() const {
 void DashboardController::acknowledgeAll() {
     // A copy: each acknowledgement may change the board while this runs.
     for (const PageAlertPtr &page : activePageList())
-        m_actions->_acknowledge(page);
+        m_actions->acknowledge(page);
 }
 
 void DashboardController::snoozeFromToast() {
     const PageAlertPtr page = m_toasts->alertPage();
     const Room room = m_toasts->alertRoom();
-    m_toasts->_dismissToast();
+    m_toasts->dismissToast();
     if (page && m_actions)
-        m_actions->_snoozeAlert(room, page);
+        m_actions->snoozeAlert(room, page);
 }
 
 void DashboardController::clearFromToast() {
     const PageAlertPtr page = m_toasts->alertPage();
-    m_toasts->_dismissToast();
+    m_toasts->dismissToast();
     if (page && m_actions)
-        m_actions->_acknowledge(page);
+        m_actions->acknowledge(page);
 }
 
 void DashboardController::retryNow() {

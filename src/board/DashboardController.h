@@ -138,19 +138,19 @@ class DashboardController : public QObject {
     /// "Sign Out" in the Switch User dialog.
     Q_INVOKABLE void switchUser();
     /// The view-mode toggle: grid, floating or sidebar, stored; the window follows.
-    Q_INVOKABLE void _setViewMode(const QString &mode);
+    Q_INVOKABLE void setViewMode(const QString &mode);
     /// A tap on the dock opens the full board; pressing and dragging it moves the window.
     Q_INVOKABLE void sidebarExpand();
     Q_INVOKABLE void startDockDrag();
     /// "Voice Page": the voice page dialog; when this PC could not recognise speech, it looks again
     /// (a microphone plugged in since) and says why when it still cannot.
-    Q_INVOKABLE void _showVoicePageDialog();
+    Q_INVOKABLE void showVoicePageDialog();
 
     /// The process's recogniser is made ready once the dashboard opens.
-    QCoro::Task<> _initSpeech();
+    QCoro::Task<> initSpeech();
 
-    QCoro::Task<> _loadPrefs();
-    void _loadMyRoom();
+    QCoro::Task<> loadPrefs();
+    void loadMyRoom();
 
   Q_SIGNALS:
     /// "Reply" on a desktop notification that could not hold a reply box: open the chat on the

@@ -12,21 +12,21 @@
 class DashboardHooks {
   public:
     virtual ~DashboardHooks() = default;
-    virtual void _showToast(const Room &room, const PageAlertPtr &page) {}
+    virtual void showToast(const Room &room, const PageAlertPtr &page) {}
     /// Hide the alert toast when it shows this page.
     virtual void hideToastForPage(qint64 pageId) {}
-    virtual void _showChatToast(const QString &name, const QString &text) {}
-    virtual void _notifyDockAlert() {}
+    virtual void showChatToast(const QString &name, const QString &text) {}
+    virtual void notifyDockAlert() {}
     /// The desktop notification of a chat line; a reply to it goes to replyTo.
-    virtual void _showWindowsToast(const QString &name, const QString &text, const ChatReplyTarget &replyTo) {
-    }
-    virtual void _startTrayBlink() {}
-    virtual void _stopTrayBlink() {}
+    virtual void showChatNotification(const QString &name, const QString &text,
+                                      const ChatReplyTarget &replyTo) {}
+    virtual void startTrayBlink() {}
+    virtual void stopTrayBlink() {}
     /// Show the window, then give it the focus (not awaited).
     virtual void raiseWindow() {}
     /// "grid", "floating" or "sidebar" (docked).
     [[nodiscard]] virtual QString viewMode() const { return QStringLiteral("grid"); }
     /// Queue the alert type's tone; speak() runs once the queue has run dry.
     virtual void playAlertThenSpeak(const QString &type, std::function<void()> speak) {}
-    virtual void _speakPage(const QString &room, const QString &type) {}
+    virtual void speakPage(const QString &room, const QString &type) {}
 };

@@ -56,7 +56,7 @@ FocusScope {
         onBroadcastRequested: if (dashboard.alertTypes.length > 0) broadcastDialog.open()
         onSwitchServerRequested: switchServerDialog.open()
         onAlertHistoryRequested: historyDrawer.open()
-        onVoicePageRequested: dashboard._showVoicePageDialog()
+        onVoicePageRequested: dashboard.showVoicePageDialog()
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
         onOpenDentalRequested: screen.screenStack.push("openDental", { serverUrl: screen.serverUrl })
@@ -144,7 +144,7 @@ FocusScope {
         stripText: dashboard.compactStripText
         stripColor: dashboard.tickerColor
         updateController: dashboard.update
-        onModeChosen: (mode) => dashboard._setViewMode(mode)
+        onModeChosen: (mode) => dashboard.setViewMode(mode)
         onPageDialogRequested: (room) => compactPageDialog.openFor(room)
         onAcknowledgeRoom: (roomId) => dashboard.acknowledgeRoom(roomId)
         onSnoozeRoom: (roomId) => dashboard.snoozeRoom(roomId)

@@ -20,11 +20,11 @@ LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hoo
     connect(&m_link, &LiveLink::reconnectAttemptsChanged, this, &LiveChannel::reconnectAttemptsChanged);
     connect(&m_link, &LiveLink::frameSent, this, &LiveChannel::frameSent);
     // The tray blinks while the link is down and stops with its first frame.
-    connect(&m_link, &LiveLink::linkUp, this, [this] { m_hooks._stopTrayBlink(); });
+    connect(&m_link, &LiveLink::linkUp, this, [this] { m_hooks.stopTrayBlink(); });
     // While the link is down the session is read again: the chat's own sign-in may have renewed it,
     // and a handshake with an ended session would never be answered.
     connect(&m_link, &LiveLink::linkDown, this, [this] {
-        m_hooks._startTrayBlink();
+        m_hooks.startTrayBlink();
         m_sessionLoaded = false;
         spawn(loadSession());
     });
@@ -48,15 +48,15 @@ QCoro::Task<> LiveChannel::loadSession() {
     if (!m_link.isOpen()) // closed meanwhile
         m_wanted = Wanted::Nothing;
     if (m_wanted == Wanted::Connect)
-        m_link._connect();
+        m_link.connectLink();
     else if (m_wanted == Wanted::Retry)
         m_link.retryNow();
     m_wanted = Wanted::Nothing;
 }
 
-void LiveChannel::_connect() {
+void LiveChannel::connectLink() {
     if (m_sessionLoaded)
-        m_link._connect();
+        m_link.connectLink();
     else if (m_wanted == Wanted::Nothing)
         m_wanted = Wanted::Connect;
 }
@@ -91,21 +91,21 @@ void LiveChannel::carryOut(const BoardReducer::Effects &fx) {
         const QString room = fx.spokenRoom, type = *fx.toneType;
         m_hooks.playAlertThenSpeak(type, [self, room, type] {
             if (self)
-                self->m_hooks._speakPage(room, type);
+                self->m_hooks.speakPage(room, type);
         });
     }
     if (fx.toastRoom)
-        m_hooks._showToast(*fx.toastRoom, fx.toastPage);
+        m_hooks.showToast(*fx.toastRoom, fx.toastPage);
     const bool docked = m_hooks.viewMode() == u"sidebar";
     if (fx.attention == Attention::Page) {
         if (docked) {
-            m_hooks._notifyDockAlert();
-            m_hooks._startTrayBlink();
+            m_hooks.notifyDockAlert();
+            m_hooks.startTrayBlink();
         } else {
             m_hooks.raiseWindow();
         }
     } else if (fx.attention == Attention::Broadcast && docked) {
-        m_hooks._notifyDockAlert();
+        m_hooks.notifyDockAlert();
     }
     if (fx.hideToastForPage)
         m_hooks.hideToastForPage(*fx.hideToastForPage);
@@ -122,9 +122,9 @@ void LiveChannel::carryOut(const BoardReducer::Effects &fx) {
 }
 
 void LiveChannel::showChatToast(const BoardReducer::ChatToast &toast) {
-    m_hooks._showChatToast(toast.name, toast.text);
-    m_hooks._showWindowsToast(toast.name, toast.text, toast.replyTo);
-    m_hooks._startTrayBlink();
+    m_hooks.showChatToast(toast.name, toast.text);
+    m_hooks.showChatNotification(toast.name, toast.text, toast.replyTo);
+    m_hooks.startTrayBlink();
 }
 
 void LiveChannel::registerAgain() {

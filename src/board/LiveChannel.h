@@ -26,15 +26,15 @@ class LiveChannel : public QObject {
 
     /// This installation's device id, once the dashboard has loaded it.
     void setDeviceId(const QString &deviceId) { m_link.setDeviceId(deviceId); }
-    /// H, drawn once per dashboard.
+    /// The reconnect jitter's seed, drawn once per dashboard.
     void setJitterSeed(quint64 seed) { m_link.setJitterSeed(seed); }
 
     /// Connects, once the session has been read from the keychain: the handshake carries it.
-    void _connect();
-    void _scheduleReconnect() { m_link._scheduleReconnect(); }
+    void connectLink();
+    void scheduleReconnect() { m_link.scheduleReconnect(); }
     /// Run by the dashboard's one-second tick: a live link silent for longer than the limit is redone.
     void watchdogTick() { m_link.watchdogTick(); }
-    void _onMessage(const QString &frame) { m_link._onMessage(frame); }
+    void receiveFrame(const QString &frame) { m_link.receiveFrame(frame); }
     /// "Retry Now": a fresh connect at once with the attempt counter reset.
     void retryNow();
     /// "Change Server": drop the link and mark it down.

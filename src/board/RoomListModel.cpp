@@ -46,7 +46,7 @@ QString RoomListModel::countdown(const Room &room) const {
     const auto until = m_board.snoozeTimes.constFind(room.id);
     if (until == m_board.snoozeTimes.cend() || *until <= m_clock.now())
         return {};
-    return BoardFormat::_formatCountdown(*until, m_clock.now());
+    return BoardFormat::formatCountdown(*until, m_clock.now());
 }
 
 const Room *RoomListModel::roomAt(int row) const {
@@ -110,13 +110,13 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
         case RoomIconRole:
             return BoardFormat::roomIconFor(room.name);
         case AlertIconRole:
-            return page ? BoardFormat::_alertIcon(page->type) : QString();
+            return page ? BoardFormat::alertIcon(page->type) : QString();
         case AvailableRole:
             return room.status == RoomStatus::available;
         case WaitedRole:
             return int(waitedSeconds(room));
         case WaitedTextRole:
-            return BoardFormat::_formatTimer(waitedSeconds(room));
+            return BoardFormat::formatTimer(waitedSeconds(room));
         case LateRole:
             return BoardFormat::isLate(waitedSeconds(room));
         case CountdownRole:
@@ -127,14 +127,14 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
                  room.status == RoomStatus::available, data(index, StatusLineRole).toString(),
                  room.statusLabel(), page && !countdown(room).isEmpty(), room.stickyNote});
         case CompactIconRole:
-            return page ? BoardFormat::_compactAlertIcon(page->type) : QString();
+            return page ? BoardFormat::compactAlertIcon(page->type) : QString();
         case CompactTypeRole:
             return page ? BoardFormat::compactTypeLabel(page->type) : QString();
         case CompactCountdownRole: {
             const auto until = m_board.snoozeTimes.constFind(room.id);
             if (!page || until == m_board.snoozeTimes.cend() || *until <= m_clock.now())
                 return QString();
-            return BoardFormat::_formatCompactCountdown(*until, m_clock.now());
+            return BoardFormat::formatCompactCountdown(*until, m_clock.now());
         }
         default:
             return {};

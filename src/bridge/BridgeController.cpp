@@ -122,20 +122,20 @@ void BridgeController::takeTime() {
 
 void BridgeController::open() {
     takeTime();
-    spawn(_fetchStatus());
+    spawn(fetchStatus());
 }
 
 void BridgeController::refresh() {
     takeTime();
     const bool connected = dbConnected(); // as held before this status request answers
-    spawn(_fetchStatus());
+    spawn(fetchStatus());
     if (connected)
-        spawn(_fetchToday());
+        spawn(fetchToday());
 }
 
 void BridgeController::refreshToday() {
     takeTime();
-    spawn(_fetchToday());
+    spawn(fetchToday());
 }
 
 void BridgeController::save() {
@@ -180,7 +180,7 @@ QCoro::Task<> BridgeController::_chooseTlsCa() {
     Q_EMIT tlsCaChosen();
 }
 
-QCoro::Task<> BridgeController::_fetchStatus() {
+QCoro::Task<> BridgeController::fetchStatus() {
     takeTime();
     const int generation = ++m_statusRequests;
     m_loading = true;
@@ -212,11 +212,11 @@ QCoro::Task<> BridgeController::_fetchStatus() {
     }
     Q_EMIT statusChanged();
     if (status && status->dbConnected)
-        spawn(_fetchToday());
+        spawn(fetchToday());
     Q_EMIT statusFinished();
 }
 
-QCoro::Task<> BridgeController::_fetchToday() {
+QCoro::Task<> BridgeController::fetchToday() {
     takeTime();
     m_loadingToday = true;
     Q_EMIT scheduleChanged();
@@ -248,7 +248,7 @@ QCoro::Task<> BridgeController::_save() {
     Q_EMIT actionChanged();
     QPointer<BridgeController> self(this);
     const HttpResponse response =
-        co_await PagingApi(m_serverUrl, m_time.timings).bridgeConfigure(_buildConfigBody(form()));
+        co_await PagingApi(m_serverUrl, m_time.timings).bridgeConfigure(buildConfigBody(form()));
     if (!self)
         co_return;
     if (!m_open) {
@@ -258,7 +258,7 @@ QCoro::Task<> BridgeController::_save() {
     const int snackMs = int(m_time.timings.bridgeSnack.count());
     if (response.status == 200) {
         Q_EMIT snack(QStringLiteral("Bridge settings saved"), kGreen, snackMs);
-        co_await _fetchStatus();
+        co_await fetchStatus();
         if (!self)
             co_return;
         if (m_open)
@@ -291,7 +291,7 @@ QCoro::Task<> BridgeController::_testConnection() {
     Q_EMIT actionChanged();
     QPointer<BridgeController> self(this);
     const HttpResponse response =
-        co_await PagingApi(m_serverUrl, m_time.timings).bridgeTest(_buildConfigBody(form()));
+        co_await PagingApi(m_serverUrl, m_time.timings).bridgeTest(buildConfigBody(form()));
     if (!self)
         co_return;
     if (!m_open) {

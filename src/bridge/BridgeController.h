@@ -136,11 +136,8 @@ class BridgeController : public QObject {
     /// The screen has closed: answers that arrive later change nothing.
     Q_INVOKABLE void close() { m_open = false; }
 
-    QCoro::Task<> _fetchStatus();
-    QCoro::Task<> _fetchToday();
-    QCoro::Task<> _save();
-    QCoro::Task<> _testConnection();
-    QCoro::Task<> _chooseTlsCa();
+    QCoro::Task<> fetchStatus();
+    QCoro::Task<> fetchToday();
 
   Q_SIGNALS:
     void serverUrlChanged();
@@ -159,6 +156,9 @@ class BridgeController : public QObject {
     void tlsCaChosen();
 
   private:
+    QCoro::Task<> _save();
+    QCoro::Task<> _testConnection();
+    QCoro::Task<> _chooseTlsCa();
     template <typename T>
     void setField(T &field, const T &value) {
         if (field == value)

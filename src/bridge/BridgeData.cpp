@@ -95,7 +95,7 @@ void ConfigForm::fillFrom(const BridgeStatus &status) {
         operatoryRows.append({number, room});
 }
 
-Json _buildConfigBody(const ConfigForm &form) {
+Json buildConfigBody(const ConfigForm &form) {
     bool portOk = false;
     const int port = form.port.trimmed().toInt(&portOk, 10);
     Json map = Json::object();

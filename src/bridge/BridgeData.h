@@ -84,6 +84,6 @@ struct ConfigForm {
 };
 
 /// The body of a configure or test request, keys in their fixed order.
-Json _buildConfigBody(const ConfigForm &form);
+Json buildConfigBody(const ConfigForm &form);
 
 } // namespace BridgeData

@@ -100,9 +100,9 @@ void ChatController::setState(bool needsLogin, bool loginBusy, const QString &lo
 void ChatController::open() {
     m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
     m_open = true;
-    spawn(_loadPrefsAndData());
+    spawn(loadPrefsAndData());
     if (auto *stream = qobject_cast<ChatEventStream *>(m_events.data()))
-        m_subscription = connect(stream, &ChatEventStream::event, this, &ChatController::_onWsEvent);
+        m_subscription = connect(stream, &ChatEventStream::event, this, &ChatController::onChatEvent);
 }
 
 void ChatController::close() {
@@ -110,7 +110,7 @@ void ChatController::close() {
     QObject::disconnect(m_subscription);
 }
 
-QCoro::Task<> ChatController::_loadPrefsAndData() {
+QCoro::Task<> ChatController::loadPrefsAndData() {
     QPointer<ChatController> self(this);
     const Preferences &prefs = Preferences::instance();
     m_myUsername = prefs.getString(PrefKeys::username);
@@ -123,7 +123,7 @@ QCoro::Task<> ChatController::_loadPrefsAndData() {
         co_await loadChat();
     } else {
         setState(true, m_loginBusy, m_loginError, m_sending);
-        co_await _fetchLoginUsers();
+        co_await fetchLoginUsers();
     }
     if (self)
         Q_EMIT loadFinished();
@@ -131,13 +131,13 @@ QCoro::Task<> ChatController::_loadPrefsAndData() {
 
 QCoro::Task<> ChatController::loadChat() {
     // Both requests are on their way before either answer is awaited.
-    QCoro::Task<> users = _fetchUsers();
-    QCoro::Task<> history = _fetchAllHistory();
+    QCoro::Task<> users = fetchUsers();
+    QCoro::Task<> history = fetchAllHistory();
     co_await std::move(users);
     co_await std::move(history);
 }
 
-QCoro::Task<> ChatController::_fetchAllHistory() {
+QCoro::Task<> ChatController::fetchAllHistory() {
     if (m_sessionToken.isEmpty())
         co_return;
     QPointer<ChatController> self(this);
@@ -145,7 +145,7 @@ QCoro::Task<> ChatController::_fetchAllHistory() {
     if (!self || !m_open)
         co_return;
     if (answer.status == 401) {
-        _onSessionExpired();
+        onSessionExpired();
         co_return;
     }
     if (answer.status != 200)
@@ -156,11 +156,11 @@ QCoro::Task<> ChatController::_fetchAllHistory() {
     } catch (const WireError &) {
         co_return; // nothing changes, nothing is shown
     }
-    _updateUnreadCounts();
-    _applyFilter();
+    updateUnreadCounts();
+    applyFilter();
 }
 
-QCoro::Task<> ChatController::_fetchUsers() {
+QCoro::Task<> ChatController::fetchUsers() {
     QPointer<ChatController> self(this);
     const HttpResponse answer = co_await api().users(m_time.timings.chatDeadline);
     if (!self || !m_open || answer.status != 200)
@@ -195,7 +195,7 @@ QCoro::Task<> ChatController::_fetchUsers() {
     }
 }
 
-QCoro::Task<> ChatController::_fetchLoginUsers() {
+QCoro::Task<> ChatController::fetchLoginUsers() {
     QPointer<ChatController> self(this);
     const HttpResponse answer = co_await api().users(m_time.timings.chatDeadline);
     if (!self || !m_open || answer.status != 200)
@@ -222,7 +222,7 @@ void ChatController::select(int row) {
     refreshConversations();
     Q_EMIT selectionChanged();
     Q_EMIT draftChanged();
-    _applyFilter();
+    applyFilter();
 }
 
 void ChatController::closeConversation() {
@@ -245,14 +245,14 @@ void ChatController::insertEmoji(QObject *field, const QString &emoji, bool fiel
     field->setProperty("cursorPosition", result.caret);
 }
 
-void ChatController::_applyFilter() {
+void ChatController::applyFilter() {
     if (!m_selected)
         return;
     m_visible.setMessages(conversation(m_messages, *m_selected, me()), m_myUsername);
     Q_EMIT scrollToBottom();
 }
 
-void ChatController::_updateUnreadCounts() {
+void ChatController::updateUnreadCounts() {
     m_unread = unreadCounts(m_messages, m_users, me());
     refreshConversations();
 }
@@ -261,7 +261,7 @@ void ChatController::refreshConversations() {
     m_conversations.setState(m_messages, m_unread, m_selected, me());
 }
 
-void ChatController::_onWsEvent(const QByteArray &json) {
+void ChatController::onChatEvent(const QByteArray &json) {
     if (!m_open)
         return;
     ChatMessage message;
@@ -286,17 +286,17 @@ void ChatController::takeMessage(const ChatMessage &message) {
         refreshConversations();
         Q_EMIT scrollToBottom();
     } else {
-        _updateUnreadCounts();
+        updateUnreadCounts();
     }
 }
 
-void ChatController::_onSessionExpired() {
+void ChatController::onSessionExpired() {
     if (m_needsLogin)
         return; // a second 401 in a row changes nothing
     m_sessionToken.clear();
     spawn(SecretStore::instance().remove(PrefKeys::sessionToken));
     setState(true, m_loginBusy, QStringLiteral("Session expired — please sign in again."), m_sending);
-    spawn(_fetchLoginUsers());
+    spawn(fetchLoginUsers());
 }
 
 void ChatController::chooseLoginUser(int index) {
@@ -380,7 +380,7 @@ QCoro::Task<> ChatController::_send(QString text) {
         co_return;
     if (answer.status == 401) {
         giveBack(to, text, QStringLiteral("Session expired — sign in again; "));
-        _onSessionExpired();
+        onSessionExpired();
     } else if (answer.status >= 400) {
         // The server's reason when it gives one ("A message needs 1 to 2000 characters").
         const QString reason = PagingApi::refusalDetail(answer);

@@ -99,16 +99,14 @@ class ChatController : public QObject {
     /// draft and says so through sendFailed().
     Q_INVOKABLE bool send(const QString &text);
 
-    QCoro::Task<> _loadPrefsAndData();
-    QCoro::Task<> _fetchAllHistory();
-    QCoro::Task<> _fetchUsers();
-    QCoro::Task<> _fetchLoginUsers();
-    QCoro::Task<> _submitLogin(QString pin);
-    QCoro::Task<> _send(QString text);
-    void _onWsEvent(const QByteArray &json);
-    void _onSessionExpired();
-    void _applyFilter();
-    void _updateUnreadCounts();
+    QCoro::Task<> loadPrefsAndData();
+    QCoro::Task<> fetchAllHistory();
+    QCoro::Task<> fetchUsers();
+    QCoro::Task<> fetchLoginUsers();
+    void onChatEvent(const QByteArray &json);
+    void onSessionExpired();
+    void applyFilter();
+    void updateUnreadCounts();
 
   Q_SIGNALS:
     void serverUrlChanged();
@@ -134,6 +132,8 @@ class ChatController : public QObject {
     void sendFinished();
 
   private:
+    QCoro::Task<> _send(QString text);
+    QCoro::Task<> _submitLogin(QString pin);
     [[nodiscard]] ChatData::Me me() const { return {m_myUsername, m_myUserId}; }
     [[nodiscard]] QDateTime now() const { return m_time.now(); }
     void setState(bool needsLogin, bool loginBusy, const QString &loginError, bool sending);

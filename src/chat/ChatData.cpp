@@ -253,7 +253,7 @@ Insertion insertEmoji(const QString &text, int start, int end, const QString &em
     return {text.left(from) + emoji + text.mid(to), from + int(emoji.size())};
 }
 
-QString _fmtTime(const QDateTime &time) {
+QString formatTime(const QDateTime &time) {
     const QTime t = time.toLocalTime().time();
     const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
     return QStringLiteral("%1:%2 %3")

@@ -92,6 +92,6 @@ struct Insertion {
 Insertion insertEmoji(const QString &text, int start, int end, const QString &emoji);
 
 /// "{h}:{mm} {AM|PM}" in local time: 00:05 → "12:05 AM", 13:30 → "1:30 PM".
-QString _fmtTime(const QDateTime &time);
+QString formatTime(const QDateTime &time);
 
 } // namespace ChatData

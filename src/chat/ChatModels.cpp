@@ -78,7 +78,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         case MessageRole:
             return m.message;
         case TimeRole:
-            return ChatData::_fmtTime(m.createdAt);
+            return ChatData::formatTime(m.createdAt);
         case MineRole:
             return ChatData::sameName(m.userName, m_me);
         default:

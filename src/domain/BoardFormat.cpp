@@ -39,13 +39,13 @@ GridShape gridShape(double width) {
     return {2, 0.95};
 }
 
-QString _formatTimer(qint64 seconds) {
+QString formatTimer(qint64 seconds) {
     return QStringLiteral("%1:%2")
         .arg(seconds / 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString _formatCountdown(const QDateTime &until, const QDateTime &now) {
+QString formatCountdown(const QDateTime &until, const QDateTime &now) {
     const qint64 ms = now.msecsTo(until);
     if (ms < 0)
         return QStringLiteral("ZZZ");
@@ -57,8 +57,8 @@ QString _formatCountdown(const QDateTime &until, const QDateTime &now) {
     return QStringLiteral("ZZZ %1m %2s").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-QString _formatCompactCountdown(const QDateTime &until, const QDateTime &now) {
-    const QString full = _formatCountdown(until, now);
+QString formatCompactCountdown(const QDateTime &until, const QDateTime &now) {
+    const QString full = formatCountdown(until, now);
     return full.size() > 4 ? full.mid(4) : full; // the grid's text without "ZZZ "
 }
 
@@ -67,7 +67,7 @@ QString cardAccessibleValue(const CardSpeech &card) {
     if (card.alerting) {
         value = card.pageType;
         if (card.waitedSeconds > 0)
-            value += QStringLiteral(", waiting ") + _formatTimer(card.waitedSeconds);
+            value += QStringLiteral(", waiting ") + formatTimer(card.waitedSeconds);
     } else {
         value = card.available ? card.statusLine : card.statusLabel;
     }
@@ -92,7 +92,7 @@ QString roomIconFor(const QString &name) {
                     "chair");
 }
 
-QString _alertIcon(const QString &type) {
+QString alertIcon(const QString &type) {
     return firstHit(type,
                     {{{"doctor", "dr.", "physician"}, "medical_services"},
                      {{"assistant", "da ", "dental assistant"}, "person_outline"},
@@ -109,7 +109,7 @@ QString _alertIcon(const QString &type) {
                     "campaign");
 }
 
-QString _compactAlertIcon(const QString &type) {
+QString compactAlertIcon(const QString &type) {
     static const QHash<QString, QString> icons{
         {QStringLiteral("doctor_needed"), QStringLiteral("medical_services")},
         {QStringLiteral("doctor needed"), QStringLiteral("medical_services")},

@@ -19,11 +19,11 @@ struct GridShape {
 GridShape gridShape(double windowWidth);
 
 /// "{mm}:{ss}": minutes at least two digits and never capped.
-QString _formatTimer(qint64 seconds);
+QString formatTimer(qint64 seconds);
 /// "ZZZ", "ZZZ {s}s" or "ZZZ {m}m {ss}s" for the time left until `until`.
-QString _formatCountdown(const QDateTime &until, const QDateTime &now);
+QString formatCountdown(const QDateTime &until, const QDateTime &now);
 /// The compact tile's countdown: "ZZZ" once past, else "{s}s" or "{m}m {ss}s" (no "ZZZ " prefix).
-QString _formatCompactCountdown(const QDateTime &until, const QDateTime &now);
+QString formatCompactCountdown(const QDateTime &until, const QDateTime &now);
 /// Whole seconds from `since` to `now`, truncated.
 qint64 elapsedSeconds(const QDateTime &since, const QDateTime &now);
 
@@ -50,10 +50,10 @@ QString cardAccessibleValue(const CardSpeech &card);
 /// The room-kind icon (a Material icon name) for a room name.
 QString roomIconFor(const QString &name);
 /// The icon for an alert type's label.
-QString _alertIcon(const QString &type);
+QString alertIcon(const QString &type);
 
 /// The compact tile's icon for an alert type: exact names only (lower-cased, not trimmed).
-QString _compactAlertIcon(const QString &type);
+QString compactAlertIcon(const QString &type);
 /// An alert type as the compact tile writes it: every underscore a space.
 QString compactTypeLabel(const QString &type);
 

@@ -6,9 +6,9 @@
 namespace BoardReducer {
 namespace {
 
-using Wire::_mColor;
-using Wire::_mInt;
-using Wire::_mStr;
+using Wire::readColor;
+using Wire::readInteger;
+using Wire::readText;
 
 PageAlertPtr makePage(qint64 pageId, const QString &room, const QString &type, const QColor &color,
                       const QDateTime &timestamp) {
@@ -36,7 +36,7 @@ const Json &optionalList(const Json &message, const char *key) {
 
 /// A user id under key, or 0 when there is none that names a user.
 qint64 positiveId(const Json &message, const char *key) {
-    return std::max<qint64>(_mInt(message, key), 0);
+    return std::max<qint64>(readInteger(message, key), 0);
 }
 
 void replaceRooms(BoardState &board, qint64 roomId, const std::function<Room(const Room &)> &change) {
@@ -51,7 +51,7 @@ void onInit(BoardState &board, const Json &message, const Context &context, Effe
     board.rooms = Room::listFromJson(message["rooms"]);
     if (!message.contains("button_types"))
         throw WireError("\"button_types\" is missing");
-    board.alertTypes = ButtonType::listFromJson(message["button_types"]);
+    board.alertTypes = AlertType::listFromJson(message["button_types"]);
     ++board.boardGeneration;
     const QHash<qint64, QDateTime> snoozedBefore = board.snoozeTimes;
     board.clearActivePages();
@@ -60,8 +60,8 @@ void onInit(BoardState &board, const Json &message, const Context &context, Effe
         if (!element.is_object())
             continue;
         PageAlertPtr page =
-            makePage(_mInt(element, "page_id"), _mStr(element, "room"), _mStr(element, "type"),
-                     _mColor(element), timeOrNow(_mStr(element, "timestamp"), context));
+            makePage(readInteger(element, "page_id"), readText(element, "room"), readText(element, "type"),
+                     readColor(element), timeOrNow(readText(element, "timestamp"), context));
         const Room &room = roomByName(board.rooms, page->room);
         if (!room.isNoRoom())
             board.setActivePage(room.id, page);
@@ -77,8 +77,9 @@ void onInit(BoardState &board, const Json &message, const Context &context, Effe
 }
 
 void onPage(BoardState &board, const Json &message, const Context &context, Effects &fx) {
-    PageAlertPtr page = makePage(_mInt(message, "page_id"), _mStr(message, "room"), _mStr(message, "type"),
-                                 _mColor(message), timeOrNow(_mStr(message, "timestamp"), context));
+    PageAlertPtr page =
+        makePage(readInteger(message, "page_id"), readText(message, "room"), readText(message, "type"),
+                 readColor(message), timeOrNow(readText(message, "timestamp"), context));
     if (page->room.isEmpty())
         return;
     const Room room = roomByName(board.rooms, page->room);
@@ -95,14 +96,14 @@ void onPage(BoardState &board, const Json &message, const Context &context, Effe
 }
 
 void onBroadcastAll(BoardState &board, const Json &message, const Context &context, Effects &fx) {
-    const QColor color = _mColor(message);
-    const QString type = _mStr(message, "type");
-    const QDateTime timestamp = timeOrNow(_mStr(message, "timestamp"), context);
+    const QColor color = readColor(message);
+    const QString type = readText(message, "type");
+    const QDateTime timestamp = timeOrNow(readText(message, "timestamp"), context);
     for (const Json &element : optionalList(message, "pages")) {
         if (!element.is_object())
             continue;
         PageAlertPtr page =
-            makePage(_mInt(element, "page_id"), _mStr(element, "room"), type, color, timestamp);
+            makePage(readInteger(element, "page_id"), readText(element, "room"), type, color, timestamp);
         const Room &room = roomByName(board.rooms, page->room);
         if (!room.isNoRoom())
             board.setActivePage(room.id, page);
@@ -131,7 +132,7 @@ void onRoomStatus(BoardState &board, const Json &message) {
 }
 
 void onAck(BoardState &board, const Json &message, Effects &fx) {
-    const qint64 pageId = _mInt(message, "page_id");
+    const qint64 pageId = readInteger(message, "page_id");
     if (pageId == -1)
         return;
     board.markClearedByServer(pageId);
@@ -161,8 +162,8 @@ void onConfigUpdate(BoardState &board, const Json &message) {
     if (message.contains("rooms"))
         board.rooms = Room::listFromJson(message["rooms"]);
     if (message.contains("button_types"))
-        board.alertTypes = ButtonType::listFromJson(message["button_types"]);
-    const QString type = _mStr(message, "type");
+        board.alertTypes = AlertType::listFromJson(message["button_types"]);
+    const QString type = readText(message, "type");
     if (type == u"room" && message.contains("data")) {
         const Room room = Room::fromJson(message["data"]);
         bool replaced = false;
@@ -176,7 +177,7 @@ void onConfigUpdate(BoardState &board, const Json &message) {
         if (!replaced)
             board.rooms.append(room);
     } else if (type == u"room_deleted") {
-        const qint64 roomId = _mInt(message, "room_id");
+        const qint64 roomId = readInteger(message, "room_id");
         if (roomId != -1) {
             board.rooms.removeIf([roomId](const Room &r) { return r.id == roomId; });
             board.removeActivePage(roomId);
@@ -197,20 +198,20 @@ Effects apply(BoardState &board, const QString &event, const Json &message, cons
     } else if (event == u"ROOM_STATUS") {
         onRoomStatus(board, message);
     } else if (event == u"STICKY_NOTE") {
-        const qint64 roomId = _mInt(message, "room_id");
+        const qint64 roomId = readInteger(message, "room_id");
         if (roomId != -1) {
-            const QString note = _mStr(message, "note");
+            const QString note = readText(message, "note");
             replaceRooms(board, roomId, [&note](const Room &r) { return r.copyWith(note); });
         }
     } else if (event == u"ACK") {
         onAck(board, message, fx);
     } else if (event == u"SNOOZE") {
-        const qint64 roomId = _mInt(message, "room_id");
-        const auto until = dateTimeFromWire(_mStr(message, "snooze_until"));
+        const qint64 roomId = readInteger(message, "room_id");
+        const auto until = dateTimeFromWire(readText(message, "snooze_until"));
         if (roomId != -1 && until)
             board.snoozeTimes.insert(roomId, *until);
     } else if (event == u"SNOOZE_CLEAR") {
-        const qint64 roomId = _mInt(message, "room_id");
+        const qint64 roomId = readInteger(message, "room_id");
         if (roomId != -1)
             board.snoozeTimes.remove(roomId);
     } else if (event == u"CHAT_MESSAGE") {
@@ -222,12 +223,13 @@ Effects apply(BoardState &board, const QString &event, const Json &message, cons
         if (message.contains("devices")) {
             // Listed: this PC's REGISTER was taken, and a refusal shown before no longer holds.
             for (const Json &device : Strict::list(message["devices"], "devices"))
-                if (context.deviceId && device.is_object() && _mStr(device, "device_id") == *context.deviceId)
+                if (context.deviceId && device.is_object() &&
+                    readText(device, "device_id") == *context.deviceId)
                     board.deviceNotice.clear();
         }
     } else if (event == u"ERROR") {
-        if (_mStr(message, "about") == u"REGISTER")
-            board.deviceNotice = _mStr(message, "detail").trimmed();
+        if (readText(message, "about") == u"REGISTER")
+            board.deviceNotice = readText(message, "detail").trimmed();
     } else if (event == u"CONFIG_UPDATE") {
         onConfigUpdate(board, message);
     } else if (event == u"UPDATE_AVAILABLE") {
@@ -239,7 +241,7 @@ Effects apply(BoardState &board, const QString &event, const Json &message, cons
 
 std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUserName, qint64 myUserId) {
     const QString me = myUserName.toUpper().trimmed();
-    const QString sender = _mStr(message, "user_name").toUpper().trimmed();
+    const QString sender = readText(message, "user_name").toUpper().trimmed();
     if (!me.isEmpty() && me == sender)
         return std::nullopt; // our own message
     std::optional<qint64> recipient;
@@ -250,7 +252,7 @@ std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUser
     const bool forMe = toEveryone || (myUserId >= 1 && myUserId == *recipient);
     if (!forMe)
         return std::nullopt;
-    const QString text = _mStr(message, "message");
+    const QString text = readText(message, "message");
     if (text.isEmpty())
         return std::nullopt;
     // A line to this user alone is answered to its sender alone.
@@ -258,9 +260,9 @@ std::optional<ChatToast> chatToastFor(const Json &message, const QString &myUser
         toEveryone ? ChatReplyTarget::everyone() : ChatReplyTarget::user(positiveId(message, "user_id"));
     if (!toEveryone && replyTo.isEveryone())
         return std::nullopt;
-    QString name = _mStr(message, "display_name");
+    QString name = readText(message, "display_name");
     if (name.isEmpty())
-        name = _mStr(message, "user_name");
+        name = readText(message, "user_name");
     if (name.isEmpty())
         name = QStringLiteral("Staff");
     return ChatToast{name, text, replyTo};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/ButtonType.h"
+#include "domain/AlertType.h"
 #include "domain/PageAlert.h"
 #include "domain/Room.h"
 
@@ -24,7 +24,7 @@ class BoardState {
     BoardState &operator=(const BoardState &) = delete;
 
     QList<Room> rooms;
-    QList<ButtonType> alertTypes;
+    QList<AlertType> alertTypes;
 
     // Active pages: room id → page, in the order the rooms first got one.
     [[nodiscard]] const QList<std::pair<qint64, PageAlertPtr>> &activePages() const { return m_active; }

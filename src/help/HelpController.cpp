@@ -54,14 +54,14 @@ void HelpController::openLink(const QString &which) {
                      : which == u"phone"   ? phoneUrl()
                      : which == u"website" ? websiteUrl()
                                            : QUrl();
-    spawn(_openUrl(url));
+    spawn(openUrl(url));
 }
 
 void HelpController::openPdf() {
     spawn(_openPdf());
 }
 
-QCoro::Task<> HelpController::_openUrl(QUrl url) {
+QCoro::Task<> HelpController::openUrl(QUrl url) {
     QPointer<HelpController> self(this);
     SystemOpener &opener = SystemOpener::current();
     // An address the system has no program for is left alone, without a word.

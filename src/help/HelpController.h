@@ -37,8 +37,7 @@ class HelpController : public QObject {
     /// The screen has closed: a failure found later shows nothing.
     Q_INVOKABLE void close() { m_open = false; }
 
-    QCoro::Task<> _openUrl(QUrl url);
-    QCoro::Task<> _openPdf();
+    QCoro::Task<> openUrl(QUrl url);
 
   Q_SIGNALS:
     void snack(const QString &text, const QColor &color, int durationMs);
@@ -46,5 +45,6 @@ class HelpController : public QObject {
     void finished();
 
   private:
+    QCoro::Task<> _openPdf();
     bool m_open = true;
 };

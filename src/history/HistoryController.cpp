@@ -23,7 +23,7 @@ QVariant PageHistoryModel::data(const QModelIndex &index, int role) const {
             return p.color();
         case SubtitleRole:
             return QStringLiteral("%1  |  %2")
-                .arg(p.type, PageHistory::_fmtPageTs(p.createdAt.toLocalTime()));
+                .arg(p.type, PageHistory::formatPageTime(p.createdAt.toLocalTime()));
         case AcknowledgedRole:
             return p.acknowledged;
         default:

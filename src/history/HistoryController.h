@@ -60,8 +60,6 @@ class HistoryController : public QObject {
     /// The screen has closed: a load that finishes later changes nothing.
     Q_INVOKABLE void close() { m_open = false; }
 
-    QCoro::Task<> _fetch();
-
   Q_SIGNALS:
     void serverUrlChanged();
     void changed();
@@ -69,6 +67,7 @@ class HistoryController : public QObject {
     void fetchFinished();
 
   private:
+    QCoro::Task<> _fetch();
     void show(const QList<PageEntry> &entries);
 
     QString m_serverUrl;

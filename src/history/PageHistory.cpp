@@ -6,7 +6,7 @@ QColor PageEntry::color() const {
     return colorFromWire(colorHex).value_or(QColor::fromRgba(0xFF1565C0u));
 }
 
-QString PageHistory::_fmtPageTs(const QDateTime &local) {
+QString PageHistory::formatPageTime(const QDateTime &local) {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QDate date = local.date();

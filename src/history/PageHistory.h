@@ -21,7 +21,7 @@ struct PageEntry {
 
 namespace PageHistory {
 /// "{Mon} {d} {h}:{mm} {AM|PM}" of a local time, e.g. "Mar 5 9:07 AM".
-QString _fmtPageTs(const QDateTime &local);
+QString formatPageTime(const QDateTime &local);
 
 /// @brief The entries of a "/pages" answer (a list, or an object whose "pages" member is one;
 /// absent or null is empty), newest first. For each field the first key is used when present and

@@ -13,7 +13,7 @@ LiveLink::LiveLink(QString baseUrl, const TimeContext &time, QObject *parent)
     m_connectTimeout.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
         if (m_open && (!m_reconnectGate || m_reconnectGate()))
-            _connect();
+            connectLink();
     });
 }
 
@@ -21,11 +21,11 @@ LiveLink::~LiveLink() {
     close();
 }
 
-QString LiveLink::_httpUrl(const QString &baseUrl) {
+QString LiveLink::httpUrl(const QString &baseUrl) {
     return baseUrl;
 }
 
-QString LiveLink::_wsUrl(const QString &baseUrl) {
+QString LiveLink::wsUrl(const QString &baseUrl) {
     QString url = baseUrl;
     if (url.startsWith(QLatin1String("http")))
         url.replace(0, 4, QStringLiteral("ws"));
@@ -59,7 +59,7 @@ void LiveLink::endSubscription() {
         m_socket->disconnect(this);
 }
 
-void LiveLink::_connect() {
+void LiveLink::connectLink() {
     m_reconnectTimer.stop();
     m_connectTimeout.stop();
     const int generation = ++m_generation;
@@ -81,7 +81,7 @@ void LiveLink::_connect() {
         endSubscription();
         if (m_socket)
             m_socket->abort();
-        _scheduleReconnect();
+        scheduleReconnect();
     });
     const auto onFrame = [this, generation](const QString &frame) {
         if (generation != m_generation)
@@ -92,7 +92,7 @@ void LiveLink::_connect() {
             setAttempts(0);
             Q_EMIT linkUp();
         }
-        _onMessage(frame);
+        receiveFrame(frame);
     };
     connect(socket, &QWebSocket::textMessageReceived, this, onFrame);
     connect(socket, &QWebSocket::binaryMessageReceived, this,
@@ -104,7 +104,7 @@ void LiveLink::_connect() {
         m_connectTimeout.stop();
         // The server closes a link with "policy violated" when it has no valid session.
         const bool refused = socket->closeCode() == QWebSocketProtocol::CloseCodePolicyViolated;
-        _scheduleReconnect();
+        scheduleReconnect();
         if (refused)
             Q_EMIT sessionRefused();
     };
@@ -113,12 +113,12 @@ void LiveLink::_connect() {
     connect(socket, &QWebSocket::disconnected, this, onEnd);
 
     m_connectTimeout.start(m_time.timings.connectTimeout);
-    const QUrl url(_wsUrl(m_baseUrl));
+    const QUrl url(wsUrl(m_baseUrl));
     if (!url.isValid() || (url.scheme() != u"ws" && url.scheme() != u"wss")) {
         if (generation == m_generation) {
             socket->disconnect(this);
             m_connectTimeout.stop();
-            _scheduleReconnect();
+            scheduleReconnect();
         }
         return;
     }
@@ -129,7 +129,7 @@ void LiveLink::_connect() {
     socket->open(request);
 }
 
-void LiveLink::_scheduleReconnect() {
+void LiveLink::scheduleReconnect() {
     if (!m_open)
         return;
     setConnected(false);
@@ -146,13 +146,13 @@ void LiveLink::watchdogTick() {
         return;
     if (m_lastMessageAt->secsTo(m_time.now()) > m_time.timings.watchdogSilence.count()) {
         m_lastMessageAt.reset();
-        _scheduleReconnect();
+        scheduleReconnect();
     }
 }
 
 void LiveLink::retryNow() {
     setAttempts(0);
-    _connect();
+    connectLink();
 }
 
 void LiveLink::dropLink() {
@@ -182,7 +182,7 @@ void LiveLink::send(const Json &message) {
     Q_EMIT frameSent(text);
 }
 
-void LiveLink::_onMessage(const QString &frame) {
+void LiveLink::receiveFrame(const QString &frame) {
     Json message;
     try {
         message = Json::parse(frame.toStdString());

@@ -25,11 +25,12 @@ class LiveLink : public QObject {
     ~LiveLink() override;
 
     /// The base address unchanged.
-    static QString _httpUrl(const QString &baseUrl);
+    static QString httpUrl(const QString &baseUrl);
     /// "http" at the very start becomes "ws" (so https gives wss), then "/ws".
-    static QString _wsUrl(const QString &baseUrl);
+    static QString wsUrl(const QString &baseUrl);
     /// Back-off before the next connect, from the attempts made so far: 2, 4 or 8 s (as timed)
-    /// plus jitter H mod (B/2 + 1) ms.
+    /// plus a jitter of up to half that base in milliseconds, fixed per dashboard by the seed, so
+    /// the PCs of a practice do not all reconnect in the same instant after a server restart.
     static std::chrono::milliseconds reconnectDelay(int attempts, quint64 jitterSeed, const Timings &timings);
 
     /// Receives every event but PING (answered here), with its "event" text ("" when absent).
@@ -40,14 +41,14 @@ class LiveLink : public QObject {
     /// The signed-in user's session, sent in every handshake (header "X-MD-Session"): the server
     /// says nothing to a link without one.
     void setSessionToken(const QString &token) { m_sessionToken = token; }
-    /// Asked before each planned reconnect; false holds it, and the owner calls _connect() itself
+    /// Asked before each planned reconnect; false holds it, and the owner calls connectLink() itself
     /// once it is ready (the session being read again, say).
     void setReconnectGate(std::function<bool()> gate) { m_reconnectGate = std::move(gate); }
-    /// H, drawn once per dashboard.
+    /// The jitter's seed, drawn once per dashboard.
     void setJitterSeed(quint64 seed) { m_jitterSeed = seed; }
 
-    void _connect();
-    void _scheduleReconnect();
+    void connectLink();
+    void scheduleReconnect();
     /// Run by a one-second tick: a live link silent for longer than the limit is redone.
     void watchdogTick();
     /// A fresh connect at once with the attempt counter reset.
@@ -71,7 +72,7 @@ class LiveLink : public QObject {
     }
 
     /// One text frame as it arrived: parsed, PING answered, the rest handed on.
-    void _onMessage(const QString &frame);
+    void receiveFrame(const QString &frame);
 
   Q_SIGNALS:
     void connectedChanged();

@@ -194,14 +194,14 @@ std::optional<QDateTime> dateTimeFromWire(const QString &text) {
     return parsed.toLocalTime();
 }
 
-QString Wire::_mStr(const Json &map, const char *key, const QString &fallback) {
+QString Wire::readText(const Json &map, const char *key, const QString &fallback) {
     if (!map.is_object())
         return fallback;
     const auto it = map.find(key);
     return it != map.end() && it->is_string() ? jsonText(*it) : fallback;
 }
 
-qint64 Wire::_mInt(const Json &map, const char *key) {
+qint64 Wire::readInteger(const Json &map, const char *key) {
     if (!map.is_object())
         return -1;
     const auto it = map.find(key);
@@ -226,8 +226,8 @@ qint64 Wire::_mInt(const Json &map, const char *key) {
     return -1;
 }
 
-QColor Wire::_mColor(const Json &map) {
-    const QString text = _mStr(map, "color");
+QColor Wire::readColor(const Json &map) {
+    const QString text = readText(map, "color");
     if (!text.isEmpty())
         if (const auto color = colorFromWire(text))
             return *color;

@@ -37,12 +37,12 @@ QString jsonText(const Json &value); ///< the text of a JSON string (UTF-8)
 // Tolerant readers for pushed events: they never fail.
 namespace Wire {
 /// The value under key when it is a text, else fallback.
-QString _mStr(const Json &map, const char *key, const QString &fallback = QString());
+QString readText(const Json &map, const char *key, const QString &fallback = QString());
 /// The value when an integer; a non-integral number truncated towards zero; a text holding an
 /// integer parsed; anything else −1.
-qint64 _mInt(const Json &map, const char *key);
-/// _mStr(map, "color") by the colour rule; empty or unreadable gives the alert red 0xFFFF5252.
-QColor _mColor(const Json &map);
+qint64 readInteger(const Json &map, const char *key);
+/// readText(map, "color") by the colour rule; empty or unreadable gives the alert red 0xFFFF5252.
+QColor readColor(const Json &map);
 } // namespace Wire
 
 // Strict readers for records: they throw WireError on a wrong JSON type.

@@ -19,7 +19,7 @@
 
 namespace NativeWindow {
 
-bool _detectWin10(const QString &versionText) {
+bool detectWin10(const QString &versionText) {
     static const QRegularExpression pattern(QStringLiteral("Build (\\d+)"));
     const QRegularExpressionMatch match = pattern.match(versionText);
     qint64 build = 0;
@@ -45,7 +45,7 @@ QString osVersionText() {
 }
 
 bool isWin10() {
-    static const bool value = _detectWin10(osVersionText());
+    static const bool value = detectWin10(osVersionText());
     return value;
 }
 
@@ -55,7 +55,7 @@ bool bound = false;
 void *_hwnd = nullptr;
 } // namespace
 
-void _initWinApi() {
+void initWinApi() {
     // The native layer binds dwmapi itself, on first use; user32 is always there.
     bound = true;
 }
@@ -74,19 +74,19 @@ void captureForegroundWindowOnce() {
         captureForegroundWindow();
 }
 
-void _applyTitleBarTheme() {
+void applyTitleBarTheme() {
     if (!bound || !_hwnd)
         return;
     mendora::win::applyCaptionColours(_hwnd, kCaptionColorRef, kCaptionTextColorRef);
 }
 #else
-void _initWinApi() {}
+void initWinApi() {}
 bool hasForegroundWindowFunction() {
     return false;
 }
 void captureForegroundWindow() {}
 void captureForegroundWindowOnce() {}
-void _applyTitleBarTheme() {}
+void applyTitleBarTheme() {}
 #endif
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)

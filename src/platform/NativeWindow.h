@@ -11,21 +11,21 @@ class QWindow;
 namespace NativeWindow {
 
 /// True when the build number after "Build " lies from 1 to 21999 (Windows 10).
-bool _detectWin10(const QString &versionText);
+bool detectWin10(const QString &versionText);
 /// The operating system's version text, "... (Build N)" on Windows.
 QString osVersionText();
-/// _detectWin10 of this machine, computed once.
+/// detectWin10 of this machine, computed once.
 bool isWin10();
 
 /// Binds GetForegroundWindow and DwmSetWindowAttribute; never fails outward.
-void _initWinApi();
+void initWinApi();
 bool hasForegroundWindowFunction();
 /// Stores the current foreground window as the main window's handle (_hwnd).
 void captureForegroundWindow();
 /// Captures the handle only when none is known yet.
 void captureForegroundWindowOnce();
 /// Gives the native caption the application's blue with white text. No-op when unbound or no handle.
-void _applyTitleBarTheme();
+void applyTitleBarTheme();
 
 /// 0x00BBGGRR colour reference of the caption blue 0xFF1D4ED8.
 constexpr std::uint32_t kCaptionColorRef = 0x00D84E1D;

@@ -32,7 +32,7 @@ SingleInstance::~SingleInstance() {
 #endif
 }
 
-bool SingleInstance::_acquireSingleInstance() {
+bool SingleInstance::acquireSingleInstance() {
 #ifdef Q_OS_WIN
     try {
         const mendora::win::InstanceGate gate =

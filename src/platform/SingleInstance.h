@@ -20,7 +20,7 @@ class SingleInstance : public QObject {
     ~SingleInstance() override;
 
     /// True when this copy may run. Any failure of the native layer answers true.
-    bool _acquireSingleInstance();
+    bool acquireSingleInstance();
 
     static inline const char *kMutexName = "Mendora-Client-SingleInstance-Mutex";
     static inline const char *kWindowTitle = "Mendora";

@@ -132,7 +132,7 @@ QList<TrayMenuItem> TrayService::standardMenu() {
             {QStringLiteral("exit"), QStringLiteral("Exit")}};
 }
 
-QCoro::Task<> Tray::_initTray() {
+QCoro::Task<> Tray::initTray() {
     TrayService &tray = TrayService::instance();
     co_await tray.traySetIcon(TrayService::kIcon);
     co_await tray.traySetToolTip(TrayService::kToolTip);

@@ -83,5 +83,5 @@ class TrayService : public QObject {
 
 namespace Tray {
 /// Start-up: icon, tooltip and menu, each awaited before the next.
-QCoro::Task<> _initTray();
+QCoro::Task<> initTray();
 } // namespace Tray

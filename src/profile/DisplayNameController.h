@@ -46,8 +46,6 @@ class DisplayNameController : public QObject {
     /// The screen has closed: nothing that finishes later shows anything.
     Q_INVOKABLE void close();
 
-    QCoro::Task<> _save(QString text);
-
   Q_SIGNALS:
     void serverUrlChanged();
     void loaded();
@@ -57,6 +55,7 @@ class DisplayNameController : public QObject {
     void saveFinished();
 
   private:
+    QCoro::Task<> _save(QString text);
     /// What the server's answer to the rename means for the user: "" when it took the name.
     static QString refusalOf(const HttpResponse &answer);
 

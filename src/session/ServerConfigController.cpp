@@ -15,7 +15,7 @@
 #include <algorithm>
 
 ServerConfigController::ServerConfigController(QObject *parent)
-    : QObject(parent), m_discover([this] { return _discoverMendora(); }) {}
+    : QObject(parent), m_discover([this] { return discoverMendora(); }) {}
 
 const TimeContext &ServerConfigController::time() const {
     return m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
@@ -43,7 +43,7 @@ void ServerConfigController::setError(const QString &error) {
 }
 
 void ServerConfigController::start(bool probeStored) {
-    spawn(_loadSaved(probeStored));
+    spawn(loadSaved(probeStored));
 }
 
 void ServerConfigController::connectToServer() {
@@ -56,7 +56,7 @@ void ServerConfigController::autoDiscover() {
         spawn(_autoDiscover());
 }
 
-QCoro::Task<> ServerConfigController::_loadSaved(bool probeStored) {
+QCoro::Task<> ServerConfigController::loadSaved(bool probeStored) {
     const std::optional<QString> stored = Preferences::instance().string(PrefKeys::serverUrl);
     setAddress(stored.value_or(kDefaultServerAddress));
     if (stored && probeStored)
@@ -114,7 +114,7 @@ QCoro::Task<> ServerConfigController::_autoDiscover() {
         setConnecting(false);
 }
 
-QCoro::Task<std::optional<QString>> ServerConfigController::_discoverMendora() {
+QCoro::Task<std::optional<QString>> ServerConfigController::discoverMendora() {
     QPointer<ServerConfigController> self(this);
     m_pickDeclined = false;
     QList<quint16> ports{ServerDiscovery::defaultPort()};

@@ -62,13 +62,11 @@ class ServerConfigController : public QObject {
     /// The pick among the discovered servers; -1 when the user picked none (Cancel, Escape).
     Q_INVOKABLE void chooseServer(int index);
 
-    QCoro::Task<> _loadSaved(bool probeStored = true);
-    QCoro::Task<> _connect();
-    QCoro::Task<> _autoDiscover();
+    QCoro::Task<> loadSaved(bool probeStored = true);
     /// The discovery hook: asks the network at port 8000 and the ports of the discovery_ports
     /// setting, lists whatever answered (one server or several) and completes with the normalised
     /// address of the user's pick, or none.
-    QCoro::Task<std::optional<QString>> _discoverMendora();
+    QCoro::Task<std::optional<QString>> discoverMendora();
 
   Q_SIGNALS:
     void addressChanged();
@@ -80,6 +78,8 @@ class ServerConfigController : public QObject {
     void serverChosen(int index);
 
   private:
+    QCoro::Task<> _autoDiscover();
+    QCoro::Task<> _connect();
     [[nodiscard]] const TimeContext &time() const;
     const TimeContext *m_timeSource = nullptr;
     void setConnecting(bool on);

@@ -71,7 +71,7 @@ void SignInController::setState(bool loading, bool signingIn, const QString &err
 }
 
 void SignInController::start() {
-    spawn(_load());
+    spawn(load());
 }
 
 void SignInController::signIn() {
@@ -83,7 +83,7 @@ void SignInController::exitApp() {
     QCoreApplication::exit(0);
 }
 
-QCoro::Task<> SignInController::_load() {
+QCoro::Task<> SignInController::load() {
     QPointer<SignInController> self(this);
     setState(true, m_signingIn, QString());
 

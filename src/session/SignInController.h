@@ -55,8 +55,7 @@ class SignInController : public QObject {
     /// The "Exit" button: ends the program with status 0.
     Q_INVOKABLE void exitApp();
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _signIn();
+    QCoro::Task<> load();
 
   Q_SIGNALS:
     void serverUrlChanged();
@@ -68,6 +67,7 @@ class SignInController : public QObject {
     void signedIn(const QString &serverUrl);
 
   private:
+    QCoro::Task<> _signIn();
     [[nodiscard]] const TimeContext &time() const;
     const TimeContext *m_timeSource = nullptr;
     void setState(bool loading, bool signingIn, const QString &error);

@@ -153,13 +153,13 @@ void SoundSettingsController::dragVolume(double volume) {
 }
 
 void SoundSettingsController::releaseVolume() {
-    _savePrefs();
+    savePrefs();
 }
 
 void SoundSettingsController::setQuietOn(bool on) {
     m_quietOn = on;
     Q_EMIT changed();
-    _savePrefs();
+    savePrefs();
 }
 
 void SoundSettingsController::chooseQuietTime(bool end, int hour, int minute) {
@@ -168,7 +168,7 @@ void SoundSettingsController::chooseQuietTime(bool end, int hour, int minute) {
     (end ? m_endHour : m_startHour) = hour;
     (end ? m_endMinute : m_startMinute) = minute;
     Q_EMIT changed();
-    _savePrefs();
+    savePrefs();
 }
 
 void SoundSettingsController::chooseTone(const QString &role, const QString &tone) {
@@ -176,7 +176,7 @@ void SoundSettingsController::chooseTone(const QString &role, const QString &ton
         return;
     m_roleTones.insert(role, tone);
     Q_EMIT changed();
-    _savePrefs();
+    savePrefs();
 }
 
 void SoundSettingsController::preview(const QString &tone) {
@@ -184,7 +184,7 @@ void SoundSettingsController::preview(const QString &tone) {
 }
 
 void SoundSettingsController::saveFromButton() {
-    _savePrefs();
+    savePrefs();
     Q_EMIT snack(QStringLiteral("Settings saved"), QColor(0xFF1E1E1Eu),
                  int(m_time.timings.savedLook.count()));
 }
@@ -194,7 +194,7 @@ void SoundSettingsController::close() {
     m_previewTimer.stop();
 }
 
-void SoundSettingsController::_savePrefs() {
+void SoundSettingsController::savePrefs() {
     Preferences &p = Preferences::instance();
     p.setDouble(PrefKeys::alertVolume, m_volume);
     p.setBool(PrefKeys::soundEnabled, m_soundOn);

@@ -88,8 +88,7 @@ class SoundSettingsController : public QObject {
     Q_INVOKABLE void saveFromButton();
     Q_INVOKABLE void close();
 
-    void _savePrefs();
-    void _preview(const QString &tone);
+    void savePrefs();
 
   Q_SIGNALS:
     void changed();
@@ -97,6 +96,7 @@ class SoundSettingsController : public QObject {
     void timeRequested(bool end, int hour, int minute);
 
   private:
+    void _preview(const QString &tone);
     const TimeContext *m_timeSource = nullptr;
     TimeContext m_time;
     bool m_open = true;

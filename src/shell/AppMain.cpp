@@ -136,7 +136,7 @@ void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
     failureWindow->requestActivate();
 }
 
-QCoro::Task<> Startup::_appMain(AppContext context) {
+QCoro::Task<> Startup::appMain(AppContext context) {
     // 1. The framework is up: main() built the application object before starting this chain.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (context.fonts.valid())
@@ -149,7 +149,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     // 2. Framework errors go to the console (prepareEngine); everything else to the failure screen.
 
     // 3. Single-instance gate.
-    if (!context.singleInstance->_acquireSingleInstance()) {
+    if (!context.singleInstance->acquireSingleInstance()) {
         qDebug() << "Mendora: another copy is running; it was asked to show its window";
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -160,7 +160,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     startupMark("single instance");
 
     // 4. Native bindings.
-    NativeWindow::_initWinApi();
+    NativeWindow::initWinApi();
 
     // 5. The window layer and its main window.
     WindowService &ws = WindowService::instance();
@@ -189,7 +189,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
             ws.setShowCustomTitleBar(true);
         } else if (NativeWindow::hasForegroundWindowFunction()) {
             NativeWindow::captureForegroundWindow();
-            NativeWindow::_applyTitleBarTheme();
+            NativeWindow::applyTitleBarTheme();
         }
     });
 
@@ -199,7 +199,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     co_await ws.wsSetPreventClose(true);
 
     // 9. The tray icon, and the shell that answers its clicks and the screens' window requests.
-    co_await Tray::_initTray();
+    co_await Tray::initTray();
     new ShellController(TimeContext::system(), qApp);
     startupMark("tray");
 
@@ -211,7 +211,7 @@ QCoro::Task<> Startup::_appMain(AppContext context) {
     ThemeService::instance().load();
 
     // 12. Speech, and the recogniser voice paging shares (its model loads when a dashboard opens).
-    co_await Speaking::_initTts();
+    co_await Speaking::initTts();
     SpeechRecognizer::install(
         new PocketSphinxRecognizer(PocketSphinxRecognizer::Input::Microphone, {}, qApp));
     startupMark("speech");

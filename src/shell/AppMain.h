@@ -42,7 +42,7 @@ QList<QQmlComponent *> preloadFirstScreen(QQmlApplicationEngine &engine);
 
 namespace Startup {
 /// @brief The start-up chain: every step awaited before the next.
-QCoro::Task<> _appMain(AppContext context);
+QCoro::Task<> appMain(AppContext context);
 } // namespace Startup
 
 /// Replaces every window of the application with the failure screen (once).

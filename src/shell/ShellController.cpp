@@ -18,7 +18,7 @@ ShellController::ShellController(const TimeContext &time, QObject *parent) : She
     m_windowModeTimer.setSingleShot(true);
     connect(&m_windowModeTimer, &QTimer::timeout, this, [this] {
         if (m_openDashboards > 0)
-            spawn(_applyWindowMode(m_viewMode));
+            spawn(applyWindowMode(m_viewMode));
     });
     m_expandGuard.setSingleShot(true);
     m_expandGuard.setInterval(300);
@@ -67,7 +67,7 @@ QCoro::Task<> ShellController::setViewMode(QString mode) {
     setViewModeValue(mode);
     Preferences::instance().setString(PrefKeys::viewMode, mode);
     Preferences::instance().sync();
-    spawn(_applyWindowMode(mode));
+    spawn(applyWindowMode(mode));
 }
 
 QCoro::Task<> ShellController::_applyWindowedTitleBar() {
@@ -77,11 +77,11 @@ QCoro::Task<> ShellController::_applyWindowedTitleBar() {
         ws.setShowCustomTitleBar(true);
     } else {
         co_await ws.wsSetTitleBarStyle(TitleBarStyle::Normal);
-        NativeWindow::_applyTitleBarTheme();
+        NativeWindow::applyTitleBarTheme();
     }
 }
 
-QCoro::Task<> ShellController::_applyWindowMode(QString mode) {
+QCoro::Task<> ShellController::applyWindowMode(QString mode) {
     WindowService &ws = WindowService::instance();
     if (mode == u"floating") {
         co_await _applyWindowedTitleBar();
@@ -104,11 +104,11 @@ QCoro::Task<> ShellController::_applyWindowMode(QString mode) {
         ws.setShowCustomTitleBar(false);
         co_await ws.wsSetTitleBarStyle(TitleBarStyle::Hidden);
         co_await ws.wsSetMinimumSize(QSize(0, 0));
-        co_await _sidebarCollapse();
+        co_await sidebarCollapse();
     }
 }
 
-QCoro::Task<> ShellController::_sidebarCollapse() {
+QCoro::Task<> ShellController::sidebarCollapse() {
     QPointer<ShellController> self(this);
     WindowService &ws = WindowService::instance();
     if (m_openDashboards > 0) {
@@ -150,7 +150,7 @@ QCoro::Task<> ShellController::_sidebarExpand() {
     co_await ws.wsSetAlwaysOnTop(false);
     co_await ws.wsSetSkipTaskbar(false);
     co_await ws.wsSetResizable(true);
-    co_await _applyWindowMode(QStringLiteral("grid"));
+    co_await applyWindowMode(QStringLiteral("grid"));
     if (self)
         setViewModeValue(QStringLiteral("grid")); // not stored: the next start docks again
 }
@@ -226,7 +226,7 @@ QCoro::Task<> ShellController::trayLeftClick() {
         co_return;
     // In the compact modes a narrow window is expected.
     if (m_viewMode != u"sidebar" && m_viewMode != u"floating")
-        co_await _applyWindowMode(QStringLiteral("grid"));
+        co_await applyWindowMode(QStringLiteral("grid"));
 }
 
 void ShellController::onTrayIconRightMouseDown() {

@@ -20,7 +20,7 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     [[nodiscard]] QString viewMode() const override { return m_viewMode; }
     QCoro::Task<> setViewMode(QString mode) override;
     /// Shapes the window for a mode without storing anything.
-    QCoro::Task<> _applyWindowMode(QString mode);
+    QCoro::Task<> applyWindowMode(QString mode);
 
     void dashboardOpened() override;
     void dashboardClosed() override;
@@ -34,9 +34,7 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     void startDockDrag() override;
 
     /// Into the dock: the 100 × 100 window at its stored place or the default corner.
-    QCoro::Task<> _sidebarCollapse();
-    /// Out of the dock into the full board, once within the expanding guard's 300 ms.
-    QCoro::Task<> _sidebarExpand();
+    QCoro::Task<> sidebarCollapse();
     /// True from the start of an expansion until the next collapse.
     [[nodiscard]] bool dockExpanded() const { return m_dockExpanded; }
     /// Within the 300 ms after an expansion started, when further ones are ignored.
@@ -48,6 +46,8 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     void onTrayMenuItemClick(const TrayMenuItem &item) override;
 
   private:
+    /// Out of the dock into the full board, once within the expanding guard's 300 ms.
+    QCoro::Task<> _sidebarExpand();
     QCoro::Task<> _applyWindowedTitleBar();
     QCoro::Task<> trayLeftClick();
     QCoro::Task<> trayMenuChoice(QString key);

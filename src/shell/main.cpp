@@ -38,6 +38,6 @@ int main(int argc, char *argv[]) {
     startupMark("engine");
     SingleInstance singleInstance;
     AppContext context{&engine, &singleInstance, fonts, preloaded};
-    spawn(Startup::_appMain(context));
+    spawn(Startup::appMain(context));
     return app.exec();
 }

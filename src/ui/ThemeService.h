@@ -65,37 +65,37 @@ class ThemeService : public QObject {
 
 /// @brief The current palette's colours for C++ code (QML uses the AppTheme singleton).
 namespace AppTheme {
-inline const AppPalette &_p() {
+inline const AppPalette &current() {
     return ThemeService::instance().current();
 }
 inline QColor bg() {
-    return _p().bg;
+    return current().bg;
 }
 inline QColor surface() {
-    return _p().surface;
+    return current().surface;
 }
 inline QColor card() {
-    return _p().card;
+    return current().card;
 }
 inline QColor silver() {
-    return _p().silver;
+    return current().silver;
 }
 inline QColor silverDim() {
-    return _p().silverDim;
+    return current().silverDim;
 }
 inline QColor success() {
-    return _p().success;
+    return current().success;
 }
 inline QColor danger() {
-    return _p().danger;
+    return current().danger;
 }
 inline QColor warning() {
-    return _p().warning;
+    return current().warning;
 }
 inline QColor info() {
-    return _p().info;
+    return current().info;
 }
 inline MaterialTheme toMaterialTheme() {
-    return ::toMaterialTheme(_p());
+    return ::toMaterialTheme(current());
 }
 } // namespace AppTheme

@@ -110,7 +110,7 @@ void UpdateController::open(const TimeContext &time) {
     m_time = time;
     m_open = true;
     ++m_generation;
-    spawn(_checkForUpdate());
+    spawn(checkForUpdate());
 }
 
 void UpdateController::close() {
@@ -128,7 +128,7 @@ void UpdateController::close() {
     }
 }
 
-QCoro::Task<> UpdateController::_checkForUpdate() {
+QCoro::Task<> UpdateController::checkForUpdate() {
     QPointer<UpdateController> self(this);
     const auto finished = qScopeGuard([&self] {
         if (self)
@@ -154,18 +154,18 @@ QCoro::Task<> UpdateController::_checkForUpdate() {
         co_return;
     try {
         const QString version = textOr(manifest, "version", QString());
-        if (version.isEmpty() || version == UpdateVersion::current() || !UpdateVersion::_isNewer(version))
+        if (version.isEmpty() || version == UpdateVersion::current() || !UpdateVersion::isNewer(version))
             co_return;
         const QString url = textOr(manifest, "download_url", fallbackDownloadUrl().toString());
         const QString notes = textOr(manifest, "notes", QString());
-        _showUpdateBanner(version, url, notes);
+        showUpdateBanner(version, url, notes);
     } catch (const Json::exception &) {
         co_return; // a member of the wrong type
     }
 }
 
-void UpdateController::_showUpdateBanner(const QString &version, const QString &downloadUrl,
-                                         const QString &notes) {
+void UpdateController::showUpdateBanner(const QString &version, const QString &downloadUrl,
+                                        const QString &notes) {
     if (!m_open)
         return;
     m_bannerVersion = version;
@@ -199,7 +199,7 @@ void UpdateController::setOffer(const QByteArray &event) {
     if (!m_open || event.isEmpty())
         return;
     // Only forward: an offer of this version or an older one (or of none) is never shown.
-    if (!UpdateVersion::_isNewer(offerText(offerObject(event), "version").value_or(QString())))
+    if (!UpdateVersion::isNewer(offerText(offerObject(event), "version").value_or(QString())))
         return;
     m_offer = event;
     Q_EMIT offerChanged();
@@ -226,7 +226,7 @@ QString UpdateController::offerTitle() const {
 
 void UpdateController::updateApp() {
     if (!m_offer.isEmpty())
-        spawn(_installClientUpdate(m_offer));
+        spawn(installClientUpdate(m_offer));
 }
 
 void UpdateController::setProgress(const QString &status, double fraction) {
@@ -244,11 +244,11 @@ void UpdateController::setInstalling(bool installing) {
     Q_EMIT installingChanged();
 }
 
-QCoro::Task<> UpdateController::_installClientUpdate(QByteArray offerEvent) {
+QCoro::Task<> UpdateController::installClientUpdate(QByteArray offerEvent) {
     const Json offer = offerObject(offerEvent);
     const QString address = offerText(offer, "client_url").value_or(QString());
     if (address.isEmpty() || m_installing ||
-        !UpdateVersion::_isNewer(offerText(offer, "version").value_or(QString())))
+        !UpdateVersion::isNewer(offerText(offer, "version").value_or(QString())))
         co_return;
     QPointer<UpdateController> self(this);
     setProgress(QStringLiteral("Connecting..."), 0);

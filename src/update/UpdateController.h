@@ -61,8 +61,8 @@ class UpdateController : public QObject {
     [[nodiscard]] QString installStatus() const { return m_status; }
     [[nodiscard]] double installFraction() const { return m_fraction; }
 
-    QCoro::Task<> _checkForUpdate();
-    void _showUpdateBanner(const QString &version, const QString &downloadUrl, const QString &notes);
+    QCoro::Task<> checkForUpdate();
+    void showUpdateBanner(const QString &version, const QString &downloadUrl, const QString &notes);
     /// The banner's "Later".
     Q_INVOKABLE void dismissBanner();
     /// The banner's "Download": the address goes to the clipboard.
@@ -75,7 +75,7 @@ class UpdateController : public QObject {
     Q_INVOKABLE void clearOffer();
     /// The strip's "Update App".
     Q_INVOKABLE void updateApp();
-    QCoro::Task<> _installClientUpdate(QByteArray offer);
+    QCoro::Task<> installClientUpdate(QByteArray offer);
 
   Q_SIGNALS:
     void bannerChanged();

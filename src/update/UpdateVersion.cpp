@@ -31,7 +31,7 @@ QString UpdateVersion::current() {
     return QStringLiteral(MENDORA_VERSION);
 }
 
-bool UpdateVersion::_isNewer(const QString &offered) {
+bool UpdateVersion::isNewer(const QString &offered) {
     const auto theirs = components(offered);
     const auto ours = components(current());
     if (!theirs || !ours)

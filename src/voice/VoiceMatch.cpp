@@ -209,12 +209,12 @@ QStringList Vocabulary::typePhrases() const {
     return phrasesOf(types);
 }
 
-Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types) {
+Vocabulary vocabulary(const QList<Room> &rooms, const QList<AlertType> &types) {
     Vocabulary v;
     QStringList roomNames, labels;
     for (const Room &r : rooms)
         roomNames << r.name;
-    for (const ButtonType &t : types)
+    for (const AlertType &t : types)
         labels << t.label;
     QSet<QString> taken;
     QSet<qint64> numbers; // those rooms have, after a room word
@@ -260,7 +260,7 @@ Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types) 
 }
 
 QString toBoardSpelling(const QString &words, const Vocabulary &v, const QList<Room> &rooms,
-                        const QList<ButtonType> &types) {
+                        const QList<AlertType> &types) {
     QList<std::pair<QString, QString>> forms;
     for (const auto &[phrase, index] : v.rooms)
         forms.append({phrase, rooms[index].name});
@@ -291,7 +291,7 @@ QString toBoardSpelling(const QString &words, const Vocabulary &v, const QList<R
 }
 
 Match matchSpoken(const QString &words, const Vocabulary &v, const QList<Room> &rooms,
-                  const QList<ButtonType> &types) {
+                  const QList<AlertType> &types) {
     Match match;
     QString t = words.toLower().simplified();
     const QStringList heard = t.split(u' ', Qt::SkipEmptyParts);

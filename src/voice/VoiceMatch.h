@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/ButtonType.h"
+#include "domain/AlertType.h"
 #include "domain/Room.h"
 
 #include <QList>
@@ -23,7 +23,7 @@ QString spokenForm(const QString &name);
 
 struct Match {
     std::optional<Room> room;
-    std::optional<ButtonType> type;
+    std::optional<AlertType> type;
     QString status;
 };
 
@@ -47,16 +47,16 @@ struct Vocabulary {
     [[nodiscard]] QStringList roomPhrases() const; ///< the rooms' sayings, for the grammar
     [[nodiscard]] QStringList typePhrases() const;
 };
-Vocabulary vocabulary(const QList<Room> &rooms, const QList<ButtonType> &types);
+Vocabulary vocabulary(const QList<Room> &rooms, const QList<AlertType> &types);
 
 /// The recognised words put back in the board's spelling for the eye ("operatory two" → "Op 2").
 QString toBoardSpelling(const QString &words, const Vocabulary &vocabulary, const QList<Room> &rooms,
-                        const QList<ButtonType> &types);
+                        const QList<AlertType> &types);
 
 /// A spoken command's room and type: a room only where one of its sayings stands whole in the words,
 /// then a type only in the words left ("checkout desk" names the room, not the type "Checkout"). Words
 /// outside every command (the grammar's way out) and a decoy name nothing.
 Match matchSpoken(const QString &words, const Vocabulary &vocabulary, const QList<Room> &rooms,
-                  const QList<ButtonType> &types);
+                  const QList<AlertType> &types);
 
 } // namespace VoiceMatch

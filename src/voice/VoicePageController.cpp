@@ -11,7 +11,7 @@ VoicePageController::~VoicePageController() {
     close();
 }
 
-void VoicePageController::begin(const QList<Room> &rooms, const QList<ButtonType> &types,
+void VoicePageController::begin(const QList<Room> &rooms, const QList<AlertType> &types,
                                 const TimeContext &time, SendPage onSend) {
     close();
     ++m_session;
@@ -119,7 +119,7 @@ void VoicePageController::send() {
     if (!m_open || !matched())
         return;
     const Room room = *m_room;
-    const ButtonType type = *m_type;
+    const AlertType type = *m_type;
     const SendPage onSend = m_onSend;
     close();
     if (onSend)

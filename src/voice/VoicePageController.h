@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TimeContext.h"
-#include "domain/ButtonType.h"
+#include "domain/AlertType.h"
 #include "domain/Room.h"
 #include "voice/SpeechRecognizer.h"
 #include "voice/VoiceMatch.h"
@@ -42,11 +42,11 @@ class VoicePageController : public QObject {
     explicit VoicePageController(QObject *parent = nullptr);
     ~VoicePageController() override;
 
-    using SendPage = std::function<void(const Room &, const ButtonType &)>;
+    using SendPage = std::function<void(const Room &, const AlertType &)>;
 
     /// Opens the dialog for this board: its state starts afresh and the recogniser is prepared for
     /// these rooms and types. `onSend` runs after the dialog has closed for "Send Page".
-    void begin(const QList<Room> &rooms, const QList<ButtonType> &types, const TimeContext &time,
+    void begin(const QList<Room> &rooms, const QList<AlertType> &types, const TimeContext &time,
                SendPage onSend);
 
     [[nodiscard]] bool isOpen() const { return m_open; }
@@ -57,7 +57,7 @@ class VoicePageController : public QObject {
     [[nodiscard]] QString matchText() const;
     [[nodiscard]] QColor matchColor() const { return m_type ? m_type->color : QColor(); }
     [[nodiscard]] const std::optional<Room> &matchedRoom() const { return m_room; }
-    [[nodiscard]] const std::optional<ButtonType> &matchedType() const { return m_type; }
+    [[nodiscard]] const std::optional<AlertType> &matchedType() const { return m_type; }
 
     /// The microphone button: listens when idle, stops while listening.
     Q_INVOKABLE void micTapped();
@@ -66,10 +66,6 @@ class VoicePageController : public QObject {
     /// The dialog has closed, by whatever means: a recogniser still listening stops.
     Q_INVOKABLE void close();
 
-    QCoro::Task<> _startListening();
-    void _stopListening();
-    void _parseTranscript(const QString &words);
-
   Q_SIGNALS:
     void openChanged();
     void changed();
@@ -77,6 +73,9 @@ class VoicePageController : public QObject {
     void closed();
 
   private:
+    QCoro::Task<> _startListening();
+    void _stopListening();
+    void _parseTranscript(const QString &words);
     void onResult(const QString &words, bool final);
     void onStatus(const QString &status);
 
@@ -86,12 +85,12 @@ class VoicePageController : public QObject {
     TimeContext m_time;
     SendPage m_onSend;
     QList<Room> m_rooms;
-    QList<ButtonType> m_types;
+    QList<AlertType> m_types;
     VoiceMatch::Vocabulary m_vocabulary; // what the recogniser listens for, and what it means
     bool m_listening = false;
     bool m_tooNoisy = false; // the listen's speech was drowned by noise
     QString m_transcript;
     std::optional<Room> m_room;
-    std::optional<ButtonType> m_type;
+    std::optional<AlertType> m_type;
     QString m_status = kIdleStatus;
 };

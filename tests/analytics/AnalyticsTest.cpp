@@ -40,7 +40,7 @@ class AnalyticsTest : public QObject {
         QFETCH(int, hour);
         QFETCH(QString, shown);
         QFETCH(QString, label);
-        QCOMPARE(_fmtHour(hour), shown);
+        QCOMPARE(formatHour(hour), shown);
         QCOMPARE(hourLabel(hour), label);
     }
 
@@ -93,7 +93,7 @@ class AnalyticsTest : public QObject {
     void shortRoomNames() {
         QFETCH(QString, name);
         QFETCH(QString, shortName);
-        QCOMPARE(_shortenRoomName(name), shortName);
+        QCOMPARE(shortenRoomName(name), shortName);
     }
 
     void chartScalesAndSizes() {

@@ -135,10 +135,10 @@ class AudioRealPartsTest : public QObject {
         REQUIRE_SPEECH;
         Speech &speech = Speech::instance();
         speech.setEngine(std::make_unique<QtSpeechEngine>());
-        QCoro::waitFor(Speaking::_initTts());
+        QCoro::waitFor(Speaking::initTts());
         QSignalSpy spoken(&speech, &Speech::spoken);
-        QCoro::waitFor(Speaking::_speakPage(QStringLiteral("Op 1"), QStringLiteral("Hygienist Needed")));
-        QCoro::waitFor(Speaking::_speakPage(QStringLiteral("all rooms"), QStringLiteral("Emergency")));
+        QCoro::waitFor(Speaking::speakPage(QStringLiteral("Op 1"), QStringLiteral("Hygienist Needed")));
+        QCoro::waitFor(Speaking::speakPage(QStringLiteral("all rooms"), QStringLiteral("Emergency")));
         QTRY_COMPARE_WITH_TIMEOUT(spoken.count(), 2, 2 * kGenerous);
         QCOMPARE(spoken.at(0).at(0).toString(), QStringLiteral("Hygienist Needed, Op 1"));
         QCOMPARE(spoken.at(1).at(0).toString(), QStringLiteral("Emergency, all rooms"));

@@ -185,7 +185,7 @@ class AudioServiceTest : public QObject {
 
     void announcementsAreSpokenOneAfterTheOther() {
         auto speakPage = [](QString room, QString type) {
-            return [room, type] { spawn(Speaking::_speakPage(room, type)); };
+            return [room, type] { spawn(Speaking::speakPage(room, type)); };
         };
         audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"), speakPage("Op 2", "Doctor Needed"));
         audio->playAlertThenSpeak(QStringLiteral("Front Desk"), speakPage("all rooms", "Front Desk"));
@@ -234,9 +234,9 @@ class AudioServiceTest : public QObject {
         QFETCH(QStringList, said);
         if (stored.isValid())
             prefs.setBool(PrefKeys::ttsEnabled, stored.toBool());
-        QCoro::waitFor(Speaking::_initTts());
+        QCoro::waitFor(Speaking::initTts());
         audio->playAlertThenSpeak(QStringLiteral("Doctor Needed"), [] {
-            spawn(Speaking::_speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed")));
+            spawn(Speaking::speakPage(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed")));
         });
         QCOMPARE(player->started, QStringList{"chime_high.wav"}); // the tone plays either way
         player->endTone();
@@ -244,7 +244,7 @@ class AudioServiceTest : public QObject {
     }
 
     void initTtsConfiguresTheEngine() {
-        QCoro::waitFor(Speaking::_initTts());
+        QCoro::waitFor(Speaking::initTts());
         QCOMPARE(engine->language.name(), QStringLiteral("en_US"));
         QVERIFY(qAbs(engine->rate - (-0.04)) < 1e-9); // 0.48 where 0.5 is the normal pace
         QCOMPARE(engine->volume, 0.9);

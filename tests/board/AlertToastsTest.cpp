@@ -36,9 +36,9 @@ class AlertToastsTest : public QObject {
 
     void aNewerPageTakesTheSlotAndRestartsItsTime() {
         AlertToasts toasts(time);
-        toasts._showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
+        toasts.showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
         QTRY_VERIFY(toasts.alertTimer().remainingTime() < 300); // some of the first page's time has gone
-        toasts._showToast(room(2, QStringLiteral("Front Desk")), page(11, QStringLiteral("Front Desk")));
+        toasts.showToast(room(2, QStringLiteral("Front Desk")), page(11, QStringLiteral("Front Desk")));
         QVERIFY(toasts.alertVisible());
         QCOMPARE(toasts.alertRoomName(), QStringLiteral("Front Desk"));
         QCOMPARE(toasts.alertRoomIcon(), QStringLiteral("desk"));
@@ -49,7 +49,7 @@ class AlertToastsTest : public QObject {
 
     void hidingForAPageHidesOnlyThatPage() {
         AlertToasts toasts(time);
-        toasts._showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
+        toasts.showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
         toasts.hideToastForPage(99);
         QVERIFY(toasts.alertVisible());
         toasts.hideToastForPage(10);
@@ -60,17 +60,17 @@ class AlertToastsTest : public QObject {
     void chatToastShowsForItsTimeAndNotAfterClosing() {
         AlertToasts toasts(time);
         QSignalSpy changed(&toasts, &AlertToasts::chatChanged);
-        toasts._showChatToast(QStringLiteral("Dr. Patel"), QStringLiteral("Running 5 minutes late"));
+        toasts.showChatToast(QStringLiteral("Dr. Patel"), QStringLiteral("Running 5 minutes late"));
         QVERIFY(toasts.chatVisible());
         QCOMPARE(toasts.chatTimer().interval(), 300);
         QTRY_VERIFY(!toasts.chatVisible());
 
-        toasts._showChatToast(QStringLiteral("Maria"), QStringLiteral("Lunch?"));
+        toasts.showChatToast(QStringLiteral("Maria"), QStringLiteral("Lunch?"));
         toasts.close();
         QVERIFY(!toasts.chatTimer().isActive());
         const int seen = int(changed.size());
-        toasts._showChatToast(QStringLiteral("Tom"), QStringLiteral("Hello"));
-        toasts._showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
+        toasts.showChatToast(QStringLiteral("Tom"), QStringLiteral("Hello"));
+        toasts.showToast(room(1, QStringLiteral("Op 1")), page(10, QStringLiteral("Op 1")));
         QCOMPARE(changed.size(), seen);
         QCOMPARE(toasts.chatSender(), QStringLiteral("Maria"));
         QVERIFY(!toasts.alertTimer().isActive());
@@ -91,7 +91,7 @@ class AlertToastsTest : public QObject {
         d.board().rooms = {op1};
         d.board().setActivePage(1, p);
         d.board().logAlert(p);
-        d.toasts()->_showToast(op1, p);
+        d.toasts()->showToast(op1, p);
         if (snooze)
             d.snoozeFromToast();
         else
@@ -111,7 +111,7 @@ class AlertToastsTest : public QObject {
         d.board().rooms = {room(1, QStringLiteral("Op 1")), room(2, QStringLiteral("Op 2"))};
         d.board().setActivePage(1, p);
         d.board().setActivePage(2, page(11, QStringLiteral("Op 2")));
-        d.toasts()->_showToast(d.board().rooms[0], p);
+        d.toasts()->showToast(d.board().rooms[0], p);
         d.acknowledgeRoom(2);
         QVERIFY(d.toasts()->alertVisible());
         QCOMPARE(d.tickerText(), QStringLiteral("Op 1: Doctor"));

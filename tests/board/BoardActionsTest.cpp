@@ -26,7 +26,7 @@ struct Hooks : DashboardHooks {
         tones << type;
         speak();
     }
-    void _speakPage(const QString &room, const QString &type) override {
+    void speakPage(const QString &room, const QString &type) override {
         spoken << type + QStringLiteral(", ") + room;
     }
 };
@@ -97,7 +97,7 @@ class BoardActionsTest : public QObject {
         QFETCH(QString, snack);
         server->route("POST /pages", status, "{}");
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_sendPage(room(1), ButtonType{10, "Doctor Needed", Qt::red});
+        actions->sendPage(room(1), AlertType{10, "Doctor Needed", Qt::red});
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
         QCOMPARE(server->requestsTo("POST /pages").size(), 1);
         const auto request = server->requestsTo("POST /pages").front();
@@ -134,7 +134,7 @@ class BoardActionsTest : public QObject {
             board->rooms.removeLast();
         QSignalSpy redraws(actions.get(), &BoardActions::boardChanged);
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_acknowledge(page);
+        actions->acknowledge(page);
         // At once: off the board, acknowledged in the log, the toast for it hidden.
         QVERIFY(!board->activePage(3));
         QVERIFY(board->alertLog().front()->acknowledged);
@@ -181,9 +181,9 @@ class BoardActionsTest : public QObject {
         LiveChannel channel(server->baseUrl(), *board, hooks);
         server->route("POST /pages/77/acknowledge", 0, {}); // no answer: undone after the deadline
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_acknowledge(page);
+        actions->acknowledge(page);
         QTRY_COMPARE(server->requestsTo("POST /pages/77/acknowledge").size(), 1);
-        channel._onMessage(meanwhile);
+        channel.receiveFrame(meanwhile);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
         const PageAlertPtr active = board->activePage(3);
         QCOMPARE(active ? active->pageId : -1, activeInRoom3);
@@ -193,9 +193,9 @@ class BoardActionsTest : public QObject {
 
     void snoozeOfAPageClearedElsewhereDoesNothing() {
         LiveChannel channel(server->baseUrl(), *board, hooks);
-        channel._onMessage(QStringLiteral(R"({"event":"ACK","page_id":77})"));
+        channel.receiveFrame(QStringLiteral(R"({"event":"ACK","page_id":77})"));
         QCOMPARE(hooks.hiddenToasts, QList<qint64>{77}); // the toast showing it went
-        actions->_snoozeAlert(room(3), page);            // a stale Snooze press
+        actions->snoozeAlert(room(3), page);             // a stale Snooze press
         QVERIFY(!board->activePage(3));
         QVERIFY(board->snoozeTimes.isEmpty());
         QVERIFY(!board->hasSnoozeTimer(77));
@@ -205,7 +205,7 @@ class BoardActionsTest : public QObject {
 
     void broadcastIsSentWithItsType() {
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_broadcastToAll(ButtonType{11, "Emergency", Qt::red});
+        actions->broadcastToAll(AlertType{11, "Emergency", Qt::red});
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(server->requestsTo("POST /pages/broadcast-all").size(), 1);
         QCOMPARE(server->requestsTo("POST /pages/broadcast-all").front().body,
@@ -240,11 +240,11 @@ class BoardActionsTest : public QObject {
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         QSignalSpy redraws(actions.get(), &BoardActions::boardChanged);
         if (route.contains("broadcast"))
-            actions->_broadcastToAll(ButtonType{11, "Emergency", Qt::red});
+            actions->broadcastToAll(AlertType{11, "Emergency", Qt::red});
         else if (route.contains("status"))
-            actions->_updateRoomStatus(room(1), RoomStatus::checkout);
+            actions->updateRoomStatus(room(1), RoomStatus::checkout);
         else
-            actions->_saveRoomNote(room(1), QStringLiteral("Back at 3"));
+            actions->saveRoomNote(room(1), QStringLiteral("Back at 3"));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
         QCOMPARE(server->requestsTo(route).size(), 1);
         QCOMPARE(snacks.size(), 1);
@@ -255,10 +255,10 @@ class BoardActionsTest : public QObject {
 
     void aNoteLongerThanTheServerTakesIsRefusedHere() {
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_saveRoomNote(room(1), QString(BoardActions::kMaxNoteLength + 1, u'x'));
+        actions->saveRoomNote(room(1), QString(BoardActions::kMaxNoteLength + 1, u'x'));
         QCOMPARE(snacks.size(), 1);
         QCOMPARE(snacks[0].text, QStringLiteral("Couldn't save note: a note holds at most 1000 characters"));
-        actions->_saveRoomNote(room(1), QString(BoardActions::kMaxNoteLength, u'x')); // the longest that fits
+        actions->saveRoomNote(room(1), QString(BoardActions::kMaxNoteLength, u'x')); // the longest that fits
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(server->requests().size(), 1); // only the one that fits was sent
         QCOMPARE(snacks.size(), 1);
@@ -267,7 +267,7 @@ class BoardActionsTest : public QObject {
     void snoozeHoldsTheAlertAndSoundsItAgain() {
         server->route("POST /rooms/3/snooze", 0, {}); // never answers: no matter
         QSignalSpy redraws(actions.get(), &BoardActions::boardChanged);
-        actions->_snoozeAlert(room(3), page);
+        actions->snoozeAlert(room(3), page);
         QCOMPARE(board->activePage(3), page);
         QVERIFY(board->snoozeTimes.contains(3));
         QVERIFY(board->hasSnoozeTimer(77));
@@ -291,10 +291,10 @@ class BoardActionsTest : public QObject {
         auto other =
             std::make_shared<PageAlert>(PageAlert{78, "Op 1", "Emergency", Qt::red, QDateTime(), false});
         board->setActivePage(1, other);
-        actions->_snoozeAlert(room(3), page);
-        actions->_snoozeAlert(room(1), other);
+        actions->snoozeAlert(room(3), page);
+        actions->snoozeAlert(room(1), other);
         LiveChannel channel(server->baseUrl(), *board, hooks);
-        channel._onMessage(QStringLiteral(R"({"event":"ACK","page_id":77})"));
+        channel.receiveFrame(QStringLiteral(R"({"event":"ACK","page_id":77})"));
         QVERIFY(!board->hasSnoozeTimer(77));
         QTRY_COMPARE(hooks.tones, QStringList{"Emergency"});
         QCOMPARE(hooks.spoken, QStringList{"Emergency, Op 1"});
@@ -302,10 +302,10 @@ class BoardActionsTest : public QObject {
 
     void snoozingTwiceRestartsTheTimer() {
         time.timings.snoozeLength = 2s;
-        actions->_snoozeAlert(room(3), page);
+        actions->snoozeAlert(room(3), page);
         const QTimer *first = board->snoozeTimer(77);
         QTRY_VERIFY(first->remainingTime() < 1500);
-        actions->_snoozeAlert(room(3), page);
+        actions->snoozeAlert(room(3), page);
         const QTimer *second = board->snoozeTimer(77);
         QVERIFY(second != first);
         QVERIFY(second->remainingTime() > 1700); // a fresh 2 s from the second press
@@ -314,7 +314,7 @@ class BoardActionsTest : public QObject {
 
     void statusIsSentAsItsWireText() {
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_updateRoomStatus(room(1), RoomStatus::readyForDoctor);
+        actions->updateRoomStatus(room(1), RoomStatus::readyForDoctor);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(server->requestsTo("PUT /rooms/1/status").front().body,
                  QByteArray(R"({"status":"ready_for_doctor"})"));
@@ -338,7 +338,7 @@ class BoardActionsTest : public QObject {
         QFETCH(QByteArray, target);
         server->answerWith(200, "{}");
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
-        actions->_saveRoomNote(room(3), note);
+        actions->saveRoomNote(room(3), note);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests().front().method, QByteArray("PUT"));
@@ -349,7 +349,7 @@ class BoardActionsTest : public QObject {
 
     void nothingIsShownOnceTheDashboardHasGone() {
         server->route("POST /pages", 500, "{}");
-        actions->_sendPage(room(1), ButtonType{10, "Doctor Needed", Qt::red});
+        actions->sendPage(room(1), AlertType{10, "Doctor Needed", Qt::red});
         actions.reset();
         QTRY_COMPARE(server->requestsTo("POST /pages").size(), 1); // the request still goes out
         // A later request to the same server has its answer only after the page's has come back

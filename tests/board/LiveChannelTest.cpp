@@ -32,28 +32,28 @@ struct Hooks : DashboardHooks {
     QString mode = QStringLiteral("grid");
     QStringList toasts, chatToasts, windowsToasts, tones, spoken;
     int dock = 0, blinkStarts = 0, blinkStops = 0, raised = 0;
-    void _showToast(const Room &room, const PageAlertPtr &page) override {
+    void showToast(const Room &room, const PageAlertPtr &page) override {
         toasts << room.name + u':' + page->type;
     }
-    void _showChatToast(const QString &name, const QString &text) override {
+    void showChatToast(const QString &name, const QString &text) override {
         chatToasts << name + u':' + text;
     }
-    void _showWindowsToast(const QString &name, const QString &text,
-                           const ChatReplyTarget &replyTo) override {
+    void showChatNotification(const QString &name, const QString &text,
+                              const ChatReplyTarget &replyTo) override {
         windowsToasts << name + u':' + text + u':' + conversation(replyTo);
     }
     QList<qint64> hiddenToasts;
     void hideToastForPage(qint64 pageId) override { hiddenToasts << pageId; }
-    void _notifyDockAlert() override { ++dock; }
-    void _startTrayBlink() override { ++blinkStarts; }
-    void _stopTrayBlink() override { ++blinkStops; }
+    void notifyDockAlert() override { ++dock; }
+    void startTrayBlink() override { ++blinkStarts; }
+    void stopTrayBlink() override { ++blinkStops; }
     void raiseWindow() override { ++raised; }
     [[nodiscard]] QString viewMode() const override { return mode; }
     void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
         tones << type;
         speak(); // as if the queue ran dry at once
     }
-    void _speakPage(const QString &room, const QString &type) override {
+    void speakPage(const QString &room, const QString &type) override {
         spoken << type + QStringLiteral(", ") + room;
     }
 };
@@ -92,7 +92,7 @@ class LiveChannelTest : public QObject {
         hooks = Hooks();
         channel = std::make_unique<LiveChannel>(base, *board, hooks, time);
     }
-    void apply(const QString &frame) { channel->_onMessage(frame); }
+    void apply(const QString &frame) { channel->receiveFrame(frame); }
     void init_() { apply(QString::fromLatin1(kInit)); }
 
   private Q_SLOTS:
@@ -111,11 +111,11 @@ class LiveChannelTest : public QObject {
     void framesOfAnAbandonedConnectionAreIgnored() {
         FakeWsServer server;
         fresh(server.baseUrl());
-        channel->_connect();
+        channel->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         server.client(0)->sendTextMessage(QString::fromLatin1(kInit));
         QTRY_COMPARE(board->rooms.size(), 3);
-        channel->_connect(); // a new attempt; the first connection is abandoned
+        channel->connectLink(); // a new attempt; the first connection is abandoned
         QTRY_COMPARE(server.connectionCount(), 2);
         const int before = board->alertLog().size();
         server.client(0)->sendTextMessage(page(40, QStringLiteral("Op 1")));
@@ -137,7 +137,7 @@ class LiveChannelTest : public QObject {
             SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-1")));
         FakeWsServer server;
         fresh(server.baseUrl());
-        channel->_connect(); // waits for the keychain, then carries what it holds
+        channel->connectLink(); // waits for the keychain, then carries what it holds
         QTRY_COMPARE(server.connectionCount(), 1);
         QCOMPARE(server.client(0)->request().rawHeader("X-MD-Session"), QByteArray("tok-1"));
         // Signed in again meanwhile (the chat's own sign-in): the next attempt takes the new session.
@@ -153,7 +153,7 @@ class LiveChannelTest : public QObject {
             SecretStore::instance().write(QStringLiteral("md_session_token"), QStringLiteral("tok-1")));
         FakeWsServer server;
         fresh(server.baseUrl());
-        channel->_connect();
+        channel->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         server.client(0)->sendTextMessage(QString::fromLatin1(kInit));
         QTRY_COMPARE(server.received().size(), 1);
@@ -326,7 +326,7 @@ class LiveChannelTest : public QObject {
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadProxy.serverPort()));
         fresh(server.baseUrl());
-        channel->_connect();
+        channel->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
@@ -490,7 +490,7 @@ class LiveChannelTest : public QObject {
         QFETCH(QString, frame);
         FakeWsServer server;
         fresh(server.baseUrl());
-        channel->_connect();
+        channel->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
         QTRY_VERIFY(channel->connected());

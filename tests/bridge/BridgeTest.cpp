@@ -189,7 +189,7 @@ class BridgeTest : public QObject {
         form.database = QStringLiteral(" opendental ");
         form.autoAlertOnSeated = true;
         form.operatoryRows = {{"3", "Op 1"}, {"", "Op 2"}, {"5", "  "}, {" 3", "Op 3 "}};
-        const Json body = _buildConfigBody(form);
+        const Json body = buildConfigBody(form);
         QCOMPARE(
             QString::fromStdString(body.dump()),
             QStringLiteral(
@@ -212,7 +212,7 @@ class BridgeTest : public QObject {
         QFETCH(int, sent);
         ConfigForm form;
         form.port = typed;
-        QCOMPARE(_buildConfigBody(form)["port"].get<int>(), sent);
+        QCOMPARE(buildConfigBody(form)["port"].get<int>(), sent);
     }
 
     void formFilledFromEachStatus() {
@@ -308,13 +308,13 @@ class BridgeTest : public QObject {
         QVERIFY(bridge->tls());
         QVERIFY(!bridge->tlsVerifyHost());
         QVERIFY(bridge->hasTlsCa());
-        const Json body = _buildConfigBody(bridge->form());
+        const Json body = buildConfigBody(bridge->form());
         QCOMPARE(body["tls"].get<bool>(), true);
         QCOMPARE(body["tls_ca"].get<std::string>(),
                  "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----");
         QCOMPARE(body["tls_verify_host"].get<bool>(), false);
         bridge->clearTlsCa();
-        QCOMPARE(_buildConfigBody(bridge->form())["tls_ca"].get<std::string>(), "");
+        QCOMPARE(buildConfigBody(bridge->form())["tls_ca"].get<std::string>(), "");
         QCOMPARE(bridge->tlsCaSummary(),
                  QStringLiteral("None chosen: the authorities this PC's server trusts"));
     }

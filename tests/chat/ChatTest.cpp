@@ -155,7 +155,7 @@ class ChatTest : public QObject {
     void timesAndBadges() {
         QFETCH(QTime, at);
         QFETCH(QString, shown);
-        QCOMPARE(_fmtTime(QDateTime(QDate(2026, 3, 2), at)), shown);
+        QCOMPARE(formatTime(QDateTime(QDate(2026, 3, 2), at)), shown);
         QCOMPARE(badge(0), QString());
         QCOMPARE(badge(1), QStringLiteral("1"));
         QCOMPARE(badge(99), QStringLiteral("99"));
@@ -483,7 +483,7 @@ class ChatTest : public QObject {
         QTRY_COMPARE(server->requestsTo("GET /users/list").size(), 2);
         QCOMPARE(storedToken(), QString());
         // A second 401 in a row changes nothing: no second user-list request.
-        chat->_onSessionExpired();
+        chat->onSessionExpired();
         QTest::qWait(0);
         QCOMPARE(server->requestsTo("GET /users/list").size(), 2);
     }

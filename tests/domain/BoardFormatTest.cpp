@@ -46,7 +46,7 @@ class BoardFormatTest : public QObject {
     void elapsedTimer() {
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
-        QCOMPARE(_formatTimer(seconds), text);
+        QCOMPARE(formatTimer(seconds), text);
     }
 
     void snoozeCountdown_data() {
@@ -64,9 +64,9 @@ class BoardFormatTest : public QObject {
         QFETCH(qint64, leftMs);
         QFETCH(QString, text);
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
-        QCOMPARE(_formatCountdown(now.addMSecs(leftMs), now), text);
+        QCOMPARE(formatCountdown(now.addMSecs(leftMs), now), text);
         // The compact tile writes the same time without the prefix; past is "ZZZ" on both.
-        QCOMPARE(_formatCompactCountdown(now.addMSecs(leftMs), now), text == u"ZZZ" ? text : text.mid(4));
+        QCOMPARE(formatCompactCountdown(now.addMSecs(leftMs), now), text == u"ZZZ" ? text : text.mid(4));
     }
 
     void elapsedSecondsAreTruncated() {
@@ -148,7 +148,7 @@ class BoardFormatTest : public QObject {
     void alertIcons() {
         QFETCH(QString, label);
         QFETCH(QString, icon);
-        QCOMPARE(_alertIcon(label), icon);
+        QCOMPARE(alertIcon(label), icon);
     }
 
     // The compact tile knows exact type names only: the underscore spelling, the spaced one, and
@@ -216,7 +216,7 @@ class BoardFormatTest : public QObject {
         QFETCH(QString, type);
         QFETCH(QString, icon);
         QFETCH(QString, label);
-        QCOMPARE(_compactAlertIcon(type), icon);
+        QCOMPARE(compactAlertIcon(type), icon);
         QCOMPARE(compactTypeLabel(type), label);
     }
 

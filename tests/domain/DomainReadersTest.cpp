@@ -139,7 +139,7 @@ class DomainReadersTest : public QObject {
         QCOMPARE(none.status, RoomStatus::available);
     }
 
-    void buttonTypes_data() {
+    void alertTypes_data() {
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<bool>("reads");
         QTest::newRow("plain") << QByteArray("{\"id\":1,\"label\":\"Doctor Needed\",\"color\":\"#C62828\"}")
@@ -159,12 +159,12 @@ class DomainReadersTest : public QObject {
                                  << false;
     }
 
-    void buttonTypes() {
+    void alertTypes() {
         QFETCH(QByteArray, type);
         QFETCH(bool, reads);
         bool ok = true;
         try {
-            const ButtonType t = ButtonType::fromJson(Json::parse(type.toStdString()));
+            const AlertType t = AlertType::fromJson(Json::parse(type.toStdString()));
             QCOMPARE(t.color.rgba(), 0xFFC62828u);
         } catch (const WireError &) {
             ok = false;

@@ -136,7 +136,7 @@ int main(int argc, char *argv[]) {
                 for (char &c : frame)
                     c = char(rng.bounded(256));
         }
-        channel._onMessage(QString::fromUtf8(frame));
+        channel.receiveFrame(QString::fromUtf8(frame));
         if (board.alertLog().size() > BoardState::kAlertLogLimit) {
             std::fprintf(stderr, "alert log grew to %lld entries\n", qint64(board.alertLog().size()));
             return 1;

@@ -33,7 +33,7 @@ class PageHistoryTest : public QObject {
     void timesAreShownLikeMar5At907Am() {
         QFETCH(QDateTime, time);
         QFETCH(QString, shown);
-        QCOMPARE(PageHistory::_fmtPageTs(time), shown);
+        QCOMPARE(PageHistory::formatPageTime(time), shown);
     }
 
     void colourRule_data() {

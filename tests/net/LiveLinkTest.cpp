@@ -72,8 +72,8 @@ class LiveLinkTest : public QObject {
     void addresses() {
         QFETCH(QString, base);
         QFETCH(QString, ws);
-        QCOMPARE(LiveLink::_wsUrl(base), ws);
-        QCOMPARE(LiveLink::_httpUrl(base), base);
+        QCOMPARE(LiveLink::wsUrl(base), ws);
+        QCOMPARE(LiveLink::httpUrl(base), base);
     }
 
     void backOffDelays_data() {
@@ -102,7 +102,7 @@ class LiveLinkTest : public QObject {
         QList<qint64> delays;
         QList<int> attempts;
         QSignalSpy changes(link.get(), &LiveLink::reconnectAttemptsChanged);
-        link->_connect();
+        link->connectLink();
         while (delays.size() < 10) {
             QVERIFY(changes.wait(3000));
             attempts << link->reconnectAttempts();
@@ -120,7 +120,7 @@ class LiveLinkTest : public QObject {
         silent.answerWith(0);
         fresh(silent.baseUrl());
         QSignalSpy changes(link.get(), &LiveLink::reconnectAttemptsChanged);
-        link->_connect();
+        link->connectLink();
         QVERIFY(changes.wait(3000));
         QCOMPARE(link->reconnectAttempts(), 1);
         QVERIFY(link->isReconnectPending());
@@ -130,7 +130,7 @@ class LiveLinkTest : public QObject {
         FakeWsServer server;
         fresh(server.baseUrl());
         link->setDeviceId(QStringLiteral("dev-1"));
-        link->_connect();
+        link->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         QVERIFY(!link->connected());
         server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
@@ -149,7 +149,7 @@ class LiveLinkTest : public QObject {
     void theHandshakeCarriesTheSession() {
         FakeWsServer server;
         fresh(server.baseUrl());
-        link->_connect(); // nobody signed in yet: no header at all
+        link->connectLink(); // nobody signed in yet: no header at all
         QTRY_COMPARE(server.connectionCount(), 1);
         QVERIFY(!server.client(0)->request().hasRawHeader("X-MD-Session"));
         link->setSessionToken(QStringLiteral("tok-5"));
@@ -161,7 +161,7 @@ class LiveLinkTest : public QObject {
     void watchdogRedoesASilentLink() {
         FakeWsServer server;
         fresh(server.baseUrl());
-        link->_connect();
+        link->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         server.sendToAll(QStringLiteral(R"({"event":"PING"})"));
         QTRY_VERIFY(link->connected());
@@ -180,11 +180,11 @@ class LiveLinkTest : public QObject {
     void closedChannelIgnoresEverything() {
         FakeWsServer server;
         fresh(server.baseUrl());
-        link->_connect();
+        link->connectLink();
         QTRY_COMPARE(server.connectionCount(), 1);
         link->close();
         server.sendToAll(QStringLiteral(R"({"event":"INIT","rooms":[],"button_types":[]})"));
-        link->_scheduleReconnect();
+        link->scheduleReconnect();
         QVERIFY(!link->isReconnectPending());
         // Once the server has seen the link end, nothing more can arrive on it.
         QTRY_COMPARE(server.client(0)->state(), QAbstractSocket::UnconnectedState);
@@ -194,15 +194,15 @@ class LiveLinkTest : public QObject {
 
     void eventsAreHandedOnOnceParsed() {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Mendora: dropped malformed WS frame: .+"));
-        link->_onMessage(QStringLiteral("{not json"));
-        link->_onMessage(QStringLiteral("[1,2,3]")); // JSON, not an object: silently dropped
+        link->receiveFrame(QStringLiteral("{not json"));
+        link->receiveFrame(QStringLiteral("[1,2,3]")); // JSON, not an object: silently dropped
         QVERIFY(!link->lastMessageAt());
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Mendora: dropped malformed WS frame: .+"));
-        link->_onMessage(QStringLiteral(R"({"event":42})")); // traffic for the watchdog, but dropped
+        link->receiveFrame(QStringLiteral(R"({"event":42})")); // traffic for the watchdog, but dropped
         QCOMPARE(link->lastMessageAt(), std::optional<QDateTime>(clock.at));
-        link->_onMessage(QStringLiteral(R"({"event":"PING"})")); // answered here, not handed on
-        link->_onMessage(QStringLiteral(R"({"x":1})"));
-        link->_onMessage(QStringLiteral(R"({"event":"PAGE","page_id":3})"));
+        link->receiveFrame(QStringLiteral(R"({"event":"PING"})")); // answered here, not handed on
+        link->receiveFrame(QStringLiteral(R"({"x":1})"));
+        link->receiveFrame(QStringLiteral(R"({"event":"PAGE","page_id":3})"));
         QCOMPARE(events, (QStringList{"", "PAGE"}));
     }
 };

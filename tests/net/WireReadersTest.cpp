@@ -54,17 +54,17 @@ class WireReadersTest : public QObject {
     void mInt() {
         QFETCH(QByteArray, json);
         QFETCH(qint64, expected);
-        QCOMPARE(_mInt(Json::parse(json.toStdString()), "v"), expected);
+        QCOMPARE(readInteger(Json::parse(json.toStdString()), "v"), expected);
     }
 
     void mStr() {
         const Json map = Json::parse(R"({"text":"Op 1","num":5,"nul":null,"utf":"Zahnärztin"})");
-        QCOMPARE(_mStr(map, "text"), QStringLiteral("Op 1"));
-        QCOMPARE(_mStr(map, "num"), QString());
-        QCOMPARE(_mStr(map, "num", QStringLiteral("fallback")), QStringLiteral("fallback"));
-        QCOMPARE(_mStr(map, "nul", QStringLiteral("f")), QStringLiteral("f"));
-        QCOMPARE(_mStr(map, "missing"), QString());
-        QCOMPARE(_mStr(map, "utf"), QStringLiteral("Zahnärztin"));
+        QCOMPARE(readText(map, "text"), QStringLiteral("Op 1"));
+        QCOMPARE(readText(map, "num"), QString());
+        QCOMPARE(readText(map, "num", QStringLiteral("fallback")), QStringLiteral("fallback"));
+        QCOMPARE(readText(map, "nul", QStringLiteral("f")), QStringLiteral("f"));
+        QCOMPARE(readText(map, "missing"), QString());
+        QCOMPARE(readText(map, "utf"), QStringLiteral("Zahnärztin"));
     }
 
     void mColor_data() {
@@ -79,7 +79,7 @@ class WireReadersTest : public QObject {
     void mColor() {
         QFETCH(QByteArray, json);
         QFETCH(quint32, argb);
-        QCOMPARE(_mColor(Json::parse(json.toStdString())).rgba(), argb);
+        QCOMPARE(readColor(Json::parse(json.toStdString())).rgba(), argb);
     }
 
     void strictIntegersRefuseFractions_data() {

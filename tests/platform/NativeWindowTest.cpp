@@ -24,7 +24,7 @@ class NativeWindowTest : public QObject {
     void detectWin10() {
         QFETCH(QString, versionText);
         QFETCH(bool, win10);
-        QCOMPARE(NativeWindow::_detectWin10(versionText), win10);
+        QCOMPARE(NativeWindow::detectWin10(versionText), win10);
     }
 
     void thisMachineIsNotWindows10() {
@@ -40,10 +40,10 @@ class NativeWindowTest : public QObject {
     }
 
     void titleBarThemeWithoutBindingsDoesNothing() {
-        NativeWindow::_initWinApi();
+        NativeWindow::initWinApi();
         QVERIFY(!NativeWindow::hasForegroundWindowFunction());
         NativeWindow::captureForegroundWindow();
-        NativeWindow::_applyTitleBarTheme(); // must simply return
+        NativeWindow::applyTitleBarTheme(); // must simply return
     }
 };
 

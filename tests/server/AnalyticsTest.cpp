@@ -26,7 +26,7 @@ class AnalyticsTest : public QObject {
     void addPage(qint64 roomId, qint64 typeId, qint64 raised, std::optional<int> ackAfterSeconds) {
         Store &store = h->server().store();
         const Room *room = store.room(roomId);
-        const ButtonType *type = store.buttonType(typeId);
+        const AlertType *type = store.alertType(typeId);
         QVERIFY(room && type);
         Page p;
         p.roomId = room->id;

@@ -20,7 +20,7 @@ struct RecordingHooks : DashboardHooks {
     int blinkStops = 0;
     void playAlertThenSpeak(const QString &type, std::function<void()>) override { tones << type; }
     void raiseWindow() override { ++raised; }
-    void _stopTrayBlink() override { ++blinkStops; }
+    void stopTrayBlink() override { ++blinkStops; }
 };
 
 /// One dashboard's worth of live state.
@@ -38,7 +38,7 @@ struct Client {
     LiveChannel channel;
     Client(const QString &base, const QString &deviceId) : channel(base, board, hooks, kTime) {
         channel.setDeviceId(deviceId);
-        channel._connect();
+        channel.connectLink();
     }
     qint64 roomId(const QString &name) const { return roomByName(board.rooms, name).id; }
 };
@@ -163,13 +163,13 @@ class ReferenceServerTest : public QObject {
         BoardActions actions(base, a.board, a.hooks, kTime);
         const Room lab = roomByName(a.board.rooms, QStringLiteral("Lab"));
 
-        actions._updateRoomStatus(lab, RoomStatus::readyForDoctor);
+        actions.updateRoomStatus(lab, RoomStatus::readyForDoctor);
         QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).status, RoomStatus::readyForDoctor);
         QVERIFY(roomByName(b.board.rooms, QStringLiteral("Lab")).statusSince.has_value());
 
         for (const QString &note : {QStringLiteral("Crown & bridge #2? ask Dr. Lee\nthen call"), QString(),
                                     QStringLiteral("100% ready; 'quoted' (yes) ~ ok")}) {
-            actions._saveRoomNote(lab, note);
+            actions.saveRoomNote(lab, note);
             QTRY_COMPARE(roomByName(b.board.rooms, QStringLiteral("Lab")).stickyNote, note);
             QTRY_COMPARE(roomByName(a.board.rooms, QStringLiteral("Lab")).stickyNote,
                          note); // each client hears it on its own link
@@ -192,7 +192,7 @@ class ReferenceServerTest : public QObject {
         b.hooks.tones.clear();
 
         BoardActions actions(base, a.board, a.hooks, kTime);
-        actions._snoozeAlert(roomByName(a.board.rooms, QStringLiteral("Op 4")), a.board.activePage(op4));
+        actions.snoozeAlert(roomByName(a.board.rooms, QStringLiteral("Op 4")), a.board.activePage(op4));
         QVERIFY(a.board.snoozeTimes.contains(op4));      // at once where it was pressed
         QTRY_VERIFY(b.board.snoozeTimes.contains(op4));  // by the server's SNOOZE elsewhere
         QTRY_VERIFY(!b.board.snoozeTimes.contains(op4)); // SNOOZE_CLEAR when it runs out

@@ -43,7 +43,7 @@ class FailureScreenTest : public QObject {
         QmlErrorWatch::arm(); // the real start-up's screens: any QML error they log fails the test
         prepareEngine(engine);
         AppContext context{&engine, &gate};
-        spawn(Startup::_appMain(context));
+        spawn(Startup::appMain(context));
         QTRY_VERIFY(WindowService::instance().window() && WindowService::instance().window()->isVisible());
         QTRY_VERIFY(WindowService::instance().window()->property("rootReady").toBool());
     }

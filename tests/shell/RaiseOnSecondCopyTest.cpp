@@ -31,7 +31,7 @@ class RaiseOnSecondCopyTest : public QObject {
         QmlErrorWatch::arm(); // the real start-up's screens: any QML error they log fails the test
         prepareEngine(engine);
         AppContext context{&engine, &gate};
-        spawn(Startup::_appMain(context));
+        spawn(Startup::appMain(context));
         QTRY_VERIFY(ws.window() && ws.window()->property("rootReady").toBool());
         QVERIFY(QTest::qWaitForWindowExposed(ws.window()));
     }

@@ -86,7 +86,7 @@ class ShellControllerTest : public QObject {
     }
 
     void startUpSetsIconToolTipAndMenu() {
-        spawn(Tray::_initTray());
+        spawn(Tray::initTray());
         QCOMPARE(tray->icons, QStringList{QStringLiteral("assets/client_icon.ico")});
         QCOMPARE(tray->toolTip, QStringLiteral("Mendora — Office Paging"));
         QStringList shown;

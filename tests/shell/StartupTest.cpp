@@ -32,7 +32,7 @@ class StartupTest : public QObject {
         clearPreferences();
         prepareEngine(engine);
         AppContext context{&engine, &gate};
-        spawn(Startup::_appMain(context));
+        spawn(Startup::appMain(context));
         QTRY_VERIFY(ws.window() && ws.window()->property("rootReady").toBool());
         window = ws.window();
     }

@@ -3,7 +3,7 @@
 // Small boards for tests: pages, rooms and a clock that stands still until moved.
 
 #include "core/Clock.h"
-#include "domain/ButtonType.h"
+#include "domain/AlertType.h"
 #include "domain/PageAlert.h"
 #include "domain/Room.h"
 
@@ -40,10 +40,10 @@ inline QList<Room> roomsNamed(const QStringList &names) {
 }
 
 /// Alert types with these labels, ids counting from `firstId`.
-inline QList<ButtonType> typesLabelled(const QStringList &labels, qint64 firstId = 1) {
-    QList<ButtonType> out;
+inline QList<AlertType> typesLabelled(const QStringList &labels, qint64 firstId = 1) {
+    QList<AlertType> out;
     for (const QString &label : labels) {
-        ButtonType b;
+        AlertType b;
         b.id = firstId + out.size();
         b.label = label;
         out << b;

@@ -127,7 +127,7 @@ QString lastSegment(const QString &dotted) {
 const QSet<QString> kTextTypes{QStringLiteral("Text"), QStringLiteral("Label"), QStringLiteral("TextEdit"),
                                QStringLiteral("TextArea")};
 // Controls whose style draws their text with an AutoText label unless given a contentItem.
-const QSet<QString> kButtonTypes{
+const QSet<QString> kAlertTypes{
     QStringLiteral("Button"),        QStringLiteral("ToolButton"),     QStringLiteral("RoundButton"),
     QStringLiteral("DelayButton"),   QStringLiteral("ItemDelegate"),   QStringLiteral("MenuItem"),
     QStringLiteral("MenuBarItem"),   QStringLiteral("TabButton"),      QStringLiteral("CheckBox"),
@@ -265,7 +265,7 @@ class Scanner {
             report(f.line, f.type,
                    QStringLiteral("the style's tooltip draws a text not written here as markup; give it a "
                                   "plain-text contentItem"));
-        } else if (kButtonTypes.contains(type) && ((f.textSet && !f.textLiteral) || (f.root && !f.textSet)) &&
+        } else if (kAlertTypes.contains(type) && ((f.textSet && !f.textLiteral) || (f.root && !f.textSet)) &&
                    !f.hasContentItem) {
             report(f.line, f.type,
                    QStringLiteral("the style's label draws a text not written here as markup; give it a "

@@ -126,7 +126,7 @@ class UpdateFlowTest : public QObject {
     /// Runs "Update App" for this offer to its end.
     void install(const QByteArray &event) {
         update->setOffer(event);
-        QCoro::waitFor(update->_installClientUpdate(event));
+        QCoro::waitFor(update->installClientUpdate(event));
     }
     [[nodiscard]] QString installer() const { return update->installerPath(); }
     /// The site's address for a download: over HTTPS.

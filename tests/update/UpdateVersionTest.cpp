@@ -36,7 +36,7 @@ class UpdateVersionTest : public QObject {
     void isNewer() {
         QFETCH(QString, offered);
         QFETCH(bool, newer);
-        QCOMPARE(UpdateVersion::_isNewer(offered), newer);
+        QCOMPARE(UpdateVersion::isNewer(offered), newer);
     }
 
     void launcherScriptByteForByte() {

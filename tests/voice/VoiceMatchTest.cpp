@@ -9,7 +9,7 @@ namespace {
 QList<Room> rooms(const QStringList &names) {
     return BoardFixtures::roomsNamed(names);
 }
-QList<ButtonType> types(const QStringList &labels) {
+QList<AlertType> types(const QStringList &labels) {
     return BoardFixtures::typesLabelled(labels, 10);
 }
 } // namespace
@@ -154,7 +154,7 @@ class VoiceMatchTest : public QObject {
         QFETCH(QString, room);
         QFETCH(QString, type);
         const QList<Room> board = rooms({"Op 1", "Op 2", "Op 11", "Room 101", "Checkout Desk"});
-        const QList<ButtonType> alerts = types({"Doctor Needed", "Emergency", "Checkout"});
+        const QList<AlertType> alerts = types({"Doctor Needed", "Emergency", "Checkout"});
         const Match m = matchSpoken(heard, vocabulary(board, alerts), board, alerts);
         QCOMPARE(m.room ? m.room->name : QString(), room);
         QCOMPARE(m.type ? m.type->label : QString(), type);
@@ -180,7 +180,7 @@ class VoiceMatchTest : public QObject {
         QFETCH(QString, heard);
         QFETCH(QString, spelled);
         const QList<Room> board = rooms({"Op 2", "Op 20", "Op 21", "Room 101"});
-        const QList<ButtonType> alerts = types({"Doctor Needed"});
+        const QList<AlertType> alerts = types({"Doctor Needed"});
         QCOMPARE(toBoardSpelling(heard, vocabulary(board, alerts), board, alerts), spelled);
     }
 };

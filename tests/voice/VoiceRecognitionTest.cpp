@@ -19,7 +19,7 @@ QList<Room> demoRooms() {
     return BoardFixtures::roomsNamed(roomNames);
 }
 
-QList<ButtonType> demoTypes() {
+QList<AlertType> demoTypes() {
     return BoardFixtures::typesLabelled(typeLabels);
 }
 
@@ -201,7 +201,7 @@ class VoiceRecognitionTest : public QObject {
         MENDORA_REQUIRE_REAL_PART(espeakThere(), "espeak-ng");
         static const QList<Room> rooms =
             BoardFixtures::roomsNamed({"Room 1", "Room 11", "Room 101", "Op 3", "Checkout Desk"});
-        static const QList<ButtonType> types =
+        static const QList<AlertType> types =
             BoardFixtures::typesLabelled({"Doctor Needed", "Emergency", "Checkout"});
         static const VoiceMatch::Vocabulary vocabulary = VoiceMatch::vocabulary(rooms, types);
         if (!numbers) {

@@ -1,8 +1,8 @@
-#include "domain/ButtonType.h"
+#include "domain/AlertType.h"
 
-ButtonType ButtonType::fromJson(const Json &json) {
+AlertType AlertType::fromJson(const Json &json) {
     Strict::object(json, "an alert type");
-    ButtonType type;
+    AlertType type;
     type.id = Strict::requiredInt(json, "id");
     type.label = Strict::requiredText(json, "label");
     const QString colorText = Strict::requiredText(json, "color");
@@ -14,8 +14,8 @@ ButtonType ButtonType::fromJson(const Json &json) {
     return type;
 }
 
-QList<ButtonType> ButtonType::listFromJson(const Json &json) {
-    QList<ButtonType> types;
+QList<AlertType> AlertType::listFromJson(const Json &json) {
+    QList<AlertType> types;
     for (const Json &element : Strict::list(json, "the alert types"))
         types << fromJson(element);
     return types;

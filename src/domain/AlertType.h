@@ -6,14 +6,14 @@
 #include <QList>
 
 /// @brief An alert type that can be paged, as the server defines it.
-struct ButtonType {
+struct AlertType {
     qint64 id = 0;
     QString label;
     QColor color;
 
     /// Throws WireError: "id", "label" and "color" are required, the colour must read, and "icon",
     /// when present, must be a text or null.
-    static ButtonType fromJson(const Json &json);
-    static QList<ButtonType> listFromJson(const Json &json);
-    bool operator==(const ButtonType &) const = default;
+    static AlertType fromJson(const Json &json);
+    static QList<AlertType> listFromJson(const Json &json);
+    bool operator==(const AlertType &) const = default;
 };
