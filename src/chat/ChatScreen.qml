@@ -72,13 +72,6 @@ FocusScope {
         easing.type: Easing.OutCubic
     }
 
-    component Avatar: Rectangle {
-        property bool everyone
-        property int size: 40
-        width: size; height: size; radius: size / 2
-        color: everyone ? AppTheme.chatGroupAvatar : AppTheme.chatBlue
-        MdIcon { anchors.centerIn: parent; name: parent.everyone ? "groups" : "person"; size: parent.size * 0.55; color: AppTheme.onAccent }
-    }
 
     // The conversation panel.
     Rectangle {
@@ -152,81 +145,9 @@ FocusScope {
             onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0)
                                       currentIndex = Math.max(0, controller.selectedIndex)
             ScrollBar.vertical: ScrollBar {}
-            delegate: ItemDelegate {
-                id: tile
-                required property int index
-                required property int userId
-                required property string displayName
-                required property string preview
-                required property string badge
-                required property bool selected
-                objectName: "conversationTile"
-                width: conversationList.width
-                height: 64
-                Accessible.role: Accessible.ListItem
-                Accessible.name: displayName
-                Accessible.description: (badge !== "" ? badge + " unread. " : "") + preview
-                Accessible.selected: selected
-                onClicked: {
-                    conversationList.currentIndex = index
-                    controller.select(index)
-                }
-                background: Rectangle {
-                    color: tile.selected ? AppTheme.alpha(AppTheme.chatBlue, 40 / 255)
-                         : conversationList.activeFocus && conversationList.currentIndex === tile.index
-                           ? AppTheme.alpha(AppTheme.silver, 0.12)
-                         : tile.hovered ? AppTheme.alpha(AppTheme.silver, 0.05) : "transparent"
-                    Behavior on color { ColorAnimation { duration: 150 } }
-                    Rectangle {
-                        width: 3
-                        height: parent.height
-                        color: screen.blue
-                        opacity: tile.selected ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 150 } }
-                    }
-                }
-                contentItem: Item {
-                    Avatar { id: tileAvatar; x: 4; anchors.verticalCenter: parent.verticalCenter; everyone: tile.userId === -1 }
-                    Column {
-                        anchors.left: tileAvatar.right
-                        anchors.leftMargin: 12
-                        anchors.right: badgePill.left
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        Text {
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            elide: Text.ElideRight
-                            text: tile.displayName
-                            color: AppTheme.silver
-                            font.pixelSize: 14
-                            font.bold: tile.selected
-                        }
-                        Text {
-                            objectName: "tilePreview"
-                            textFormat: Text.PlainText
-                            visible: text !== ""
-                            width: parent.width
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            text: tile.preview.replace(/\n/g, " ")
-                            color: AppTheme.silverDim
-                            font.pixelSize: 12
-                        }
-                    }
-                    Rectangle {
-                        id: badgePill
-                        objectName: "tileBadge"
-                        visible: tile.badge !== ""
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.max(20, badgeText.implicitWidth + 12)
-                        height: 20
-                        radius: 10
-                        color: AppTheme.chatLight
-                        Text { id: badgeText; textFormat: Text.PlainText; anchors.centerIn: parent; text: tile.badge; color: AppTheme.onAccent; font.pixelSize: 11; font.bold: true }
-                    }
-                }
+            delegate: ConversationTile {
+                id: row
+                onChosen: controller.select(row.index)
             }
         }
     }
@@ -267,7 +188,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 MdIcon { visible: !screen.conversationOpen; name: "chat_bubble"; size: 22; color: AppTheme.brightText; anchors.verticalCenter: parent.verticalCenter }
-                Avatar { visible: screen.conversationOpen; size: 32; everyone: controller.selectedIsEveryone; anchors.verticalCenter: parent.verticalCenter }
+                ChatAvatar { visible: screen.conversationOpen; size: 32; everyone: controller.selectedIsEveryone; anchors.verticalCenter: parent.verticalCenter }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
@@ -343,134 +264,18 @@ FocusScope {
                 Accessible.role: Accessible.List
                 Accessible.name: "Messages"
                 ScrollBar.vertical: ScrollBar {}
-                delegate: Item {
-                    id: bubbleRow
-                    required property string displayName
-                    required property string initial
-                    required property string message
-                    required property string time
-                    required property bool mine
-                    objectName: "bubble"
-                    width: messageList.width
-                    height: bubble.height
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: (mine ? "You" : displayName) + ": " + message + ", " + time
-                    Rectangle {
-                        id: otherAvatar
-                        visible: !bubbleRow.mine
-                        width: 28; height: 28; radius: 14
-                        anchors.bottom: parent.bottom
-                        color: AppTheme.chatBubble
-                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: bubbleRow.initial; color: AppTheme.brightText; font.pixelSize: 12; font.bold: true }
-                    }
-                    Rectangle {
-                        id: bubble
-                        objectName: "bubbleBox"
-                        readonly property real maxWidth: screen.width * 0.55
-                        x: bubbleRow.mine ? parent.width - width : otherAvatar.width + 8
-                        width: Math.min(maxWidth, Math.max(senderText.implicitWidth, natural.implicitWidth, timeText.implicitWidth) + 24)
-                        height: bubbleColumn.implicitHeight + 16
-                        radius: 16
-                        color: bubbleRow.mine ? AppTheme.chatBlue : AppTheme.chatBubble
-                        // The corner nearest the sender is the sharp one.
-                        Rectangle {
-                            width: 16; height: 16
-                            anchors.bottom: parent.bottom
-                            anchors.right: bubbleRow.mine ? parent.right : undefined
-                            anchors.left: bubbleRow.mine ? undefined : parent.left
-                            radius: 4
-                            color: parent.color
-                        }
-                        Text { // the text's own width, unwrapped
-                            id: natural
-                            visible: false
-                            textFormat: Text.PlainText
-                            text: bubbleRow.message
-                            font.pixelSize: 14
-                        }
-                        Column {
-                            id: bubbleColumn
-                            x: 12
-                            y: 8
-                            width: parent.width - 24
-                            spacing: 2
-                            Text {
-                                id: senderText
-                                textFormat: Text.PlainText
-                                visible: !bubbleRow.mine
-                                elide: Text.ElideRight
-                                width: parent.width
-                                text: bubbleRow.displayName
-                                color: AppTheme.chatLight
-                                font.pixelSize: 11
-                                font.bold: true
-                            }
-                            Text {
-                                id: bodyText
-                                objectName: "bubbleText"
-                                width: parent.width
-                                horizontalAlignment: bubbleRow.mine ? Text.AlignRight : Text.AlignLeft
-                                wrapMode: Text.Wrap
-                                textFormat: Text.PlainText
-                                text: bubbleRow.message
-                                color: AppTheme.brightText
-                                font.pixelSize: 14
-                            }
-                            Text {
-                                id: timeText
-                                textFormat: Text.PlainText
-                                anchors.right: bubbleRow.mine ? parent.right : undefined
-                                text: bubbleRow.time
-                                color: AppTheme.chatTime
-                                font.pixelSize: 10
-                            }
-                        }
-                    }
-                }
+                delegate: MessageBubble { maxBubbleWidth: screen.width * 0.55 }
             }
         }
 
         // The emoji panel, directly above the input bar.
-        Rectangle {
+        EmojiPanel {
             id: emojiPanel
-            objectName: "emojiPanel"
             visible: screen.conversationOpen && screen.showEmoji
             anchors.bottom: inputBar.top
             width: parent.width
-            height: Math.min(190, emojiFlow.implicitHeight + 16)
-            color: AppTheme.surface
-            Flickable {
-                anchors.fill: parent
-                anchors.margins: 8
-                contentHeight: emojiFlow.implicitHeight
-                clip: true
-                Flow {
-                    id: emojiFlow
-                    width: parent.width
-                    spacing: 4
-                    Repeater {
-                        model: controller.emoji
-                        AbstractButton {
-                            id: emojiButton
-                            required property string modelData
-                            objectName: "emojiButton"
-                            width: 40; height: 40
-                            focusPolicy: Qt.NoFocus
-                            Accessible.name: modelData
-                            onClicked: screen.insertEmoji(modelData)
-                            background: Rectangle { radius: 8; color: emojiButton.hovered ? AppTheme.alpha(AppTheme.silver, 0.1) : "transparent" }
-                            contentItem: Text {
-                                textFormat: Text.PlainText
-                                text: emojiButton.modelData
-                                font.family: "Noto Color Emoji"
-                                font.pixelSize: 24
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                        }
-                    }
-                }
-            }
+            emoji: controller.emoji
+            onPicked: (emoji) => screen.insertEmoji(emoji)
         }
 
         Rectangle {
