@@ -31,13 +31,13 @@ FocusScope {
         onSendFailed: (notice) => notice_.show(notice, AppTheme.errorRed, 4000)
         // Another conversation opened, or a failed send's text given back: the field shows the draft.
         onDraftChanged: {
-            if (input.text !== controller.draft) {
-                input.text = controller.draft
-                input.cursorPosition = input.length
+            if (inputBar.field.text !== controller.draft) {
+                inputBar.field.text = controller.draft
+                inputBar.field.cursorPosition = inputBar.field.length
             }
         }
         onScrollToBottom: scrollLater.restart()
-        onSignedIn: pinField.clear()
+        onSignedIn: overlay.clearPin()
     }
     Component.onCompleted: {
         controller.open()
@@ -53,11 +53,11 @@ FocusScope {
             screen.screenStack.pop()
     }
     function sendTyped() {
-        if (controller.send(input.text))
-            input.clear()
+        if (controller.send(inputBar.field.text))
+            inputBar.field.clear()
     }
     function insertEmoji(emoji) {
-        controller.insertEmoji(input, emoji, screen.fieldTouched)
+        controller.insertEmoji(inputBar.field, emoji, screen.fieldTouched)
         screen.fieldTouched = true
     }
 
@@ -278,222 +278,27 @@ FocusScope {
             onPicked: (emoji) => screen.insertEmoji(emoji)
         }
 
-        Rectangle {
+        ChatInputBar {
             id: inputBar
             visible: screen.conversationOpen
             anchors.bottom: parent.bottom
             width: parent.width
-            height: Math.min(inputRow.implicitHeight + 16, rightPanel.height * 0.5)
-            color: AppTheme.surface
-            Row {
-                id: inputRow
-                x: 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 16
-                spacing: 8
-                ToolButton {
-                    id: emojiToggle
-                    objectName: "emojiToggle"
-                    anchors.bottom: parent.bottom
-                    focusPolicy: Qt.TabFocus
-                    Accessible.name: screen.showEmoji ? "Keyboard" : "Emoji"
-                    Keys.onReturnPressed: clicked()
-                    onClicked: screen.showEmoji = !screen.showEmoji
-                    contentItem: MdIcon {
-                        name: screen.showEmoji ? "keyboard" : "insert_emoticon"
-                        size: 22
-                        color: screen.showEmoji ? screen.blue : AppTheme.silverDim
-                    }
-                }
-                Rectangle {
-                    width: parent.width - emojiToggle.width - sendButton.width - 2 * parent.spacing
-                    height: Math.min(Math.max(40, input.implicitHeight + 8), rightPanel.height * 0.5 - 16)
-                    radius: Math.min(20, height / 2)
-                    color: AppTheme.card
-                    Flickable {
-                        id: inputFlick
-                        anchors.fill: parent
-                        anchors.leftMargin: 14
-                        anchors.rightMargin: 14
-                        contentHeight: input.implicitHeight
-                        clip: true
-                        TextArea.flickable: TextArea {
-                            id: input
-                            objectName: "messageInput"
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
-                            persistentSelection: true // an emoji replaces what was selected
-                            color: AppTheme.silver
-                            font.pixelSize: 14
-                            // The hint names a colleague: drawn below as plain text, since the style's
-                            // placeholder would draw markup in a name.
-                            readonly property string hint: "Message " + (controller.selectedName !== "" ? controller.selectedName : "someone") + "…"
-                            background: null
-                            leftPadding: 0
-                            rightPadding: 0
-                            Accessible.name: hint
-                            onTextChanged: controller.draft = text
-                            onActiveFocusChanged: if (activeFocus) { screen.fieldTouched = true; screen.showEmoji = false }
-                            // A tap or a key in the field, focused already, closes the emoji panel too.
-                            onPressed: screen.showEmoji = false
-                            Keys.onPressed: (event) => { screen.showEmoji = false; event.accepted = false }
-                            // Enter sends; Shift+Enter starts a new line.
-                            Keys.onReturnPressed: (event) => {
-                                if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
-                                screen.sendTyped()
-                            }
-                            Keys.onEnterPressed: screen.sendTyped()
-                            Text {
-                                objectName: "messageHint"
-                                textFormat: Text.PlainText
-                                x: input.leftPadding
-                                y: input.topPadding
-                                width: input.width - input.leftPadding - input.rightPadding
-                                visible: input.length === 0 && input.preeditText === ""
-                                text: input.hint
-                                color: AppTheme.silverDim
-                                font: input.font
-                                elide: Text.ElideRight
-                            }
-                        }
-                    }
-                }
-                AbstractButton {
-                    id: sendButton
-                    objectName: "sendButton"
-                    anchors.bottom: parent.bottom
-                    width: 40; height: 40
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.name: "Send"
-                    Keys.onReturnPressed: clicked()
-                    onClicked: screen.sendTyped()
-                    background: Rectangle { radius: 20; color: screen.blue; border.width: sendButton.visualFocus ? 2 : 0; border.color: AppTheme.focusRing }
-                    contentItem: Item {
-                        MdIcon { anchors.centerIn: parent; visible: !controller.sending; name: "send"; size: 18; color: AppTheme.onAccent }
-                        Spinner { anchors.centerIn: parent; visible: controller.sending; running: visible; width: 18; height: 18; color: AppTheme.onAccent }
-                    }
-                }
-            }
+            chat: controller
+            showEmoji: screen.showEmoji
+            maxHeight: rightPanel.height * 0.5
+            onEmojiToggled: screen.showEmoji = !screen.showEmoji
+            onEmojiDismissed: screen.showEmoji = false
+            onFieldTouched: screen.fieldTouched = true
+            onSendRequested: screen.sendTyped()
         }
     }
 
     // The chat's own sign-in.
-    Rectangle {
+    ChatSignIn {
         id: overlay
-        objectName: "chatSignIn"
-        visible: controller.needsLogin
         anchors.fill: parent
-        color: AppTheme.alpha(AppTheme.scrim, 0.78)
-        MouseArea { anchors.fill: parent } // nothing beneath is reachable
-        onVisibleChanged: if (visible) nameBox.forceActiveFocus()
-        Flickable {
-            anchors.fill: parent
-            contentHeight: Math.max(height, card.height + 48)
-            Rectangle {
-                id: card
-                width: Math.min(360, parent.width - 32)
-                height: cardColumn.implicitHeight + 48
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: Math.max(24, (overlay.height - height) / 2)
-                radius: 16
-                color: AppTheme.surface
-                border.color: screen.blue
-                border.width: 1
-                Column {
-                    id: cardColumn
-                    x: 24
-                    y: 24
-                    width: parent.width - 48
-                    spacing: 12
-                    Row {
-                        spacing: 8
-                        MdIcon { name: "lock"; size: 20; color: AppTheme.silver }
-                        Text { text: "Sign in to Staff Chat"; color: AppTheme.silver; font.pixelSize: 16; font.bold: true; Accessible.role: Accessible.Heading; Accessible.name: text }
-                    }
-                    Text { width: parent.width; wrapMode: Text.Wrap; text: "Pick your name and enter your PIN to start chatting."; color: AppTheme.silverDim; font.pixelSize: 12 }
-                    Text {
-                        objectName: "loginUsersLoading"
-                        visible: controller.loginUsers.length === 0
-                        text: "Loading users…"
-                        color: AppTheme.silverDim
-                        font.pixelSize: 13
-                    }
-                    ComboBox {
-                        id: nameBox
-                        objectName: "loginNameBox"
-                        visible: controller.loginUsers.length > 0
-                        width: parent.width
-                        enabled: !controller.loginBusy
-                        model: controller.loginNames
-                        currentIndex: controller.loginUserIndex
-                        displayText: currentIndex < 0 ? "Select your name" : currentText
-                        Accessible.name: "Your name"
-                        onActivated: (index) => controller.chooseLoginUser(index)
-                        delegate: ItemDelegate {
-                            id: nameEntry
-                            required property int index
-                            required property string modelData
-                            width: nameBox.width
-                            text: modelData
-                            highlighted: nameBox.highlightedIndex === index
-                            contentItem: Text {
-                                textFormat: Text.PlainText
-                                text: nameEntry.text
-                                font: nameEntry.font
-                                color: ThemeService.material.onSurface
-                                elide: Text.ElideRight
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                        }
-                    }
-                    TextField {
-                        id: pinField
-                        objectName: "loginPin"
-                        width: parent.width
-                        enabled: !controller.loginBusy
-                        echoMode: TextInput.Password
-                        passwordCharacter: "•"
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        placeholderText: "PIN"
-                        font.letterSpacing: 4
-                        Accessible.name: "PIN"
-                        onAccepted: controller.submitLogin(text)
-                    }
-                    Text {
-                        objectName: "loginError"
-                        textFormat: Text.PlainText
-                        visible: controller.loginError !== ""
-                        width: parent.width
-                        wrapMode: Text.Wrap
-                        text: controller.loginError
-                        color: AppTheme.chatError
-                        font.pixelSize: 13
-                        Accessible.role: Accessible.AlertMessage
-                        Accessible.name: text
-                    }
-                    MdButton {
-                        objectName: "loginButton"
-                        width: parent.width
-                        text: "Sign in"
-                        fill: screen.blue
-                        accent: screen.blue
-                        contentColor: AppTheme.onAccent
-                        busy: controller.loginBusy
-                        enabled: !controller.loginBusy
-                        onClicked: controller.submitLogin(pinField.text)
-                    }
-                    MdButton {
-                        objectName: "loginCancel"
-                        width: parent.width
-                        text: "Cancel"
-                        accent: AppTheme.silverDim
-                        outlined: false
-                        enabled: !controller.loginBusy
-                        onClicked: screen.screenStack.pop()
-                    }
-                }
-            }
-        }
+        chat: controller
+        onCancelled: screen.screenStack.pop()
     }
 
     SnackBar {
