@@ -79,6 +79,10 @@ Rectangle {
                         bar.sendRequested()
                     }
                     Keys.onEnterPressed: bar.sendRequested()
+                    // Tab moves on, as from any other field: a chat line has no use for a tab
+                    // character, and a keyboard user would be held in the field.
+                    Keys.onTabPressed: sendButton.forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: emojiToggle.forceActiveFocus(Qt.BacktabFocusReason)
                     Text {
                         objectName: "messageHint"
                         textFormat: Text.PlainText

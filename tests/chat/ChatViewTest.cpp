@@ -256,6 +256,17 @@ class ChatViewTest : public ViewTest {
         QCOMPARE(item("conversationList")->property("currentIndex").toInt(), 0);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Everyone"));
+        // From the message field, Tab goes on to Send and Shift+Tab back to the emoji toggle; the
+        // field takes no tab character.
+        ViewHarness::click(item("messageInput"));
+        QTRY_VERIFY(item("messageInput")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item("sendButton")->hasActiveFocus());
+        QCOMPARE(item("messageInput")->property("text").toString(), QString());
+        ViewHarness::click(item("messageInput"));
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(item("emojiToggle")->hasActiveFocus());
+        QCOMPARE(item("messageInput")->property("text").toString(), QString());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(item("chatPlaceholder")->isVisible());
         ViewHarness::click(tile(QStringLiteral("tom")));
