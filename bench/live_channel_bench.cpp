@@ -12,14 +12,6 @@
 #include <cstdio>
 
 namespace {
-struct TimingHooks : DashboardHooks {
-    QElapsedTimer *clock = nullptr;
-    qint64 toneAt = 0;
-    void playAlertThenSpeak(const QString &, std::function<void()>) override {
-        toneAt = clock->nsecsElapsed();
-    }
-};
-
 struct Stats {
     double median, p99;
 };
@@ -65,9 +57,13 @@ int main(int argc, char *argv[]) {
     QElapsedTimer clock;
     clock.start();
     BoardState board;
-    TimingHooks hooks;
-    hooks.clock = &clock;
-    LiveChannel channel(QStringLiteral("http://127.0.0.1:1"), board, hooks);
+    LiveChannel channel(QStringLiteral("http://127.0.0.1:1"), board);
+    // The tone is asked for with the event's effects.
+    qint64 toneAt = 0;
+    QObject::connect(&channel, &LiveChannel::effectsDue, [&](const BoardReducer::Effects &fx) {
+        if (fx.toneType)
+            toneAt = clock.nsecsElapsed();
+    });
     qint64 changedAt = 0;
     QObject::connect(&channel, &LiveChannel::boardChanged, [&] { changedAt = clock.nsecsElapsed(); });
 
@@ -84,7 +80,7 @@ int main(int argc, char *argv[]) {
         const qint64 start = clock.nsecsElapsed();
         channel.receiveFrame(frame);
         pageToChange << changedAt - start;
-        pageToTone << hooks.toneAt - start;
+        pageToTone << toneAt - start;
         const qint64 parseStart = clock.nsecsElapsed();
         const Json parsed = Json::parse(frame.toStdString());
         pageParse << clock.nsecsElapsed() - parseStart;

@@ -5,10 +5,8 @@
 
 #include <QPointer>
 
-BoardActions::BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks, const TimeContext &time,
-                           QObject *parent)
-    : QObject(parent), m_api(std::move(baseUrl), time.timings), m_board(board), m_hooks(hooks), m_time(time) {
-}
+BoardActions::BoardActions(QString baseUrl, BoardState &board, const TimeContext &time, QObject *parent)
+    : QObject(parent), m_api(std::move(baseUrl), time.timings), m_board(board), m_time(time) {}
 
 void BoardActions::snackError(const QString &text) {
     Q_EMIT snack(text, AppTheme::danger(), int(m_time.timings.snackDuration.count()));
@@ -53,7 +51,7 @@ QCoro::Task<> BoardActions::acknowledgeRequest(PageAlertPtr page) {
 
     m_board.removeActivePagesById(pageId);
     m_board.setAcknowledged(pageId, true);
-    m_hooks.hideToastForPage(pageId);
+    Q_EMIT pageCleared(pageId);
     Q_EMIT boardChanged();
 
     const int boardGeneration = m_board.boardGeneration;
@@ -124,12 +122,7 @@ void BoardActions::realert(qint64 roomId, qint64 pageId) {
     Q_EMIT boardChanged();
     if (!active)
         return;
-    QPointer<BoardActions> self(this);
-    const QString room = active->room, type = active->type;
-    m_hooks.playAlertThenSpeak(type, [self, room, type] {
-        if (self)
-            self->m_hooks.speakPage(room, type);
-    });
+    Q_EMIT pageDueAgain(active->type, active->room);
 }
 
 void BoardActions::updateRoomStatus(const Room &room, RoomStatus status) {

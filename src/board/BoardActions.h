@@ -1,6 +1,5 @@
 #pragma once
 
-#include "board/DashboardHooks.h"
 #include "core/TimeContext.h"
 #include "domain/BoardState.h"
 #include "net/PagingApi.h"
@@ -14,8 +13,8 @@
 class BoardActions : public QObject {
     Q_OBJECT
   public:
-    BoardActions(QString baseUrl, BoardState &board, DashboardHooks &hooks,
-                 const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
+    BoardActions(QString baseUrl, BoardState &board, const TimeContext &time = TimeContext::system(),
+                 QObject *parent = nullptr);
 
     void sendPage(const Room &room, const AlertType &type);
     void acknowledge(const PageAlertPtr &page);
@@ -35,6 +34,10 @@ class BoardActions : public QObject {
     void snack(const QString &text, const QColor &color, int durationMs);
     /// A request has come back (or failed) and everything it does afterwards is done.
     void requestFinished();
+    /// A page acknowledged here: the toast showing it goes.
+    void pageCleared(qint64 pageId);
+    /// A snoozed page's time is up: it sounds and is spoken again.
+    void pageDueAgain(const QString &type, const QString &room);
 
   private:
     QCoro::Task<> sendPageRequest(Room room, AlertType type);
@@ -53,6 +56,5 @@ class BoardActions : public QObject {
 
     PagingApi m_api;
     BoardState &m_board;
-    DashboardHooks &m_hooks;
     const TimeContext &m_time;
 };

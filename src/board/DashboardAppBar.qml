@@ -100,7 +100,7 @@ Rectangle {
                 objectName: "activeBadgeText"
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: bar.dashboard.activeText
+                text: bar.dashboard.summary.activeText
                 color: AppTheme.onAccent
                 font.pixelSize: 11
                 font.bold: true

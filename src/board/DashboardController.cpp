@@ -1,62 +1,24 @@
 #include "board/DashboardController.h"
 
-#include "audio/AudioService.h"
-#include "audio/Speech.h"
 #include "chat/ChatNotifier.h"
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
-#include "domain/BoardFormat.h"
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
 #include "session/SessionStore.h"
 #include "ui/QmlTimeContext.h"
-#include "voice/SpeechRecognizer.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QVariantMap>
 
-namespace {
-/// The dashboard's own answers to the live channel: the shell, the alert player, speech and the
-/// toasts.
-struct BoardHooks : DashboardHooks {
-    explicit BoardHooks(DashboardController &d) : dashboard(d) {}
-    DashboardController &dashboard;
-
-    void raiseWindow() override { ShellPort::current().raiseWindow(); }
-    void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
-        AudioService::instance().playAlertThenSpeak(type, std::move(speak));
-    }
-    void speakPage(const QString &room, const QString &type) override {
-        spawn(Speaking::speakPage(room, type));
-    }
-    void showToast(const Room &room, const PageAlertPtr &page) override {
-        dashboard.toasts()->showToast(room, page);
-    }
-    void hideToastForPage(qint64 pageId) override { dashboard.toasts()->hideToastForPage(pageId); }
-    void showChatToast(const QString &name, const QString &text) override {
-        dashboard.toasts()->showChatToast(name, text);
-    }
-    void showChatNotification(const QString &name, const QString &text,
-                              const ChatReplyTarget &replyTo) override {
-        ChatNotifier::current().showChatNotification(name, text, replyTo);
-    }
-    void notifyDockAlert() override { ShellPort::current().notifyDockAlert(); }
-    void startTrayBlink() override { ShellPort::current().startTrayBlink(); }
-    void stopTrayBlink() override { ShellPort::current().stopTrayBlink(); }
-    [[nodiscard]] QString viewMode() const override { return ShellPort::current().viewMode(); }
-};
-} // namespace
-
 DashboardController::DashboardController(QObject *parent)
-    : QObject(parent), m_hooks(std::make_unique<BoardHooks>(*this)),
-      m_rooms(std::make_unique<RoomListModel>(m_board, m_clock)),
+    : QObject(parent), m_rooms(std::make_unique<RoomListModel>(m_board, m_clock)),
       m_alertLog(std::make_unique<AlertLogModel>(m_board, m_clock)),
-      m_toasts(std::make_unique<AlertToasts>(m_time)), m_voicePage(std::make_unique<VoicePageController>()),
-      m_update(std::make_unique<UpdateController>()) {
-    connect(m_update.get(), &UpdateController::snack, this, &DashboardController::snack);
+      m_summary(std::make_unique<BoardSummary>(m_board)), m_toasts(std::make_unique<AlertToasts>(m_time)),
+      m_effects(std::make_unique<BoardEffects>(*m_toasts)) {
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
@@ -69,19 +31,13 @@ DashboardController::DashboardController(QObject *parent)
             m_channel->watchdogTick();
         m_rooms->tick();
     });
+    connect(this, &DashboardController::boardChanged, m_summary.get(), &BoardSummary::refresh);
     // The docked window came forward for a page: the dock redraws.
     connect(&ShellPort::current(), &ShellPort::dockAlerted, this, [this] {
         if (m_open)
             Q_EMIT boardChanged();
     });
     connect(&ShellPort::current(), &ShellPort::viewModeChanged, this, &DashboardController::viewModeChanged);
-    // However the voice dialog closed, a recogniser still listening stops and the dashboard redraws.
-    connect(m_voicePage.get(), &VoicePageController::closed, this, [this] {
-        if (SpeechRecognizer::current().isListening())
-            SpeechRecognizer::current().stop();
-        if (m_open)
-            Q_EMIT speechChanged();
-    });
 }
 
 DashboardController::~DashboardController() {
@@ -113,9 +69,11 @@ void DashboardController::open() {
         return;
     m_open = true;
     m_time = m_timeSource ? *m_timeSource : QmlTimeContext::of(this);
-    m_channel = std::make_unique<LiveChannel>(m_serverUrl, m_board, *m_hooks, m_time);
+    m_channel = std::make_unique<LiveChannel>(m_serverUrl, m_board, m_time);
+    m_effects->follow(*m_channel);
     m_channel->setJitterSeed(QRandomGenerator::global()->generate64() >> 1);
-    m_actions = std::make_unique<BoardActions>(m_serverUrl, m_board, *m_hooks, m_time);
+    m_actions = std::make_unique<BoardActions>(m_serverUrl, m_board, m_time);
+    m_effects->follow(*m_actions);
     const auto redraw = [this] {
         m_rooms->refresh();
         m_alertLog->refresh();
@@ -149,37 +107,11 @@ void DashboardController::open() {
     connect(m_channel.get(), &LiveChannel::reconnectAttemptsChanged, this,
             &DashboardController::connectionChanged);
     connect(m_channel.get(), &LiveChannel::updateOfferChanged, this,
-            [this] { m_update->setOffer(m_channel->updateOffer()); });
+            [this] { Q_EMIT updateOffered(QString::fromUtf8(m_channel->updateOffer())); });
     m_tick.start();
     ShellPort::current().dashboardOpened();
     spawn(loadPrefs());
     loadMyRoom();
-    spawn(initSpeech());
-    m_update->open(m_time);
-}
-
-QCoro::Task<> DashboardController::initSpeech() {
-    SpeechRecognizer &recognizer = SpeechRecognizer::current();
-    // The recogniser's news only redraws an open dashboard; the dialog does not depend on it.
-    m_speechStatus = connect(&recognizer, &SpeechRecognizer::status, this, [this](const QString &status) {
-        if (m_open && (status == QLatin1String("done") || status == QLatin1String("notListening")))
-            Q_EMIT speechChanged();
-    });
-    m_speechError = connect(&recognizer, &SpeechRecognizer::error, this, [this] {
-        if (m_open)
-            Q_EMIT speechChanged();
-    });
-    QPointer<DashboardController> self(this);
-    bool available = false;
-    try {
-        available = co_await recognizer.initialize();
-    } catch (const std::exception &) {
-        available = false;
-    }
-    if (!self)
-        co_return;
-    m_speechAvailable = available;
-    Q_EMIT speechChanged();
 }
 
 void DashboardController::setViewMode(const QString &mode) {
@@ -188,49 +120,12 @@ void DashboardController::setViewMode(const QString &mode) {
     spawn(ShellPort::current().setViewMode(mode));
 }
 
-void DashboardController::showVoicePageDialog() {
-    if (m_speechAvailable)
-        openVoicePage();
-    else
-        spawn(retrySpeech());
-}
-
-QCoro::Task<> DashboardController::retrySpeech() {
-    // What was missing may be there now (a microphone plugged in): look again, off the GUI thread
-    // where it loads, and say why when it still is not.
-    QPointer<DashboardController> self(this);
-    SpeechRecognizer &recognizer = SpeechRecognizer::current();
-    const bool available = co_await recognizer.initialize();
-    if (!self || !m_open)
-        co_return;
-    if (available != m_speechAvailable) {
-        m_speechAvailable = available;
-        Q_EMIT speechChanged();
-    }
-    if (available) {
-        openVoicePage();
-        co_return;
-    }
-    const QString reason = recognizer.unavailableReason();
-    Q_EMIT snack(reason.isEmpty() ? QStringLiteral("Speech recognition not available on this device.")
-                                  : QStringLiteral("Speech recognition not available: %1").arg(reason),
-                 QColor(0xFF424242u), int(m_time.timings.snackDuration.count()));
-}
-
-void DashboardController::openVoicePage() {
-    m_voicePage->begin(m_board.rooms, m_board.alertTypes, m_time,
-                       [this](const Room &room, const AlertType &type) {
-                           if (m_actions)
-                               m_actions->sendPage(room, type);
-                       });
-}
-
 void DashboardController::firstFrameDrawn() {
     if (!m_open || !m_channel)
         return;
     NativeWindow::captureForegroundWindowOnce();
     NativeWindow::applyTitleBarTheme();
-    m_hooks->startTrayBlink();
+    ShellPort::current().startTrayBlink();
     m_channel->connectLink();
 }
 
@@ -241,10 +136,6 @@ void DashboardController::close() {
     m_tick.stop();
     ShellPort::current().dashboardClosed();
     m_toasts->close();
-    m_voicePage->close();
-    m_update->close();
-    disconnect(m_speechStatus);
-    disconnect(m_speechError);
     m_board.cancelAllSnoozeTimers();
     m_board.snoozeTimes.clear();
     if (m_channel)
@@ -306,32 +197,6 @@ void DashboardController::broadcast(int typeId) {
             m_actions->broadcastToAll(t);
 }
 
-QList<PageAlertPtr> DashboardController::activePageList() const {
-    QList<PageAlertPtr> pages;
-    for (const auto &[roomId, page] : m_board.activePages())
-        pages << page;
-    return pages;
-}
-
-QString DashboardController::tickerText() const {
-    return BoardFormat::tickerText(activePageList());
-}
-
-QString DashboardController::leadingRoom() const {
-    const auto &active = m_board.activePages();
-    return active.isEmpty() ? QString() : active.first().second->room;
-}
-
-QVariantList DashboardController::dockNotes() const {
-    QVariantList out;
-    for (const Room &room : m_board.rooms) {
-        const QString note = room.stickyNote.trimmed();
-        if (!note.isEmpty())
-            out << QVariantMap{{QStringLiteral("room"), room.name}, {QStringLiteral("note"), note}};
-    }
-    return out;
-}
-
 void DashboardController::sidebarExpand() {
     if (m_open)
         ShellPort::current().sidebarExpand();
@@ -342,34 +207,13 @@ void DashboardController::startDockDrag() {
         ShellPort::current().startDockDrag();
 }
 
-QString DashboardController::compactStripText() const {
-    return BoardFormat::tickerText(activePageList(), QStringLiteral(" | "));
-}
-
 QString DashboardController::connectingText() const {
     return QStringLiteral("Connecting…  (attempt %1)").arg(reconnectAttempts());
 }
 
-QString DashboardController::activeText() const {
-    return QStringLiteral("%1 ACTIVE").arg(activeCount());
-}
-
-QString DashboardController::alertsButtonText() const {
-    return QStringLiteral("%1 Alerts").arg(m_board.alertLog().size());
-}
-
-QString DashboardController::broadcastPrompt() const {
-    return QStringLiteral("Select alert type to send to all %1 rooms simultaneously.").arg(roomCount());
-}
-
-QColor DashboardController::tickerColor() const {
-    const auto &active = m_board.activePages();
-    return active.isEmpty() ? QColor() : active.first().second->color;
-}
-
 void DashboardController::acknowledgeAll() {
     // A copy: each acknowledgement may change the board while this runs.
-    for (const PageAlertPtr &page : activePageList())
+    for (const PageAlertPtr &page : m_summary->activePageList())
         m_actions->acknowledge(page);
 }
 

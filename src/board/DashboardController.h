@@ -3,14 +3,13 @@
 #include "alerts/AlertLogModel.h"
 #include "board/AlertToasts.h"
 #include "board/BoardActions.h"
-#include "board/DashboardHooks.h"
+#include "board/BoardEffects.h"
+#include "board/BoardSummary.h"
 #include "board/LiveChannel.h"
 #include "board/RoomListModel.h"
 #include "core/Version.h"
 #include "domain/BoardState.h"
 #include "net/ChatEventStream.h"
-#include "update/UpdateController.h"
-#include "voice/VoicePageController.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -20,9 +19,10 @@
 
 #include <memory>
 
-/// @brief The dashboard while it is open: board state, live link, room actions and the title bar's
-/// state. QML draws it; this owns what it shows. The window, the tray and the view mode are the
-/// shell's (ShellPort).
+/// @brief The dashboard while it is open: the board's state, its live link and the room actions.
+/// QML draws it. What an event asks beyond the board goes through the effects runner
+/// (BoardEffects); the window, the tray and the view mode are the shell's (ShellPort); the voice
+/// dialog and the client update have controllers of their own.
 class DashboardController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,31 +40,14 @@ class DashboardController : public QObject {
     Q_PROPERTY(QAbstractItemModel *rooms READ rooms CONSTANT)
     Q_PROPERTY(AlertLogModel *alertLog READ alertLog CONSTANT)
     Q_PROPERTY(AlertToasts *toasts READ toasts CONSTANT)
-    /// The ticker's entries, "{room}: {type}" joined by "  |  ", and the colour of the first page.
-    Q_PROPERTY(QString tickerText READ tickerText NOTIFY boardChanged)
+    /// The strips', the badge's and the dock's texts.
+    Q_PROPERTY(BoardSummary *summary READ summary CONSTANT)
     /// Why the server refused this PC's registration, "" when it did not.
     Q_PROPERTY(QString deviceNotice READ deviceNotice NOTIFY boardChanged)
-    Q_PROPERTY(QColor tickerColor READ tickerColor NOTIFY boardChanged)
-    /// The dock: the first waiting page's room, and each room's note ({"room", "note"}, trimmed,
-    /// rooms without one left out).
-    Q_PROPERTY(QString leadingRoom READ leadingRoom NOTIFY boardChanged)
-    Q_PROPERTY(QVariantList dockNotes READ dockNotes NOTIFY boardChanged)
-    /// The floating board's alert strip: "{room}: {type}" joined by " | ".
-    Q_PROPERTY(QString compactStripText READ compactStripText NOTIFY boardChanged)
-    /// The dashboard's assembled texts: the connecting panel's line, the title bar's badge, the
-    /// alert log's button and the broadcast dialog's prompt.
+    /// The connecting panel's line.
     Q_PROPERTY(QString connectingText READ connectingText NOTIFY connectionChanged)
-    Q_PROPERTY(QString activeText READ activeText NOTIFY boardChanged)
-    Q_PROPERTY(QString alertsButtonText READ alertsButtonText NOTIFY boardChanged)
-    Q_PROPERTY(QString broadcastPrompt READ broadcastPrompt NOTIFY boardChanged)
     /// "v" and the product version, for the title bar.
     Q_PROPERTY(QString version READ version CONSTANT)
-    /// Whether this PC can recognise speech (false until the recogniser has answered).
-    Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechChanged)
-    /// The voice page dialog's state while it is open.
-    Q_PROPERTY(VoicePageController *voicePage READ voicePage CONSTANT)
-    /// The client update: the manifest banner, the server's offer and the download.
-    Q_PROPERTY(UpdateController *update READ update CONSTANT)
     /// The longest sticky note the server accepts.
     Q_PROPERTY(int maxNoteLength READ maxNoteLength CONSTANT)
 
@@ -88,22 +71,12 @@ class DashboardController : public QObject {
     [[nodiscard]] QAbstractItemModel *rooms() const { return m_rooms.get(); }
     [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
     [[nodiscard]] AlertToasts *toasts() const { return m_toasts.get(); }
-    [[nodiscard]] QString tickerText() const;
+    [[nodiscard]] BoardSummary *summary() const { return m_summary.get(); }
     [[nodiscard]] QString deviceNotice() const { return m_board.deviceNotice; }
-    [[nodiscard]] QString compactStripText() const;
-    [[nodiscard]] QString leadingRoom() const;
-    [[nodiscard]] QVariantList dockNotes() const;
     [[nodiscard]] QString connectingText() const;
-    [[nodiscard]] QString activeText() const;
-    [[nodiscard]] QString alertsButtonText() const;
-    [[nodiscard]] QString broadcastPrompt() const;
     [[nodiscard]] static QString version() { return kVersion; }
     [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
-    [[nodiscard]] QColor tickerColor() const;
     [[nodiscard]] bool isOpen() const { return m_open; }
-    [[nodiscard]] bool speechAvailable() const { return m_speechAvailable; }
-    [[nodiscard]] VoicePageController *voicePage() const { return m_voicePage.get(); }
-    [[nodiscard]] UpdateController *update() const { return m_update.get(); }
     [[nodiscard]] BoardState &board() { return m_board; }
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
     [[nodiscard]] QObject *chatEvents() { return &m_chatEvents; }
@@ -142,12 +115,6 @@ class DashboardController : public QObject {
     /// A tap on the dock opens the full board; pressing and dragging it moves the window.
     Q_INVOKABLE void sidebarExpand();
     Q_INVOKABLE void startDockDrag();
-    /// "Voice Page": the voice page dialog; when this PC could not recognise speech, it looks again
-    /// (a microphone plugged in since) and says why when it still cannot.
-    Q_INVOKABLE void showVoicePageDialog();
-
-    /// The process's recogniser is made ready once the dashboard opens.
-    QCoro::Task<> initSpeech();
 
     QCoro::Task<> loadPrefs();
     void loadMyRoom();
@@ -162,8 +129,8 @@ class DashboardController : public QObject {
     void viewModeChanged();
     void roomNameChanged();
     void boardChanged();
-    /// Speech recognition became available or not, or the recogniser's state changed.
-    void speechChanged();
+    /// The paging server offered a client update (its UPDATE_AVAILABLE event as JSON text).
+    void updateOffered(const QString &event);
     void snack(const QString &text, const QColor &color, int durationMs);
     /// A room action's request has come back and everything it does afterwards is done.
     void actionFinished();
@@ -175,12 +142,7 @@ class DashboardController : public QObject {
     void leave();
 
   private:
-    QCoro::Task<> retrySpeech();
-    void openVoicePage();
-
     QCoro::Task<> signOut();
-    /// The active pages in board order.
-    [[nodiscard]] QList<PageAlertPtr> activePageList() const;
     Room roomById(qint64 id) const;
 
     QString m_serverUrl;
@@ -189,19 +151,16 @@ class DashboardController : public QObject {
     TimeContext m_time;
     ContextClock m_clock{&m_time};
     BoardState m_board;
-    std::unique_ptr<DashboardHooks> m_hooks;
+    std::unique_ptr<RoomListModel> m_rooms;
+    std::unique_ptr<AlertLogModel> m_alertLog;
+    std::unique_ptr<BoardSummary> m_summary;
+    std::unique_ptr<AlertToasts> m_toasts;
+    std::unique_ptr<BoardEffects> m_effects;
     std::unique_ptr<LiveChannel> m_channel;
     ChatEventStream m_chatEvents;
     std::unique_ptr<BoardActions> m_actions;
-    std::unique_ptr<RoomListModel> m_rooms;
-    std::unique_ptr<AlertLogModel> m_alertLog;
-    std::unique_ptr<AlertToasts> m_toasts;
     QTimer m_tick;
     bool m_open = false;
     QString m_deviceId;
     QString m_roomName;
-    bool m_speechAvailable = false;
-    QMetaObject::Connection m_speechStatus, m_speechError;
-    std::unique_ptr<VoicePageController> m_voicePage;
-    std::unique_ptr<UpdateController> m_update;
 };

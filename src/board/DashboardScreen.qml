@@ -27,14 +27,26 @@ FocusScope {
         onOpenChatRequested: (sender) => screen.openChat(sender)
         onLeave: screen.screenStack.replaceAll("serverAddress", { probeStored: false })
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+        onUpdateOffered: (event) => updates.receiveOffer(event)
     }
-    Component.onCompleted: dashboard.open()
+    // The client update: the maker's banner, the server's offer and the download.
+    UpdateController {
+        id: updates
+        onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+    }
+    Component.onCompleted: {
+        dashboard.open()
+        updates.open()
+    }
     // The chat screen, on a colleague's conversation when their name is given.
     function openChat(sender) {
         screen.screenStack.push("chat", { serverUrl: screen.serverUrl, events: dashboard.chatEvents,
                                           openWith: sender ?? "" })
     }
-    Component.onDestruction: dashboard.close()
+    Component.onDestruction: {
+        updates.close()
+        dashboard.close()
+    }
     Timer { // the first connect follows the first frame
         interval: 0
         running: true
@@ -56,7 +68,7 @@ FocusScope {
         onBroadcastRequested: if (dashboard.alertTypes.length > 0) broadcastDialog.open()
         onSwitchServerRequested: switchServerDialog.open()
         onAlertHistoryRequested: historyDrawer.open()
-        onVoicePageRequested: dashboard.showVoicePageDialog()
+        onVoicePageRequested: voicePageDialog.openFor(dashboard.rooms, dashboard.alertTypes)
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
         onOpenDentalRequested: screen.screenStack.push("openDental", { serverUrl: screen.serverUrl })
@@ -81,7 +93,7 @@ FocusScope {
         UpdateBanner {
             width: parent.width
             height: implicitHeight
-            controller: dashboard.update
+            controller: updates
         }
         AlertToast {
             width: parent.width
@@ -98,13 +110,13 @@ FocusScope {
         UpdateStrip {
             width: parent.width
             height: implicitHeight
-            controller: dashboard.update
+            controller: updates
         }
         AlertTicker {
             width: parent.width
             visible: dashboard.activeCount > 0
-            entries: dashboard.tickerText
-            stripColor: dashboard.tickerColor
+            entries: dashboard.summary.tickerText
+            stripColor: dashboard.summary.tickerColor
             onClicked: dashboard.acknowledgeAll()
         }
     }
@@ -141,9 +153,9 @@ FocusScope {
         activeCount: dashboard.activeCount
         connected: dashboard.connected
         viewMode: dashboard.viewMode
-        stripText: dashboard.compactStripText
-        stripColor: dashboard.tickerColor
-        updateController: dashboard.update
+        stripText: dashboard.summary.compactStripText
+        stripColor: dashboard.summary.tickerColor
+        updateController: updates
         onModeChosen: (mode) => dashboard.setViewMode(mode)
         onPageDialogRequested: (room) => compactPageDialog.openFor(room)
         onAcknowledgeRoom: (roomId) => dashboard.acknowledgeRoom(roomId)
@@ -167,7 +179,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        text: dashboard.alertsButtonText
+        text: dashboard.summary.alertsButtonText
         implicitHeight: 48
         implicitWidth: alertsRow.implicitWidth + 32
         focusPolicy: Qt.StrongFocus
@@ -212,10 +224,10 @@ FocusScope {
         visible: screen.docked
         anchors.fill: parent
         alerting: dashboard.activeCount > 0
-        alertColor: dashboard.tickerColor
-        alertRoom: dashboard.leadingRoom
+        alertColor: dashboard.summary.tickerColor
+        alertRoom: dashboard.summary.leadingRoom
         count: dashboard.activeCount
-        notes: dashboard.dockNotes
+        notes: dashboard.summary.dockNotes
         onTapped: dashboard.sidebarExpand()
         onDragStarted: dashboard.startDockDrag()
     }
@@ -260,10 +272,14 @@ FocusScope {
     BroadcastDialog {
         id: broadcastDialog
         alertTypes: dashboard.alertTypes
-        prompt: dashboard.broadcastPrompt
+        prompt: dashboard.summary.broadcastPrompt
         onChosen: (typeId) => dashboard.broadcast(typeId)
     }
-    VoicePageDialog { controller: dashboard.voicePage }
-    UpdateProgressDialog { controller: dashboard.update }
+    VoicePageDialog {
+        id: voicePageDialog
+        onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
+        onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+    }
+    UpdateProgressDialog { controller: updates }
     SnackBar { id: snackBar }
 }

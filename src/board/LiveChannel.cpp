@@ -13,18 +13,16 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-LiveChannel::LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks, const TimeContext &time,
-                         QObject *parent)
-    : QObject(parent), m_board(board), m_hooks(hooks), m_time(time), m_link(std::move(baseUrl), time) {
+LiveChannel::LiveChannel(QString baseUrl, BoardState &board, const TimeContext &time, QObject *parent)
+    : QObject(parent), m_board(board), m_time(time), m_link(std::move(baseUrl), time) {
     connect(&m_link, &LiveLink::connectedChanged, this, &LiveChannel::connectedChanged);
     connect(&m_link, &LiveLink::reconnectAttemptsChanged, this, &LiveChannel::reconnectAttemptsChanged);
     connect(&m_link, &LiveLink::frameSent, this, &LiveChannel::frameSent);
-    // The tray blinks while the link is down and stops with its first frame.
-    connect(&m_link, &LiveLink::linkUp, this, [this] { m_hooks.stopTrayBlink(); });
+    connect(&m_link, &LiveLink::linkUp, this, &LiveChannel::linkUp);
     // While the link is down the session is read again: the chat's own sign-in may have renewed it,
     // and a handshake with an ended session would never be answered.
     connect(&m_link, &LiveLink::linkDown, this, [this] {
-        m_hooks.startTrayBlink();
+        Q_EMIT linkDown();
         m_sessionLoaded = false;
         spawn(loadSession());
     });
@@ -83,36 +81,11 @@ void LiveChannel::onEvent(const QString &event, const Json &message) {
 }
 
 void LiveChannel::carryOut(const BoardReducer::Effects &fx) {
-    using BoardReducer::Attention;
     if (fx.registerDevice)
-        spawn(_sendRegister(m_link.generation()));
-    if (fx.toneType) {
-        QPointer<LiveChannel> self(this);
-        const QString room = fx.spokenRoom, type = *fx.toneType;
-        m_hooks.playAlertThenSpeak(type, [self, room, type] {
-            if (self)
-                self->m_hooks.speakPage(room, type);
-        });
-    }
-    if (fx.toastRoom)
-        m_hooks.showToast(*fx.toastRoom, fx.toastPage);
-    const bool docked = m_hooks.viewMode() == u"sidebar";
-    if (fx.attention == Attention::Page) {
-        if (docked) {
-            m_hooks.notifyDockAlert();
-            m_hooks.startTrayBlink();
-        } else {
-            m_hooks.raiseWindow();
-        }
-    } else if (fx.attention == Attention::Broadcast && docked) {
-        m_hooks.notifyDockAlert();
-    }
-    if (fx.hideToastForPage)
-        m_hooks.hideToastForPage(*fx.hideToastForPage);
+        spawn(sendRegister(m_link.generation()));
+    Q_EMIT effectsDue(fx);
     if (fx.chatEvent)
         Q_EMIT chatEvent(*fx.chatEvent);
-    if (fx.chatToast)
-        showChatToast(*fx.chatToast);
     if (fx.chatToDecide)
         spawn(chatToastForMe(*fx.chatToDecide)); // runs after this event's redraw
     if (fx.updateOffer) {
@@ -121,16 +94,10 @@ void LiveChannel::carryOut(const BoardReducer::Effects &fx) {
     }
 }
 
-void LiveChannel::showChatToast(const BoardReducer::ChatToast &toast) {
-    m_hooks.showChatToast(toast.name, toast.text);
-    m_hooks.showChatNotification(toast.name, toast.text, toast.replyTo);
-    m_hooks.startTrayBlink();
-}
-
 void LiveChannel::registerAgain() {
     spawn(loadSession());
     if (m_link.connected())
-        spawn(_sendRegister(m_link.generation()));
+        spawn(sendRegister(m_link.generation()));
 }
 
 void LiveChannel::sendChatMessage(const QString &content, const ChatReplyTarget &to) {
@@ -147,7 +114,7 @@ void LiveChannel::sendChatMessage(const QString &content, const ChatReplyTarget 
     m_link.send(message);
 }
 
-QCoro::Task<> LiveChannel::_sendRegister(int generation) {
+QCoro::Task<> LiveChannel::sendRegister(int generation) {
     QPointer<LiveChannel> self(this);
     ++m_registering;
     // Counted down however this ends, the channel gone included.
@@ -183,7 +150,7 @@ QCoro::Task<> LiveChannel::chatToastForMe(Json message) {
         const Preferences &prefs = Preferences::instance();
         if (const auto toast = BoardReducer::chatToastFor(message, prefs.getString(PrefKeys::username),
                                                           prefs.getInt(PrefKeys::userId, -1)))
-            showChatToast(*toast);
+            Q_EMIT chatToastDue(*toast);
     } catch (const std::exception &e) {
         qDebug().noquote() << "Mendora: CHAT toast error:" << e.what();
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "board/DashboardHooks.h"
 #include "core/TimeContext.h"
 #include "domain/BoardReducer.h"
 #include "domain/BoardState.h"
@@ -12,16 +11,17 @@
 #include <optional>
 
 /// @brief The dashboard's live board: the server's link (LiveLink) feeding its events through the
-/// board's reducer (BoardReducer), and the effects carried out through the dashboard's hooks — tones
-/// and speech, toasts, the tray and the window — plus this device's REGISTER.
+/// board's reducer (BoardReducer), this device's REGISTER, and what each event asks for beyond the
+/// board — tones and speech, toasts, the tray and the window — handed on for the effects runner
+/// (BoardEffects) to carry out.
 class LiveChannel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     Q_PROPERTY(int reconnectAttempts READ reconnectAttempts NOTIFY reconnectAttemptsChanged)
 
   public:
-    LiveChannel(QString baseUrl, BoardState &board, DashboardHooks &hooks,
-                const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
+    LiveChannel(QString baseUrl, BoardState &board, const TimeContext &time = TimeContext::system(),
+                QObject *parent = nullptr);
     ~LiveChannel() override;
 
     /// This installation's device id, once the dashboard has loaded it.
@@ -74,17 +74,23 @@ class LiveChannel : public QObject {
     void chatToastDecided();
     /// The server no longer takes this PC's session: someone must sign in again.
     void sessionEnded();
+    /// An event asks for sound, toasts or attention (the link's own parts of its effects — the
+    /// REGISTER, the chat screen's events, the update offer — are carried out here).
+    void effectsDue(const BoardReducer::Effects &effects);
+    /// A CHAT event turned out to be for this user: its toast.
+    void chatToastDue(const BoardReducer::ChatToast &toast);
+    /// The link came up (its first frame) or went down.
+    void linkUp();
+    void linkDown();
 
   private:
     void onEvent(const QString &event, const Json &message);
     void carryOut(const BoardReducer::Effects &fx);
-    QCoro::Task<> _sendRegister(int generation);
+    QCoro::Task<> sendRegister(int generation);
     QCoro::Task<> chatToastForMe(Json message);
-    void showChatToast(const BoardReducer::ChatToast &toast);
     QCoro::Task<> loadSession();
 
     BoardState &m_board;
-    DashboardHooks &m_hooks;
     const TimeContext &m_time;
     LiveLink m_link;
     int m_registering = 0;

@@ -3,6 +3,7 @@
 #include "core/Spawn.h"
 #include "core/Vendor.h"
 #include "net/HttpClient.h"
+#include "ui/QmlTimeContext.h"
 #include "update/CodeSignature.h"
 #include "update/InstallerLauncher.h"
 #include "update/LauncherScript.h"
@@ -111,6 +112,10 @@ void UpdateController::open(const TimeContext &time) {
     m_open = true;
     ++m_generation;
     spawn(checkForUpdate());
+}
+
+void UpdateController::open() {
+    open(QmlTimeContext::of(this));
 }
 
 void UpdateController::close() {

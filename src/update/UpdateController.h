@@ -16,7 +16,6 @@
 class UpdateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("the dashboard owns its update state")
     /// The manifest banner: "Mendora v{version} is available", the notes and the download address.
     Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY bannerChanged)
@@ -48,8 +47,10 @@ class UpdateController : public QObject {
 
     /// The dashboard opened: the manifest is checked once, a few seconds later.
     void open(const TimeContext &time);
+    /// As open(time), on the clock and timings of the QML engine that made this.
+    Q_INVOKABLE void open();
     /// The dashboard closed: the banner and the offer go; a check still waiting ends unseen.
-    void close();
+    Q_INVOKABLE void close();
 
     [[nodiscard]] bool bannerVisible() const { return m_bannerVisible; }
     [[nodiscard]] QString bannerTitle() const;
@@ -71,6 +72,8 @@ class UpdateController : public QObject {
     /// An UPDATE_AVAILABLE event (JSON text) replaces the offer held; one whose version is not newer
     /// than this build is ignored.
     void setOffer(const QByteArray &event);
+    /// As setOffer, for QML.
+    Q_INVOKABLE void receiveOffer(const QString &event) { setOffer(event.toUtf8()); }
     /// The strip's "Later".
     Q_INVOKABLE void clearOffer();
     /// The strip's "Update App".

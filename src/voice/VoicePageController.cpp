@@ -1,6 +1,7 @@
 #include "voice/VoicePageController.h"
 
 #include "core/Spawn.h"
+#include "ui/QmlTimeContext.h"
 #include "voice/VoiceMatch.h"
 
 #include <QPointer>
@@ -9,6 +10,78 @@ VoicePageController::VoicePageController(QObject *parent) : QObject(parent) {}
 
 VoicePageController::~VoicePageController() {
     close();
+}
+
+void VoicePageController::prepare() {
+    spawn(initSpeech());
+}
+
+QCoro::Task<> VoicePageController::initSpeech() {
+    QPointer<VoicePageController> self(this);
+    bool available = false;
+    try {
+        available = co_await SpeechRecognizer::current().initialize();
+    } catch (const std::exception &) {
+        available = false;
+    }
+    if (!self)
+        co_return;
+    m_speechAvailable = available;
+    Q_EMIT speechChanged();
+}
+
+void VoicePageController::openFor(QAbstractItemModel *roomModel, const QVariantList &typeList) {
+    QList<Room> rooms;
+    if (roomModel) {
+        const QHash<int, QByteArray> roles = roomModel->roleNames();
+        const int idRole = roles.key("roomId", -1), nameRole = roles.key("name", -1);
+        for (int row = 0; row < roomModel->rowCount(); ++row) {
+            const QModelIndex index = roomModel->index(row, 0);
+            Room room;
+            room.id = index.data(idRole).toLongLong();
+            room.name = index.data(nameRole).toString();
+            rooms << room;
+        }
+    }
+    QList<AlertType> types;
+    for (const QVariant &entry : typeList) {
+        const QVariantMap map = entry.toMap();
+        types << AlertType{map.value(QStringLiteral("id")).toLongLong(),
+                           map.value(QStringLiteral("label")).toString(),
+                           map.value(QStringLiteral("color")).value<QColor>()};
+    }
+    if (m_speechAvailable)
+        beginFor(rooms, types);
+    else
+        spawn(retrySpeech(rooms, types));
+}
+
+QCoro::Task<> VoicePageController::retrySpeech(QList<Room> rooms, QList<AlertType> types) {
+    // What was missing may be there now (a microphone plugged in): look again, off the GUI thread
+    // where it loads, and say why when it still is not.
+    QPointer<VoicePageController> self(this);
+    SpeechRecognizer &recognizer = SpeechRecognizer::current();
+    const bool available = co_await recognizer.initialize();
+    if (!self)
+        co_return;
+    if (available != m_speechAvailable) {
+        m_speechAvailable = available;
+        Q_EMIT speechChanged();
+    }
+    if (available) {
+        beginFor(rooms, types);
+        co_return;
+    }
+    const QString reason = recognizer.unavailableReason();
+    Q_EMIT snack(reason.isEmpty() ? QStringLiteral("Speech recognition not available on this device.")
+                                  : QStringLiteral("Speech recognition not available: %1").arg(reason),
+                 QColor(0xFF424242u), int(QmlTimeContext::of(this).timings.snackDuration.count()));
+}
+
+void VoicePageController::beginFor(const QList<Room> &rooms, const QList<AlertType> &types) {
+    begin(rooms, types, QmlTimeContext::of(this), [this](const Room &room, const AlertType &type) {
+        Q_EMIT pageRequested(int(room.id), int(type.id));
+    });
 }
 
 void VoicePageController::begin(const QList<Room> &rooms, const QList<AlertType> &types,

@@ -6,23 +6,26 @@
 #include "voice/SpeechRecognizer.h"
 #include "voice/VoiceMatch.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
 
-/// @brief The voice page dialog while it is open: listening, what was heard, the room and alert type
-/// it names, and the page it sends on "Send Page". Given the board's rooms and types when it opens;
-/// nothing is sent without that tap.
+/// @brief The voice page dialog: whether this PC can recognise speech, and while the dialog is open,
+/// listening, what was heard, the room and alert type it names, and the page it asks for on "Send
+/// Page". Given the board's rooms and types when it opens; nothing is sent without that tap.
 class VoicePageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("the dashboard opens the voice page dialog")
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
+    /// Whether this PC can recognise speech (false until the recogniser has answered).
+    Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechChanged)
     Q_PROPERTY(bool listening READ listening NOTIFY changed)
     Q_PROPERTY(QString transcript READ transcript NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -44,12 +47,21 @@ class VoicePageController : public QObject {
 
     using SendPage = std::function<void(const Room &, const AlertType &)>;
 
+    /// Makes the process's recogniser ready (once the dashboard opens), off the GUI thread.
+    Q_INVOKABLE void prepare();
+    /// "Voice Page" for the board's rooms (a model with "roomId" and "name" roles) and alert types
+    /// ({"id", "label", "color"}): the dialog opens; when this PC could not recognise speech, it
+    /// looks again (a microphone plugged in since) and says why when it still cannot. "Send Page"
+    /// then asks for the page through pageRequested.
+    Q_INVOKABLE void openFor(QAbstractItemModel *rooms, const QVariantList &types);
+
     /// Opens the dialog for this board: its state starts afresh and the recogniser is prepared for
     /// these rooms and types. `onSend` runs after the dialog has closed for "Send Page".
     void begin(const QList<Room> &rooms, const QList<AlertType> &types, const TimeContext &time,
                SendPage onSend);
 
     [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] bool speechAvailable() const { return m_speechAvailable; }
     [[nodiscard]] bool listening() const { return m_listening; }
     [[nodiscard]] QString transcript() const { return m_transcript; }
     [[nodiscard]] QString statusText() const { return m_status; }
@@ -69,10 +81,19 @@ class VoicePageController : public QObject {
   Q_SIGNALS:
     void openChanged();
     void changed();
-    /// The dialog has closed (the dashboard redraws).
+    /// The dialog has closed.
     void closed();
+    /// Speech recognition became available or not.
+    void speechChanged();
+    /// "Send Page" for a room and alert type of the board the dialog was opened for.
+    void pageRequested(int roomId, int typeId);
+    /// A short message at the bottom of the dashboard: why speech cannot be recognised here.
+    void snack(const QString &text, const QColor &color, int durationMs);
 
   private:
+    QCoro::Task<> initSpeech();
+    QCoro::Task<> retrySpeech(QList<Room> rooms, QList<AlertType> types);
+    void beginFor(const QList<Room> &rooms, const QList<AlertType> &types);
     QCoro::Task<> _startListening();
     void _stopListening();
     void _parseTranscript(const QString &words);
@@ -80,6 +101,7 @@ class VoicePageController : public QObject {
     void onStatus(const QString &status);
 
     bool m_open = false;
+    bool m_speechAvailable = false;
     QPointer<SpeechRecognizer> m_recognizer; // the process's recogniser when the dialog opened
     int m_session = 0;                       // counts openings, so a listen answered after a close is dropped
     TimeContext m_time;

@@ -8,7 +8,16 @@ import Mendora.Voice
 Popup {
     id: dialog
     objectName: "voicePageDialog"
-    property VoicePageController controller
+    // The dialog's own controller; the dashboard opens it with openFor and sends what it asks for.
+    readonly property VoicePageController controller: VoicePageController {
+        onPageRequested: (roomId, typeId) => dialog.pageRequested(roomId, typeId)
+        onSnack: (text, color, ms) => dialog.snack(text, color, ms)
+    }
+    signal pageRequested(int roomId, int typeId)
+    signal snack(string text, color color, int durationMs)
+    // "Voice Page" for these rooms (the board's room model) and alert types.
+    function openFor(rooms, alertTypes) { controller.openFor(rooms, alertTypes) }
+    Component.onCompleted: controller.prepare()
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -24,7 +33,7 @@ Popup {
     readonly property color matchColor: controller && controller.matched ? controller.matchColor : AppTheme.silver
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    // The dialog follows its controller: the dashboard opens it, any close here tells the controller.
+    // The dialog follows its controller, and any close here tells the controller.
     Connections {
         target: dialog.controller
         function onOpenChanged() {

@@ -114,11 +114,11 @@ class AlertToastsTest : public QObject {
         d.toasts()->showToast(d.board().rooms[0], p);
         d.acknowledgeRoom(2);
         QVERIFY(d.toasts()->alertVisible());
-        QCOMPARE(d.tickerText(), QStringLiteral("Op 1: Doctor"));
+        QCOMPARE(d.summary()->tickerText(), QStringLiteral("Op 1: Doctor"));
         d.acknowledgeAll();
         QVERIFY(!d.toasts()->alertVisible());
         QVERIFY(d.board().activePages().isEmpty());
-        QCOMPARE(d.tickerText(), QString());
+        QCOMPARE(d.summary()->tickerText(), QString());
     }
 };
 

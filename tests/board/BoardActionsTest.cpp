@@ -1,6 +1,7 @@
 #include "board/BoardActions.h"
 
 #include "FakeHttpServer.h"
+#include "RecordedEffects.h"
 #include "TestEnv.h"
 #include "board/LiveChannel.h"
 #include "core/Timings.h"
@@ -18,19 +19,6 @@ const char *kInitWithout77 =
     "{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"},{\"id\":3,\"name\":\"Op 3\"}],"
     "\"button_types\":[],\"active_pages\":[]}";
 
-struct Hooks : DashboardHooks {
-    QList<qint64> hiddenToasts;
-    QStringList tones, spoken;
-    void hideToastForPage(qint64 pageId) override { hiddenToasts << pageId; }
-    void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
-        tones << type;
-        speak();
-    }
-    void speakPage(const QString &room, const QString &type) override {
-        spoken << type + QStringLiteral(", ") + room;
-    }
-};
-
 struct Snack {
     QString text;
     QColor color;
@@ -42,7 +30,7 @@ class BoardActionsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeHttpServer> server;
     std::unique_ptr<BoardState> board;
-    Hooks hooks;
+    std::unique_ptr<RecordedEffects> fx;
     std::unique_ptr<BoardActions> actions;
     QList<Snack> snacks;
     PageAlertPtr page;
@@ -65,13 +53,17 @@ class BoardActionsTest : public QObject {
         time.timings.snoozeLength = 150ms;
         server = std::make_unique<FakeHttpServer>();
         board = std::make_unique<BoardState>();
-        hooks = Hooks();
+        actions.reset();
+        fx.reset();
+        fx = std::make_unique<RecordedEffects>();
         board->rooms = Room::listFromJson(Json::parse(R"([{"id":1,"name":"Op 1"},{"id":3,"name":"Op 3"}])"));
         page =
             std::make_shared<PageAlert>(PageAlert{77, "Op 3", "Doctor Needed", Qt::red, QDateTime(), false});
         board->setActivePage(3, page);
         board->logAlert(page);
-        actions = std::make_unique<BoardActions>(server->baseUrl(), *board, hooks, time);
+        fx->alertToasts.showToast(room(3), page); // so that hiding it shows
+        actions = std::make_unique<BoardActions>(server->baseUrl(), *board, time);
+        fx->runner.follow(*actions);
         snacks.clear();
         connect(actions.get(), &BoardActions::snack, this,
                 [this](const QString &text, const QColor &color, int ms) {
@@ -138,7 +130,7 @@ class BoardActionsTest : public QObject {
         // At once: off the board, acknowledged in the log, the toast for it hidden.
         QVERIFY(!board->activePage(3));
         QVERIFY(board->alertLog().front()->acknowledged);
-        QCOMPARE(hooks.hiddenToasts, QList<qint64>{77});
+        QCOMPARE(fx->hiddenToasts, QList<qint64>{77});
         QCOMPARE(redraws.count(), 1);
         QTRY_COMPARE(server->requestsTo("POST /pages/77/acknowledge").size(), 1);
         QVERIFY(server->requestsTo("POST /pages/77/acknowledge").front().body.isEmpty());
@@ -178,7 +170,8 @@ class BoardActionsTest : public QObject {
         QFETCH(qint64, activeInRoom3);
         QFETCH(bool, logAcknowledged);
         QFETCH(bool, snack);
-        LiveChannel channel(server->baseUrl(), *board, hooks);
+        LiveChannel channel(server->baseUrl(), *board);
+        fx->runner.follow(channel);
         server->route("POST /pages/77/acknowledge", 0, {}); // no answer: undone after the deadline
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->acknowledge(page);
@@ -192,10 +185,11 @@ class BoardActionsTest : public QObject {
     }
 
     void snoozeOfAPageClearedElsewhereDoesNothing() {
-        LiveChannel channel(server->baseUrl(), *board, hooks);
+        LiveChannel channel(server->baseUrl(), *board);
+        fx->runner.follow(channel);
         channel.receiveFrame(QStringLiteral(R"({"event":"ACK","page_id":77})"));
-        QCOMPARE(hooks.hiddenToasts, QList<qint64>{77}); // the toast showing it went
-        actions->snoozeAlert(room(3), page);             // a stale Snooze press
+        QCOMPARE(fx->hiddenToasts, QList<qint64>{77}); // the toast showing it went
+        actions->snoozeAlert(room(3), page);           // a stale Snooze press
         QVERIFY(!board->activePage(3));
         QVERIFY(board->snoozeTimes.isEmpty());
         QVERIFY(!board->hasSnoozeTimer(77));
@@ -278,8 +272,8 @@ class BoardActionsTest : public QObject {
         QTRY_COMPARE(server->requestsTo("POST /rooms/3/snooze").size(), 1);
         QCOMPARE(server->requestsTo("POST /rooms/3/snooze").front().body, QByteArray(R"({"minutes":5})"));
         // The snooze runs out: countdown gone, the page sounds and is spoken again.
-        QTRY_COMPARE(hooks.tones, QStringList{"Doctor Needed"});
-        QCOMPARE(hooks.spoken, QStringList{"Doctor Needed, Op 3"});
+        QTRY_COMPARE(fx->tones, QStringList{"Doctor Needed"});
+        QCOMPARE(fx->spoken, QStringList{"Doctor Needed, Op 3"});
         QVERIFY(!board->snoozeTimes.contains(3));
         QVERIFY(!board->hasSnoozeTimer(77));
         QCOMPARE(board->activePage(3), page);
@@ -293,11 +287,12 @@ class BoardActionsTest : public QObject {
         board->setActivePage(1, other);
         actions->snoozeAlert(room(3), page);
         actions->snoozeAlert(room(1), other);
-        LiveChannel channel(server->baseUrl(), *board, hooks);
+        LiveChannel channel(server->baseUrl(), *board);
+        fx->runner.follow(channel);
         channel.receiveFrame(QStringLiteral(R"({"event":"ACK","page_id":77})"));
         QVERIFY(!board->hasSnoozeTimer(77));
-        QTRY_COMPARE(hooks.tones, QStringList{"Emergency"});
-        QCOMPARE(hooks.spoken, QStringList{"Emergency, Op 1"});
+        QTRY_COMPARE(fx->tones, QStringList{"Emergency"});
+        QCOMPARE(fx->spoken, QStringList{"Emergency, Op 1"});
     }
 
     void snoozingTwiceRestartsTheTimer() {

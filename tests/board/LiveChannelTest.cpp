@@ -3,6 +3,7 @@
 
 #include "FakeHttpServer.h"
 #include "FakeWsServer.h"
+#include "RecordedEffects.h"
 #include "TestEnv.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
@@ -18,44 +19,6 @@ namespace {
 struct ManualClock : Clock {
     QDateTime at = QDateTime(QDate(2025, 3, 3), QTime(14, 0));
     [[nodiscard]] QDateTime now() const override { return at; }
-};
-
-/// A conversation as the tests write it: "device:<id>", "user:<id>" or "everyone".
-QString conversation(const ChatReplyTarget &to) {
-    if (!to.deviceId.isEmpty())
-        return QStringLiteral("device:") + to.deviceId;
-    return to.userId > 0 ? QStringLiteral("user:%1").arg(to.userId) : QStringLiteral("everyone");
-}
-
-/// Records every call the live channel makes into the dashboard.
-struct Hooks : DashboardHooks {
-    QString mode = QStringLiteral("grid");
-    QStringList toasts, chatToasts, windowsToasts, tones, spoken;
-    int dock = 0, blinkStarts = 0, blinkStops = 0, raised = 0;
-    void showToast(const Room &room, const PageAlertPtr &page) override {
-        toasts << room.name + u':' + page->type;
-    }
-    void showChatToast(const QString &name, const QString &text) override {
-        chatToasts << name + u':' + text;
-    }
-    void showChatNotification(const QString &name, const QString &text,
-                              const ChatReplyTarget &replyTo) override {
-        windowsToasts << name + u':' + text + u':' + conversation(replyTo);
-    }
-    QList<qint64> hiddenToasts;
-    void hideToastForPage(qint64 pageId) override { hiddenToasts << pageId; }
-    void notifyDockAlert() override { ++dock; }
-    void startTrayBlink() override { ++blinkStarts; }
-    void stopTrayBlink() override { ++blinkStops; }
-    void raiseWindow() override { ++raised; }
-    [[nodiscard]] QString viewMode() const override { return mode; }
-    void playAlertThenSpeak(const QString &type, std::function<void()> speak) override {
-        tones << type;
-        speak(); // as if the queue ran dry at once
-    }
-    void speakPage(const QString &room, const QString &type) override {
-        spoken << type + QStringLiteral(", ") + room;
-    }
 };
 
 const char *kInit =
@@ -80,7 +43,7 @@ class LiveChannelTest : public QObject {
     Q_OBJECT
     std::unique_ptr<BoardState> boardHolder = std::make_unique<BoardState>();
     BoardState *board = boardHolder.get();
-    Hooks hooks;
+    std::unique_ptr<RecordedEffects> fx = std::make_unique<RecordedEffects>();
     ManualClock clock;
     TimeContext time{&clock, {}};
     std::unique_ptr<LiveChannel> channel;
@@ -89,8 +52,10 @@ class LiveChannelTest : public QObject {
         channel.reset();
         boardHolder = std::make_unique<BoardState>();
         board = boardHolder.get();
-        hooks = Hooks();
-        channel = std::make_unique<LiveChannel>(base, *board, hooks, time);
+        fx.reset();
+        fx = std::make_unique<RecordedEffects>();
+        channel = std::make_unique<LiveChannel>(base, *board, time);
+        fx->runner.follow(*channel);
     }
     void apply(const QString &frame) { channel->receiveFrame(frame); }
     void init_() { apply(QString::fromLatin1(kInit)); }
@@ -122,14 +87,14 @@ class LiveChannelTest : public QObject {
         server.client(1)->sendTextMessage(QStringLiteral(R"({"event":"PING"})"));
         QTRY_VERIFY(channel->connected());
         QCOMPARE(board->alertLog().size(), before);
-        QVERIFY(hooks.tones.isEmpty());
-        QCOMPARE(hooks.blinkStops, 1); // live with its first frame: the tray stops blinking
+        QVERIFY(fx->tones.isEmpty());
+        QCOMPARE(fx->shell.blinkStops, 1); // live with its first frame: the tray stops blinking
 
         // The link drops: the tray blinks again while a reconnect is planned.
-        const int starts = hooks.blinkStarts;
+        const int starts = fx->shell.blinkStarts;
         server.dropAll();
         QTRY_VERIFY(!channel->connected());
-        QCOMPARE(hooks.blinkStarts, starts + 1);
+        QCOMPARE(fx->shell.blinkStarts, starts + 1);
     }
 
     void eachAttemptCarriesTheSessionOfItsTime() {
@@ -200,7 +165,7 @@ class LiveChannelTest : public QObject {
         QCOMPARE(board->activePages().size(), 1); // the page for an unknown room is dropped
         QCOMPARE(board->activePage(2)->pageId, 5);
         QVERIFY(board->alertLog().isEmpty()); // no log entry, no sound
-        QVERIFY(hooks.tones.isEmpty());
+        QVERIFY(fx->tones.isEmpty());
         QVERIFY(board->snoozeTimes.isEmpty());
         QTRY_COMPARE(sent.count(), 1);
         const Json reg = Json::parse(sent.at(0).at(0).toByteArray().toStdString());
@@ -244,10 +209,10 @@ class LiveChannelTest : public QObject {
         apply(page(41, room));
         QCOMPARE(board->activePage(1) != nullptr, onBoard);
         QCOMPARE(board->alertLog().size(), logged ? 1 : 0);
-        QCOMPARE(hooks.tones, logged ? QStringList{"Doctor Needed"} : QStringList());
-        QCOMPARE(hooks.spoken, logged ? QStringList{"Doctor Needed, " + room} : QStringList());
-        QCOMPARE(hooks.toasts, onBoard ? QStringList{"Op 1:Doctor Needed"} : QStringList());
-        QCOMPARE(hooks.raised, logged ? 1 : 0);
+        QCOMPARE(fx->tones, logged ? QStringList{"Doctor Needed"} : QStringList());
+        QCOMPARE(fx->spoken, logged ? QStringList{"Doctor Needed, " + room} : QStringList());
+        QCOMPARE(fx->toasts, onBoard ? QStringList{"Op 1:Doctor Needed"} : QStringList());
+        QCOMPARE(fx->shell.raised, logged ? 1 : 0);
         if (logged) {
             const PageAlertPtr p = board->alertLog().front();
             QCOMPARE(p->pageId, 41);
@@ -258,12 +223,12 @@ class LiveChannelTest : public QObject {
     }
 
     void pagesWhileDocked() {
-        hooks.mode = QStringLiteral("sidebar");
+        fx->shell.mode = QStringLiteral("sidebar");
         init_();
         apply(page(42, QStringLiteral("Op 1")));
-        QCOMPARE(hooks.dock, 1);
-        QCOMPARE(hooks.blinkStarts, 1);
-        QCOMPARE(hooks.raised, 0);
+        QCOMPARE(fx->shell.dockAlerts, 1);
+        QCOMPARE(fx->shell.blinkStarts, 1);
+        QCOMPARE(fx->shell.raised, 0);
     }
 
     void aSecondPageReplacesTheActiveOneAndAckClearsIt() {
@@ -276,7 +241,7 @@ class LiveChannelTest : public QObject {
         apply(QStringLiteral(R"({"event":"ACK","page_id":"51"})"));
         QVERIFY(!board->activePage(1));
         QVERIFY(!board->hasSnoozeTimer(51));
-        QCOMPARE(hooks.hiddenToasts, QList<qint64>{51}); // acknowledged on another PC: its toast goes here
+        QCOMPARE(fx->hiddenToasts, QList<qint64>{51}); // acknowledged on another PC: its toast goes here
         QVERIFY(board->isClearedByServer(51));
         QVERIFY(board->alertLog().front()->acknowledged);
         QVERIFY(!board->alertLog().back()->acknowledged);
@@ -352,10 +317,10 @@ class LiveChannelTest : public QObject {
         QCOMPARE(board->activePage(1)->pageId, 60);
         QCOMPARE(board->activePage(2)->pageId, 61);
         QCOMPARE(board->alertLog().size(), 3);
-        QCOMPARE(hooks.tones, QStringList{"Emergency"});
-        QCOMPARE(hooks.spoken, QStringList{"Emergency, all rooms"});
-        QVERIFY(hooks.toasts.isEmpty());
-        QCOMPARE(hooks.raised, 0);
+        QCOMPARE(fx->tones, QStringList{"Emergency"});
+        QCOMPARE(fx->spoken, QStringList{"Emergency, all rooms"});
+        QVERIFY(fx->toasts.isEmpty());
+        QCOMPARE(fx->shell.raised, 0);
     }
 
     void roomStatus() {
@@ -449,9 +414,9 @@ class LiveChannelTest : public QObject {
         QCOMPARE(stream.count(), 1); // the chat screen hears of every message
         QSignalSpy decided(channel.get(), &LiveChannel::chatToastDecided);
         QVERIFY(decided.wait(2000)); // the toast half runs after the redraw
-        QCOMPARE(hooks.chatToasts, toast.isEmpty() ? QStringList() : QStringList{toast});
-        QCOMPARE(hooks.windowsToasts, toast.isEmpty() ? QStringList() : QStringList{toast + u':' + replyTo});
-        QCOMPARE(hooks.blinkStarts, toast.isEmpty() ? 0 : 1);
+        QCOMPARE(fx->chatToasts, toast.isEmpty() ? QStringList() : QStringList{toast});
+        QCOMPARE(fx->windowsToasts, toast.isEmpty() ? QStringList() : QStringList{toast + u':' + replyTo});
+        QCOMPARE(fx->shell.blinkStarts, toast.isEmpty() ? 0 : 1);
     }
 
     void directMessages() {
@@ -459,17 +424,17 @@ class LiveChannelTest : public QObject {
         QSignalSpy stream(channel.get(), &LiveChannel::chatEvent);
         apply(QStringLiteral(
             R"({"event":"CHAT_MESSAGE","from_device_id":"me-1","from_name":"Me","content":"x"})"));
-        QVERIFY(hooks.chatToasts.isEmpty()); // our own
+        QVERIFY(fx->chatToasts.isEmpty()); // our own
         apply(QStringLiteral(
             R"({"event":"CHAT_MESSAGE","from_device_id":"front","from_name":null,"content":"Lunch?"})"));
-        QCOMPARE(hooks.chatToasts, QStringList{"Staff:Lunch?"});
-        QCOMPARE(hooks.windowsToasts, QStringList{"Staff:Lunch?:device:front"});
+        QCOMPARE(fx->chatToasts, QStringList{"Staff:Lunch?"});
+        QCOMPARE(fx->windowsToasts, QStringList{"Staff:Lunch?:device:front"});
         // No device named: the reply goes to the sending user; no sender at all: no toast, since a
         // reply could only go to everyone.
         apply(
             QStringLiteral(R"({"event":"CHAT_MESSAGE","from_user_id":5,"from_name":"Tom","content":"ok"})"));
         apply(QStringLiteral(R"({"event":"CHAT_MESSAGE","from_name":"Who","content":"?"})"));
-        QCOMPARE(hooks.windowsToasts, (QStringList{"Staff:Lunch?:device:front", "Tom:ok:user:5"}));
+        QCOMPARE(fx->windowsToasts, (QStringList{"Staff:Lunch?:device:front", "Tom:ok:user:5"}));
         QCOMPARE(stream.count(), 4);
     }
 

@@ -111,8 +111,7 @@ int main(int argc, char *argv[]) {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // quiet
 
     BoardState board;
-    DashboardHooks hooks;
-    LiveChannel channel(QStringLiteral("http://127.0.0.1:1"), board, hooks);
+    LiveChannel channel(QStringLiteral("http://127.0.0.1:1"), board);
     channel.setDeviceId(QStringLiteral("d"));
     for (qint64 i = 0; i < iterations; ++i) {
         const char *seed = kSeeds[rng.bounded(int(std::size(kSeeds)))];

@@ -1,7 +1,10 @@
 // The client against the reference paging server, in this process on loopback.
+#include "FakeShell.h"
 #include "InProcessServer.h"
 #include "TestEnv.h"
+#include "audio/PageAnnouncer.h"
 #include "board/BoardActions.h"
+#include "board/BoardEffects.h"
 #include "board/LiveChannel.h"
 #include "core/Preferences.h"
 #include "core/SecretStore.h"
@@ -13,14 +16,13 @@
 using namespace std::chrono_literals;
 
 namespace {
-/// Records what the live channel asks of the dashboard.
-struct RecordingHooks : DashboardHooks {
-    QStringList tones;
-    int raised = 0;
-    int blinkStops = 0;
-    void playAlertThenSpeak(const QString &type, std::function<void()>) override { tones << type; }
-    void raiseWindow() override { ++raised; }
-    void stopTrayBlink() override { ++blinkStops; }
+/// Every dashboard's tones, by the effects runner that asked for them.
+struct ToneRecorder : PageAnnouncer {
+    QHash<const QObject *, QStringList> tones;
+    ToneRecorder() { install(this); }
+    void announce(const QString &type, const QString &, QPointer<const QObject> owner) override {
+        tones[owner.data()] << type;
+    }
 };
 
 /// One dashboard's worth of live state.
@@ -34,9 +36,11 @@ const TimeContext kTime = quickSnooze();
 
 struct Client {
     BoardState board;
-    RecordingHooks hooks;
+    AlertToasts toasts{kTime};
+    BoardEffects effects{toasts};
     LiveChannel channel;
-    Client(const QString &base, const QString &deviceId) : channel(base, board, hooks, kTime) {
+    Client(const QString &base, const QString &deviceId) : channel(base, board, kTime) {
+        effects.follow(channel);
         channel.setDeviceId(deviceId);
         channel.connectLink();
     }
@@ -48,6 +52,9 @@ class ReferenceServerTest : public QObject {
     Q_OBJECT
     std::unique_ptr<InProcessServer> server;
     QString base;
+    FakeShell shell;
+    ToneRecorder sounds;
+    QStringList &tones(const Client &client) { return sounds.tones[&client.effects]; }
 
     QCoro::Task<HttpResponse> post(QString path, QByteArray body,
                                    QList<QPair<QByteArray, QByteArray>> headers = {}) {
@@ -118,6 +125,7 @@ class ReferenceServerTest : public QObject {
 
     void initFillsTheBoardAndIsAnsweredByRegister() {
         // Signed in as drpatel by the first test: REGISTER carries that user and the token.
+        shell.blinkStops = 0;
         Client client(base, QStringLiteral("device-a"));
         QSignalSpy sent(&client.channel, &LiveChannel::frameSent);
         QTRY_VERIFY(client.channel.connected());
@@ -129,7 +137,7 @@ class ReferenceServerTest : public QObject {
         QCOMPARE(QString::fromStdString(reg["event"]), QStringLiteral("REGISTER"));
         QCOMPARE(QString::fromStdString(reg.begin().key()), QStringLiteral("event")); // keys in order
         QVERIFY(reg.contains("token") && reg.contains("user_id"));
-        QCOMPARE(client.hooks.blinkStops, 1);
+        QCOMPARE(shell.blinkStops, 1);
         // The server took the device and, the token being valid, its user.
         QTRY_VERIFY(adminGet(QStringLiteral("/admin/devices")).body.contains("\"user_name\":\"drpatel\""));
     }
@@ -146,7 +154,7 @@ class ReferenceServerTest : public QObject {
         QCOMPARE(paged.status, 200);
 
         QTRY_VERIFY(a.board.activePage(op3) && b.board.activePage(op3));
-        QCOMPARE(b.hooks.tones, QStringList{a.board.alertTypes.front().label}); // one tone per page
+        QCOMPARE(tones(b), QStringList{a.board.alertTypes.front().label}); // one tone per page
         QCOMPARE(b.board.alertLog().size(), 1);
         const qint64 pageId = b.board.activePage(op3)->pageId;
         QVERIFY(pageId > 0);
@@ -160,7 +168,8 @@ class ReferenceServerTest : public QObject {
         Client a(base, QStringLiteral("device-a")), b(base, QStringLiteral("device-b"));
         QTRY_VERIFY(a.channel.connected() && b.channel.connected());
         QTRY_VERIFY(!a.board.rooms.isEmpty() && !b.board.rooms.isEmpty());
-        BoardActions actions(base, a.board, a.hooks, kTime);
+        BoardActions actions(base, a.board, kTime);
+        a.effects.follow(actions);
         const Room lab = roomByName(a.board.rooms, QStringLiteral("Lab"));
 
         actions.updateRoomStatus(lab, RoomStatus::readyForDoctor);
@@ -188,17 +197,18 @@ class ReferenceServerTest : public QObject {
                      .status,
                  200);
         QTRY_VERIFY(a.board.activePage(op4) && b.board.activePage(op4));
-        a.hooks.tones.clear();
-        b.hooks.tones.clear();
+        tones(a).clear();
+        tones(b).clear();
 
-        BoardActions actions(base, a.board, a.hooks, kTime);
+        BoardActions actions(base, a.board, kTime);
+        a.effects.follow(actions);
         actions.snoozeAlert(roomByName(a.board.rooms, QStringLiteral("Op 4")), a.board.activePage(op4));
         QVERIFY(a.board.snoozeTimes.contains(op4));      // at once where it was pressed
         QTRY_VERIFY(b.board.snoozeTimes.contains(op4));  // by the server's SNOOZE elsewhere
         QTRY_VERIFY(!b.board.snoozeTimes.contains(op4)); // SNOOZE_CLEAR when it runs out
-        QTRY_COMPARE(a.hooks.tones, QStringList{a.board.alertTypes.front().label}); // sounds again here...
-        QVERIFY(b.hooks.tones.isEmpty());                                           // ...and only here
-        QVERIFY(a.board.activePage(op4) && b.board.activePage(op4)); // still waiting on both boards
+        QTRY_COMPARE(tones(a), QStringList{a.board.alertTypes.front().label}); // sounds again here...
+        QVERIFY(tones(b).isEmpty());                                           // ...and only here
+        QVERIFY(a.board.activePage(op4) && b.board.activePage(op4));           // still waiting on both boards
     }
 
     void cleanupTestCase() { server.reset(); }

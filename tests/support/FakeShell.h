@@ -6,10 +6,10 @@
 
 struct FakeShell : ShellPort {
     FakeShell() { install(this); }
-    ~FakeShell() override { install(nullptr); }
 
     QString mode = QStringLiteral("grid");
     bool blinking = false;
+    int blinkStarts = 0, blinkStops = 0;
     int raised = 0;
     int dockAlerts = 0;
     int openDashboards = 0;
@@ -17,8 +17,14 @@ struct FakeShell : ShellPort {
     [[nodiscard]] QString viewMode() const override { return mode; }
     void dashboardOpened() override { ++openDashboards; }
     void dashboardClosed() override { --openDashboards; }
-    void startTrayBlink() override { blinking = true; }
-    void stopTrayBlink() override { blinking = false; }
+    void startTrayBlink() override {
+        blinking = true;
+        ++blinkStarts;
+    }
+    void stopTrayBlink() override {
+        blinking = false;
+        ++blinkStops;
+    }
     void raiseWindow() override { ++raised; }
     void notifyDockAlert() override { ++dockAlerts; }
 };

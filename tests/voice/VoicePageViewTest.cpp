@@ -5,6 +5,7 @@
 #include "ViewTest.h"
 #include "board/DashboardController.h"
 #include "ui/ThemeService.h"
+#include "voice/VoicePageController.h"
 #include "voice/recognizer/PocketSphinxRecognizer.h"
 
 #include <QStandardPaths>
@@ -40,7 +41,7 @@ class VoicePageViewTest : public ViewTest {
 
     /// Opens the dialog with the title bar's button, once speech is ready.
     void openVoiceDialog() {
-        QTRY_VERIFY(item("dashboardScreen")->findChild<DashboardController *>()->speechAvailable());
+        QTRY_VERIFY(item("dashboardScreen")->findChild<VoicePageController *>()->speechAvailable());
         ViewHarness::click(item("voicePageButton"));
         QTRY_VERIFY(dialogOpen());
     }
