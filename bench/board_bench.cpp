@@ -31,15 +31,12 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-struct Result {
-    int frames = 0;
-    double meanFrameMs = 0;
-    double maxFrameMs = 0;
-    double cpuPerSecond = 0;
+// The benchmark fills the board behind the screen itself.
+struct BoardBench {
+    static void fillBoard(DashboardController &d, int rooms, int alerting);
 };
 
-void fillBoard(DashboardController &d, int rooms, int alerting) {
+void BoardBench::fillBoard(DashboardController &d, int rooms, int alerting) {
     BoardState &board = d.board();
     board.rooms.clear();
     board.clearActivePages();
@@ -66,6 +63,14 @@ void fillBoard(DashboardController &d, int rooms, int alerting) {
     }
     static_cast<RoomListModel *>(d.rooms())->refresh();
 }
+
+namespace {
+struct Result {
+    int frames = 0;
+    double meanFrameMs = 0;
+    double maxFrameMs = 0;
+    double cpuPerSecond = 0;
+};
 
 const char *const kBoardScene = R"(
 import QtQuick
@@ -114,7 +119,7 @@ Result measure(QQmlApplicationEngine &engine, const char *scene, int alerting, i
     QQmlComponent component(&engine);
     component.setData(scene, QUrl(QStringLiteral("qrc:/bench.qml")));
     DashboardController dashboard;
-    fillBoard(dashboard, 100, alerting);
+    BoardBench::fillBoard(dashboard, 100, alerting);
     QVariantMap properties;
     if (scene == kBoardScene)
         properties.insert(QStringLiteral("dashboard"), QVariant::fromValue(&dashboard));

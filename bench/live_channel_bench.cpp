@@ -2,6 +2,7 @@
 // and an INIT of 500 rooms with 50 active pages from arrival to the applied board, each beside the
 // time to merely parse the same frame's JSON (the floor). Targets: PAGE p99 under 1 ms; INIT within
 // 3× its parse time.
+#include "LiveTestAccess.h"
 #include "board/LiveChannel.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&channel, &LiveChannel::boardChanged, [&] { changedAt = clock.nsecsElapsed(); });
 
     const QString init = QString::fromUtf8(initFrame(500, 50));
-    channel.receiveFrame(init);
+    LiveTestAccess::receiveFrame(channel, init);
 
     QList<qint64> pageToChange, pageToTone, pageParse;
     for (int i = 0; i < rounds; ++i) {
@@ -78,7 +79,7 @@ int main(int argc, char *argv[]) {
                 .arg(1000 + i)
                 .arg(1 + i % 500);
         const qint64 start = clock.nsecsElapsed();
-        channel.receiveFrame(frame);
+        LiveTestAccess::receiveFrame(channel, frame);
         pageToChange << changedAt - start;
         pageToTone << toneAt - start;
         const qint64 parseStart = clock.nsecsElapsed();
@@ -89,7 +90,7 @@ int main(int argc, char *argv[]) {
     QList<qint64> initApply, initParse;
     for (int i = 0; i < 200; ++i) {
         const qint64 start = clock.nsecsElapsed();
-        channel.receiveFrame(init);
+        LiveTestAccess::receiveFrame(channel, init);
         initApply << changedAt - start;
         const qint64 parseStart = clock.nsecsElapsed();
         const Json parsed = Json::parse(init.toStdString());

@@ -25,7 +25,7 @@ void BoardEffects::carryOut(const BoardReducer::Effects &fx) {
     if (fx.toastRoom)
         m_toasts.showToast(*fx.toastRoom, fx.toastPage);
     ShellPort &shell = ShellPort::current();
-    const bool docked = shell.viewMode() == u"sidebar";
+    const bool docked = shell.viewMode() == ViewMode::Docked;
     if (fx.attention == Attention::Page) {
         if (docked) {
             shell.notifyDockAlert();

@@ -60,7 +60,7 @@ QVariantList DashboardController::alertTypes() const {
     return out;
 }
 
-QString DashboardController::viewMode() {
+ViewMode DashboardController::viewMode() {
     return ShellPort::current().viewMode();
 }
 
@@ -114,8 +114,8 @@ void DashboardController::open() {
     loadMyRoom();
 }
 
-void DashboardController::setViewMode(const QString &mode) {
-    if (!m_open || (mode != u"grid" && mode != u"floating" && mode != u"sidebar"))
+void DashboardController::setViewMode(ViewMode mode) {
+    if (!m_open)
         return;
     spawn(ShellPort::current().setViewMode(mode));
 }

@@ -10,6 +10,7 @@
 #include "core/Version.h"
 #include "domain/BoardState.h"
 #include "net/ChatEventStream.h"
+#include "platform/ViewMode.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -30,7 +31,7 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool connected READ connected NOTIFY connectionChanged)
     Q_PROPERTY(int reconnectAttempts READ reconnectAttempts NOTIFY connectionChanged)
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY deviceIdChanged)
-    Q_PROPERTY(QString viewMode READ viewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(ViewModes::ViewMode viewMode READ viewMode NOTIFY viewModeChanged)
     /// The live chat events, for the chat screen to listen to while it is open.
     Q_PROPERTY(QObject *chatEvents READ chatEvents CONSTANT)
     Q_PROPERTY(QString roomName READ roomName NOTIFY roomNameChanged)
@@ -62,7 +63,7 @@ class DashboardController : public QObject {
     [[nodiscard]] bool connected() const { return m_channel && m_channel->connected(); }
     [[nodiscard]] int reconnectAttempts() const { return m_channel ? m_channel->reconnectAttempts() : 0; }
     [[nodiscard]] QString deviceId() const { return m_deviceId; }
-    [[nodiscard]] static QString viewMode();
+    [[nodiscard]] static ViewMode viewMode();
     [[nodiscard]] QString roomName() const { return m_roomName; }
     /// Rooms with an active page.
     [[nodiscard]] int activeCount() const { return int(m_board.activePages().size()); }
@@ -77,8 +78,6 @@ class DashboardController : public QObject {
     [[nodiscard]] static QString version() { return kVersion; }
     [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
     [[nodiscard]] bool isOpen() const { return m_open; }
-    [[nodiscard]] BoardState &board() { return m_board; }
-    [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
     [[nodiscard]] QObject *chatEvents() { return &m_chatEvents; }
 
     /// The clock and timings this dashboard runs on, for a dashboard built in C++ (one built by QML
@@ -110,14 +109,11 @@ class DashboardController : public QObject {
     Q_INVOKABLE void switchServer(const QString &typed);
     /// "Sign Out" in the Switch User dialog.
     Q_INVOKABLE void switchUser();
-    /// The view-mode toggle: grid, floating or sidebar, stored; the window follows.
-    Q_INVOKABLE void setViewMode(const QString &mode);
+    /// The view-mode toggle: the mode is stored and the window follows.
+    Q_INVOKABLE void setViewMode(ViewModes::ViewMode mode);
     /// A tap on the dock opens the full board; pressing and dragging it moves the window.
     Q_INVOKABLE void sidebarExpand();
     Q_INVOKABLE void startDockDrag();
-
-    QCoro::Task<> loadPrefs();
-    void loadMyRoom();
 
   Q_SIGNALS:
     /// "Reply" on a desktop notification that could not hold a reply box: open the chat on the
@@ -142,6 +138,16 @@ class DashboardController : public QObject {
     void leave();
 
   private:
+    // Tests and the board's benchmark reach the board and the live channel behind the screen.
+    friend class AlertToastsTest;
+    friend struct BoardBench;
+    friend class ChatServerTest;
+    friend class DashboardTest;
+    [[nodiscard]] BoardState &board() { return m_board; }
+    [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
+
+    QCoro::Task<> loadPrefs();
+    void loadMyRoom();
     QCoro::Task<> signOut();
     Room roomById(qint64 id) const;
 

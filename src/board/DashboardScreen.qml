@@ -54,8 +54,8 @@ FocusScope {
     }
 
     // The grid view draws the title bar, the strips and the cards; the floating view its own board.
-    readonly property bool floating: dashboard.viewMode === "floating"
-    readonly property bool docked: dashboard.viewMode === "sidebar"
+    readonly property bool floating: dashboard.viewMode === ViewMode.Floating
+    readonly property bool docked: dashboard.viewMode === ViewMode.Docked
     readonly property bool compact: floating || docked
 
     DashboardAppBar {

@@ -31,10 +31,8 @@ class LiveChannel : public QObject {
 
     /// Connects, once the session has been read from the keychain: the handshake carries it.
     void connectLink();
-    void scheduleReconnect() { m_link.scheduleReconnect(); }
     /// Run by the dashboard's one-second tick: a live link silent for longer than the limit is redone.
     void watchdogTick() { m_link.watchdogTick(); }
-    void receiveFrame(const QString &frame) { m_link.receiveFrame(frame); }
     /// "Retry Now": a fresh connect at once with the attempt counter reset.
     void retryNow();
     /// "Change Server": drop the link and mark it down.
@@ -49,16 +47,8 @@ class LiveChannel : public QObject {
 
     [[nodiscard]] bool connected() const { return m_link.connected(); }
     [[nodiscard]] int reconnectAttempts() const { return m_link.reconnectAttempts(); }
-    [[nodiscard]] int connectionGeneration() const { return m_link.generation(); }
-    [[nodiscard]] std::optional<QDateTime> lastMessageAt() const { return m_link.lastMessageAt(); }
     /// The last UPDATE_AVAILABLE event as JSON text, empty when none came.
     [[nodiscard]] QByteArray updateOffer() const { return m_updateOffer; }
-    /// A REGISTER is on its way (waiting for the session token).
-    [[nodiscard]] bool isRegistering() const { return m_registering > 0; }
-    [[nodiscard]] bool isReconnectPending() const { return m_link.isReconnectPending(); }
-    [[nodiscard]] std::chrono::milliseconds pendingReconnectDelay() const {
-        return m_link.pendingReconnectDelay();
-    }
 
   Q_SIGNALS:
     void connectedChanged();
@@ -84,6 +74,7 @@ class LiveChannel : public QObject {
     void linkDown();
 
   private:
+    friend struct LiveTestAccess;
     void onEvent(const QString &event, const Json &message);
     void carryOut(const BoardReducer::Effects &fx);
     QCoro::Task<> sendRegister(int generation);

@@ -57,14 +57,8 @@ QVariantList ChatController::loginUsers() const {
     QVariantList out;
     for (const ChatUser &u : m_loginUsers)
         out << QVariantMap{{QStringLiteral("userName"), u.userName},
-                           {QStringLiteral("displayName"), u.displayName}};
-    return out;
-}
-
-QStringList ChatController::loginNames() const {
-    QStringList out;
-    for (const ChatUser &u : m_loginUsers)
-        out << (u.displayName.isEmpty() ? u.userName : u.displayName);
+                           {QStringLiteral("displayName"), u.displayName},
+                           {QStringLiteral("label"), u.displayName.isEmpty() ? u.userName : u.displayName}};
     return out;
 }
 

@@ -38,10 +38,9 @@ class ChatController : public QObject {
     Q_PROPERTY(bool sending READ sending NOTIFY stateChanged)
     /// The open conversation's draft: what its message field holds.
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
-    /// The sign-in overlay's names: each {userName, displayName}.
+    /// The sign-in overlay's names: each {userName, displayName, label}, the label being the name as
+    /// shown, or the user name when the shown name is empty.
     Q_PROPERTY(QVariantList loginUsers READ loginUsers NOTIFY loginUsersChanged)
-    /// The drop-down's entries: each name as shown, its user name when the shown name is empty.
-    Q_PROPERTY(QStringList loginNames READ loginNames NOTIFY loginUsersChanged)
     Q_PROPERTY(int loginUserIndex READ loginUserIndex WRITE setLoginUserIndex NOTIFY loginUserChanged)
     /// The emoji panel's 40 emoji, in order.
     Q_PROPERTY(QStringList emoji READ emoji CONSTANT)
@@ -69,7 +68,6 @@ class ChatController : public QObject {
     [[nodiscard]] QString draft() const;
     void setDraft(const QString &text);
     [[nodiscard]] QVariantList loginUsers() const;
-    [[nodiscard]] QStringList loginNames() const;
     [[nodiscard]] int loginUserIndex() const { return m_loginUserIndex; }
     void setLoginUserIndex(int index);
     [[nodiscard]] const QMap<qint64, int> &unread() const { return m_unread; }

@@ -2,20 +2,22 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Mendora.Ui
+import Mendora.Session
 import Mendora.Chat
 
-// The chat's own sign-in, over the whole screen while no session is held: a name and a PIN.
+// The chat's own sign-in, over the whole screen while no session is held: the sign-in form's name
+// and PIN.
 Rectangle {
     id: overlay
     objectName: "chatSignIn"
     required property ChatController chat
     signal cancelled()
-    function clearPin() { pinField.clear() }
+    function clearPin() { form.clearPin() }
 
     visible: overlay.chat.needsLogin
     color: AppTheme.alpha(AppTheme.scrim, 0.78)
     MouseArea { anchors.fill: parent } // nothing beneath is reachable
-    onVisibleChanged: if (visible) nameBox.forceActiveFocus()
+    onVisibleChanged: if (visible) form.focusName()
     Flickable {
         anchors.fill: parent
         contentHeight: Math.max(height, card.height + 48)
@@ -48,69 +50,19 @@ Rectangle {
                     color: AppTheme.silverDim
                     font.pixelSize: 13
                 }
-                ComboBox {
-                    id: nameBox
-                    objectName: "loginNameBox"
+                SignInForm {
+                    id: form
                     visible: overlay.chat.loginUsers.length > 0
                     width: parent.width
-                    enabled: !overlay.chat.loginBusy
-                    model: overlay.chat.loginNames
-                    currentIndex: overlay.chat.loginUserIndex
-                    displayText: currentIndex < 0 ? "Select your name" : currentText
-                    Accessible.name: "Your name"
-                    onActivated: (index) => overlay.chat.chooseLoginUser(index)
-                    delegate: ItemDelegate {
-                        id: nameEntry
-                        required property int index
-                        required property string modelData
-                        width: nameBox.width
-                        text: modelData
-                        highlighted: nameBox.highlightedIndex === index
-                        contentItem: Text {
-                            textFormat: Text.PlainText
-                            text: nameEntry.text
-                            font: nameEntry.font
-                            color: ThemeService.material.onSurface
-                            elide: Text.ElideRight
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                    }
-                }
-                TextField {
-                    id: pinField
-                    objectName: "loginPin"
-                    width: parent.width
-                    enabled: !overlay.chat.loginBusy
-                    echoMode: TextInput.Password
-                    passwordCharacter: "•"
-                    inputMethodHints: Qt.ImhDigitsOnly
-                    placeholderText: "PIN"
-                    font.letterSpacing: 4
-                    Accessible.name: "PIN"
-                    onAccepted: overlay.chat.submitLogin(text)
-                }
-                Text {
-                    objectName: "loginError"
-                    textFormat: Text.PlainText
-                    visible: overlay.chat.loginError !== ""
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    text: overlay.chat.loginError
-                    color: AppTheme.chatError
-                    font.pixelSize: 13
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
-                }
-                MdButton {
-                    objectName: "loginButton"
-                    width: parent.width
-                    text: "Sign in"
-                    fill: AppTheme.chatBlue
+                    showRoom: false
                     accent: AppTheme.chatBlue
-                    contentColor: AppTheme.onAccent
+                    buttonText: "Sign in"
+                    users: overlay.chat.loginUsers
+                    selectedUser: overlay.chat.loginUserIndex
+                    error: overlay.chat.loginError
                     busy: overlay.chat.loginBusy
-                    enabled: !overlay.chat.loginBusy
-                    onClicked: overlay.chat.submitLogin(pinField.text)
+                    onUserChosen: (index) => overlay.chat.chooseLoginUser(index)
+                    onSubmitted: overlay.chat.submitLogin(form.pin)
                 }
                 MdButton {
                     objectName: "loginCancel"

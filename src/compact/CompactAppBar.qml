@@ -7,8 +7,8 @@ Rectangle {
     id: bar
     objectName: "compactAppBar"
     property bool connected
-    property string viewMode
-    signal modeChosen(string mode)
+    property int viewMode // a ViewMode
+    signal modeChosen(int mode)
 
     implicitHeight: 36
     color: AppTheme.surface

@@ -15,13 +15,13 @@ Rectangle {
     property int roomCount
     property int activeCount
     property bool connected
-    property string viewMode
+    property int viewMode // a ViewMode
     property string stripText
     property color stripColor
     property UpdateController updateController
     default property alias emptyContent: emptySlot.data
 
-    signal modeChosen(string mode)
+    signal modeChosen(int mode)
     signal pageDialogRequested(var room)
     signal acknowledgeRoom(int roomId)
     signal snoozeRoom(int roomId)

@@ -2,14 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Mendora.Ui
+import Mendora.Compact
 
 // Grid, floating or docked: three buttons in a rounded group, the current mode lit. A tap on the
 // current mode applies its window again.
 Rectangle {
     id: group
     objectName: "viewModeToggle"
-    property string viewMode
-    signal chosen(string mode)
+    property int viewMode // a ViewMode
+    signal chosen(int mode)
 
     implicitWidth: row.implicitWidth + 6
     implicitHeight: 32
@@ -24,15 +25,15 @@ Rectangle {
         spacing: 0
         Repeater {
             model: [
-                { mode: "grid", icon: "grid_view", tip: "Grid view" },
-                { mode: "floating", icon: "picture_in_picture", tip: "Floating compact" },
-                { mode: "sidebar", icon: "dock", tip: "Dock to corner" }
+                { mode: ViewMode.Grid, name: "grid", icon: "grid_view", tip: "Grid view" },
+                { mode: ViewMode.Floating, name: "floating", icon: "picture_in_picture", tip: "Floating compact" },
+                { mode: ViewMode.Docked, name: "docked", icon: "dock", tip: "Dock to corner" }
             ]
             delegate: AbstractButton {
                 id: modeButton
                 required property var modelData
                 readonly property bool current: group.viewMode === modelData.mode
-                objectName: "modeButton_" + modelData.mode
+                objectName: "modeButton_" + modelData.name
                 implicitWidth: 30
                 implicitHeight: 26
                 focusPolicy: Qt.StrongFocus

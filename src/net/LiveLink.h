@@ -48,7 +48,6 @@ class LiveLink : public QObject {
     void setJitterSeed(quint64 seed) { m_jitterSeed = seed; }
 
     void connectLink();
-    void scheduleReconnect();
     /// Run by a one-second tick: a live link silent for longer than the limit is redone.
     void watchdogTick();
     /// A fresh connect at once with the attempt counter reset.
@@ -71,9 +70,6 @@ class LiveLink : public QObject {
         return std::chrono::milliseconds(m_reconnectTimer.interval());
     }
 
-    /// One text frame as it arrived: parsed, PING answered, the rest handed on.
-    void receiveFrame(const QString &frame);
-
   Q_SIGNALS:
     void connectedChanged();
     void reconnectAttemptsChanged();
@@ -87,6 +83,10 @@ class LiveLink : public QObject {
     void frameSent(const QByteArray &json);
 
   private:
+    friend struct LiveTestAccess;
+    void scheduleReconnect();
+    /// One text frame as it arrived: parsed, PING answered, the rest handed on.
+    void receiveFrame(const QString &frame);
     void endSubscription();
     void setConnected(bool connected);
     void setAttempts(int attempts);

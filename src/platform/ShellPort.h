@@ -1,16 +1,18 @@
 #pragma once
 
+#include "platform/ViewMode.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 /// @brief What the screens ask of the application shell: the view mode and the window shaped for it,
 /// the tray icon's blink and bringing the window forward. The shell's controller installs itself at
-/// start-up; until then (a screen built alone in a test) the view mode is "grid" and the calls change
+/// start-up; until then (a screen built alone in a test) the view mode is the grid and the calls change
 /// nothing.
 class ShellPort : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString viewMode READ viewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(ViewModes::ViewMode viewMode READ viewMode NOTIFY viewModeChanged)
 
   public:
     using QObject::QObject;
@@ -19,10 +21,9 @@ class ShellPort : public QObject {
     /// The installed shell, or the one that does nothing.
     static ShellPort &current();
 
-    /// "grid", "floating" or "sidebar" (docked).
-    [[nodiscard]] virtual QString viewMode() const { return QStringLiteral("grid"); }
+    [[nodiscard]] virtual ViewMode viewMode() const { return ViewMode::Grid; }
     /// The user's choice of view mode: stored, then the window is shaped for it.
-    virtual QCoro::Task<> setViewMode(QString mode) { co_return; }
+    virtual QCoro::Task<> setViewMode(ViewMode mode) { co_return; }
 
     /// A dashboard has opened: the shell listens to the tray and the window and shapes the window
     /// for the stored view mode. Closing undoes all of it.

@@ -14,7 +14,7 @@ ComboBox {
     property string label
     // The chosen entry, or nothing: what a screen reader reads as the value.
     readonly property string accessibleValue: currentIndex >= 0 ? currentText : ""
-    readonly property color focusColor: AppTheme.accentOrange
+    property color focusColor: AppTheme.accentOrange
 
     textRole: "label"
     implicitHeight: 52

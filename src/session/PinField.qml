@@ -6,7 +6,7 @@ import Mendora.Session
 // The PIN field: hidden digits, a lock icon, the sign-in form's look.
 TextField {
     id: field
-    readonly property color focusColor: AppTheme.accentOrange
+    property color focusColor: AppTheme.accentOrange
     echoMode: TextInput.Password
     passwordCharacter: "•"
     font.pixelSize: 15

@@ -83,84 +83,22 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 0
                 // The form appears once the lists are in: the keyboard starts at the name.
-                onVisibleChanged: if (visible) userBox.forceActiveFocus()
+                onVisibleChanged: if (visible) form.focusName()
 
-                FormLabel { text: "Your Name" }
-                Item { implicitHeight: 6 }
-                FormDropDown {
-                    id: userBox
-                    objectName: "userDropDown"
+                SignInForm {
+                    id: form
                     Layout.fillWidth: true
-                    focus: true
-                    model: controller.users
-                    currentIndex: controller.selectedUser
-                    onActivated: (index) => controller.selectUser(index)
-                    iconName: "person"
-                    label: "Your Name"
-                    hint: "Select your name"
-                    enabled: !controller.signingIn
-                }
-                Item { implicitHeight: 16 }
-                FormLabel { text: "PIN" }
-                Item { implicitHeight: 6 }
-                PinField {
-                    id: pinField
-                    objectName: "pinField"
-                    Layout.fillWidth: true
-                    text: controller.pin
-                    onTextEdited: controller.pin = text
-                    onAccepted: controller.signIn()
-                }
-                Item { implicitHeight: 16 }
-                FormLabel { text: "Your Room" }
-                Item { implicitHeight: 6 }
-                FormDropDown {
-                    objectName: "roomDropDown"
-                    Layout.fillWidth: true
-                    model: controller.rooms
-                    currentIndex: controller.selectedRoom
-                    onActivated: (index) => controller.selectRoom(index)
-                    iconName: "meeting_room"
-                    label: "Your Room"
-                    hint: "Select the room you are in"
-                    enabled: !controller.signingIn
-                }
-
-                Item { implicitHeight: 14; visible: controller.error !== "" }
-                RowLayout {
-                    objectName: "errorRow"
-                    visible: controller.error !== ""
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: controller.error
-                    MdIcon { name: "error_outline"; size: 18; color: AppTheme.errorRed }
-                    Text {
-                        objectName: "errorText"
-                        textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        text: controller.error
-                        color: AppTheme.signInErrorText
-                        font.pixelSize: 13
-                        wrapMode: Text.Wrap
-                    }
-                }
-
-                Item { implicitHeight: 28 }
-                MdButton {
-                    objectName: "signInButton"
-                    Layout.fillWidth: true
-                    implicitHeight: 52
-                    text: "Sign In"
-                    accent: screen.orange
-                    fill: screen.orange
-                    contentColor: AppTheme.onAccent
-                    fontPixelSize: 16
-                    fontBold: true
-                    spinnerSize: 22
+                    users: controller.users
+                    selectedUser: controller.selectedUser
+                    rooms: controller.rooms
+                    selectedRoom: controller.selectedRoom
+                    pin: controller.pin
+                    error: controller.error
                     busy: controller.signingIn
-                    enabled: !controller.signingIn
-                    onClicked: controller.signIn()
+                    onUserChosen: (index) => controller.selectUser(index)
+                    onRoomChosen: (index) => controller.selectRoom(index)
+                    onPinEdited: controller.pin = form.pin
+                    onSubmitted: controller.signIn()
                 }
                 Item { implicitHeight: 10 }
                 MdButton {

@@ -38,8 +38,8 @@ void ShellController::dashboardOpened() {
         return;
     WindowService::instance().addListener(this);
     TrayService::instance().trayAddListener(this);
-    const QString stored = Preferences::instance().getString(PrefKeys::viewMode, QStringLiteral("grid"));
-    setViewModeValue((stored == u"floating" || stored == u"sidebar") ? stored : QStringLiteral("grid"));
+    const QString stored = Preferences::instance().getString(PrefKeys::viewMode);
+    setViewModeValue(ViewModes::fromStoredName(stored).value_or(ViewMode::Grid));
     m_windowModeTimer.start(m_time.timings.windowModeDelay);
 }
 
@@ -52,20 +52,20 @@ void ShellController::dashboardClosed() {
     stopTrayBlink();
 }
 
-void ShellController::setViewModeValue(const QString &mode) {
+void ShellController::setViewModeValue(ViewMode mode) {
     if (mode == m_viewMode)
         return;
     m_viewMode = mode;
     Q_EMIT viewModeChanged();
 }
 
-QCoro::Task<> ShellController::setViewMode(QString mode) {
+QCoro::Task<> ShellController::setViewMode(ViewMode mode) {
     if (m_openDashboards == 0)
         co_return;
     // The user's choice supersedes the stored mode's window, still waiting after the opening.
     m_windowModeTimer.stop();
     setViewModeValue(mode);
-    Preferences::instance().setString(PrefKeys::viewMode, mode);
+    Preferences::instance().setString(PrefKeys::viewMode, ViewModes::storedName(mode));
     Preferences::instance().sync();
     spawn(applyWindowMode(mode));
 }
@@ -81,9 +81,9 @@ QCoro::Task<> ShellController::_applyWindowedTitleBar() {
     }
 }
 
-QCoro::Task<> ShellController::applyWindowMode(QString mode) {
+QCoro::Task<> ShellController::applyWindowMode(ViewMode mode) {
     WindowService &ws = WindowService::instance();
-    if (mode == u"floating") {
+    if (mode == ViewMode::Floating) {
         co_await _applyWindowedTitleBar();
         co_await ws.wsSetAlwaysOnTop(true);
         co_await ws.wsSetSkipTaskbar(false);
@@ -91,7 +91,7 @@ QCoro::Task<> ShellController::applyWindowMode(QString mode) {
         co_await ws.wsSetSize(QSize(320, 520));
         co_await ws.wsSetResizable(true);
         co_await ws.wsSetPosition(QPoint(40, 40));
-    } else if (mode == u"grid") {
+    } else if (mode == ViewMode::Grid) {
         co_await _applyWindowedTitleBar();
         co_await ws.wsSetAlwaysOnTop(false);
         co_await ws.wsSetSkipTaskbar(false);
@@ -99,7 +99,7 @@ QCoro::Task<> ShellController::applyWindowMode(QString mode) {
         co_await ws.wsSetSize(QSize(1100, 700));
         co_await ws.wsCenter();
         co_await ws.wsSetResizable(true);
-    } else if (mode == u"sidebar") {
+    } else if (mode == ViewMode::Docked) {
         m_dockExpanded = false;
         ws.setShowCustomTitleBar(false);
         co_await ws.wsSetTitleBarStyle(TitleBarStyle::Hidden);
@@ -150,18 +150,18 @@ QCoro::Task<> ShellController::_sidebarExpand() {
     co_await ws.wsSetAlwaysOnTop(false);
     co_await ws.wsSetSkipTaskbar(false);
     co_await ws.wsSetResizable(true);
-    co_await applyWindowMode(QStringLiteral("grid"));
+    co_await applyWindowMode(ViewMode::Grid);
     if (self)
-        setViewModeValue(QStringLiteral("grid")); // not stored: the next start docks again
+        setViewModeValue(ViewMode::Grid); // not stored: the next start docks again
 }
 
 void ShellController::sidebarExpand() {
-    if (m_viewMode == u"sidebar" && !m_dockExpanded)
+    if (m_viewMode == ViewMode::Docked && !m_dockExpanded)
         spawn(_sidebarExpand());
 }
 
 void ShellController::startDockDrag() {
-    if (m_viewMode == u"sidebar")
+    if (m_viewMode == ViewMode::Docked)
         spawn(WindowService::instance().wsStartDragging());
 }
 
@@ -183,7 +183,7 @@ void ShellController::raiseWindow() {
 }
 
 void ShellController::notifyDockAlert() {
-    if (m_viewMode != u"sidebar")
+    if (m_viewMode != ViewMode::Docked)
         return;
     QPointer<ShellController> self(this);
     spawn([](QPointer<ShellController> shell) -> QCoro::Task<> {
@@ -200,7 +200,7 @@ void ShellController::onWindowEvent(WindowEvent event) {
         // However the dock gets the focus (a click, the tray), the full board opens.
         sidebarExpand();
     } else if (event == WindowEvent::Moved) {
-        if (m_viewMode == u"sidebar")
+        if (m_viewMode == ViewMode::Docked)
             spawn([](QPoint placedAt) -> QCoro::Task<> {
                 const QRect bounds = co_await WindowService::instance().wsGetBounds();
                 if (bounds.topLeft() == placedAt)
@@ -225,8 +225,8 @@ QCoro::Task<> ShellController::trayLeftClick() {
     if (!self || bounds.width() >= 400)
         co_return;
     // In the compact modes a narrow window is expected.
-    if (m_viewMode != u"sidebar" && m_viewMode != u"floating")
-        co_await applyWindowMode(QStringLiteral("grid"));
+    if (m_viewMode == ViewMode::Grid)
+        co_await applyWindowMode(ViewMode::Grid);
 }
 
 void ShellController::onTrayIconRightMouseDown() {
@@ -243,7 +243,7 @@ QCoro::Task<> ShellController::trayMenuChoice(QString key) {
         co_await ws.wsShow();
         co_await ws.wsFocus();
     } else if (key == u"grid") {
-        co_await setViewMode(QStringLiteral("grid"));
+        co_await setViewMode(ViewMode::Grid);
         co_await ws.wsShow();
         co_await ws.wsFocus();
     } else if (key == u"exit") {

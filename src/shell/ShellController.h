@@ -17,10 +17,10 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     explicit ShellController(const TimeContext &time = TimeContext::system(), QObject *parent = nullptr);
     ~ShellController() override;
 
-    [[nodiscard]] QString viewMode() const override { return m_viewMode; }
-    QCoro::Task<> setViewMode(QString mode) override;
+    [[nodiscard]] ViewMode viewMode() const override { return m_viewMode; }
+    QCoro::Task<> setViewMode(ViewMode mode) override;
     /// Shapes the window for a mode without storing anything.
-    QCoro::Task<> applyWindowMode(QString mode);
+    QCoro::Task<> applyWindowMode(ViewMode mode);
 
     void dashboardOpened() override;
     void dashboardClosed() override;
@@ -51,11 +51,11 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     QCoro::Task<> _applyWindowedTitleBar();
     QCoro::Task<> trayLeftClick();
     QCoro::Task<> trayMenuChoice(QString key);
-    void setViewModeValue(const QString &mode);
+    void setViewModeValue(ViewMode mode);
 
     const TimeContext &m_time;
     int m_openDashboards = 0;
-    QString m_viewMode = QStringLiteral("grid");
+    ViewMode m_viewMode = ViewMode::Grid;
     QTimer m_blinkTimer;
     bool m_blinkPhase = false; // true while the red image shows
     QTimer m_windowModeTimer;

@@ -1,6 +1,7 @@
 #include "board/BoardActions.h"
 
 #include "FakeHttpServer.h"
+#include "LiveTestAccess.h"
 #include "RecordedEffects.h"
 #include "TestEnv.h"
 #include "board/LiveChannel.h"
@@ -176,7 +177,7 @@ class BoardActionsTest : public QObject {
         QSignalSpy finished(actions.get(), &BoardActions::requestFinished);
         actions->acknowledge(page);
         QTRY_COMPARE(server->requestsTo("POST /pages/77/acknowledge").size(), 1);
-        channel.receiveFrame(meanwhile);
+        LiveTestAccess::receiveFrame(channel, meanwhile);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
         const PageAlertPtr active = board->activePage(3);
         QCOMPARE(active ? active->pageId : -1, activeInRoom3);
@@ -187,7 +188,7 @@ class BoardActionsTest : public QObject {
     void snoozeOfAPageClearedElsewhereDoesNothing() {
         LiveChannel channel(server->baseUrl(), *board);
         fx->runner.follow(channel);
-        channel.receiveFrame(QStringLiteral(R"({"event":"ACK","page_id":77})"));
+        LiveTestAccess::receiveFrame(channel, QStringLiteral(R"({"event":"ACK","page_id":77})"));
         QCOMPARE(fx->hiddenToasts, QList<qint64>{77}); // the toast showing it went
         actions->snoozeAlert(room(3), page);           // a stale Snooze press
         QVERIFY(!board->activePage(3));
@@ -289,7 +290,7 @@ class BoardActionsTest : public QObject {
         actions->snoozeAlert(room(1), other);
         LiveChannel channel(server->baseUrl(), *board);
         fx->runner.follow(channel);
-        channel.receiveFrame(QStringLiteral(R"({"event":"ACK","page_id":77})"));
+        LiveTestAccess::receiveFrame(channel, QStringLiteral(R"({"event":"ACK","page_id":77})"));
         QVERIFY(!board->hasSnoozeTimer(77));
         QTRY_COMPARE(fx->tones, QStringList{"Emergency"});
         QCOMPARE(fx->spoken, QStringList{"Emergency, Op 1"});

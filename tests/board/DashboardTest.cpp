@@ -1,5 +1,6 @@
 #include "FakeShell.h"
 #include "InProcessServer.h"
+#include "LiveTestAccess.h"
 #include "TestEnv.h"
 #include "board/DashboardController.h"
 #include "chat/ChatNotifier.h"
@@ -163,18 +164,19 @@ class DashboardTest : public QObject {
         const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
         probe.close();
         auto d = openDashboard(closed);
-        QTRY_VERIFY(d->channel()->isReconnectPending());
-        const int generation = d->channel()->connectionGeneration();
+        QTRY_VERIFY(LiveTestAccess::link(*d->channel()).isReconnectPending());
+        const int generation = LiveTestAccess::link(*d->channel()).generation();
         QMetaObject::invokeMethod(qApp, "applicationStateChanged",
                                   Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
-        QCOMPARE(d->channel()->connectionGeneration(), generation + 1);
+        QCOMPARE(LiveTestAccess::link(*d->channel()).generation(), generation + 1);
 
         auto live = openDashboard(base);
         QTRY_VERIFY(live->connected());
-        const int liveGeneration = live->channel()->connectionGeneration();
+        const int liveGeneration = LiveTestAccess::link(*live->channel()).generation();
         QMetaObject::invokeMethod(qApp, "applicationStateChanged",
                                   Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
-        QCOMPARE(live->channel()->connectionGeneration(), liveGeneration); // a live link is left alone
+        QCOMPARE(LiveTestAccess::link(*live->channel()).generation(),
+                 liveGeneration); // a live link is left alone
     }
 
     void aNotificationReplyGoesBackOverTheLiveLink() {
@@ -309,7 +311,7 @@ class DashboardTest : public QObject {
         QTRY_VERIFY(d->connected());
         d->close();
         // Closing aborts the link at once and unhooks it first: its end plans nothing, now or later.
-        QVERIFY(!d->channel()->isReconnectPending());
+        QVERIFY(!LiveTestAccess::link(*d->channel()).isReconnectPending());
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "FakeHttpServer.h"
 #include "FakeWsServer.h"
+#include "LiveTestAccess.h"
 #include "RecordedEffects.h"
 #include "TestEnv.h"
 #include "core/Preferences.h"
@@ -57,7 +58,7 @@ class LiveChannelTest : public QObject {
         channel = std::make_unique<LiveChannel>(base, *board, time);
         fx->runner.follow(*channel);
     }
-    void apply(const QString &frame) { channel->receiveFrame(frame); }
+    void apply(const QString &frame) { LiveTestAccess::receiveFrame(*channel, frame); }
     void init_() { apply(QString::fromLatin1(kInit)); }
 
   private Q_SLOTS:
@@ -145,10 +146,10 @@ class LiveChannelTest : public QObject {
         apply(QStringLiteral("{not json"));
         apply(QStringLiteral("[1,2,3]")); // JSON, not an object: silently dropped
         apply(QStringLiteral("\"PING\""));
-        QVERIFY(!channel->lastMessageAt()); // nothing that decoded to an object came
+        QVERIFY(!LiveTestAccess::link(*channel).lastMessageAt()); // nothing that decoded to an object came
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Mendora: dropped malformed WS frame: .+"));
         apply(QStringLiteral(R"({"event":42})")); // an object, so it counts as traffic, but it is dropped
-        QVERIFY(channel->lastMessageAt());
+        QVERIFY(LiveTestAccess::link(*channel).lastMessageAt());
         QCOMPARE(changes.count(), 0);
         apply(QStringLiteral(R"({"event":null,"x":1})")); // an unknown event: a redraw, nothing else
         apply(QStringLiteral(R"({"event":"SOMETHING_NEW"})"));
@@ -189,8 +190,8 @@ class LiveChannelTest : public QObject {
         QCOMPARE(board->rooms.size(), 1);
         QVERIFY(board->alertTypes.isEmpty());
         QVERIFY(board->activePages().isEmpty());
-        QVERIFY(!channel->isRegistering()); // no REGISTER on its way...
-        QCOMPARE(sent.count(), 0);          // ...and none sent
+        QVERIFY(!LiveTestAccess::isRegistering(*channel)); // no REGISTER on its way...
+        QCOMPARE(sent.count(), 0);                         // ...and none sent
     }
 
     void pages_data() {
@@ -223,7 +224,7 @@ class LiveChannelTest : public QObject {
     }
 
     void pagesWhileDocked() {
-        fx->shell.mode = QStringLiteral("sidebar");
+        fx->shell.mode = ViewMode::Docked;
         init_();
         apply(page(42, QStringLiteral("Op 1")));
         QCOMPARE(fx->shell.dockAlerts, 1);

@@ -223,23 +223,23 @@ class ChatViewTest : public ViewTest {
         server->route("POST /users/login", 401, "{}");
         openChat();
         QTRY_VERIFY(item("chatSignIn")->isVisible());
-        QTRY_VERIFY(item("loginNameBox")->isVisible());
-        QVERIFY(ViewHarness::chooseWithMouse(item("loginNameBox"), QStringLiteral("Maria Gomez")));
-        ViewHarness::click(item("loginPin"));
+        QTRY_VERIFY(item("userDropDown")->isVisible());
+        QVERIFY(ViewHarness::chooseWithMouse(item("userDropDown"), QStringLiteral("Maria Gomez")));
+        ViewHarness::click(item("pinField"));
         ViewHarness::typeText(window, QStringLiteral("3334"));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(item("loginError")->property("text").toString(), QStringLiteral("Wrong PIN."));
-        QVERIFY(item("loginError")->isVisible());
+        QTRY_COMPARE(item("errorText")->property("text").toString(), QStringLiteral("Wrong PIN."));
+        QVERIFY(item("errorText")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("chat_sign_in"));
 
         server->route("POST /users/login", 200,
                       R"({"id": 3, "username": "maria", "display_name": "Maria Gomez", "token": "tok-7"})");
-        ViewHarness::click(item("loginPin"));
+        ViewHarness::click(item("pinField"));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         ViewHarness::typeText(window, QStringLiteral("3333"));
-        ViewHarness::click(item("loginButton"));
+        ViewHarness::click(item("signInButton"));
         QTRY_VERIFY(!item("chatSignIn")->isVisible());
-        QCOMPARE(item("loginPin")->property("text").toString(), QString()); // the PIN is not kept
+        QCOMPARE(item("pinField")->property("text").toString(), QString()); // the PIN is not kept
         QTRY_VERIFY(tile(QStringLiteral("tom")));
         QCOMPARE(QCoro::waitFor(SecretStore::instance().read(PrefKeys::sessionToken)),
                  QStringLiteral("tok-7"));

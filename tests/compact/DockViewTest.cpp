@@ -75,7 +75,7 @@ class DockViewTest : public ViewTest {
         QTRY_COMPARE(item("connectionLabel")->property("text").toString(), QStringLiteral("Live"));
         QVERIFY(ViewHarness::waitForFrame(window));
 
-        ViewHarness::click(item("modeButton_sidebar"));
+        ViewHarness::click(item("modeButton_docked"));
         QTRY_VERIFY(item("dockView")->isVisible());
         QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
         QVERIFY(!item("gridBoard")->isVisible());

@@ -1,5 +1,6 @@
 // Throws mutated and random frames at the live channel's frame handler. Any crash or sanitizer
 // report fails the run; so does an alert log above 200 entries.
+#include "LiveTestAccess.h"
 #include "board/LiveChannel.h"
 
 #include <QCoreApplication>
@@ -135,7 +136,7 @@ int main(int argc, char *argv[]) {
                 for (char &c : frame)
                     c = char(rng.bounded(256));
         }
-        channel.receiveFrame(QString::fromUtf8(frame));
+        LiveTestAccess::receiveFrame(channel, QString::fromUtf8(frame));
         if (board.alertLog().size() > BoardState::kAlertLogLimit) {
             std::fprintf(stderr, "alert log grew to %lld entries\n", qint64(board.alertLog().size()));
             return 1;

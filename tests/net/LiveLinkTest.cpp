@@ -2,6 +2,7 @@
 
 #include "FakeHttpServer.h"
 #include "FakeWsServer.h"
+#include "LiveTestAccess.h"
 #include "TestEnv.h"
 
 #include <QTcpServer>
@@ -184,7 +185,7 @@ class LiveLinkTest : public QObject {
         QTRY_COMPARE(server.connectionCount(), 1);
         link->close();
         server.sendToAll(QStringLiteral(R"({"event":"INIT","rooms":[],"button_types":[]})"));
-        link->scheduleReconnect();
+        LiveTestAccess::scheduleReconnect(*link);
         QVERIFY(!link->isReconnectPending());
         // Once the server has seen the link end, nothing more can arrive on it.
         QTRY_COMPARE(server.client(0)->state(), QAbstractSocket::UnconnectedState);
@@ -194,15 +195,18 @@ class LiveLinkTest : public QObject {
 
     void eventsAreHandedOnOnceParsed() {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Mendora: dropped malformed WS frame: .+"));
-        link->receiveFrame(QStringLiteral("{not json"));
-        link->receiveFrame(QStringLiteral("[1,2,3]")); // JSON, not an object: silently dropped
+        LiveTestAccess::receiveFrame(*link, QStringLiteral("{not json"));
+        LiveTestAccess::receiveFrame(*link,
+                                     QStringLiteral("[1,2,3]")); // JSON, not an object: silently dropped
         QVERIFY(!link->lastMessageAt());
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Mendora: dropped malformed WS frame: .+"));
-        link->receiveFrame(QStringLiteral(R"({"event":42})")); // traffic for the watchdog, but dropped
+        LiveTestAccess::receiveFrame(
+            *link, QStringLiteral(R"({"event":42})")); // traffic for the watchdog, but dropped
         QCOMPARE(link->lastMessageAt(), std::optional<QDateTime>(clock.at));
-        link->receiveFrame(QStringLiteral(R"({"event":"PING"})")); // answered here, not handed on
-        link->receiveFrame(QStringLiteral(R"({"x":1})"));
-        link->receiveFrame(QStringLiteral(R"({"event":"PAGE","page_id":3})"));
+        LiveTestAccess::receiveFrame(*link,
+                                     QStringLiteral(R"({"event":"PING"})")); // answered here, not handed on
+        LiveTestAccess::receiveFrame(*link, QStringLiteral(R"({"x":1})"));
+        LiveTestAccess::receiveFrame(*link, QStringLiteral(R"({"event":"PAGE","page_id":3})"));
         QCOMPARE(events, (QStringList{"", "PAGE"}));
     }
 };

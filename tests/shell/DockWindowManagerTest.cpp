@@ -75,7 +75,7 @@ class DockWindowManagerTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         shell->dashboardOpened();
 
-        QCoro::waitFor(shell->setViewMode(QStringLiteral("sidebar")));
+        QCoro::waitFor(shell->setViewMode(ViewMode::Docked));
         QTRY_COMPARE(window->size(), QSize(100, 100));
         const WId id = window->winId();
         QTRY_VERIFY2(xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_ABOVE"),
@@ -95,7 +95,7 @@ class DockWindowManagerTest : public QObject {
         QVERIFY(!xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_SKIP_TASKBAR"));
 
         // The floating window: on top, with its frame and task-bar button.
-        QCoro::waitFor(shell->setViewMode(QStringLiteral("floating")));
+        QCoro::waitFor(shell->setViewMode(ViewMode::Floating));
         QTRY_COMPARE(window->size(), QSize(320, 520));
         QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_ABOVE"));
         QVERIFY(!xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_SKIP_TASKBAR"));

@@ -120,8 +120,8 @@ class ShellControllerTest : public QObject {
             Preferences::instance().setString(QStringLiteral("view_mode"), stored);
         ScopedValue later(time.timings.windowModeDelay, 1h); // the stored mode's window stays out of the way
         auto d = openDashboard();
-        QCOMPARE(shell->viewMode(), mode);
-        QCOMPARE(d->viewMode(), mode);
+        QCOMPARE(ViewModes::storedName(shell->viewMode()), mode);
+        QCOMPARE(ViewModes::storedName(d->viewMode()), mode);
     }
 
     void blinkAlternatesAndStopsOnFocus() {
@@ -163,7 +163,7 @@ class ShellControllerTest : public QObject {
     void closeButtonHidesTheWindowWhileADashboardIsOpen() {
         QFETCH(QString, mode);
         auto d = openDashboard();
-        QCoro::waitFor(shell->setViewMode(mode));
+        QCoro::waitFor(shell->setViewMode(*ViewModes::fromStoredName(mode)));
         QTRY_VERIFY(window->isVisible());
         sendToWindow(QEvent::Close);
         QTRY_VERIFY(!window->isVisible());
@@ -189,7 +189,7 @@ class ShellControllerTest : public QObject {
         Preferences::instance().setString(QStringLiteral("view_mode"), mode);
         ScopedValue later(time.timings.windowModeDelay, 1h); // the stored mode's window stays out of the way
         auto d = openDashboard();
-        QTRY_COMPARE(shell->viewMode(), mode);
+        QTRY_COMPARE(ViewModes::storedName(shell->viewMode()), mode);
         window->hide();
         window->resize(width, 600);
         Q_EMIT tray->leftMouseDown();
@@ -215,11 +215,11 @@ class ShellControllerTest : public QObject {
     void resetToFullWindowStoresGridAndShows() {
         Preferences::instance().setString(QStringLiteral("view_mode"), QStringLiteral("floating"));
         auto d = openDashboard();
-        QTRY_COMPARE(shell->viewMode(), QStringLiteral("floating"));
+        QTRY_COMPARE(ViewModes::storedName(shell->viewMode()), QStringLiteral("floating"));
         window->hide();
         tray->click(QStringLiteral("grid"));
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(shell->viewMode(), QStringLiteral("grid"));
+        QCOMPARE(ViewModes::storedName(shell->viewMode()), QStringLiteral("grid"));
         QCOMPARE(Preferences::instance().getString(QStringLiteral("view_mode")), QStringLiteral("grid"));
         QTRY_COMPARE(window->size(), QSize(1100, 700));
     }
@@ -240,7 +240,7 @@ class ShellControllerTest : public QObject {
         const int before = server.connectionCount();
         auto d = openDashboard();
         d->firstFrameDrawn();
-        QTRY_COMPARE(shell->viewMode(), mode);
+        QTRY_COMPARE(ViewModes::storedName(shell->viewMode()), mode);
         QTRY_COMPARE(server.connectionCount(), before + 1);
         server.sendToAll(QStringLiteral("{\"event\":\"INIT\",\"rooms\":[{\"id\":1,\"name\":\"Op 1\"}],"
                                         "\"button_types\":[],\"active_pages\":[]}"));
@@ -262,7 +262,7 @@ class ShellControllerTest : public QObject {
         Preferences::instance().remove(PrefKeys::dockPosX);
         Preferences::instance().remove(PrefKeys::dockPosY);
         auto d = openDashboard();
-        QCoro::waitFor(shell->setViewMode(QStringLiteral("sidebar")));
+        QCoro::waitFor(shell->setViewMode(ViewMode::Docked));
         QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
         QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
@@ -273,7 +273,7 @@ class ShellControllerTest : public QObject {
         QSignalSpy modes(shell.get(), &ShellPort::viewModeChanged);
         sendToWindow(QEvent::FocusIn);
         sendToWindow(QEvent::FocusIn); // a second focus while opening starts nothing more
-        QTRY_COMPARE(shell->viewMode(), QStringLiteral("grid"));
+        QTRY_COMPARE(ViewModes::storedName(shell->viewMode()), QStringLiteral("grid"));
         QTRY_COMPARE(window->size(), QSize(1100, 700));
         QVERIFY(shell->dockExpanded());
         QVERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));
@@ -289,10 +289,10 @@ class ShellControllerTest : public QObject {
         Preferences::instance().remove(PrefKeys::dockPosY);
         {
             auto d = openDashboard();
-            QCoro::waitFor(shell->setViewMode(QStringLiteral("floating")));
+            QCoro::waitFor(shell->setViewMode(ViewMode::Floating));
             QTRY_COMPARE(window->size(), QSize(320, 520));
             window->setPosition(500, 300);
-            QCoro::waitFor(shell->setViewMode(QStringLiteral("sidebar")));
+            QCoro::waitFor(shell->setViewMode(ViewMode::Docked));
             QTRY_COMPARE(window->geometry(), QRect(204, 356, 100, 100)); // the corner of the 320 × 520 view
             window->setPosition(300, 200); // as the window manager moves it after a drag
             QTRY_COMPARE(Preferences::instance().getDouble(PrefKeys::dockPosX, -1), 300.0);

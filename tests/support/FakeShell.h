@@ -7,14 +7,14 @@
 struct FakeShell : ShellPort {
     FakeShell() { install(this); }
 
-    QString mode = QStringLiteral("grid");
+    ViewMode mode = ViewMode::Grid;
     bool blinking = false;
     int blinkStarts = 0, blinkStops = 0;
     int raised = 0;
     int dockAlerts = 0;
     int openDashboards = 0;
 
-    [[nodiscard]] QString viewMode() const override { return mode; }
+    [[nodiscard]] ViewMode viewMode() const override { return mode; }
     void dashboardOpened() override { ++openDashboards; }
     void dashboardClosed() override { --openDashboards; }
     void startTrayBlink() override {
