@@ -41,58 +41,43 @@ Json parseObject(const QByteArray &body, bool allowEmpty) {
 }
 
 namespace {
-const Json *member(const Json &obj, const char *key) {
-    const auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
+[[noreturn]] void requestFault(const char *key, StrictJson::Kind kind, StrictJson::Fault fault, bool) {
+    using StrictJson::Fault;
+    using StrictJson::Kind;
+    if (fault == Fault::Missing)
+        throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
+    if (fault == Fault::OutOfRange)
+        throw HttpError(400, QStringLiteral("\"%1\" is out of range").arg(key));
+    switch (kind) {
+        case Kind::Integer:
+            throw HttpError(400, QStringLiteral("\"%1\" must be an integer").arg(key));
+        case Kind::Text:
+            throw HttpError(400, QStringLiteral("\"%1\" must be a text").arg(key));
+        case Kind::Boolean:
+            break;
+    }
+    throw HttpError(400, QStringLiteral("\"%1\" must be true or false").arg(key));
 }
 } // namespace
 
 std::optional<qint64> optInt(const Json &obj, const char *key) {
-    const Json *v = member(obj, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_unsigned()) {
-        if (v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-            throw HttpError(400, QStringLiteral("\"%1\" is out of range").arg(key));
-        return qint64(v->get<std::uint64_t>());
-    }
-    if (!v->is_number_integer())
-        throw HttpError(400, QStringLiteral("\"%1\" must be an integer").arg(key));
-    return v->get<qint64>();
+    return StrictJson::optionalInt(obj, key, requestFault);
 }
 
 qint64 reqInt(const Json &obj, const char *key) {
-    const auto v = optInt(obj, key);
-    if (!v)
-        throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
-    return *v;
+    return StrictJson::requiredInt(obj, key, requestFault);
 }
 
 std::optional<QString> optString(const Json &obj, const char *key) {
-    const Json *v = member(obj, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string())
-        throw HttpError(400, QStringLiteral("\"%1\" must be a text").arg(key));
-    return qstr(v->get<std::string>());
+    return StrictJson::optionalText(obj, key, requestFault);
 }
 
 QString reqString(const Json &obj, const char *key) {
-    const auto v = optString(obj, key);
-    if (!v)
-        throw HttpError(400, QStringLiteral("\"%1\" is required").arg(key));
-    return *v;
+    return StrictJson::requiredText(obj, key, requestFault);
 }
 
 std::optional<bool> optBool(const Json &obj, const char *key) {
-    const Json *v = member(obj, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_boolean())
-        throw HttpError(400, QStringLiteral("\"%1\" must be true or false").arg(key));
-    return v->get<bool>();
+    return StrictJson::optionalBool(obj, key, requestFault);
 }
 
 QString reqColor(const QString &text, const char *key) {

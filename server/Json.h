@@ -2,17 +2,18 @@
 // Wire helpers: ordered JSON (key order and integer/float kept as sent), strict field readers that
 // turn bad input into a 400 answer, and the ISO 8601 time texts every answer and event carries.
 
+#include "json/StrictJson.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace mendora::server {
 
-using Json = nlohmann::ordered_json;
+using ::Json;
 
 /// @brief Thrown by request handlers; the dispatcher turns it into {"detail": ...} with the status.
 class HttpError : public std::runtime_error {
@@ -43,8 +44,8 @@ class HttpError : public std::runtime_error {
 /// @brief Parses a body that must be one JSON object. An empty body gives {} when allowEmpty.
 [[nodiscard]] Json parseObject(const QByteArray &body, bool allowEmpty = false);
 
-// Strict readers. A missing key or null gives nullopt for the opt* forms; a present value of the
-// wrong JSON type is always a 400.
+// Strict readers (StrictJson in the server's words). A missing key or null gives nullopt for the
+// opt* forms; a present value of the wrong JSON type is always a 400.
 [[nodiscard]] std::optional<qint64> optInt(const Json &obj, const char *key);
 [[nodiscard]] qint64 reqInt(const Json &obj, const char *key);
 [[nodiscard]] std::optional<QString> optString(const Json &obj, const char *key);

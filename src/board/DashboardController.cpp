@@ -197,9 +197,9 @@ void DashboardController::broadcast(int typeId) {
             m_actions->broadcastToAll(t);
 }
 
-void DashboardController::sidebarExpand() {
+void DashboardController::openFromDock() {
     if (m_open)
-        ShellPort::current().sidebarExpand();
+        ShellPort::current().openFromDock();
 }
 
 void DashboardController::startDockDrag() {

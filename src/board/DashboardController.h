@@ -112,7 +112,7 @@ class DashboardController : public QObject {
     /// The view-mode toggle: the mode is stored and the window follows.
     Q_INVOKABLE void setViewMode(ViewModes::ViewMode mode);
     /// A tap on the dock opens the full board; pressing and dragging it moves the window.
-    Q_INVOKABLE void sidebarExpand();
+    Q_INVOKABLE void openFromDock();
     Q_INVOKABLE void startDockDrag();
 
   Q_SIGNALS:

@@ -228,7 +228,7 @@ FocusScope {
         alertRoom: dashboard.summary.leadingRoom
         count: dashboard.activeCount
         notes: dashboard.summary.dockNotes
-        onTapped: dashboard.sidebarExpand()
+        onTapped: dashboard.openFromDock()
         onDragStarted: dashboard.startDockDrag()
     }
     CompactPageDialog {

@@ -239,51 +239,42 @@ namespace {
 [[noreturn]] void wrongType(const char *key, const char *expected) {
     throw WireError(std::string("\"") + key + "\" must be " + expected);
 }
+
+[[noreturn]] void recordFault(const char *key, StrictJson::Kind kind, StrictJson::Fault fault,
+                              bool nullAllowed) {
+    using StrictJson::Kind;
+    if (fault == StrictJson::Fault::OutOfRange)
+        wrongType(key, "an integer in range");
+    switch (kind) {
+        case Kind::Integer:
+            wrongType(key, nullAllowed ? "an integer or null" : "an integer");
+        case Kind::Text:
+            wrongType(key, nullAllowed ? "a text or null" : "a text");
+        case Kind::Boolean:
+            break;
+    }
+    wrongType(key, "true, false or null");
+}
 } // namespace
 
 qint64 requiredInt(const Json &map, const char *key) {
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_number_integer())
-        wrongType(key, "an integer");
-    if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-        wrongType(key, "an integer in range");
-    return it->get<qint64>();
+    return StrictJson::requiredInt(map, key, recordFault);
 }
 
 QString requiredText(const Json &map, const char *key) {
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        wrongType(key, "a text");
-    return jsonText(*it);
+    return StrictJson::requiredText(map, key, recordFault);
 }
 
 std::optional<qint64> optionalInt(const Json &map, const char *key) {
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number_integer())
-        wrongType(key, "an integer or null");
-    if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-        wrongType(key, "an integer in range");
-    return it->get<qint64>();
+    return StrictJson::optionalInt(map, key, recordFault);
 }
 
 std::optional<QString> optionalText(const Json &map, const char *key) {
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        wrongType(key, "a text or null");
-    return jsonText(*it);
+    return StrictJson::optionalText(map, key, recordFault);
 }
 
 std::optional<bool> optionalBool(const Json &map, const char *key) {
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_boolean())
-        wrongType(key, "true, false or null");
-    return it->get<bool>();
+    return StrictJson::optionalBool(map, key, recordFault);
 }
 
 const Json &object(const Json &value, const char *what) {

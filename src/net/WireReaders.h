@@ -1,15 +1,13 @@
 #pragma once
 
+#include "json/StrictJson.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QString>
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
-
-/// Every JSON that crosses the wire is read as ordered_json: key order and integer-vs-float survive.
-using Json = nlohmann::ordered_json;
 
 /// @brief A record that cannot be read: a required key missing or a key of the wrong JSON type.
 /// The caller drops the whole answer or event that held it.
@@ -45,7 +43,8 @@ qint64 readInteger(const Json &map, const char *key);
 QColor readColor(const Json &map);
 } // namespace Wire
 
-// Strict readers for records: they throw WireError on a wrong JSON type.
+// Strict readers for records (StrictJson in the client's words): they throw WireError on a wrong
+// JSON type.
 namespace Strict {
 /// A required integer (a number with a fraction, even 42.0, is refused).
 qint64 requiredInt(const Json &map, const char *key);

@@ -37,7 +37,7 @@ class ShellPort : public QObject {
     /// A page came in while docked: the dock comes forward and stays on top.
     virtual void notifyDockAlert() {}
     /// A tap on the dock: the full board opens (the stored view mode stays the dock).
-    virtual void sidebarExpand() {}
+    virtual void openFromDock() {}
     /// A press and drag on the dock moves the window; the new place is remembered.
     virtual void startDockDrag() {}
 

@@ -104,11 +104,11 @@ QCoro::Task<> ShellController::applyWindowMode(ViewMode mode) {
         ws.setShowCustomTitleBar(false);
         co_await ws.wsSetTitleBarStyle(TitleBarStyle::Hidden);
         co_await ws.wsSetMinimumSize(QSize(0, 0));
-        co_await sidebarCollapse();
+        co_await collapseIntoDock();
     }
 }
 
-QCoro::Task<> ShellController::sidebarCollapse() {
+QCoro::Task<> ShellController::collapseIntoDock() {
     QPointer<ShellController> self(this);
     WindowService &ws = WindowService::instance();
     if (m_openDashboards > 0) {
@@ -139,7 +139,7 @@ QCoro::Task<> ShellController::sidebarCollapse() {
     co_await ws.wsSetBounds(QRect(corner, QSize(100, 100)));
 }
 
-QCoro::Task<> ShellController::_sidebarExpand() {
+QCoro::Task<> ShellController::_openFromDock() {
     if (m_expandGuard.isActive())
         co_return;
     QPointer<ShellController> self(this);
@@ -155,9 +155,9 @@ QCoro::Task<> ShellController::_sidebarExpand() {
         setViewModeValue(ViewMode::Grid); // not stored: the next start docks again
 }
 
-void ShellController::sidebarExpand() {
+void ShellController::openFromDock() {
     if (m_viewMode == ViewMode::Docked && !m_dockExpanded)
-        spawn(_sidebarExpand());
+        spawn(_openFromDock());
 }
 
 void ShellController::startDockDrag() {
@@ -198,7 +198,7 @@ void ShellController::onWindowEvent(WindowEvent event) {
     if (event == WindowEvent::Focus) {
         stopTrayBlink();
         // However the dock gets the focus (a click, the tray), the full board opens.
-        sidebarExpand();
+        openFromDock();
     } else if (event == WindowEvent::Moved) {
         if (m_viewMode == ViewMode::Docked)
             spawn([](QPoint placedAt) -> QCoro::Task<> {

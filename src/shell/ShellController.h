@@ -30,11 +30,11 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
     [[nodiscard]] bool isTrayBlinking() const { return m_blinkTimer.isActive(); }
     void raiseWindow() override;
     void notifyDockAlert() override;
-    void sidebarExpand() override;
+    void openFromDock() override;
     void startDockDrag() override;
 
     /// Into the dock: the 100 × 100 window at its stored place or the default corner.
-    QCoro::Task<> sidebarCollapse();
+    QCoro::Task<> collapseIntoDock();
     /// True from the start of an expansion until the next collapse.
     [[nodiscard]] bool dockExpanded() const { return m_dockExpanded; }
     /// Within the 300 ms after an expansion started, when further ones are ignored.
@@ -47,7 +47,7 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
 
   private:
     /// Out of the dock into the full board, once within the expanding guard's 300 ms.
-    QCoro::Task<> _sidebarExpand();
+    QCoro::Task<> _openFromDock();
     QCoro::Task<> _applyWindowedTitleBar();
     QCoro::Task<> trayLeftClick();
     QCoro::Task<> trayMenuChoice(QString key);

@@ -103,6 +103,51 @@ class WireReadersTest : public QObject {
         QCOMPARE(ok, reads);
     }
 
+    // A record's value of the wrong kind is dropped with the key and what it must be.
+    void strictReadersSayWhatIsWrong_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("integer, absent")
+            << "requiredInt" << QByteArray(R"({})") << "\"v\" must be an integer";
+        QTest::newRow("integer, null")
+            << "requiredInt" << QByteArray(R"({"v":null})") << "\"v\" must be an integer";
+        QTest::newRow("integer or null, a text")
+            << "optionalInt" << QByteArray(R"({"v":"1"})") << "\"v\" must be an integer or null";
+        QTest::newRow("integer, beyond 64 bits")
+            << "optionalInt" << QByteArray(R"({"v":18446744073709551615})")
+            << "\"v\" must be an integer in range";
+        QTest::newRow("text, a list")
+            << "requiredText" << QByteArray(R"({"v":[]})") << "\"v\" must be a text";
+        QTest::newRow("text or null, a number")
+            << "optionalText" << QByteArray(R"({"v":1})") << "\"v\" must be a text or null";
+        QTest::newRow("boolean, 0") << "optionalBool" << QByteArray(R"({"v":0})")
+                                    << "\"v\" must be true, false or null";
+        QTest::newRow("all well") << "optionalBool" << QByteArray(R"({"v":true})") << "";
+    }
+    void strictReadersSayWhatIsWrong() {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        const Json record = Json::parse(json.toStdString());
+        QString said;
+        try {
+            if (reader == u"requiredInt")
+                (void)Strict::requiredInt(record, "v");
+            else if (reader == u"optionalInt")
+                (void)Strict::optionalInt(record, "v");
+            else if (reader == u"requiredText")
+                (void)Strict::requiredText(record, "v");
+            else if (reader == u"optionalText")
+                (void)Strict::optionalText(record, "v");
+            else
+                (void)Strict::optionalBool(record, "v");
+        } catch (const WireError &e) {
+            said = QString::fromStdString(e.what());
+        }
+        QCOMPARE(said, error);
+    }
+
     void dateTimes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");

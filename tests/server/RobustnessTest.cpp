@@ -137,6 +137,46 @@ class RobustnessTest : public QObject {
         gate.reset();
     }
 
+    // A body's value of the wrong kind is answered 400 with the key and what it must be.
+    void readersSayWhatIsWrong_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("integer, absent") << "reqInt" << QByteArray(R"({})") << "\"v\" is required";
+        QTest::newRow("integer, null") << "reqInt" << QByteArray(R"({"v":null})") << "\"v\" is required";
+        QTest::newRow("integer, 1.5") << "optInt" << QByteArray(R"({"v":1.5})") << "\"v\" must be an integer";
+        QTest::newRow("integer, beyond 64 bits")
+            << "optInt" << QByteArray(R"({"v":18446744073709551615})") << "\"v\" is out of range";
+        QTest::newRow("text, absent") << "reqString" << QByteArray(R"({})") << "\"v\" is required";
+        QTest::newRow("text, a number") << "optString" << QByteArray(R"({"v":3})") << "\"v\" must be a text";
+        QTest::newRow("boolean, a text")
+            << "optBool" << QByteArray(R"({"v":"yes"})") << "\"v\" must be true or false";
+        QTest::newRow("all well") << "reqInt" << QByteArray(R"({"v":3})") << "";
+    }
+    void readersSayWhatIsWrong() {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, json);
+        QFETCH(QString, detail);
+        const Json body = parseObject(json);
+        QString said;
+        try {
+            if (reader == u"reqInt")
+                (void)reqInt(body, "v");
+            else if (reader == u"optInt")
+                (void)optInt(body, "v");
+            else if (reader == u"reqString")
+                (void)reqString(body, "v");
+            else if (reader == u"optString")
+                (void)optString(body, "v");
+            else
+                (void)optBool(body, "v");
+        } catch (const HttpError &e) {
+            QCOMPARE(e.status(), 400);
+            said = QString::fromStdString(e.what());
+        }
+        QCOMPARE(said, detail);
+    }
+
     void signInsPastTheCapAreTurnedAway_data() {
         QTest::addColumn<QStringList>("held");   // the client address of each sign-in kept in flight
         QTest::addColumn<QString>("turnedAway"); // the address of the one past the cap

@@ -88,7 +88,7 @@ class DockWindowManagerTest : public QObject {
         QTRY_COMPARE(xGeometry(id), QRect(984, 536, 100, 100)); // what the screen shows, not only Qt's idea
 
         // Out of the dock: framed, in the task bar, not on top.
-        shell->sidebarExpand();
+        shell->openFromDock();
         QTRY_COMPARE(window->size(), QSize(1100, 700));
         QTRY_COMPARE(xGeometry(id).size(), QSize(1100, 700));
         QTRY_VERIFY(!xprop(id, QStringLiteral("_NET_WM_STATE")).contains(u"_NET_WM_STATE_ABOVE"));
