@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -145,6 +146,7 @@ PagingServer::PagingServer(ServerOptions options, QObject *parent)
     addSignInRoutes();
     addChatRoutes();
     addAdminRoutes();
+    addSetupRoutes();
 }
 
 PagingServer::~PagingServer() {
@@ -202,6 +204,12 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
             seedDemoPractice(*m_store, m_options.pinIterations, now());
             m_seededDemo = true;
         }
+        if (m_options.demo && m_store->adminCount() == 0)
+            if (auto first = m_store->userByName(demoStaff().front().username)) {
+                first->isAdmin = true; // the demo's practice manager
+                m_store->saveUser(*first);
+            }
+        refreshSetupCode();
     } catch (const std::exception &e) {
         if (error)
             *error = QStringLiteral("cannot seed the demo practice: %1").arg(QString::fromUtf8(e.what()));
@@ -413,10 +421,33 @@ void PagingServer::requireAdmin(const Request &req) const {
     const QByteArray auth = req.header("authorization");
     if (given.isEmpty() && auth.startsWith("Bearer "))
         given = auth.mid(7).trimmed();
-    if (given.isEmpty())
-        throw HttpError(401, QStringLiteral("Admin token required (header X-MD-Admin)"));
-    if (!constantTimeEquals(tokenDigest(QString::fromLatin1(given)), tokenDigest(m_adminToken)))
-        throw HttpError(403, QStringLiteral("Wrong admin token"));
+    if (!given.isEmpty()) {
+        if (!constantTimeEquals(tokenDigest(QString::fromLatin1(given)), tokenDigest(m_adminToken)))
+            throw HttpError(403, QStringLiteral("Wrong admin token"));
+        return;
+    }
+    if (req.header("x-md-session").trimmed().isEmpty())
+        throw HttpError(
+            401, QStringLiteral("Sign in as an administrator, or send the admin token (header X-MD-Admin)"));
+    if (!requireSession(req).isAdmin)
+        throw HttpError(403, QStringLiteral("Only an administrator can change the practice's setup"));
+}
+
+void PagingServer::refreshSetupCode() {
+    if (m_store->adminCount() > 0) {
+        m_setupCode.clear();
+        return;
+    }
+    // Read off the server's screen and typed in by hand: no letters that look like digits.
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString code;
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0 && i % 4 == 0)
+            code += u'-';
+        code += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet) - 1)]);
+    }
+    m_setupCode = code;
+    m_wrongSetupCodes = 0;
 }
 
 User PagingServer::requireSession(const Request &req) const {

@@ -42,6 +42,8 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] QString adminToken() const { return m_adminToken; }
     [[nodiscard]] QString adminTokenPath() const;
     [[nodiscard]] bool seededDemo() const { return m_seededDemo; }
+    /// The one-time code the first administrator's creation needs; empty once the practice has one.
+    [[nodiscard]] QString setupCode() const { return m_setupCode; }
 
     [[nodiscard]] Store &store() { return *m_store; }
     [[nodiscard]] Bridge &bridge() { return *m_bridge; }
@@ -118,6 +120,9 @@ class PagingServer : public QAbstractHttpServer {
     void addSignInRoutes();
     void addChatRoutes();
     void addAdminRoutes();
+    void addSetupRoutes();
+    /// A fresh setup code while the practice has no administrator, none once it has one.
+    void refreshSetupCode();
     void sendReply(QTcpSocket *socket, const Reply &reply, bool head, bool close,
                    const QByteArray &allow = {});
     void finishDeferred(QPointer<QTcpSocket> socket, const QByteArray &method, const QString &path,
@@ -161,6 +166,8 @@ class PagingServer : public QAbstractHttpServer {
     int m_pinChecksInFlight = 0;
     QHash<QString, int> m_pinChecksByAddress;
     QString m_adminToken;
+    QString m_setupCode;
+    int m_wrongSetupCodes = 0;
     quint16 m_port = 0;
     bool m_seededDemo = false;
 };

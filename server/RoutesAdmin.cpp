@@ -1,5 +1,7 @@
-// Administration of the practice: rooms, alert types, staff and update offers. Every route needs the
-// admin token (header "X-MD-Admin" or "Authorization: Bearer ..."), kept in the data folder.
+// Administration of the practice: rooms, alert types, staff, devices and update offers. Every route
+// needs a signed-in administrator's session (header "X-MD-Session") or the admin token (header
+// "X-MD-Admin" or "Authorization: Bearer ..."), kept in the data folder for scripts. The first
+// administrator is made with the one-time setup code the server prints while it has none.
 
 #include "LiveHub.h"
 #include "PagingServer.h"
@@ -36,7 +38,10 @@ QString checkedUsername(const QString &raw) {
 }
 
 Json userAdminJson(const User &u) {
-    return Json{{"id", u.id}, {"username", str(u.username)}, {"display_name", str(u.displayName)}};
+    return Json{{"id", u.id},
+                {"username", str(u.username)},
+                {"display_name", str(u.displayName)},
+                {"is_admin", u.isAdmin}};
 }
 } // namespace
 
@@ -132,9 +137,11 @@ void PagingServer::addAdminRoutes() {
         const QString display =
             checkedName(optString(body, "display_name").value_or(username), "display_name", 60);
         const QString pin = checkedPin(reqString(body, "pin"));
+        const bool isAdmin = optBool(body, "is_admin").value_or(false);
         if (m_store->userByName(username))
             throw HttpError(409, QStringLiteral("User name %1 is taken").arg(username));
-        const User user = m_store->addUser(username, display, hashPin(pin, m_options.pinIterations));
+        const User user = m_store->addUser(username, display, hashPin(pin, m_options.pinIterations), isAdmin);
+        refreshSetupCode(); // an administrator made with the token ends the need for the code
         return Reply{201, userAdminJson(user)};
     });
 
@@ -146,6 +153,12 @@ void PagingServer::addAdminRoutes() {
         const Json body = parseObject(req.body);
         if (const auto name = optString(body, "display_name"))
             user->displayName = checkedName(*name, "display_name", 60);
+        if (const auto isAdmin = optBool(body, "is_admin")) {
+            if (user->isAdmin && !*isAdmin && m_store->adminCount() == 1)
+                throw HttpError(409, QStringLiteral("The last administrator cannot be made staff; make "
+                                                    "someone else an administrator first"));
+            user->isAdmin = *isAdmin;
+        }
         bool pinChanged = false;
         if (const auto pin = optString(body, "pin")) {
             user->pin = hashPin(checkedPin(*pin), m_options.pinIterations);
@@ -159,13 +172,18 @@ void PagingServer::addAdminRoutes() {
         m_hub->renameUser(user->id, user->displayName);
         if (pinChanged)
             m_hub->endSessions(user->id);
+        refreshSetupCode();
         return Reply{200, userAdminJson(*user)};
     });
 
     route("DELETE", "/admin/users/{id}", Access::Admin, [this](Request &req) {
         requireAdmin(req);
-        if (!m_store->user(req.ids[0]))
+        const auto user = m_store->user(req.ids[0]);
+        if (!user)
             throw HttpError(404, QStringLiteral("Unknown user %1").arg(req.ids[0]));
+        if (user->isAdmin && m_store->adminCount() == 1)
+            throw HttpError(409, QStringLiteral("The last administrator cannot be removed; make someone "
+                                                "else an administrator first"));
         m_store->deleteUser(req.ids[0]); // its sessions and device ids go with it
         m_hub->endSessions(req.ids[0]);
         return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
@@ -205,6 +223,42 @@ void PagingServer::addAdminRoutes() {
                               {"notes", str(notes)},
                               {"client_url", str(clientUrl)}});
         return Reply{200, Json{{"ok", true}, {"sent_to", m_hub->connectionCount()}}};
+    });
+}
+
+void PagingServer::addSetupRoutes() {
+    // Whether the practice still needs its first administrator: the client offers to make one.
+    route("GET", "/setup", Access::Open, [this](Request &) {
+        return Reply{200, Json{{"needs_admin", !m_setupCode.isEmpty()}}};
+    });
+
+    // The first administrator, made with the setup code the server printed at start. Five wrong
+    // codes and it is replaced (and printed again), so guessing gets nowhere.
+    route("POST", "/setup/first-admin", Access::Open, [this](Request &req) {
+        if (m_setupCode.isEmpty())
+            throw HttpError(409,
+                            QStringLiteral("This practice already has an administrator; sign in as one"));
+        const Json body = parseObject(req.body);
+        const QString given = reqString(body, "setup_code").trimmed().toUpper();
+        if (!constantTimeEquals(tokenDigest(given), tokenDigest(m_setupCode))) {
+            if (++m_wrongSetupCodes >= 5) {
+                refreshSetupCode();
+                qCWarning(lcServer).noquote()
+                    << "five wrong setup codes: the setup code for the first administrator is now"
+                    << m_setupCode;
+            }
+            throw HttpError(403, QStringLiteral("Wrong setup code"));
+        }
+        const QString username = checkedUsername(reqString(body, "username"));
+        const QString display =
+            checkedName(optString(body, "display_name").value_or(username), "display_name", 60);
+        const QString pin = checkedPin(reqString(body, "pin"));
+        if (m_store->userByName(username))
+            throw HttpError(409, QStringLiteral("User name %1 is taken").arg(username));
+        const User user = m_store->addUser(username, display, hashPin(pin, m_options.pinIterations), true);
+        refreshSetupCode();
+        qCInfo(lcServer).noquote() << "first administrator" << user.username << "made with the setup code";
+        return Reply{201, userAdminJson(user)};
     });
 }
 

@@ -112,6 +112,7 @@ void PagingServer::finishLogin(QPointer<QTcpSocket> socket, const QString &usern
             reply = Reply{200, Json{{"id", user->id},
                                     {"username", str(user->username)},
                                     {"display_name", str(user->displayName)},
+                                    {"is_admin", user->isAdmin},
                                     {"token", str(token)}}};
         }
     } catch (const std::exception &e) {

@@ -23,7 +23,8 @@ const char *const kSchema[] = {
     " position INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " username TEXT NOT NULL UNIQUE COLLATE NOCASE, display_name TEXT NOT NULL,"
-    " pin_salt BLOB NOT NULL, pin_hash BLOB NOT NULL, pin_iterations INTEGER NOT NULL)",
+    " pin_salt BLOB NOT NULL, pin_hash BLOB NOT NULL, pin_iterations INTEGER NOT NULL,"
+    " is_admin INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS sessions(token_digest BLOB PRIMARY KEY, user_id INTEGER NOT NULL,"
     " created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS pages(id INTEGER PRIMARY KEY AUTOINCREMENT, room_id INTEGER NOT NULL,"
@@ -103,6 +104,7 @@ User userFrom(const QSqlQuery &q) {
     u.pin.salt = q.value(3).toByteArray();
     u.pin.hash = q.value(4).toByteArray();
     u.pin.iterations = q.value(5).toInt();
+    u.isAdmin = q.value(6).toInt() != 0;
     return u;
 }
 
@@ -118,7 +120,18 @@ ChatMessage chatFrom(const QSqlQuery &q) {
     return m;
 }
 
-const char *const kUserColumns = "id, username, display_name, pin_salt, pin_hash, pin_iterations";
+const char *const kUserColumns = "id, username, display_name, pin_salt, pin_hash, pin_iterations, is_admin";
+
+/// Files made before administrators existed get the column, every user a plain staff member.
+void addAdminColumn(QSqlQuery &q) {
+    if (!q.exec(QStringLiteral("PRAGMA table_info(users)")))
+        fail(q);
+    while (q.next())
+        if (q.value(1).toString() == QLatin1String("is_admin"))
+            return;
+    if (!q.exec(QStringLiteral("ALTER TABLE users ADD COLUMN is_admin INTEGER NOT NULL DEFAULT 0")))
+        fail(q);
+}
 
 } // namespace
 
@@ -160,6 +173,7 @@ bool Store::open(const QString &filePath, QString *error) {
             if (!q.exec(QString::fromLatin1(sql)))
                 fail(q);
         }
+        addAdminColumn(q);
         loadBoard();
     } catch (const std::exception &e) {
         if (error)
@@ -355,32 +369,42 @@ std::optional<User> Store::userByName(const QString &username) const {
     return userFrom(q);
 }
 
-User Store::addUser(const QString &username, const QString &displayName, const PinHash &pin) {
+User Store::addUser(const QString &username, const QString &displayName, const PinHash &pin, bool isAdmin) {
     QSqlQuery q =
-        prepared(db(), "INSERT INTO users(username, display_name, pin_salt, pin_hash, pin_iterations)"
-                       " VALUES(?, ?, ?, ?, ?)");
+        prepared(db(), "INSERT INTO users(username, display_name, pin_salt, pin_hash, pin_iterations,"
+                       " is_admin) VALUES(?, ?, ?, ?, ?, ?)");
     q.addBindValue(text(username));
     q.addBindValue(text(displayName));
     q.addBindValue(pin.salt);
     q.addBindValue(pin.hash);
     q.addBindValue(pin.iterations);
+    q.addBindValue(isAdmin ? 1 : 0);
     run(q);
     User u;
     u.id = q.lastInsertId().toLongLong();
     u.username = username;
     u.displayName = displayName;
     u.pin = pin;
+    u.isAdmin = isAdmin;
     return u;
+}
+
+int Store::adminCount() const {
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users WHERE is_admin <> 0")) || !q.next())
+        fail(q);
+    return q.value(0).toInt();
 }
 
 void Store::saveUser(const User &user) {
     QSqlQuery q = prepared(db(), "UPDATE users SET username = ?, display_name = ?, pin_salt = ?,"
-                                 " pin_hash = ?, pin_iterations = ? WHERE id = ?");
+                                 " pin_hash = ?, pin_iterations = ?, is_admin = ? WHERE id = ?");
     q.addBindValue(text(user.username));
     q.addBindValue(text(user.displayName));
     q.addBindValue(user.pin.salt);
     q.addBindValue(user.pin.hash);
     q.addBindValue(user.pin.iterations);
+    q.addBindValue(user.isAdmin ? 1 : 0);
     q.addBindValue(user.id);
     run(q);
 }

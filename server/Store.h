@@ -40,6 +40,7 @@ struct User {
     QString username;
     QString displayName;
     PinHash pin;
+    bool isAdmin = false; // may set up the practice: rooms, alert types, staff, devices, updates
 };
 
 struct Page {
@@ -102,7 +103,9 @@ class Store {
     [[nodiscard]] QList<User> users() const;
     [[nodiscard]] std::optional<User> user(qint64 id) const;
     [[nodiscard]] std::optional<User> userByName(const QString &username) const; // any letter case
-    User addUser(const QString &username, const QString &displayName, const PinHash &pin);
+    User addUser(const QString &username, const QString &displayName, const PinHash &pin,
+                 bool isAdmin = false);
+    [[nodiscard]] int adminCount() const;
     void saveUser(const User &user);
     void deleteUser(qint64 id);
 

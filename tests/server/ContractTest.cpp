@@ -710,7 +710,7 @@ class ContractTest : public QObject {
         QTest::newRow("delete rooms") << QByteArray("DELETE") << "/rooms" << 405;
         QTest::newRow("get login") << QByteArray("GET") << "/users/login" << 405;
         QTest::newRow("patch pages") << QByteArray("PATCH") << "/pages" << 405;
-        QTest::newRow("admin without token") << QByteArray("GET") << "/admin/users" << 401;
+        QTest::newRow("admin as staff") << QByteArray("GET") << "/admin/users" << 403;
     }
     void unknownRoutesAndMethods() {
         QFETCH(QByteArray, method);
@@ -731,7 +731,8 @@ class ContractTest : public QObject {
 
     void adminNeedsTheAdminToken() {
         const Json room{{"name", "Lab"}, {"color", "#5D4037"}};
-        QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room).status, 401);
+        QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room, {{"X-MD-Session", ""}}).status, 401);
+        QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room).status, 403); // alice is staff
         QCOMPARE(h->post(QStringLiteral("/admin/rooms"), room, {{"X-MD-Admin", "guess"}}).status, 403);
         QCOMPARE(h->get(QStringLiteral("/rooms")).json.size(), size_t(2));
         const HttpResult ok = h->post(QStringLiteral("/admin/rooms"), room,
@@ -746,6 +747,191 @@ class ContractTest : public QObject {
                  400);
         QCOMPARE(h->send("DELETE", QStringLiteral("/admin/rooms/%1").arg(op2), {}, h->admin()).status, 200);
         QCOMPARE(h->get(QStringLiteral("/rooms")).json.size(), size_t(2)); // Op 1 and Lab
+    }
+
+    // Every administration route: no session 401, a forged one 401, a staff member's 403, and an
+    // administrator's session or the admin token do the work.
+    void adminRoutesAnswerAdministratorsOnly_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<int>("status"); // 0: the route's own success
+        QTest::newRow("no session") << "none" << 401;
+        QTest::newRow("forged session") << "forged" << 401;
+        QTest::newRow("staff session") << "staff" << 403;
+        QTest::newRow("administrator's session") << "administrator" << 0;
+        QTest::newRow("admin token") << "token" << 0;
+    }
+    void adminRoutesAnswerAdministratorsOnly() {
+        QFETCH(QString, caller);
+        QFETCH(int, status);
+        JCOMPARE(h->post(QStringLiteral("/admin/users"),
+                         Json{{"username", "ada"}, {"pin", "2468"}, {"is_admin", true}}, h->admin())
+                     .status,
+                 201);
+        Headers headers;
+        if (caller == u"none")
+            headers = {{"X-MD-Session", ""}};
+        else if (caller == u"forged")
+            headers = {{"X-MD-Session", "forged-session-token"}};
+        else if (caller == u"staff")
+            headers = h->session(QStringLiteral("bob"), QStringLiteral("5678"));
+        else if (caller == u"administrator")
+            headers = h->session(QStringLiteral("ada"), QStringLiteral("2468"));
+        else
+            headers = h->admin();
+        struct Call {
+            QByteArray method;
+            QString path;
+            Json body;
+            int success;
+        };
+        const QList<Call> calls = {
+            {"GET", QStringLiteral("/admin/users"), Json(), 200},
+            {"POST", QStringLiteral("/admin/users"), Json{{"username", "cleo"}, {"pin", "13579"}}, 201},
+            {"PUT", QStringLiteral("/admin/users/%1").arg(bob), Json{{"display_name", "Bob B."}}, 200},
+            {"POST", QStringLiteral("/admin/rooms"), Json{{"name", "Op 9"}, {"color", "#5D4037"}}, 201},
+            {"PUT", QStringLiteral("/admin/rooms/%1").arg(op2), Json{{"description", "Surgery"}}, 200},
+            {"POST", QStringLiteral("/admin/button_types"),
+             Json{{"label", "Lab Needed"}, {"color", "#5D4037"}}, 201},
+            {"PUT", QStringLiteral("/admin/button_types/%1").arg(doctor), Json{{"color", "#B71C1C"}}, 200},
+            {"DELETE", QStringLiteral("/admin/button_types/%1").arg(checkout), Json(), 200},
+            {"GET", QStringLiteral("/admin/devices"), Json(), 200},
+            {"POST", QStringLiteral("/admin/devices/release"), Json{{"device_id", "pc-7"}}, 200},
+            {"POST", QStringLiteral("/admin/offer-update"), Json{{"version", "9.9.9"}}, 200},
+            {"DELETE", QStringLiteral("/admin/rooms/%1").arg(op2), Json(), 200},
+            {"DELETE", QStringLiteral("/admin/users/%1").arg(bob), Json(), 200},
+        };
+        for (const Call &call : calls) {
+            const QByteArray body =
+                call.body.is_null() ? QByteArray() : QByteArray::fromStdString(call.body.dump());
+            const HttpResult r = h->send(call.method, call.path, body, headers);
+            QVERIFY2(r.status == (status ? status : call.success),
+                     qPrintable(QStringLiteral("%1 %2 -> %3")
+                                    .arg(QString::fromLatin1(call.method), call.path)
+                                    .arg(r.status)));
+            if (status)
+                QVERIFY(r.hasDetail());
+        }
+        // A refused caller changed nothing; the others added Op 9 and removed Op 2 and Bob.
+        QStringList rooms;
+        for (const Json &room : h->get(QStringLiteral("/rooms")).json)
+            rooms << QString::fromStdString(room["name"].get<std::string>());
+        QCOMPARE(rooms, status ? QStringList({"Op 1", "Op 2"}) : QStringList({"Op 1", "Op 9"}));
+        QCOMPARE(bool(h->server().store().userByName(QStringLiteral("bob"))), status != 0);
+        QCOMPARE(bool(h->server().store().userByName(QStringLiteral("cleo"))), status == 0);
+    }
+
+    void theLastAdministratorStays() {
+        const auto add = [this](const char *name, bool isAdmin) {
+            return h
+                ->post(QStringLiteral("/admin/users"),
+                       Json{{"username", name}, {"pin", "2468"}, {"is_admin", isAdmin}}, h->admin())
+                .json.value("id", qint64(0));
+        };
+        const qint64 ada = add("ada", true);
+        const Headers asAda = h->session(QStringLiteral("ada"), QStringLiteral("2468"));
+        const HttpResult demote =
+            h->put(QStringLiteral("/admin/users/%1").arg(ada), Json{{"is_admin", false}}, asAda);
+        QCOMPARE(demote.status, 409);
+        JCOMPARE(
+            demote.json["detail"],
+            Json("The last administrator cannot be made staff; make someone else an administrator first"));
+        const HttpResult remove =
+            h->send("DELETE", QStringLiteral("/admin/users/%1").arg(ada), {}, h->admin());
+        QCOMPARE(remove.status, 409);
+        JCOMPARE(remove.json["detail"],
+                 Json("The last administrator cannot be removed; make someone else an administrator first"));
+
+        // With a second administrator the first may step down, and then the second is the last.
+        JCOMPARE(h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"is_admin", true}}, asAda).status,
+                 200);
+        JCOMPARE(h->put(QStringLiteral("/admin/users/%1").arg(ada), Json{{"is_admin", false}}, asAda).status,
+                 200);
+        QCOMPARE(h->get(QStringLiteral("/admin/users"), asAda).status, 403); // staff now
+        QCOMPARE(h->send("DELETE", QStringLiteral("/admin/users/%1").arg(bob), {}, h->admin()).status, 409);
+        QCOMPARE(h->send("DELETE", QStringLiteral("/admin/users/%1").arg(ada), {}, h->admin()).status, 200);
+        const auto users = h->get(QStringLiteral("/admin/users"), h->admin()).json;
+        QCOMPARE(users.size(), size_t(2)); // alice and bob
+        for (const Json &u : users)
+            JCOMPARE(u["is_admin"], Json(u["username"] == "bob"));
+    }
+
+    // The sign-in answer says whether the user may set up the practice.
+    void signInSaysWhoIsAdministrator() {
+        JCOMPARE(
+            h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"is_admin", true}}, h->admin()).status,
+            200);
+        const auto signIn = [this](const char *name, const char *pin) {
+            return h
+                ->post(QStringLiteral("/users/login"), Json{{"username", name}, {"pin", pin}},
+                       {{"X-MD-Session", ""}})
+                .json;
+        };
+        JCOMPARE(signIn("bob", "5678")["is_admin"], Json(true));
+        JCOMPARE(signIn("alice", "1234")["is_admin"], Json(false));
+    }
+
+    void pinRules_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("status");
+        QTest::newRow("three digits") << "123" << 400;
+        QTest::newRow("four digits") << "1234" << 201;
+        QTest::newRow("twelve digits") << "123456789012" << 201;
+        QTest::newRow("thirteen digits") << "1234567890123" << 400;
+        QTest::newRow("a letter") << "12a4" << 400;
+        QTest::newRow("a blank") << " 1234" << 400;
+        QTest::newRow("Arabic-Indic digits") << "١٢٣٤" << 400;
+    }
+    void pinRules() {
+        QFETCH(QString, pin);
+        QFETCH(int, status);
+        const HttpResult made = h->post(QStringLiteral("/admin/users"),
+                                        Json{{"username", "dora"}, {"pin", pin.toStdString()}}, h->admin());
+        QCOMPARE(made.status, status);
+        if (status == 400)
+            JCOMPARE(made.json["detail"], Json("\"pin\" must be 4 to 12 digits"));
+        const HttpResult reset =
+            h->put(QStringLiteral("/admin/users/%1").arg(bob), Json{{"pin", pin.toStdString()}}, h->admin());
+        QCOMPARE(reset.status, status == 201 ? 200 : 400);
+        QCOMPARE(h->login(QStringLiteral("bob"), pin).isEmpty(), status != 201);
+    }
+
+    // A practice without an administrator makes its first with the code the server printed.
+    void firstAdministratorNeedsTheSetupCode() {
+        const QString code = h->server().setupCode();
+        QVERIFY(QRegularExpression(QStringLiteral("^[A-Z2-9]{4}-[A-Z2-9]{4}-[A-Z2-9]{4}$"))
+                    .match(code)
+                    .hasMatch());
+        const Headers nobody{{"X-MD-Session", ""}};
+        JCOMPARE(h->get(QStringLiteral("/setup"), nobody).json, (Json{{"needs_admin", true}}));
+        const auto firstAdmin = [&](const QString &given, const char *username) {
+            return h->post(QStringLiteral("/setup/first-admin"),
+                           Json{{"setup_code", given.toStdString()},
+                                {"username", username},
+                                {"display_name", "Practice Manager"},
+                                {"pin", "97531"}},
+                           nobody);
+        };
+        const HttpResult wrong = firstAdmin(QStringLiteral("AAAA-AAAA-AAAA"), "manager");
+        QCOMPARE(wrong.status, 403);
+        JCOMPARE(wrong.json["detail"], Json("Wrong setup code"));
+        QCOMPARE(firstAdmin(code, "alice").status, 409); // a name already taken
+        for (int i = 0; i < 4; ++i)                      // five wrong codes replace it
+            QCOMPARE(firstAdmin(QStringLiteral("BBBB-BBBB-BBBB"), "manager").status, 403);
+        QCOMPARE(firstAdmin(code, "manager").status, 403);
+        const QString fresh = h->server().setupCode();
+        QVERIFY(fresh != code && !fresh.isEmpty());
+
+        const HttpResult made =
+            firstAdmin(fresh.toLower(), "manager"); // read off a screen, typed in any case
+        QCOMPARE(made.status, 201);
+        JCOMPARE(made.json["is_admin"], Json(true));
+        QVERIFY(h->server().setupCode().isEmpty());
+        JCOMPARE(h->get(QStringLiteral("/setup"), nobody).json, (Json{{"needs_admin", false}}));
+        QCOMPARE(firstAdmin(fresh, "second").status, 409);
+        QCOMPARE(h->get(QStringLiteral("/admin/users"),
+                        h->session(QStringLiteral("manager"), QStringLiteral("97531")))
+                     .status,
+                 200);
     }
 
     void adminPinChangeEndsOldSessions() {

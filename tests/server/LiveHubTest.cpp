@@ -307,7 +307,7 @@ class LiveHubTest : public QObject {
         auto b = registered(QStringLiteral("dev-b"), QStringLiteral("bob"), QStringLiteral("2222"));
         QVERIFY(b);
         const Json release{{"device_id", "dev-b"}};
-        QCOMPARE(h->post(QStringLiteral("/admin/devices/release"), release).status, 401);
+        QCOMPARE(h->post(QStringLiteral("/admin/devices/release"), release).status, 403); // a staff member
         QCOMPARE(
             h->post(QStringLiteral("/admin/devices/release"), Json{{"device_id", ""}}, h->admin()).status,
             400);
