@@ -83,6 +83,14 @@ void PagingServer::addAdminRoutes() {
     });
 
     // Alert types: CONFIG_UPDATE carries the whole new list.
+    route("GET", "/admin/button_types", Access::Admin, [this](Request &req) {
+        requireAdmin(req);
+        Json list = Json::array();
+        for (const AlertType &type : m_store->alertTypes())
+            list.push_back(buttonTypeJson(type));
+        return Reply{200, list};
+    });
+
     route("POST", "/admin/button_types", Access::Admin, [this](Request &req) {
         requireAdmin(req);
         const Json body = parseObject(req.body);

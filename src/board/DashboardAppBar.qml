@@ -15,6 +15,7 @@ Rectangle {
     signal alertHistoryRequested()
     signal voicePageRequested()
     signal profileRequested()
+    signal practiceSetupRequested()
     signal pageHistoryRequested()
     signal openDentalRequested()
     signal analyticsRequested()
@@ -152,6 +153,13 @@ Rectangle {
         BarButton { objectName: "pageHistoryButton"; tip: "Page History"; iconName: "history"; onClicked: bar.pageHistoryRequested() }
         BarButton { objectName: "switchServerButton"; tip: "Switch Server"; iconName: "swap_horiz"; onClicked: bar.switchServerRequested() }
         BarButton { objectName: "profileButton"; tip: "My Profile"; iconName: "person"; onClicked: bar.profileRequested() }
+        BarButton {
+            objectName: "practiceSetupButton"
+            visible: bar.dashboard.isAdmin
+            tip: "Practice Setup"
+            iconName: "settings_applications"
+            onClicked: bar.practiceSetupRequested()
+        }
         BarButton { objectName: "openDentalButton"; tip: "OpenDental Bridge"; iconName: "medical_services"; onClicked: bar.openDentalRequested() }
         BarButton { objectName: "analyticsButton"; tip: "Analytics & Insights"; iconName: "bar_chart"; onClicked: bar.analyticsRequested() }
         BarButton { objectName: "voicePageButton"; tip: "Voice Page"; iconName: "mic"; onClicked: bar.voicePageRequested() }

@@ -111,7 +111,7 @@ void DashboardController::open() {
     m_tick.start();
     ShellPort::current().dashboardOpened();
     spawn(loadPrefs());
-    loadMyRoom();
+    loadSignedIn();
 }
 
 void DashboardController::setViewMode(ViewMode mode) {
@@ -149,11 +149,18 @@ QCoro::Task<> DashboardController::loadPrefs() {
     co_return;
 }
 
-void DashboardController::loadMyRoom() {
+void DashboardController::loadSignedIn() {
     const QString room = Preferences::instance().getString(PrefKeys::roomName);
-    if (m_open && room != m_roomName) {
+    const bool isAdmin = Preferences::instance().getBool(PrefKeys::isAdmin, false);
+    if (!m_open)
+        return;
+    if (room != m_roomName) {
         m_roomName = room;
         Q_EMIT roomNameChanged();
+    }
+    if (isAdmin != m_isAdmin) {
+        m_isAdmin = isAdmin;
+        Q_EMIT isAdminChanged();
     }
 }
 

@@ -35,6 +35,8 @@ class DashboardController : public QObject {
     /// The live chat events, for the chat screen to listen to while it is open.
     Q_PROPERTY(QObject *chatEvents READ chatEvents CONSTANT)
     Q_PROPERTY(QString roomName READ roomName NOTIFY roomNameChanged)
+    /// The signed-in user may set up the practice: the title bar offers "Practice Setup".
+    Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY isAdminChanged)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY boardChanged)
     Q_PROPERTY(int roomCount READ roomCount NOTIFY boardChanged)
     Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY boardChanged)
@@ -65,6 +67,7 @@ class DashboardController : public QObject {
     [[nodiscard]] QString deviceId() const { return m_deviceId; }
     [[nodiscard]] static ViewMode viewMode();
     [[nodiscard]] QString roomName() const { return m_roomName; }
+    [[nodiscard]] bool isAdmin() const { return m_isAdmin; }
     /// Rooms with an active page.
     [[nodiscard]] int activeCount() const { return int(m_board.activePages().size()); }
     [[nodiscard]] int roomCount() const { return int(m_board.rooms.size()); }
@@ -124,6 +127,7 @@ class DashboardController : public QObject {
     void deviceIdChanged();
     void viewModeChanged();
     void roomNameChanged();
+    void isAdminChanged();
     void boardChanged();
     /// The paging server offered a client update (its UPDATE_AVAILABLE event as JSON text).
     void updateOffered(const QString &event);
@@ -147,7 +151,8 @@ class DashboardController : public QObject {
     [[nodiscard]] LiveChannel *channel() const { return m_channel.get(); }
 
     QCoro::Task<> loadPrefs();
-    void loadMyRoom();
+    /// The room this PC stands in and whether its user is an administrator, as sign-in stored them.
+    void loadSignedIn();
     QCoro::Task<> signOut();
     Room roomById(qint64 id) const;
 
@@ -169,4 +174,5 @@ class DashboardController : public QObject {
     bool m_open = false;
     QString m_deviceId;
     QString m_roomName;
+    bool m_isAdmin = false;
 };

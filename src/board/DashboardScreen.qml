@@ -70,6 +70,7 @@ FocusScope {
         onAlertHistoryRequested: historyDrawer.open()
         onVoicePageRequested: voicePageDialog.openFor(dashboard.rooms, dashboard.alertTypes)
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
+        onPracticeSetupRequested: screen.screenStack.push("practiceSetup", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
         onOpenDentalRequested: screen.screenStack.push("openDental", { serverUrl: screen.serverUrl })
         onAnalyticsRequested: screen.screenStack.push("analytics", { serverUrl: screen.serverUrl })

@@ -14,6 +14,8 @@ inline const QString displayName = QStringLiteral("md_display_name");
 inline const QString userId = QStringLiteral("md_user_id");
 inline const QString roomId = QStringLiteral("md_room_id");
 inline const QString roomName = QStringLiteral("md_room_name");
+/// The signed-in user may set up the practice (the server's word at sign-in).
+inline const QString isAdmin = QStringLiteral("md_is_admin");
 /// Kept in the keychain, never in the settings file.
 inline const QString sessionToken = QStringLiteral("md_session_token");
 inline const QString deviceId = QStringLiteral("device_id");

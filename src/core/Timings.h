@@ -26,6 +26,7 @@ struct Timings {
     std::chrono::milliseconds windowModeDelay{800};  // the stored view mode's window, after opening
     std::chrono::milliseconds dockBubble{6000};      // the dock's alert bubble for a new leading colour
     std::chrono::milliseconds profileDeadline{8000}; // the display name sent to the server
+    std::chrono::milliseconds setupDeadline{8000};   // each read and change of Practice Setup
     std::chrono::milliseconds historyDeadline{10000};     // the page history
     std::chrono::milliseconds chatDeadline{8000};         // chat history, user list, send and sign-in, each
     std::chrono::milliseconds analyticsDeadline{10000};   // the analytics summary

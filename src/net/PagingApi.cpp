@@ -178,6 +178,51 @@ QCoro::Task<HttpResponse> PagingApi::renameUser(qint64 userId, const QString &di
     return send(std::move(put), Session::Attach); // a refusal's reason is shown
 }
 
+QCoro::Task<HttpResponse> PagingApi::setupRooms() const {
+    HttpRequest call = request("GET", QStringLiteral("/rooms"), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::addRoom(const Json &room) const {
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/admin/rooms"), room, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::updateRoom(qint64 roomId, const Json &changes) const {
+    HttpRequest call =
+        jsonRequest("PUT", QStringLiteral("/admin/rooms/%1").arg(roomId), changes, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::deleteRoom(qint64 roomId) const {
+    HttpRequest call =
+        request("DELETE", QStringLiteral("/admin/rooms/%1").arg(roomId), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::setupAlertTypes() const {
+    HttpRequest call = request("GET", QStringLiteral("/admin/button_types"), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::addAlertType(const Json &type) const {
+    HttpRequest call =
+        jsonRequest("POST", QStringLiteral("/admin/button_types"), type, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::updateAlertType(qint64 typeId, const Json &changes) const {
+    HttpRequest call = jsonRequest("PUT", QStringLiteral("/admin/button_types/%1").arg(typeId), changes,
+                                   m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::deleteAlertType(qint64 typeId) const {
+    HttpRequest call =
+        request("DELETE", QStringLiteral("/admin/button_types/%1").arg(typeId), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
 QString PagingApi::unreachableText(const HttpResponse &answer) {
     return QStringLiteral("Cannot reach server: %1").arg(answer.error);
 }

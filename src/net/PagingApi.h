@@ -65,6 +65,18 @@ class PagingApi {
     /// PUT /users/{id}; the answer's body is not read.
     [[nodiscard]] QCoro::Task<HttpResponse> renameUser(qint64 userId, const QString &displayName) const;
 
+    // Practice Setup, for administrators: the server answers 403 to anyone else.
+    /// GET /rooms with the session: every room whole.
+    [[nodiscard]] QCoro::Task<HttpResponse> setupRooms() const;
+    [[nodiscard]] QCoro::Task<HttpResponse> addRoom(const Json &room) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> updateRoom(qint64 roomId, const Json &changes) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> deleteRoom(qint64 roomId) const;
+    /// GET /admin/button_types: the alert types with their icons.
+    [[nodiscard]] QCoro::Task<HttpResponse> setupAlertTypes() const;
+    [[nodiscard]] QCoro::Task<HttpResponse> addAlertType(const Json &type) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> updateAlertType(qint64 typeId, const Json &changes) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> deleteAlertType(qint64 typeId) const;
+
     /// The session header's value for the live link's handshake ("" when nobody is signed in).
     [[nodiscard]] static QCoro::Task<QString> sessionToken();
 

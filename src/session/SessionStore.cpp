@@ -32,8 +32,8 @@ void storeServerAddress(const QString &address) {
 
 QCoro::Task<> signOut() {
     Preferences &prefs = Preferences::instance();
-    for (const QString &key :
-         {PrefKeys::username, PrefKeys::displayName, PrefKeys::userId, PrefKeys::roomId, PrefKeys::roomName})
+    for (const QString &key : {PrefKeys::username, PrefKeys::displayName, PrefKeys::userId, PrefKeys::isAdmin,
+                               PrefKeys::roomId, PrefKeys::roomName})
         prefs.remove(key);
     prefs.sync();
     co_await SecretStore::instance().remove(PrefKeys::sessionToken);

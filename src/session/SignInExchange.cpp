@@ -29,6 +29,7 @@ QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QStrin
         outcome.userId = Strict::optionalInt(json, "id").value_or(-1);
         outcome.username = Strict::optionalText(json, "username").value_or(username);
         outcome.displayName = Strict::optionalText(json, "display_name").value_or(outcome.username);
+        outcome.isAdmin = Strict::optionalBool(json, "is_admin").value_or(false);
         token = Strict::optionalText(json, "token").value_or(QString());
     } catch (const WireError &) {
         outcome.failure = QStringLiteral("Cannot reach server.");
@@ -46,6 +47,7 @@ QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QStrin
     prefs.setString(PrefKeys::username, outcome.username);
     prefs.setString(PrefKeys::displayName, outcome.displayName);
     prefs.setInt(PrefKeys::userId, outcome.userId);
+    prefs.setBool(PrefKeys::isAdmin, outcome.isAdmin);
     if (room) {
         prefs.setInt(PrefKeys::roomId, room->id);
         prefs.setString(PrefKeys::roomName, room->name);

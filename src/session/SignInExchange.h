@@ -23,15 +23,16 @@ struct Outcome {
     qint64 userId = -1;
     QString username;
     QString displayName;
+    bool isAdmin = false;
     [[nodiscard]] bool signedIn() const { return failure.isEmpty(); }
 };
 
 /// POST /users/login with the trimmed PIN. On success stores, each write done before the next, the
-/// user name, display name and user id of the answer (the given user name where it names none), the
-/// room when one is given, and the session token in the keychain. An answer without a user id of at
-/// least 1 or without a token signs nobody in: nothing would be answered without a session.
-/// Failures: "Cannot reach server.", "Wrong PIN.", "Sign-in failed ({status}).",
-/// "Server returned an invalid user.", "Server returned an invalid session.".
+/// user name, display name, user id and administrator flag of the answer (the given user name where it names
+/// none), the room when one is given, and the session token in the keychain. An answer without a user id of
+/// at least 1 or without a token signs nobody in: nothing would be answered without a session. Failures:
+/// "Cannot reach server.", "Wrong PIN.", "Sign-in failed ({status}).", "Server returned an invalid user.",
+/// "Server returned an invalid session.".
 QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QString displayName,
                             std::optional<PcRoom> room, std::chrono::milliseconds deadline);
 

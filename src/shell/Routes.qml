@@ -13,6 +13,7 @@ QtObject {
         "chat": "qrc:/qt/qml/Mendora/Chat/ChatScreen.qml",
         "openDental": "qrc:/qt/qml/Mendora/Bridge/OpenDentalScreen.qml",
         "help": "qrc:/qt/qml/Mendora/Help/HelpScreen.qml",
-        "soundSettings": "qrc:/qt/qml/Mendora/Settings/SoundSettingsPage.qml"
+        "soundSettings": "qrc:/qt/qml/Mendora/Settings/SoundSettingsPage.qml",
+        "practiceSetup": "qrc:/qt/qml/Mendora/Setup/PracticeSetupScreen.qml"
     })
 }

@@ -786,6 +786,7 @@ class ContractTest : public QObject {
         };
         const QList<Call> calls = {
             {"GET", QStringLiteral("/admin/users"), Json(), 200},
+            {"GET", QStringLiteral("/admin/button_types"), Json(), 200},
             {"POST", QStringLiteral("/admin/users"), Json{{"username", "cleo"}, {"pin", "13579"}}, 201},
             {"PUT", QStringLiteral("/admin/users/%1").arg(bob), Json{{"display_name", "Bob B."}}, 200},
             {"POST", QStringLiteral("/admin/rooms"), Json{{"name", "Op 9"}, {"color", "#5D4037"}}, 201},

@@ -67,6 +67,7 @@ class InProcessServer {
         prefs.setString(PrefKeys::displayName,
                         QString::fromStdString(json.value("display_name", std::string())));
         prefs.setInt(PrefKeys::userId, json.value("id", qint64(-1)));
+        prefs.setBool(PrefKeys::isAdmin, json.value("is_admin", false));
         prefs.sync();
         QCoro::waitFor(SecretStore::instance().write(PrefKeys::sessionToken, token));
         return token;

@@ -1,0 +1,261 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora.Ui
+import Mendora.Setup
+
+// Practice Setup, for administrators: the rooms and the alert types of the practice. Every change
+// goes to the paging server; every board follows it live.
+FocusScope {
+    id: screen
+    objectName: "practiceSetupScreen"
+    property string serverUrl
+    property ScreenStack screenStack
+    readonly property color orange: AppTheme.accentOrange
+
+    Rectangle { anchors.fill: parent; color: AppTheme.bg }
+
+    SetupController {
+        id: controller
+        serverUrl: screen.serverUrl
+        onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+    }
+    Component.onCompleted: {
+        controller.load()
+        tabs.forceActiveFocus()
+    }
+    Component.onDestruction: controller.close()
+    Keys.onEscapePressed: screen.screenStack.pop()
+
+    BackTitleBar {
+        id: titleBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: "Practice Setup"
+        onBack: screen.screenStack.pop()
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "setupTabs"
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        background: Rectangle { color: AppTheme.surface }
+        contentItem: ListView {
+            model: tabs.contentModel
+            currentIndex: tabs.currentIndex
+            orientation: ListView.Horizontal
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: false
+        }
+        Repeater {
+            model: ["Rooms", "Alert Types"]
+            delegate: TabButton {
+                id: tabButton
+                required property string modelData
+                required property int index
+                objectName: "setupTab" + index
+                text: modelData
+                width: 160
+                Accessible.name: modelData
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: tabButton.text
+                    color: tabButton.checked ? screen.orange : AppTheme.silverDim
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Item {
+                    implicitHeight: 46
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 2
+                        visible: tabButton.checked
+                        color: screen.orange
+                    }
+                    Rectangle { // the keyboard's focus
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        radius: 6
+                        color: "transparent"
+                        visible: tabButton.visualFocus
+                        border.width: 1
+                        border.color: AppTheme.silver
+                    }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors.top: tabs.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: page.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: page
+            x: Math.max(24, (scroller.width - width) / 2)
+            y: 24
+            width: Math.min(720, scroller.width - 48)
+            spacing: 12
+
+            Spinner {
+                objectName: "setupLoading"
+                visible: controller.loading && controller.rooms.length === 0
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 36; implicitHeight: 36
+                color: screen.orange
+            }
+            RowLayout { // the lists could not be read
+                objectName: "setupLoadError"
+                visible: controller.loadError !== ""
+                Layout.fillWidth: true
+                spacing: 8
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: controller.loadError
+                MdIcon { name: "error_outline"; size: 18; color: AppTheme.errorRed }
+                Text {
+                    objectName: "setupLoadErrorText"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: controller.loadError
+                    color: AppTheme.signInErrorText
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+                MdButton {
+                    objectName: "setupRetryButton"
+                    implicitWidth: 110; implicitHeight: 36
+                    text: "Retry"
+                    accent: AppTheme.silver
+                    onClicked: controller.load()
+                }
+            }
+
+            SetupList {
+                objectName: "roomList"
+                visible: tabs.currentIndex === 0
+                Layout.fillWidth: true
+                kind: "room"
+                addText: "Add Room"
+                entries: controller.rooms
+                nameKey: "name"
+                lineKey: "description"
+                busy: controller.saving
+                onAddRequested: editDialog.openForKind(false, null)
+                onEditRequested: (entry) => editDialog.openForKind(false, entry)
+                onDeleteRequested: (entry) => confirmDelete.openFor(false, entry)
+            }
+            SetupList {
+                objectName: "alertTypeList"
+                visible: tabs.currentIndex === 1
+                Layout.fillWidth: true
+                kind: "alertType"
+                addText: "Add Alert Type"
+                entries: controller.alertTypes
+                nameKey: "label"
+                iconKey: "icon"
+                busy: controller.saving
+                onAddRequested: editDialog.openForKind(true, null)
+                onEditRequested: (entry) => editDialog.openForKind(true, entry)
+                onDeleteRequested: (entry) => confirmDelete.openFor(true, entry)
+            }
+        }
+    }
+
+    SetupEditDialog {
+        id: editDialog
+        colours: controller.colours
+        icons: controller.icons
+        function openForKind(isType, entry) {
+            forType = isType
+            openFor(entry)
+        }
+        onSaved: (entryId, name, color, extra) => {
+            if (forType)
+                controller.saveAlertType(entryId, name, color, extra)
+            else
+                controller.saveRoom(entryId, name, color, extra)
+        }
+    }
+
+    DialogFrame {
+        id: confirmDelete
+        objectName: "setupDeleteDialog"
+        property bool forType: false
+        property var entry: null
+        readonly property string entryName: entry ? (forType ? entry.label : entry.name) : ""
+        title: "Delete " + entryName + "?"
+        function openFor(isType, chosen) {
+            forType = isType
+            entry = chosen
+            open()
+        }
+        header: Label {
+            textFormat: Text.PlainText
+            text: confirmDelete.title
+            color: AppTheme.silver
+            font.pixelSize: 18
+            font.bold: true
+            padding: 20
+            bottomPadding: 0
+            Accessible.role: Accessible.Heading
+        }
+        contentItem: Text {
+            objectName: "setupDeleteText"
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppTheme.silverDim
+            font.pixelSize: 14
+            text: confirmDelete.forType
+                  ? "Boards stop offering this alert type. Pages already sent keep their type in the history."
+                  : "The room leaves every board. Its page history stays."
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            MdButton {
+                objectName: "setupDeleteCancel"
+                implicitWidth: 110; implicitHeight: 40
+                Layout.bottomMargin: 16
+                text: "Cancel"
+                accent: AppTheme.silverDim
+                onClicked: confirmDelete.close()
+            }
+            MdButton {
+                objectName: "setupDeleteConfirm"
+                implicitWidth: 110; implicitHeight: 40
+                Layout.rightMargin: 20
+                Layout.bottomMargin: 16
+                text: "Delete"
+                accent: AppTheme.errorRed
+                fill: AppTheme.errorRed
+                contentColor: AppTheme.onAccent
+                onClicked: {
+                    if (confirmDelete.forType)
+                        controller.deleteAlertType(confirmDelete.entry.id)
+                    else
+                        controller.deleteRoom(confirmDelete.entry.id)
+                    confirmDelete.close()
+                }
+            }
+        }
+    }
+
+    SnackBar { id: snackBar; objectName: "setupSnack" }
+}

@@ -1,0 +1,201 @@
+#include "setup/SetupController.h"
+
+#include "core/Spawn.h"
+#include "net/WireReaders.h"
+#include "ui/QmlTimeContext.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+namespace {
+const QColor kErrorRed = QColor(0xFFC62828u);
+const QColor kDoneGreen = QColor(0xFF2E7D32u);
+
+/// The rooms of a GET /rooms answer; throws WireError on anything but a list of whole rooms.
+QVariantList readRooms(const Json &list) {
+    QVariantList rooms;
+    for (const Json &entry : Strict::list(list, "the rooms")) {
+        const Json &room = Strict::object(entry, "a room");
+        rooms << QVariantMap{
+            {QStringLiteral("id"), Strict::requiredInt(room, "id")},
+            {QStringLiteral("name"), Strict::requiredText(room, "name")},
+            {QStringLiteral("color"), Strict::requiredText(room, "color")},
+            {QStringLiteral("description"), Strict::optionalText(room, "description").value_or(QString())}};
+    }
+    return rooms;
+}
+
+QVariantList readAlertTypes(const Json &list) {
+    QVariantList types;
+    for (const Json &entry : Strict::list(list, "the alert types")) {
+        const Json &type = Strict::object(entry, "an alert type");
+        types << QVariantMap{
+            {QStringLiteral("id"), Strict::requiredInt(type, "id")},
+            {QStringLiteral("label"), Strict::requiredText(type, "label")},
+            {QStringLiteral("color"), Strict::requiredText(type, "color")},
+            {QStringLiteral("icon"), Strict::optionalText(type, "icon").value_or(QString())}};
+    }
+    return types;
+}
+} // namespace
+
+SetupController::SetupController(QObject *parent) : QObject(parent) {}
+
+void SetupController::setServerUrl(const QString &url) {
+    if (url == m_serverUrl)
+        return;
+    m_serverUrl = url;
+    Q_EMIT serverUrlChanged();
+}
+
+QStringList SetupController::colours() {
+    return {QStringLiteral("#1565C0"), QStringLiteral("#2E7D32"), QStringLiteral("#6A1B9A"),
+            QStringLiteral("#EF6C00"), QStringLiteral("#00838F"), QStringLiteral("#AD1457"),
+            QStringLiteral("#5D4037"), QStringLiteral("#455A64"), QStringLiteral("#C62828"),
+            QStringLiteral("#D50000"), QStringLiteral("#F9A825"), QStringLiteral("#00695C")};
+}
+
+QStringList SetupController::icons() {
+    return {QStringLiteral("medical_services"),
+            QStringLiteral("clean_hands"),
+            QStringLiteral("support_agent"),
+            QStringLiteral("air"),
+            QStringLiteral("emergency"),
+            QStringLiteral("point_of_sale"),
+            QStringLiteral("local_hospital"),
+            QStringLiteral("healing"),
+            QStringLiteral("vaccines"),
+            QStringLiteral("science"),
+            QStringLiteral("sanitizer"),
+            QStringLiteral("masks"),
+            QStringLiteral("monitor_heart"),
+            QStringLiteral("medication"),
+            QStringLiteral("accessible"),
+            QStringLiteral("child_care"),
+            QStringLiteral("call"),
+            QStringLiteral("notifications"),
+            QStringLiteral("warning"),
+            QStringLiteral("priority_high"),
+            QStringLiteral("coffee"),
+            QStringLiteral("cleaning_services"),
+            QStringLiteral("inventory"),
+            QStringLiteral("build")};
+}
+
+PagingApi SetupController::api() const {
+    return PagingApi(m_serverUrl, time().timings);
+}
+
+const TimeContext &SetupController::time() const {
+    return QmlTimeContext::of(this);
+}
+
+void SetupController::setState(bool loading, bool saving, const QString &loadError) {
+    if (loading == m_loading && saving == m_saving && loadError == m_loadError)
+        return;
+    m_loading = loading;
+    m_saving = saving;
+    m_loadError = loadError;
+    Q_EMIT stateChanged();
+}
+
+QString SetupController::failure(const HttpResponse &answer) {
+    if (!answer.answered())
+        return PagingApi::unreachableText(answer);
+    const QString detail = PagingApi::refusalDetail(answer);
+    return detail.isEmpty() ? PagingApi::statusText(answer.status) : detail;
+}
+
+void SetupController::load() {
+    spawn(loadLists());
+}
+
+QCoro::Task<> SetupController::loadLists() {
+    QPointer<SetupController> self(this);
+    const int generation = ++m_generation;
+    setState(true, m_saving, QString());
+    const PagingApi server = api();
+    const HttpResponse roomsAnswer = co_await server.setupRooms();
+    const HttpResponse typesAnswer = co_await server.setupAlertTypes();
+    if (!self || generation != m_generation || !m_open)
+        co_return;
+    QString error;
+    if (roomsAnswer.status != 200)
+        error = failure(roomsAnswer);
+    else if (typesAnswer.status != 200)
+        error = failure(typesAnswer);
+    else
+        try {
+            QVariantList rooms = readRooms(parseJsonBody(roomsAnswer.body));
+            QVariantList types = readAlertTypes(parseJsonBody(typesAnswer.body));
+            m_rooms = std::move(rooms);
+            m_alertTypes = std::move(types);
+            Q_EMIT listsChanged();
+        } catch (const WireError &e) {
+            error =
+                QStringLiteral("The server's answer could not be read: %1").arg(QString::fromUtf8(e.what()));
+        }
+    setState(false, m_saving, error);
+    Q_EMIT loaded();
+}
+
+void SetupController::saveRoom(int id, const QString &name, const QString &color,
+                               const QString &description) {
+    Json room{{"name", name.trimmed().toStdString()},
+              {"color", color.toStdString()},
+              {"description", description.trimmed().toStdString()}};
+    if (id < 0)
+        spawn(send(api().addRoom(room), QStringLiteral("%1 added").arg(name.trimmed())));
+    else
+        spawn(send(api().updateRoom(id, room), QStringLiteral("%1 saved").arg(name.trimmed())));
+}
+
+void SetupController::deleteRoom(int id) {
+    QString name;
+    for (const QVariant &room : std::as_const(m_rooms))
+        if (room.toMap().value(QStringLiteral("id")).toInt() == id)
+            name = room.toMap().value(QStringLiteral("name")).toString();
+    spawn(send(api().deleteRoom(id), QStringLiteral("%1 deleted; its page history stays").arg(name)));
+}
+
+void SetupController::saveAlertType(int id, const QString &label, const QString &color, const QString &icon) {
+    Json type{{"label", label.trimmed().toStdString()},
+              {"color", color.toStdString()},
+              {"icon", icon.toStdString()}};
+    if (id < 0)
+        spawn(send(api().addAlertType(type), QStringLiteral("%1 added").arg(label.trimmed())));
+    else
+        spawn(send(api().updateAlertType(id, type), QStringLiteral("%1 saved").arg(label.trimmed())));
+}
+
+void SetupController::deleteAlertType(int id) {
+    QString label;
+    for (const QVariant &type : std::as_const(m_alertTypes))
+        if (type.toMap().value(QStringLiteral("id")).toInt() == id)
+            label = type.toMap().value(QStringLiteral("label")).toString();
+    spawn(send(api().deleteAlertType(id), QStringLiteral("%1 deleted").arg(label)));
+}
+
+QCoro::Task<> SetupController::send(QCoro::Task<HttpResponse> request, QString done) {
+    QPointer<SetupController> self(this);
+    setState(m_loading, true, m_loadError);
+    const HttpResponse answer = co_await std::move(request);
+    if (!self || !m_open)
+        co_return;
+    setState(m_loading, false, m_loadError);
+    const int snackMs = int(time().timings.snackDuration.count());
+    const bool ok = answer.status >= 200 && answer.status < 300;
+    if (ok) {
+        Q_EMIT snack(done, kDoneGreen, snackMs);
+        co_await loadLists(); // as the server now keeps them
+    } else {
+        Q_EMIT snack(failure(answer), kErrorRed, snackMs);
+    }
+    if (self)
+        Q_EMIT changeFinished(ok);
+}
+
+void SetupController::close() {
+    m_open = false;
+    ++m_generation;
+}

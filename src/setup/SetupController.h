@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/TimeContext.h"
+#include "net/PagingApi.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+/// @brief Practice Setup, for administrators: the practice's rooms and alert types as the paging
+/// server keeps them, and every change to them sent through the one client of the server. A change
+/// is shown once the server has taken it (the lists are read again); a refusal shows the server's
+/// reason. Every board follows the server's CONFIG_UPDATE on its own.
+class SetupController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
+    /// The rooms in the server's order: {id, name, color, description}.
+    Q_PROPERTY(QVariantList rooms READ rooms NOTIFY listsChanged)
+    /// The alert types in the server's order: {id, label, color, icon}.
+    Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY listsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
+    /// Why the lists could not be read: the server's reason or that it could not be reached; "" when
+    /// they were.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
+    /// The colours offered for a room or an alert type, as "#RRGGBB".
+    Q_PROPERTY(QStringList colours READ colours CONSTANT)
+    /// The icons offered for an alert type: names of the icon font.
+    Q_PROPERTY(QStringList icons READ icons CONSTANT)
+
+  public:
+    explicit SetupController(QObject *parent = nullptr);
+
+    [[nodiscard]] QString serverUrl() const { return m_serverUrl; }
+    void setServerUrl(const QString &url);
+    [[nodiscard]] QVariantList rooms() const { return m_rooms; }
+    [[nodiscard]] QVariantList alertTypes() const { return m_alertTypes; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] QString loadError() const { return m_loadError; }
+    [[nodiscard]] static QStringList colours();
+    [[nodiscard]] static QStringList icons();
+
+    /// Reads both lists.
+    Q_INVOKABLE void load();
+    /// A new room when id is -1, else the room's name, colour and description.
+    Q_INVOKABLE void saveRoom(int id, const QString &name, const QString &color, const QString &description);
+    Q_INVOKABLE void deleteRoom(int id);
+    /// A new alert type when id is -1, else the type's label, colour and icon.
+    Q_INVOKABLE void saveAlertType(int id, const QString &label, const QString &color, const QString &icon);
+    Q_INVOKABLE void deleteAlertType(int id);
+    /// The screen closed: answers still on their way change nothing.
+    Q_INVOKABLE void close();
+
+  Q_SIGNALS:
+    void serverUrlChanged();
+    void listsChanged();
+    void stateChanged();
+    /// A load has ended, read or failed.
+    void loaded();
+    /// A change has come back: taken (the lists read again) or refused (the reason shown).
+    void changeFinished(bool ok);
+    /// A short message at the bottom of the screen.
+    void snack(const QString &text, const QColor &color, int durationMs);
+
+  private:
+    QCoro::Task<> loadLists();
+    QCoro::Task<> send(QCoro::Task<HttpResponse> request, QString done);
+    [[nodiscard]] PagingApi api() const;
+    [[nodiscard]] const TimeContext &time() const;
+    void setState(bool loading, bool saving, const QString &loadError);
+    /// What a failed answer shows: the server's reason, else what went wrong.
+    [[nodiscard]] static QString failure(const HttpResponse &answer);
+
+    QString m_serverUrl;
+    QVariantList m_rooms;
+    QVariantList m_alertTypes;
+    bool m_loading = false;
+    bool m_saving = false;
+    QString m_loadError;
+    int m_generation = 0; // counts loads and closes: a late answer of an earlier one is dropped
+    bool m_open = true;
+};

@@ -1,0 +1,118 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mendora.Ui
+
+// One kind of the practice's setup as a list: each entry with its colour, icon, name and line, and
+// "Edit" and "Delete"; the add button above.
+ColumnLayout {
+    id: list
+    // The entries ({id, color, ...}), and which of their keys hold the name, the line and the icon.
+    property var entries: []
+    property string nameKey: "name"
+    property string lineKey: ""
+    property string iconKey: ""
+    property string addText
+    property string kind // "room" or "alertType": the start of each control's object name
+    property bool busy: false
+    signal addRequested()
+    signal editRequested(var entry)
+    signal deleteRequested(var entry)
+    spacing: 8
+
+    MdButton {
+        objectName: list.kind + "AddButton"
+        Layout.alignment: Qt.AlignLeft
+        implicitHeight: 40
+        text: list.addText
+        iconName: "add"
+        accent: AppTheme.accentOrange
+        fill: AppTheme.accentOrange
+        contentColor: AppTheme.onAccent
+        enabled: !list.busy
+        onClicked: list.addRequested()
+    }
+    Repeater {
+        model: list.entries
+        delegate: Rectangle {
+            id: row
+            required property var modelData
+            required property int index
+            readonly property string entryName: modelData[list.nameKey]
+            objectName: list.kind + "Row_" + entryName
+            Layout.fillWidth: true
+            implicitHeight: 60
+            radius: 10
+            color: AppTheme.surface
+            border.width: 1
+            border.color: AppTheme.alpha(AppTheme.silverDim, 0.2)
+            Accessible.role: Accessible.ListItem
+            Accessible.name: entryName
+            Accessible.description: list.lineKey !== "" ? row.modelData[list.lineKey] : ""
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 8
+                spacing: 12
+                Rectangle {
+                    implicitWidth: 22; implicitHeight: 22; radius: 11
+                    color: row.modelData.color
+                    Accessible.ignored: true
+                }
+                MdIcon {
+                    visible: list.iconKey !== ""
+                    name: list.iconKey !== "" ? row.modelData[list.iconKey] : ""
+                    size: 22
+                    color: row.modelData.color
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                        text: row.entryName
+                        color: AppTheme.silver
+                        font.pixelSize: 15
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        textFormat: Text.PlainText
+                        text: list.lineKey !== "" ? row.modelData[list.lineKey] : ""
+                        color: AppTheme.silverDim
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                    }
+                }
+                MdButton {
+                    objectName: list.kind + "Edit_" + row.entryName
+                    implicitHeight: 36
+                    implicitWidth: 96
+                    text: "Edit"
+                    Accessible.name: "Edit " + row.entryName
+                    accent: AppTheme.silverDim
+                    contentColor: AppTheme.silver
+                    outlined: true
+                    enabled: !list.busy
+                    onClicked: list.editRequested(row.modelData)
+                }
+                MdButton {
+                    objectName: list.kind + "Delete_" + row.entryName
+                    implicitHeight: 36
+                    implicitWidth: 96
+                    text: "Delete"
+                    Accessible.name: "Delete " + row.entryName
+                    accent: AppTheme.errorRed
+                    contentColor: AppTheme.errorRed
+                    outlined: true
+                    enabled: !list.busy
+                    onClicked: list.deleteRequested(row.modelData)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,183 @@
+#include "InProcessServer.h"
+#include "TestEnv.h"
+#include "ViewHarness.h"
+#include "ViewTest.h"
+#include "board/LiveChannel.h"
+#include "ui/ThemeService.h"
+
+using namespace std::chrono_literals;
+
+/// Practice Setup through the window, against the reference server and its demo practice, with a
+/// second client's board beside it to see every change arrive live.
+class PracticeSetupViewTest : public ViewTest {
+    Q_OBJECT
+    ViewHarness harness;
+    std::unique_ptr<InProcessServer> server;
+    std::unique_ptr<BoardState> otherBoardHolder;
+    std::unique_ptr<LiveChannel> otherClient;
+
+    /// The second PC's board, connected with the same session.
+    void connectOtherClient() {
+        otherBoardHolder = std::make_unique<BoardState>();
+        otherClient = std::make_unique<LiveChannel>(server->baseUrl(), *otherBoardHolder);
+        otherClient->setDeviceId(QStringLiteral("other-pc"));
+        otherClient->connectLink();
+        QTRY_COMPARE(otherBoardHolder->rooms.size(), 8);
+    }
+    const Room *otherRoom(const QString &name) const {
+        for (const Room &room : otherBoardHolder->rooms)
+            if (room.name == name)
+                return &room;
+        return nullptr;
+    }
+
+    /// Signed in as the demo's administrator, Practice Setup opened from the title bar.
+    void openSetup() {
+        QVERIFY(!server->signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        QTRY_VERIFY(item("practiceSetupButton") && item("practiceSetupButton")->isVisible());
+        ViewHarness::click(item("practiceSetupButton"));
+        QTRY_VERIFY(item("practiceSetupScreen") && item("practiceSetupScreen")->isVisible());
+        QTRY_VERIFY(item("roomRow_X-Ray"));
+    }
+
+    /// The edit dialog's name replaced from the keyboard.
+    void typeName(const QString &name) {
+        ViewHarness::click(item("setupNameField"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        ViewHarness::typeText(window, name);
+    }
+    bool dialogOpen(const char *name) {
+        QObject *dialog = item("practiceSetupScreen")->findChild<QObject *>(QString::fromLatin1(name));
+        return dialog && dialog->property("opened").toBool();
+    }
+    /// Closed, its fade-out over too.
+    bool dialogGone(const char *name) {
+        QObject *dialog = item("practiceSetupScreen")->findChild<QObject *>(QString::fromLatin1(name));
+        return dialog && !dialog->property("visible").toBool();
+    }
+
+  private Q_SLOTS:
+    void init() {
+        clearPreferences();
+        ThemeService::instance().load();
+        server = std::make_unique<InProcessServer>();
+        QVERIFY2(server->started(), qPrintable(server->error()));
+    }
+    void cleanup() {
+        otherClient.reset();
+        otherBoardHolder.reset();
+        delete window;
+        window = nullptr;
+        server.reset();
+        QCoro::waitFor(SecretStore::instance().remove(PrefKeys::sessionToken));
+    }
+
+    void aNewRoomReachesEveryBoardLive() {
+        openSetup();
+        connectOtherClient();
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_rooms"));
+        ViewHarness::click(item("roomAddButton"));
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        typeName(QStringLiteral("Op 6"));
+        ViewHarness::click(item("colour_#00695C"));
+        ViewHarness::click(item("setupDescriptionField"));
+        ViewHarness::typeText(window, QStringLiteral("Operatory 6"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_add_room"));
+        ViewHarness::click(item("setupSaveButton"));
+
+        QTRY_VERIFY(item("roomRow_Op 6"));
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 6 added"));
+        QTRY_VERIFY(otherRoom(QStringLiteral("Op 6")));
+        QCOMPARE(otherRoom(QStringLiteral("Op 6"))->color, QStringLiteral("#00695C"));
+        QCOMPARE(otherRoom(QStringLiteral("Op 6"))->description, QStringLiteral("Operatory 6"));
+    }
+
+    void anAlertTypesColourAndIconChange() {
+        openSetup();
+        connectOtherClient();
+        ViewHarness::click(item("setupTab1"));
+        QTRY_VERIFY(item("alertTypeRow_Doctor Needed") && item("alertTypeRow_Doctor Needed")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_alert_types"));
+        ViewHarness::click(item("alertTypeEdit_Doctor Needed"));
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        QCOMPARE(text("setupNameField"), QStringLiteral("Doctor Needed"));
+        ViewHarness::click(item("colour_#00695C"));
+        ViewHarness::click(item("icon_local_hospital"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_edit_alert_type"));
+        ViewHarness::click(item("setupSaveButton"));
+
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Doctor Needed saved"));
+        const auto doctor = [this]() -> const AlertType * {
+            for (const AlertType &type : otherBoardHolder->alertTypes)
+                if (type.label == u"Doctor Needed")
+                    return &type;
+            return nullptr;
+        };
+        QTRY_VERIFY(doctor() && doctor()->color == QColor(0xFF00695Cu)); // the other board's buttons
+        const auto &types = server->server().store().alertTypes();
+        const auto found = std::find_if(types.begin(), types.end(),
+                                        [](const auto &type) { return type.label == u"Doctor Needed"; });
+        QVERIFY(found != types.end());
+        QCOMPARE(found->icon, QStringLiteral("local_hospital"));
+        QCOMPARE(found->color, QStringLiteral("#00695C"));
+    }
+
+    void deletingAsksFirstAndSaysTheHistoryStays() {
+        openSetup();
+        connectOtherClient();
+        QVERIFY(ViewHarness::wheelIntoView(item("roomDelete_X-Ray")));
+        ViewHarness::click(item("roomDelete_X-Ray"));
+        QTRY_VERIFY(dialogOpen("setupDeleteDialog"));
+        QCOMPARE(text("setupDeleteText"),
+                 QStringLiteral("The room leaves every board. Its page history stays."));
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_delete_room"));
+        ViewHarness::click(item("setupDeleteCancel"));
+        QTRY_VERIFY(dialogGone("setupDeleteDialog"));
+        QVERIFY(otherRoom(QStringLiteral("X-Ray")));
+
+        QVERIFY(ViewHarness::wheelIntoView(item("roomDelete_X-Ray")));
+        ViewHarness::click(item("roomDelete_X-Ray"));
+        QTRY_VERIFY(dialogOpen("setupDeleteDialog"));
+        ViewHarness::click(item("setupDeleteConfirm"));
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("X-Ray deleted; its page history stays"));
+        QTRY_VERIFY(!item("roomRow_X-Ray"));
+        QTRY_VERIFY(!otherRoom(QStringLiteral("X-Ray")));
+    }
+
+    void aRefusalShowsTheServersReason() {
+        openSetup();
+        ViewHarness::click(item("roomAddButton"));
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        typeName(QStringLiteral("Op 1"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("That name is already in use"));
+        QCOMPARE(server->server().store().rooms().size(), 8);
+    }
+
+    void staffSeeNoPracticeSetup() {
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        QTRY_COMPARE(text("connectionLabel"), QStringLiteral("Live"));
+        QVERIFY(item("practiceSetupButton"));
+        QVERIFY(!item("practiceSetupButton")->isVisible());
+    }
+
+    void inTheLightTheme() {
+        ThemeService::instance().setThemeById(QStringLiteral("light_modern"));
+        openSetup();
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_rooms_light"));
+        ViewHarness::click(item("setupTab1"));
+        QTRY_VERIFY(item("alertTypeRow_Emergency") && item("alertTypeRow_Emergency")->isVisible());
+        ViewHarness::click(item("alertTypeEdit_Emergency"));
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_edit_alert_type_light"));
+        QVERIFY(ViewHarness::unnamedControls(window).isEmpty());
+    }
+};
+
+MENDORA_TEST_MAIN(PracticeSetupViewTest)
+#include "PracticeSetupViewTest.moc"
