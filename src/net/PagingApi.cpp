@@ -223,6 +223,28 @@ QCoro::Task<HttpResponse> PagingApi::deleteAlertType(qint64 typeId) const {
     return send(std::move(call), Session::Attach);
 }
 
+QCoro::Task<HttpResponse> PagingApi::setupStaff() const {
+    HttpRequest call = request("GET", QStringLiteral("/admin/users"), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::addStaff(const Json &member) const {
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/admin/users"), member, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::updateStaff(qint64 userId, const Json &changes) const {
+    HttpRequest call =
+        jsonRequest("PUT", QStringLiteral("/admin/users/%1").arg(userId), changes, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::deleteStaff(qint64 userId) const {
+    HttpRequest call =
+        request("DELETE", QStringLiteral("/admin/users/%1").arg(userId), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
 QString PagingApi::unreachableText(const HttpResponse &answer) {
     return QStringLiteral("Cannot reach server: %1").arg(answer.error);
 }

@@ -76,6 +76,11 @@ class PagingApi {
     [[nodiscard]] QCoro::Task<HttpResponse> addAlertType(const Json &type) const;
     [[nodiscard]] QCoro::Task<HttpResponse> updateAlertType(qint64 typeId, const Json &changes) const;
     [[nodiscard]] QCoro::Task<HttpResponse> deleteAlertType(qint64 typeId) const;
+    /// GET /admin/users: the staff with their administrator flag.
+    [[nodiscard]] QCoro::Task<HttpResponse> setupStaff() const;
+    [[nodiscard]] QCoro::Task<HttpResponse> addStaff(const Json &member) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> updateStaff(qint64 userId, const Json &changes) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> deleteStaff(qint64 userId) const;
 
     /// The session header's value for the live link's handshake ("" when nobody is signed in).
     [[nodiscard]] static QCoro::Task<QString> sessionToken();

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Mendora.Ui
 import Mendora.Setup
 
-// Practice Setup, for administrators: the rooms and the alert types of the practice. Every change
+// Practice Setup, for administrators: the rooms, the alert types and the staff of the practice. Every change
 // goes to the paging server; every board follows it live.
 FocusScope {
     id: screen
@@ -52,7 +52,7 @@ FocusScope {
             interactive: false
         }
         Repeater {
-            model: ["Rooms", "Alert Types"]
+            model: ["Rooms", "Alert Types", "Staff"]
             delegate: TabButton {
                 id: tabButton
                 required property string modelData
@@ -159,7 +159,7 @@ FocusScope {
                 busy: controller.saving
                 onAddRequested: editDialog.openForKind(false, null)
                 onEditRequested: (entry) => editDialog.openForKind(false, entry)
-                onDeleteRequested: (entry) => confirmDelete.openFor(false, entry)
+                onDeleteRequested: (entry) => confirmDelete.openFor("room", entry)
             }
             SetupList {
                 objectName: "alertTypeList"
@@ -173,9 +173,29 @@ FocusScope {
                 busy: controller.saving
                 onAddRequested: editDialog.openForKind(true, null)
                 onEditRequested: (entry) => editDialog.openForKind(true, entry)
-                onDeleteRequested: (entry) => confirmDelete.openFor(true, entry)
+                onDeleteRequested: (entry) => confirmDelete.openFor("alertType", entry)
+            }
+            SetupList {
+                objectName: "staffList"
+                visible: tabs.currentIndex === 2
+                Layout.fillWidth: true
+                kind: "staff"
+                addText: "Add Staff Member"
+                entries: controller.staff
+                nameKey: "displayName"
+                lineKey: "line"
+                iconKey: "icon"
+                busy: controller.saving
+                onAddRequested: staffDialog.openFor(null)
+                onEditRequested: (entry) => staffDialog.openFor(entry)
+                onDeleteRequested: (entry) => confirmDelete.openFor("staff", entry)
             }
         }
+    }
+
+    StaffEditDialog {
+        id: staffDialog
+        controller: controller
     }
 
     SetupEditDialog {
@@ -197,12 +217,13 @@ FocusScope {
     DialogFrame {
         id: confirmDelete
         objectName: "setupDeleteDialog"
-        property bool forType: false
+        property string kind // "room", "alertType" or "staff"
         property var entry: null
-        readonly property string entryName: entry ? (forType ? entry.label : entry.name) : ""
+        readonly property string entryName: !entry ? "" : kind === "alertType" ? entry.label
+                                           : kind === "staff" ? entry.displayName : entry.name
         title: "Delete " + entryName + "?"
-        function openFor(isType, chosen) {
-            forType = isType
+        function openFor(chosenKind, chosen) {
+            kind = chosenKind
             entry = chosen
             open()
         }
@@ -222,9 +243,11 @@ FocusScope {
             wrapMode: Text.Wrap
             color: AppTheme.silverDim
             font.pixelSize: 14
-            text: confirmDelete.forType
+            text: confirmDelete.kind === "alertType"
                   ? "Boards stop offering this alert type. Pages already sent keep their type in the history."
-                  : "The room leaves every board. Its page history stays."
+                  : confirmDelete.kind === "staff"
+                    ? "They can no longer sign in, and their sessions end. Their pages and messages stay."
+                    : "The room leaves every board. Its page history stays."
         }
         footer: RowLayout {
             spacing: 8
@@ -247,8 +270,10 @@ FocusScope {
                 fill: AppTheme.errorRed
                 contentColor: AppTheme.onAccent
                 onClicked: {
-                    if (confirmDelete.forType)
+                    if (confirmDelete.kind === "alertType")
                         controller.deleteAlertType(confirmDelete.entry.id)
+                    else if (confirmDelete.kind === "staff")
+                        controller.deleteStaff(confirmDelete.entry.id)
                     else
                         controller.deleteRoom(confirmDelete.entry.id)
                     confirmDelete.close()

@@ -5,6 +5,7 @@
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 namespace {
@@ -23,6 +24,24 @@ QVariantList readRooms(const Json &list) {
             {QStringLiteral("description"), Strict::optionalText(room, "description").value_or(QString())}};
     }
     return rooms;
+}
+
+QVariantList readStaff(const Json &list) {
+    QVariantList staff;
+    for (const Json &entry : Strict::list(list, "the staff")) {
+        const Json &member = Strict::object(entry, "a member of staff");
+        const QString username = Strict::requiredText(member, "username");
+        const bool isAdmin = Strict::optionalBool(member, "is_admin").value_or(false);
+        staff << QVariantMap{
+            {QStringLiteral("id"), Strict::requiredInt(member, "id")},
+            {QStringLiteral("username"), username},
+            {QStringLiteral("displayName"), Strict::optionalText(member, "display_name").value_or(username)},
+            {QStringLiteral("isAdmin"), isAdmin},
+            {QStringLiteral("icon"),
+             isAdmin ? QStringLiteral("admin_panel_settings") : QStringLiteral("person")},
+            {QStringLiteral("line"), isAdmin ? username + QStringLiteral(" · administrator") : username}};
+    }
+    return staff;
 }
 
 QVariantList readAlertTypes(const Json &list) {
@@ -117,6 +136,7 @@ QCoro::Task<> SetupController::loadLists() {
     const PagingApi server = api();
     const HttpResponse roomsAnswer = co_await server.setupRooms();
     const HttpResponse typesAnswer = co_await server.setupAlertTypes();
+    const HttpResponse staffAnswer = co_await server.setupStaff();
     if (!self || generation != m_generation || !m_open)
         co_return;
     QString error;
@@ -124,12 +144,16 @@ QCoro::Task<> SetupController::loadLists() {
         error = failure(roomsAnswer);
     else if (typesAnswer.status != 200)
         error = failure(typesAnswer);
+    else if (staffAnswer.status != 200)
+        error = failure(staffAnswer);
     else
         try {
             QVariantList rooms = readRooms(parseJsonBody(roomsAnswer.body));
             QVariantList types = readAlertTypes(parseJsonBody(typesAnswer.body));
+            QVariantList staff = readStaff(parseJsonBody(staffAnswer.body));
             m_rooms = std::move(rooms);
             m_alertTypes = std::move(types);
+            m_staff = std::move(staff);
             Q_EMIT listsChanged();
         } catch (const WireError &e) {
             error =
@@ -174,6 +198,40 @@ void SetupController::deleteAlertType(int id) {
         if (type.toMap().value(QStringLiteral("id")).toInt() == id)
             label = type.toMap().value(QStringLiteral("label")).toString();
     spawn(send(api().deleteAlertType(id), QStringLiteral("%1 deleted").arg(label)));
+}
+
+QString SetupController::pinProblem(const QString &pin, const QString &again, bool required) {
+    if (pin.isEmpty() && again.isEmpty() && !required)
+        return {};
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4,12}$"));
+    if (!digits.match(pin).hasMatch())
+        return QStringLiteral("A PIN is 4 to 12 digits.");
+    if (pin != again)
+        return QStringLiteral("The two PINs differ.");
+    return {};
+}
+
+void SetupController::saveStaff(int id, const QString &username, const QString &displayName, bool isAdmin,
+                                const QString &pin) {
+    // No display name: the user name stands in, as sign-in shows it.
+    const QString name = displayName.trimmed().isEmpty() ? username.trimmed() : displayName.trimmed();
+    Json member{{"display_name", name.toStdString()}, {"is_admin", isAdmin}};
+    if (!pin.isEmpty())
+        member["pin"] = pin.toStdString();
+    if (id < 0) {
+        member["username"] = username.trimmed().toStdString();
+        spawn(send(api().addStaff(member), QStringLiteral("%1 added").arg(name)));
+    } else {
+        spawn(send(api().updateStaff(id, member), QStringLiteral("%1 saved").arg(name)));
+    }
+}
+
+void SetupController::deleteStaff(int id) {
+    QString name;
+    for (const QVariant &member : std::as_const(m_staff))
+        if (member.toMap().value(QStringLiteral("id")).toInt() == id)
+            name = member.toMap().value(QStringLiteral("displayName")).toString();
+    spawn(send(api().deleteStaff(id), QStringLiteral("%1 removed").arg(name)));
 }
 
 QCoro::Task<> SetupController::send(QCoro::Task<HttpResponse> request, QString done) {

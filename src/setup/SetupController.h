@@ -10,8 +10,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-/// @brief Practice Setup, for administrators: the practice's rooms and alert types as the paging
-/// server keeps them, and every change to them sent through the one client of the server. A change
+/// @brief Practice Setup, for administrators: the practice's rooms, alert types and staff as the
+/// paging server keeps them, and every change to them sent through the one client of the server. A change
 /// is shown once the server has taken it (the lists are read again); a refusal shows the server's
 /// reason. Every board follows the server's CONFIG_UPDATE on its own.
 class SetupController : public QObject {
@@ -22,6 +22,9 @@ class SetupController : public QObject {
     Q_PROPERTY(QVariantList rooms READ rooms NOTIFY listsChanged)
     /// The alert types in the server's order: {id, label, color, icon}.
     Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY listsChanged)
+    /// The staff: {id, username, displayName, isAdmin, icon, line} (line: the user name, and
+    /// "administrator" for one).
+    Q_PROPERTY(QVariantList staff READ staff NOTIFY listsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     /// Why the lists could not be read: the server's reason or that it could not be reached; "" when
@@ -39,6 +42,7 @@ class SetupController : public QObject {
     void setServerUrl(const QString &url);
     [[nodiscard]] QVariantList rooms() const { return m_rooms; }
     [[nodiscard]] QVariantList alertTypes() const { return m_alertTypes; }
+    [[nodiscard]] QVariantList staff() const { return m_staff; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] QString loadError() const { return m_loadError; }
@@ -53,6 +57,14 @@ class SetupController : public QObject {
     /// A new alert type when id is -1, else the type's label, colour and icon.
     Q_INVOKABLE void saveAlertType(int id, const QString &label, const QString &color, const QString &icon);
     Q_INVOKABLE void deleteAlertType(int id);
+    /// What is wrong with a PIN typed twice, "" when nothing: "A PIN is 4 to 12 digits." or "The two
+    /// PINs differ."; an empty pin is fine when the PIN is kept (not required).
+    Q_INVOKABLE static QString pinProblem(const QString &pin, const QString &again, bool required);
+    /// A new member of staff when id is -1 (with a user name and a PIN), else the member's display
+    /// name, administrator flag and, when one is typed, new PIN.
+    Q_INVOKABLE void saveStaff(int id, const QString &username, const QString &displayName, bool isAdmin,
+                               const QString &pin);
+    Q_INVOKABLE void deleteStaff(int id);
     /// The screen closed: answers still on their way change nothing.
     Q_INVOKABLE void close();
 
@@ -79,6 +91,7 @@ class SetupController : public QObject {
     QString m_serverUrl;
     QVariantList m_rooms;
     QVariantList m_alertTypes;
+    QVariantList m_staff;
     bool m_loading = false;
     bool m_saving = false;
     QString m_loadError;

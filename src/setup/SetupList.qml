@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Mendora.Ui
 
-// One kind of the practice's setup as a list: each entry with its colour, icon, name and line, and
-// "Edit" and "Delete"; the add button above.
+// One kind of the practice's setup as a list: each entry with its colour, icon, name and line (those
+// it has), and "Edit" and "Delete"; the add button above.
 ColumnLayout {
     id: list
     // The entries ({id, color, ...}), and which of their keys hold the name, the line and the icon.
@@ -14,7 +14,7 @@ ColumnLayout {
     property string lineKey: ""
     property string iconKey: ""
     property string addText
-    property string kind // "room" or "alertType": the start of each control's object name
+    property string kind // "room", "alertType" or "staff": the start of each control's object name
     property bool busy: false
     signal addRequested()
     signal editRequested(var entry)
@@ -56,15 +56,16 @@ ColumnLayout {
                 anchors.rightMargin: 8
                 spacing: 12
                 Rectangle {
+                    visible: row.modelData.color !== undefined
                     implicitWidth: 22; implicitHeight: 22; radius: 11
-                    color: row.modelData.color
+                    color: row.modelData.color ?? AppTheme.surface
                     Accessible.ignored: true
                 }
                 MdIcon {
                     visible: list.iconKey !== ""
-                    name: list.iconKey !== "" ? row.modelData[list.iconKey] : ""
+                    name: list.iconKey !== "" ? row.modelData[list.iconKey] : "person"
                     size: 22
-                    color: row.modelData.color
+                    color: row.modelData.color ?? AppTheme.silverDim
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -157,6 +157,63 @@ class PracticeSetupViewTest : public ViewTest {
         QCOMPARE(server->server().store().rooms().size(), 8);
     }
 
+    /// The staff dialog's field replaced from the keyboard.
+    void typeInto(const char *field, const QString &text) {
+        ViewHarness::click(item(field));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        ViewHarness::typeText(window, text);
+    }
+
+    void aNewMemberOfStaffCanSignIn() {
+        openSetup();
+        ViewHarness::click(item("setupTab2"));
+        QTRY_VERIFY(item("staffRow_Dr. Priya Patel") && item("staffRow_Dr. Priya Patel")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_staff"));
+        ViewHarness::click(item("staffAddButton"));
+        QTRY_VERIFY(dialogOpen("staffEditDialog"));
+        typeInto("staffUsernameField", QStringLiteral("kim"));
+        typeInto("staffDisplayNameField", QStringLiteral("Kim (Hygiene)"));
+        // The PIN typed twice: a short one and two that differ are refused before anything is sent.
+        typeInto("staffPinField", QStringLiteral("482"));
+        typeInto("staffPinAgainField", QStringLiteral("482"));
+        QTRY_COMPARE(text("staffPinProblem"), QStringLiteral("A PIN is 4 to 12 digits."));
+        QVERIFY(!item("staffSaveButton")->isEnabled());
+        typeInto("staffPinField", QStringLiteral("48213"));
+        typeInto("staffPinAgainField", QStringLiteral("48231"));
+        QTRY_COMPARE(text("staffPinProblem"), QStringLiteral("The two PINs differ."));
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_add_staff"));
+        typeInto("staffPinAgainField", QStringLiteral("48213"));
+        QTRY_VERIFY(item("staffSaveButton")->isEnabled());
+        QVERIFY(!item("staffPinProblem")->isVisible());
+        QCOMPARE(item("staffPinField")->property("text").toString(), QStringLiteral("48213"));
+        ViewHarness::click(item("staffSaveButton"));
+
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Kim (Hygiene) added"));
+        QTRY_VERIFY(item("staffRow_Kim (Hygiene)"));
+        QCOMPARE(item("staffPinField")->property("text").toString(), QString()); // not kept
+        const auto kim = server->server().store().userByName(QStringLiteral("kim"));
+        QVERIFY(kim && !kim->isAdmin);
+        QVERIFY(!server->signInAs(QStringLiteral("kim"), QStringLiteral("48213")).isEmpty());
+    }
+
+    void theLastAdministratorIsKept() {
+        openSetup();
+        ViewHarness::click(item("setupTab2"));
+        QTRY_VERIFY(item("staffEdit_Dr. Priya Patel") && item("staffEdit_Dr. Priya Patel")->isVisible());
+        ViewHarness::click(item("staffEdit_Dr. Priya Patel"));
+        QTRY_VERIFY(dialogOpen("staffEditDialog"));
+        QVERIFY(item("staffAdminSwitch")->property("checked").toBool());
+        QVERIFY(!item("staffUsernameField")->isEnabled());
+        ViewHarness::click(item("staffAdminSwitch"));
+        QVERIFY(item("staffSaveButton")->isEnabled()); // no PIN typed: the PIN is kept
+        ViewHarness::click(item("staffSaveButton"));
+        QTRY_COMPARE(text("setupSnack"),
+                     QStringLiteral("The last administrator cannot be made staff; make someone else an "
+                                    "administrator first"));
+        QVERIFY(server->server().store().userByName(QStringLiteral("drpatel"))->isAdmin);
+    }
+
     void staffSeeNoPracticeSetup() {
         QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
         window = harness.openDashboard(server->baseUrl());
