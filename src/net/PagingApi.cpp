@@ -245,6 +245,12 @@ QCoro::Task<HttpResponse> PagingApi::deleteStaff(qint64 userId) const {
     return send(std::move(call), Session::Attach);
 }
 
+QCoro::Task<HttpResponse> PagingApi::offerUpdate(const Json &offer) const {
+    HttpRequest call =
+        jsonRequest("POST", QStringLiteral("/admin/offer-update"), offer, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
 QString PagingApi::unreachableText(const HttpResponse &answer) {
     return QStringLiteral("Cannot reach server: %1").arg(answer.error);
 }

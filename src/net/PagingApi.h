@@ -81,6 +81,8 @@ class PagingApi {
     [[nodiscard]] QCoro::Task<HttpResponse> addStaff(const Json &member) const;
     [[nodiscard]] QCoro::Task<HttpResponse> updateStaff(qint64 userId, const Json &changes) const;
     [[nodiscard]] QCoro::Task<HttpResponse> deleteStaff(qint64 userId) const;
+    /// POST /admin/offer-update: {"version", "notes", "client_url"} to every connected client.
+    [[nodiscard]] QCoro::Task<HttpResponse> offerUpdate(const Json &offer) const;
 
     /// The session header's value for the live link's handshake ("" when nobody is signed in).
     [[nodiscard]] static QCoro::Task<QString> sessionToken();

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Mendora.Ui
 import Mendora.Setup
 
-// Practice Setup, for administrators: the rooms, the alert types and the staff of the practice. Every change
+// Practice Setup, for administrators: the rooms, the alert types and the staff of the practice, and
+// a new version of the client offered to every PC. Every change
 // goes to the paging server; every board follows it live.
 FocusScope {
     id: screen
@@ -52,7 +53,7 @@ FocusScope {
             interactive: false
         }
         Repeater {
-            model: ["Rooms", "Alert Types", "Staff"]
+            model: ["Rooms", "Alert Types", "Staff", "Client Update"]
             delegate: TabButton {
                 id: tabButton
                 required property string modelData
@@ -189,6 +190,64 @@ FocusScope {
                 onAddRequested: staffDialog.openFor(null)
                 onEditRequested: (entry) => staffDialog.openFor(entry)
                 onDeleteRequested: (entry) => confirmDelete.openFor("staff", entry)
+            }
+            ColumnLayout { // offering a new version of the client to every connected PC
+                objectName: "updateOfferForm"
+                visible: tabs.currentIndex === 3
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    text: "Every connected PC shows the offer. A PC downloads only from an https:// address, and installs only an installer signed by the maker."
+                    color: AppTheme.silverDim
+                    font.pixelSize: 13
+                }
+                Label { text: "Version"; color: AppTheme.silverDim; font.pixelSize: 12 }
+                TextField {
+                    id: offerVersion
+                    objectName: "offerVersionField"
+                    Layout.fillWidth: true
+                    maximumLength: 40
+                    color: AppTheme.silver
+                    placeholderText: "e.g. 7.6.0"
+                    Accessible.name: "Version"
+                }
+                Label { text: "What is new"; color: AppTheme.silverDim; font.pixelSize: 12 }
+                TextField {
+                    id: offerNotes
+                    objectName: "offerNotesField"
+                    Layout.fillWidth: true
+                    maximumLength: 500
+                    color: AppTheme.silver
+                    placeholderText: "e.g. Faster board"
+                    Accessible.name: "What is new"
+                }
+                Label { text: "Installer address"; color: AppTheme.silverDim; font.pixelSize: 12 }
+                TextField {
+                    id: offerUrl
+                    objectName: "offerUrlField"
+                    Layout.fillWidth: true
+                    color: AppTheme.silver
+                    placeholderText: "https://…/Mendora-Client-Setup.exe"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                    Accessible.name: "Installer address"
+                    onAccepted: if (offerVersion.text.trim() !== "") controller.offerUpdate(offerVersion.text, offerNotes.text, offerUrl.text)
+                }
+                MdButton {
+                    objectName: "offerUpdateButton"
+                    Layout.topMargin: 8
+                    implicitHeight: 44
+                    text: "Offer Update"
+                    iconName: "system_update"
+                    accent: screen.orange
+                    fill: screen.orange
+                    contentColor: AppTheme.onAccent
+                    busy: controller.saving
+                    enabled: offerVersion.text.trim() !== "" && !controller.saving
+                    onClicked: controller.offerUpdate(offerVersion.text, offerNotes.text, offerUrl.text)
+                }
             }
         }
     }

@@ -253,6 +253,38 @@ QCoro::Task<> SetupController::send(QCoro::Task<HttpResponse> request, QString d
         Q_EMIT changeFinished(ok);
 }
 
+void SetupController::offerUpdate(const QString &version, const QString &notes, const QString &installerUrl) {
+    Json offer{{"version", version.trimmed().toStdString()},
+               {"notes", notes.trimmed().toStdString()},
+               {"client_url", installerUrl.trimmed().toStdString()}};
+    const QString shown = version.trimmed();
+    spawn(sendOffer(std::move(offer), shown));
+}
+
+QCoro::Task<> SetupController::sendOffer(Json offer, QString version) {
+    QPointer<SetupController> self(this);
+    setState(m_loading, true, m_loadError);
+    const HttpResponse answer = co_await api().offerUpdate(offer);
+    if (!self || !m_open)
+        co_return;
+    setState(m_loading, false, m_loadError);
+    const int snackMs = int(time().timings.snackDuration.count());
+    bool ok = answer.status == 200;
+    QString said = failure(answer);
+    if (ok)
+        try {
+            const qint64 reached =
+                Strict::requiredInt(Strict::object(parseJsonBody(answer.body), "the answer"), "sent_to");
+            said = reached == 1
+                       ? QStringLiteral("Version %1 offered to 1 connected PC").arg(version)
+                       : QStringLiteral("Version %1 offered to %2 connected PCs").arg(version).arg(reached);
+        } catch (const WireError &) {
+            said = QStringLiteral("Version %1 offered").arg(version);
+        }
+    Q_EMIT snack(said, ok ? kDoneGreen : kErrorRed, snackMs);
+    Q_EMIT changeFinished(ok);
+}
+
 void SetupController::close() {
     m_open = false;
     ++m_generation;

@@ -65,6 +65,9 @@ class SetupController : public QObject {
     Q_INVOKABLE void saveStaff(int id, const QString &username, const QString &displayName, bool isAdmin,
                                const QString &pin);
     Q_INVOKABLE void deleteStaff(int id);
+    /// Offers every connected client this version of the client, with its notes and the installer's
+    /// address; clients download only from an https address whose installer is signed.
+    Q_INVOKABLE void offerUpdate(const QString &version, const QString &notes, const QString &installerUrl);
     /// The screen closed: answers still on their way change nothing.
     Q_INVOKABLE void close();
 
@@ -82,6 +85,7 @@ class SetupController : public QObject {
   private:
     QCoro::Task<> loadLists();
     QCoro::Task<> send(QCoro::Task<HttpResponse> request, QString done);
+    QCoro::Task<> sendOffer(Json offer, QString version);
     [[nodiscard]] PagingApi api() const;
     [[nodiscard]] const TimeContext &time() const;
     void setState(bool loading, bool saving, const QString &loadError);

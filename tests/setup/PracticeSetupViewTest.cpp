@@ -214,6 +214,26 @@ class PracticeSetupViewTest : public ViewTest {
         QVERIFY(server->server().store().userByName(QStringLiteral("drpatel"))->isAdmin);
     }
 
+    void aNewVersionIsOfferedToEveryPc() {
+        openSetup();
+        connectOtherClient();
+        ViewHarness::click(item("setupTab3"));
+        QTRY_VERIFY(item("offerVersionField")->isVisible());
+        QVERIFY(!item("offerUpdateButton")->isEnabled()); // no version yet
+        typeInto("offerVersionField", QStringLiteral("7.6.0"));
+        typeInto("offerNotesField", QStringLiteral("Faster board"));
+        typeInto("offerUrlField", QStringLiteral("https://example.com/Mendora-Client-Setup.exe"));
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_client_update"));
+        ViewHarness::click(item("offerUpdateButton"));
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Version 7.6.0 offered to 2 connected PCs"));
+        QTRY_VERIFY(otherClient->updateOffer().contains("\"version\":\"7.6.0\""));
+        QVERIFY(otherClient->updateOffer().contains("Faster board"));
+
+        typeInto("offerUrlField", QStringLiteral("ftp://example.com/setup.exe")); // the server says why not
+        ViewHarness::click(item("offerUpdateButton"));
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("\"client_url\" must be an http or https address"));
+    }
+
     void staffSeeNoPracticeSetup() {
         QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
         window = harness.openDashboard(server->baseUrl());
