@@ -197,9 +197,30 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, Json{{"ok", true}, {"id", req.ids[0]}}};
     });
 
+    // The connected devices, and every device id that belongs to a user with when it was last seen.
     route("GET", "/admin/devices", Access::Admin, [this](Request &req) {
         requireAdmin(req);
-        return Reply{200, Json{{"devices", m_hub->devices()}}};
+        const Json connected = m_hub->devices();
+        Json registered = Json::array();
+        for (const Store::BoundDevice &device : m_store->boundDevices()) {
+            const auto user = m_store->user(device.userId);
+            QString deviceName;
+            bool isConnected = false;
+            for (const Json &c : connected)
+                if (c.value("device_id", std::string()) == str(device.deviceId)) {
+                    deviceName = qstr(c.value("device_name", std::string()));
+                    isConnected = true;
+                }
+            registered.push_back(
+                Json{{"device_id", str(device.deviceId)},
+                     {"device_name", deviceName.isEmpty() ? Json(nullptr) : Json(str(deviceName))},
+                     {"user_id", device.userId},
+                     {"user_name", user ? str(user->username) : std::string()},
+                     {"display_name", user ? str(user->displayName) : std::string()},
+                     {"last_seen", str(isoTime(device.lastSeen))},
+                     {"connected", isConnected}});
+        }
+        return Reply{200, Json{{"devices", connected}, {"registered", registered}}};
     });
 
     // A device id belongs to its first signed-in user; on a PC that changes hands the admin frees it.

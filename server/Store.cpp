@@ -602,6 +602,17 @@ void Store::assignDevice(const QString &deviceId, qint64 userId, qint64 now) {
     run(prune);
 }
 
+QList<Store::BoundDevice> Store::boundDevices() const {
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral(
+            "SELECT device_id, user_id, last_seen FROM devices ORDER BY last_seen DESC, rowid DESC")))
+        fail(q);
+    QList<BoundDevice> devices;
+    while (q.next())
+        devices.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong()});
+    return devices;
+}
+
 bool Store::releaseDevice(const QString &deviceId) {
     QSqlQuery q = prepared(db(), "DELETE FROM devices WHERE device_id = ?");
     q.addBindValue(text(deviceId));

@@ -137,6 +137,13 @@ class Store {
     void assignDevice(const QString &deviceId, qint64 userId, qint64 now);
     /// @brief Frees the id for whoever registers it next; false when it belonged to nobody.
     bool releaseDevice(const QString &deviceId);
+    struct BoundDevice {
+        QString deviceId;
+        qint64 userId = 0;
+        qint64 lastSeen = 0;
+    };
+    /// Every device id that belongs to a user, the most recently seen first.
+    [[nodiscard]] QList<BoundDevice> boundDevices() const;
 
     // Settings (small texts such as the bridge configuration).
     [[nodiscard]] std::optional<QString> setting(const QString &key) const;

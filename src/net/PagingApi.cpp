@@ -251,6 +251,17 @@ QCoro::Task<HttpResponse> PagingApi::offerUpdate(const Json &offer) const {
     return send(std::move(call), Session::Attach);
 }
 
+QCoro::Task<HttpResponse> PagingApi::setupDevices() const {
+    HttpRequest call = request("GET", QStringLiteral("/admin/devices"), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::releaseDevice(const QString &deviceId) const {
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/admin/devices/release"),
+                                   Json{{"device_id", deviceId.toStdString()}}, m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
 QString PagingApi::unreachableText(const HttpResponse &answer) {
     return QStringLiteral("Cannot reach server: %1").arg(answer.error);
 }

@@ -81,6 +81,10 @@ class PagingApi {
     [[nodiscard]] QCoro::Task<HttpResponse> addStaff(const Json &member) const;
     [[nodiscard]] QCoro::Task<HttpResponse> updateStaff(qint64 userId, const Json &changes) const;
     [[nodiscard]] QCoro::Task<HttpResponse> deleteStaff(qint64 userId) const;
+    /// GET /admin/devices: the connected devices and every device id that belongs to a user.
+    [[nodiscard]] QCoro::Task<HttpResponse> setupDevices() const;
+    /// POST /admin/devices/release: the device id no longer belongs to its user.
+    [[nodiscard]] QCoro::Task<HttpResponse> releaseDevice(const QString &deviceId) const;
     /// POST /admin/offer-update: {"version", "notes", "client_url"} to every connected client.
     [[nodiscard]] QCoro::Task<HttpResponse> offerUpdate(const Json &offer) const;
 

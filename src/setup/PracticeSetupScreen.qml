@@ -53,7 +53,7 @@ FocusScope {
             interactive: false
         }
         Repeater {
-            model: ["Rooms", "Alert Types", "Staff", "Client Update"]
+            model: ["Rooms", "Alert Types", "Staff", "Devices", "Client Update"]
             delegate: TabButton {
                 id: tabButton
                 required property string modelData
@@ -191,9 +191,35 @@ FocusScope {
                 onEditRequested: (entry) => staffDialog.openFor(entry)
                 onDeleteRequested: (entry) => confirmDelete.openFor("staff", entry)
             }
+            Text {
+                objectName: "noDevices"
+                visible: tabs.currentIndex === 3 && controller.devices.length === 0 && !controller.loading
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: "No PC has registered yet. A PC registers when someone signs in on it."
+                color: AppTheme.silverDim
+                font.pixelSize: 13
+            }
+            SetupList {
+                objectName: "deviceList"
+                visible: tabs.currentIndex === 3
+                Layout.fillWidth: true
+                kind: "device"
+                canAdd: false
+                canEdit: false
+                deleteText: "Release"
+                entries: controller.devices
+                nameKey: "name"
+                objectKey: "id"
+                lineKey: "line"
+                iconKey: "icon"
+                busy: controller.saving
+                onDeleteRequested: (entry) => confirmDelete.openFor("device", entry)
+            }
             ColumnLayout { // offering a new version of the client to every connected PC
                 objectName: "updateOfferForm"
-                visible: tabs.currentIndex === 3
+                visible: tabs.currentIndex === 4
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
@@ -280,7 +306,8 @@ FocusScope {
         property var entry: null
         readonly property string entryName: !entry ? "" : kind === "alertType" ? entry.label
                                            : kind === "staff" ? entry.displayName : entry.name
-        title: "Delete " + entryName + "?"
+        readonly property string actionText: kind === "device" ? "Release" : "Delete"
+        title: actionText + " " + entryName + "?"
         function openFor(chosenKind, chosen) {
             kind = chosenKind
             entry = chosen
@@ -306,7 +333,10 @@ FocusScope {
                   ? "Boards stop offering this alert type. Pages already sent keep their type in the history."
                   : confirmDelete.kind === "staff"
                     ? "They can no longer sign in, and their sessions end. Their pages and messages stay."
-                    : "The room leaves every board. Its page history stays."
+                    : confirmDelete.kind === "device"
+                      ? "This PC no longer belongs to " + (confirmDelete.entry ? confirmDelete.entry.user : "")
+                        + ": their messages stop reaching it, and whoever signs in on it next takes it."
+                      : "The room leaves every board. Its page history stays."
         }
         footer: RowLayout {
             spacing: 8
@@ -324,7 +354,7 @@ FocusScope {
                 implicitWidth: 110; implicitHeight: 40
                 Layout.rightMargin: 20
                 Layout.bottomMargin: 16
-                text: "Delete"
+                text: confirmDelete.actionText
                 accent: AppTheme.errorRed
                 fill: AppTheme.errorRed
                 contentColor: AppTheme.onAccent
@@ -333,6 +363,8 @@ FocusScope {
                         controller.deleteAlertType(confirmDelete.entry.id)
                     else if (confirmDelete.kind === "staff")
                         controller.deleteStaff(confirmDelete.entry.id)
+                    else if (confirmDelete.kind === "device")
+                        controller.releaseDevice(confirmDelete.entry.id)
                     else
                         controller.deleteRoom(confirmDelete.entry.id)
                     confirmDelete.close()

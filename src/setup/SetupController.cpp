@@ -44,6 +44,32 @@ QVariantList readStaff(const Json &list) {
     return staff;
 }
 
+QVariantList readDevices(const Json &answer) {
+    QVariantList devices;
+    const Json &registered = Strict::object(answer, "the devices").value("registered", Json::array());
+    for (const Json &entry : Strict::list(registered, "the registered devices")) {
+        const Json &device = Strict::object(entry, "a device");
+        const QString id = Strict::requiredText(device, "device_id");
+        const QString user = Strict::optionalText(device, "display_name").value_or(QString());
+        const bool connected = Strict::optionalBool(device, "connected").value_or(false);
+        QString seen = QStringLiteral("connected");
+        if (!connected) {
+            const auto at = dateTimeFromWire(Strict::optionalText(device, "last_seen").value_or(QString()));
+            seen = at ? QStringLiteral("last seen %1").arg(at->toString(QStringLiteral("d MMM yyyy, HH:mm")))
+                      : QStringLiteral("not connected");
+        }
+        const QString name = Strict::optionalText(device, "device_name").value_or(QString());
+        devices << QVariantMap{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("name"), name.isEmpty() ? id : name},
+            {QStringLiteral("icon"), QStringLiteral("computer")},
+            {QStringLiteral("user"), user},
+            // PCs of one name told apart by the start of their id
+            {QStringLiteral("line"), QStringLiteral("%1 · %2 · id %3").arg(user, seen, id.left(8))}};
+    }
+    return devices;
+}
+
 QVariantList readAlertTypes(const Json &list) {
     QVariantList types;
     for (const Json &entry : Strict::list(list, "the alert types")) {
@@ -137,6 +163,7 @@ QCoro::Task<> SetupController::loadLists() {
     const HttpResponse roomsAnswer = co_await server.setupRooms();
     const HttpResponse typesAnswer = co_await server.setupAlertTypes();
     const HttpResponse staffAnswer = co_await server.setupStaff();
+    const HttpResponse devicesAnswer = co_await server.setupDevices();
     if (!self || generation != m_generation || !m_open)
         co_return;
     QString error;
@@ -146,14 +173,18 @@ QCoro::Task<> SetupController::loadLists() {
         error = failure(typesAnswer);
     else if (staffAnswer.status != 200)
         error = failure(staffAnswer);
+    else if (devicesAnswer.status != 200)
+        error = failure(devicesAnswer);
     else
         try {
             QVariantList rooms = readRooms(parseJsonBody(roomsAnswer.body));
             QVariantList types = readAlertTypes(parseJsonBody(typesAnswer.body));
             QVariantList staff = readStaff(parseJsonBody(staffAnswer.body));
+            QVariantList devices = readDevices(parseJsonBody(devicesAnswer.body));
             m_rooms = std::move(rooms);
             m_alertTypes = std::move(types);
             m_staff = std::move(staff);
+            m_devices = std::move(devices);
             Q_EMIT listsChanged();
         } catch (const WireError &e) {
             error =
@@ -251,6 +282,14 @@ QCoro::Task<> SetupController::send(QCoro::Task<HttpResponse> request, QString d
     }
     if (self)
         Q_EMIT changeFinished(ok);
+}
+
+void SetupController::releaseDevice(const QString &deviceId) {
+    QString name = deviceId;
+    for (const QVariant &device : std::as_const(m_devices))
+        if (device.toMap().value(QStringLiteral("id")).toString() == deviceId)
+            name = device.toMap().value(QStringLiteral("name")).toString();
+    spawn(send(api().releaseDevice(deviceId), QStringLiteral("%1 released").arg(name)));
 }
 
 void SetupController::offerUpdate(const QString &version, const QString &notes, const QString &installerUrl) {

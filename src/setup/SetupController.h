@@ -25,6 +25,9 @@ class SetupController : public QObject {
     /// The staff: {id, username, displayName, isAdmin, icon, line} (line: the user name, and
     /// "administrator" for one).
     Q_PROPERTY(QVariantList staff READ staff NOTIFY listsChanged)
+    /// The PCs whose device id belongs to a user: {id (the device id), name, icon, user, line} (line:
+    /// the user, "connected" or when last seen, and the start of the id).
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY listsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     /// Why the lists could not be read: the server's reason or that it could not be reached; "" when
@@ -43,6 +46,7 @@ class SetupController : public QObject {
     [[nodiscard]] QVariantList rooms() const { return m_rooms; }
     [[nodiscard]] QVariantList alertTypes() const { return m_alertTypes; }
     [[nodiscard]] QVariantList staff() const { return m_staff; }
+    [[nodiscard]] QVariantList devices() const { return m_devices; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] QString loadError() const { return m_loadError; }
@@ -65,6 +69,8 @@ class SetupController : public QObject {
     Q_INVOKABLE void saveStaff(int id, const QString &username, const QString &displayName, bool isAdmin,
                                const QString &pin);
     Q_INVOKABLE void deleteStaff(int id);
+    /// The PC's device id no longer belongs to its user (a PC that changed hands, or was stolen).
+    Q_INVOKABLE void releaseDevice(const QString &deviceId);
     /// Offers every connected client this version of the client, with its notes and the installer's
     /// address; clients download only from an https address whose installer is signed.
     Q_INVOKABLE void offerUpdate(const QString &version, const QString &notes, const QString &installerUrl);
@@ -96,6 +102,7 @@ class SetupController : public QObject {
     QVariantList m_rooms;
     QVariantList m_alertTypes;
     QVariantList m_staff;
+    QVariantList m_devices;
     bool m_loading = false;
     bool m_saving = false;
     QString m_loadError;

@@ -11,10 +11,16 @@ ColumnLayout {
     // The entries ({id, color, ...}), and which of their keys hold the name, the line and the icon.
     property var entries: []
     property string nameKey: "name"
+    // What tells the entries apart in the controls' object names: the name, or for devices the id.
+    property string objectKey: nameKey
     property string lineKey: ""
     property string iconKey: ""
     property string addText
-    property string kind // "room", "alertType" or "staff": the start of each control's object name
+    // Devices are only released: no add, no edit, "Release" in place of "Delete".
+    property bool canAdd: true
+    property bool canEdit: true
+    property string deleteText: "Delete"
+    property string kind // "room", "alertType", "staff" or "device": the start of each control's object name
     property bool busy: false
     signal addRequested()
     signal editRequested(var entry)
@@ -23,6 +29,7 @@ ColumnLayout {
 
     MdButton {
         objectName: list.kind + "AddButton"
+        visible: list.canAdd
         Layout.alignment: Qt.AlignLeft
         implicitHeight: 40
         text: list.addText
@@ -40,7 +47,8 @@ ColumnLayout {
             required property var modelData
             required property int index
             readonly property string entryName: modelData[list.nameKey]
-            objectName: list.kind + "Row_" + entryName
+            readonly property string entryKey: modelData[list.objectKey]
+            objectName: list.kind + "Row_" + entryKey
             Layout.fillWidth: true
             implicitHeight: 60
             radius: 10
@@ -90,7 +98,8 @@ ColumnLayout {
                     }
                 }
                 MdButton {
-                    objectName: list.kind + "Edit_" + row.entryName
+                    objectName: list.kind + "Edit_" + row.entryKey
+                    visible: list.canEdit
                     implicitHeight: 36
                     implicitWidth: 96
                     text: "Edit"
@@ -102,11 +111,11 @@ ColumnLayout {
                     onClicked: list.editRequested(row.modelData)
                 }
                 MdButton {
-                    objectName: list.kind + "Delete_" + row.entryName
+                    objectName: list.kind + "Delete_" + row.entryKey
                     implicitHeight: 36
                     implicitWidth: 96
-                    text: "Delete"
-                    Accessible.name: "Delete " + row.entryName
+                    text: list.deleteText
+                    Accessible.name: list.deleteText + " " + row.entryName
                     accent: AppTheme.errorRed
                     contentColor: AppTheme.errorRed
                     outlined: true

@@ -40,6 +40,14 @@ class PracticeSetupViewTest : public ViewTest {
         ViewHarness::click(item("practiceSetupButton"));
         QTRY_VERIFY(item("practiceSetupScreen") && item("practiceSetupScreen")->isVisible());
         QTRY_VERIFY(item("roomRow_X-Ray"));
+        // The lists are drawn once they are all in: a click lands on a row that stays put.
+        QTRY_VERIFY(setupController() && !setupController()->property("loading").toBool());
+    }
+    QObject *setupController() {
+        for (QObject *child : item("practiceSetupScreen")->children())
+            if (child->inherits("SetupController"))
+                return child;
+        return nullptr;
     }
 
     /// The edit dialog's name replaced from the keyboard.
@@ -191,7 +199,14 @@ class PracticeSetupViewTest : public ViewTest {
 
         QTRY_COMPARE(text("setupSnack"), QStringLiteral("Kim (Hygiene) added"));
         QTRY_VERIFY(item("staffRow_Kim (Hygiene)"));
-        QCOMPARE(item("staffPinField")->property("text").toString(), QString()); // not kept
+        // Not kept: the closed dialog's fields are out of the window, so they are asked of the dialog.
+        QObject *dialog =
+            item("practiceSetupScreen")->findChild<QObject *>(QStringLiteral("staffEditDialog"));
+        QCOMPARE(dialog->findChild<QObject *>(QStringLiteral("staffPinField"))->property("text").toString(),
+                 QString());
+        QCOMPARE(
+            dialog->findChild<QObject *>(QStringLiteral("staffPinAgainField"))->property("text").toString(),
+            QString());
         const auto kim = server->server().store().userByName(QStringLiteral("kim"));
         QVERIFY(kim && !kim->isAdmin);
         QVERIFY(!server->signInAs(QStringLiteral("kim"), QStringLiteral("48213")).isEmpty());
@@ -203,6 +218,7 @@ class PracticeSetupViewTest : public ViewTest {
         QTRY_VERIFY(item("staffEdit_Dr. Priya Patel") && item("staffEdit_Dr. Priya Patel")->isVisible());
         ViewHarness::click(item("staffEdit_Dr. Priya Patel"));
         QTRY_VERIFY(dialogOpen("staffEditDialog"));
+        QCOMPARE(text("staffUsernameField"), QStringLiteral("drpatel"));
         QVERIFY(item("staffAdminSwitch")->property("checked").toBool());
         QVERIFY(!item("staffUsernameField")->isEnabled());
         ViewHarness::click(item("staffAdminSwitch"));
@@ -217,7 +233,7 @@ class PracticeSetupViewTest : public ViewTest {
     void aNewVersionIsOfferedToEveryPc() {
         openSetup();
         connectOtherClient();
-        ViewHarness::click(item("setupTab3"));
+        ViewHarness::click(item("setupTab4"));
         QTRY_VERIFY(item("offerVersionField")->isVisible());
         QVERIFY(!item("offerUpdateButton")->isEnabled()); // no version yet
         typeInto("offerVersionField", QStringLiteral("7.6.0"));
@@ -232,6 +248,25 @@ class PracticeSetupViewTest : public ViewTest {
         typeInto("offerUrlField", QStringLiteral("ftp://example.com/setup.exe")); // the server says why not
         ViewHarness::click(item("offerUpdateButton"));
         QTRY_COMPARE(text("setupSnack"), QStringLiteral("\"client_url\" must be an http or https address"));
+    }
+
+    void aPcIsReleasedFromItsUser() {
+        QVERIFY(!server->signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
+        connectOtherClient(); // registers "other-pc" with the administrator's session
+        QTRY_VERIFY(server->server().store().deviceOwner(QStringLiteral("other-pc")).has_value());
+        openSetup();
+        ViewHarness::click(item("setupTab3"));
+        QTRY_VERIFY(item("deviceRow_other-pc") && item("deviceRow_other-pc")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_devices"));
+        QVERIFY(!item("deviceEdit_other-pc")->isVisible());
+        QVERIFY(!item("deviceAddButton")->isVisible());
+        ViewHarness::click(item("deviceDelete_other-pc"));
+        QTRY_VERIFY(dialogOpen("setupDeleteDialog"));
+        QVERIFY(text("setupDeleteText")
+                    .startsWith(QStringLiteral("This PC no longer belongs to Dr. Priya Patel")));
+        ViewHarness::click(item("setupDeleteConfirm"));
+        QTRY_VERIFY(text("setupSnack").endsWith(QStringLiteral(" released")));
+        QTRY_VERIFY(!server->server().store().deviceOwner(QStringLiteral("other-pc")).has_value());
     }
 
     void staffSeeNoPracticeSetup() {
