@@ -41,6 +41,7 @@ FocusScope {
     TabBar {
         id: tabs
         objectName: "setupTabs"
+        Accessible.name: "Practice Setup sections"
         anchors.top: titleBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
