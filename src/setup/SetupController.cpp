@@ -70,6 +70,16 @@ QVariantList readDevices(const Json &answer) {
     return devices;
 }
 
+/// The name an entry of a list shows, found by its id; "" when the list no longer holds it.
+QString shownName(const QVariantList &entries, const QVariant &id, const QString &nameKey) {
+    for (const QVariant &entry : entries) {
+        const QVariantMap map = entry.toMap();
+        if (map.value(QStringLiteral("id")).toString() == id.toString())
+            return map.value(nameKey).toString();
+    }
+    return {};
+}
+
 QVariantList readAlertTypes(const Json &list) {
     QVariantList types;
     for (const Json &entry : Strict::list(list, "the alert types")) {
@@ -206,10 +216,7 @@ void SetupController::saveRoom(int id, const QString &name, const QString &color
 }
 
 void SetupController::deleteRoom(int id) {
-    QString name;
-    for (const QVariant &room : std::as_const(m_rooms))
-        if (room.toMap().value(QStringLiteral("id")).toInt() == id)
-            name = room.toMap().value(QStringLiteral("name")).toString();
+    const QString name = shownName(m_rooms, id, QStringLiteral("name"));
     spawn(send(api().deleteRoom(id), QStringLiteral("%1 deleted; its page history stays").arg(name)));
 }
 
@@ -224,10 +231,7 @@ void SetupController::saveAlertType(int id, const QString &label, const QString 
 }
 
 void SetupController::deleteAlertType(int id) {
-    QString label;
-    for (const QVariant &type : std::as_const(m_alertTypes))
-        if (type.toMap().value(QStringLiteral("id")).toInt() == id)
-            label = type.toMap().value(QStringLiteral("label")).toString();
+    const QString label = shownName(m_alertTypes, id, QStringLiteral("label"));
     spawn(send(api().deleteAlertType(id), QStringLiteral("%1 deleted").arg(label)));
 }
 
@@ -258,10 +262,7 @@ void SetupController::saveStaff(int id, const QString &username, const QString &
 }
 
 void SetupController::deleteStaff(int id) {
-    QString name;
-    for (const QVariant &member : std::as_const(m_staff))
-        if (member.toMap().value(QStringLiteral("id")).toInt() == id)
-            name = member.toMap().value(QStringLiteral("displayName")).toString();
+    const QString name = shownName(m_staff, id, QStringLiteral("displayName"));
     spawn(send(api().deleteStaff(id), QStringLiteral("%1 removed").arg(name)));
 }
 
@@ -285,11 +286,9 @@ QCoro::Task<> SetupController::send(QCoro::Task<HttpResponse> request, QString d
 }
 
 void SetupController::releaseDevice(const QString &deviceId) {
-    QString name = deviceId;
-    for (const QVariant &device : std::as_const(m_devices))
-        if (device.toMap().value(QStringLiteral("id")).toString() == deviceId)
-            name = device.toMap().value(QStringLiteral("name")).toString();
-    spawn(send(api().releaseDevice(deviceId), QStringLiteral("%1 released").arg(name)));
+    const QString name = shownName(m_devices, deviceId, QStringLiteral("name"));
+    spawn(send(api().releaseDevice(deviceId),
+               QStringLiteral("%1 released").arg(name.isEmpty() ? deviceId : name)));
 }
 
 void SetupController::offerUpdate(const QString &version, const QString &notes, const QString &installerUrl) {
