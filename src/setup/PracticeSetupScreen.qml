@@ -24,7 +24,7 @@ FocusScope {
     }
     Component.onCompleted: {
         controller.load()
-        tabs.forceActiveFocus()
+        tabs.itemAt(0).forceActiveFocus() // the keyboard starts at the first section and Tab goes on to its list
     }
     Component.onDestruction: controller.close()
     Keys.onEscapePressed: screen.screenStack.pop()

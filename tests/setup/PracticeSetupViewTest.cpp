@@ -42,6 +42,13 @@ class PracticeSetupViewTest : public ViewTest {
         QTRY_VERIFY(item("roomRow_X-Ray"));
         // The lists are drawn once they are all in: a click lands on a row that stays put.
         QTRY_VERIFY(setupController() && !setupController()->property("loading").toBool());
+        QVERIFY(ViewHarness::waitForFrame(window));
+    }
+    /// A section by its tab, laid out and drawn before anything in it is clicked.
+    void openTab(const char *tab) {
+        ViewHarness::click(item(tab));
+        QTRY_VERIFY(item(tab)->property("checked").toBool());
+        QVERIFY(ViewHarness::waitForFrame(window));
     }
     QObject *setupController() {
         for (QObject *child : item("practiceSetupScreen")->children())
@@ -106,7 +113,7 @@ class PracticeSetupViewTest : public ViewTest {
     void anAlertTypesColourAndIconChange() {
         openSetup();
         connectOtherClient();
-        ViewHarness::click(item("setupTab1"));
+        openTab("setupTab1");
         QTRY_VERIFY(item("alertTypeRow_Doctor Needed") && item("alertTypeRow_Doctor Needed")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_alert_types"));
         ViewHarness::click(item("alertTypeEdit_Doctor Needed"));
@@ -175,7 +182,7 @@ class PracticeSetupViewTest : public ViewTest {
 
     void aNewMemberOfStaffCanSignIn() {
         openSetup();
-        ViewHarness::click(item("setupTab2"));
+        openTab("setupTab2");
         QTRY_VERIFY(item("staffRow_Dr. Priya Patel") && item("staffRow_Dr. Priya Patel")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_staff"));
         ViewHarness::click(item("staffAddButton"));
@@ -214,7 +221,7 @@ class PracticeSetupViewTest : public ViewTest {
 
     void theLastAdministratorIsKept() {
         openSetup();
-        ViewHarness::click(item("setupTab2"));
+        openTab("setupTab2");
         QTRY_VERIFY(item("staffEdit_Dr. Priya Patel") && item("staffEdit_Dr. Priya Patel")->isVisible());
         ViewHarness::click(item("staffEdit_Dr. Priya Patel"));
         QTRY_VERIFY(dialogOpen("staffEditDialog"));
@@ -233,7 +240,7 @@ class PracticeSetupViewTest : public ViewTest {
     void aNewVersionIsOfferedToEveryPc() {
         openSetup();
         connectOtherClient();
-        ViewHarness::click(item("setupTab4"));
+        openTab("setupTab4");
         QTRY_VERIFY(item("offerVersionField")->isVisible());
         QVERIFY(!item("offerUpdateButton")->isEnabled()); // no version yet
         typeInto("offerVersionField", QStringLiteral("7.6.0"));
@@ -255,7 +262,7 @@ class PracticeSetupViewTest : public ViewTest {
         connectOtherClient(); // registers "other-pc" with the administrator's session
         QTRY_VERIFY(server->server().store().deviceOwner(QStringLiteral("other-pc")).has_value());
         openSetup();
-        ViewHarness::click(item("setupTab3"));
+        openTab("setupTab3");
         QTRY_VERIFY(item("deviceRow_other-pc") && item("deviceRow_other-pc")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_devices"));
         QVERIFY(!item("deviceEdit_other-pc")->isVisible());
@@ -267,6 +274,24 @@ class PracticeSetupViewTest : public ViewTest {
         ViewHarness::click(item("setupDeleteConfirm"));
         QTRY_VERIFY(text("setupSnack").endsWith(QStringLiteral(" released")));
         QTRY_VERIFY(!server->server().store().deviceOwner(QStringLiteral("other-pc")).has_value());
+    }
+
+    // The keyboard alone: from the sections through the list's add button to a saved room.
+    void theKeyboardAddsARoom() {
+        openSetup();
+        QTRY_VERIFY(item("setupTab0")->hasActiveFocus());
+        for (int i = 0; i < 5 && !item("roomAddButton")->hasActiveFocus(); ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY(!item("backButton")->hasActiveFocus());
+        }
+        QVERIFY(item("roomAddButton")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        QTRY_VERIFY(item("setupNameField")->hasActiveFocus());
+        ViewHarness::typeText(window, QStringLiteral("Op 7"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 7 added"));
+        QVERIFY(server->server().store().rooms().size() == 9);
     }
 
     void staffSeeNoPracticeSetup() {
@@ -282,7 +307,7 @@ class PracticeSetupViewTest : public ViewTest {
         ThemeService::instance().setThemeById(QStringLiteral("light_modern"));
         openSetup();
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_rooms_light"));
-        ViewHarness::click(item("setupTab1"));
+        openTab("setupTab1");
         QTRY_VERIFY(item("alertTypeRow_Emergency") && item("alertTypeRow_Emergency")->isVisible());
         ViewHarness::click(item("alertTypeEdit_Emergency"));
         QTRY_VERIFY(dialogOpen("setupEditDialog"));
