@@ -160,9 +160,9 @@ int main(int argc, char *argv[]) {
     qCInfo(lcServer).noquote() << "admin token:" << redacted(server.adminToken()) << "(full token in"
                                << server.adminTokenPath() + QStringLiteral(")");
     if (!server.setupCode().isEmpty())
-        qCInfo(lcServer).noquote()
-            << "no administrator yet; the setup code for the first one:" << server.setupCode()
-            << "(the client asks for it under \"Set up this practice\" on its sign-in screen)";
+        qCInfo(lcServer).noquote() << "no administrator yet; the setup code for the first one:"
+                                   << server.setupCode()
+                                   << "(POST /setup/first-admin with it makes the first administrator)";
     if (options.demo) {
         qCInfo(lcServer).noquote() << (server.seededDemo()
                                            ? "demo practice created; staff and PINs:"
