@@ -52,63 +52,17 @@ FocusScope {
         ]
     }
 
-    TabBar {
+    SectionTabBar {
         id: tabs
         objectName: "bridgeTabs"
         anchors.top: titleBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
+        labels: ["Status & Schedule", "Configure"]
+        tabPrefix: "bridgeTab"
+        accent: screen.orange
         currentIndex: controller.selectedTab
         onCurrentIndexChanged: controller.selectedTab = currentIndex
-        background: Rectangle { color: AppTheme.surface }
-        // The tabs side by side without the style's own moving line: the selected tab draws its own.
-        contentItem: ListView {
-            model: tabs.contentModel
-            currentIndex: tabs.currentIndex
-            orientation: ListView.Horizontal
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: false
-        }
-        Repeater {
-            model: ["Status & Schedule", "Configure"]
-            delegate: TabButton {
-                id: tabButton
-                required property string modelData
-                required property int index
-                objectName: "bridgeTab" + index
-                text: modelData
-                Accessible.name: modelData
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: tabButton.text
-                    color: tabButton.checked ? screen.orange : AppTheme.silverDim
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Item {
-                    implicitHeight: 46
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 2
-                        visible: tabButton.checked
-                        color: screen.orange
-                    }
-                    Rectangle { // the keyboard's focus
-                        anchors.fill: parent
-                        anchors.margins: 4
-                        radius: 6
-                        color: "transparent"
-                        visible: tabButton.visualFocus
-                        border.width: 1
-                        border.color: AppTheme.silver
-                    }
-                }
-            }
-        }
     }
 
     SwipeView {

@@ -38,62 +38,17 @@ FocusScope {
         onBack: screen.screenStack.pop()
     }
 
-    TabBar {
+    SectionTabBar {
         id: tabs
         objectName: "setupTabs"
         Accessible.name: "Practice Setup sections"
         anchors.top: titleBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        background: Rectangle { color: AppTheme.surface }
-        contentItem: ListView {
-            model: tabs.contentModel
-            currentIndex: tabs.currentIndex
-            orientation: ListView.Horizontal
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: false
-        }
-        Repeater {
-            model: ["Rooms", "Alert Types", "Staff", "Devices", "Client Update"]
-            delegate: TabButton {
-                id: tabButton
-                required property string modelData
-                required property int index
-                objectName: "setupTab" + index
-                text: modelData
-                width: 160
-                Accessible.name: modelData
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: tabButton.text
-                    color: tabButton.checked ? screen.orange : AppTheme.silverDim
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Item {
-                    implicitHeight: 46
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 2
-                        visible: tabButton.checked
-                        color: screen.orange
-                    }
-                    Rectangle { // the keyboard's focus
-                        anchors.fill: parent
-                        anchors.margins: 4
-                        radius: 6
-                        color: "transparent"
-                        visible: tabButton.visualFocus
-                        border.width: 1
-                        border.color: AppTheme.silver
-                    }
-                }
-            }
-        }
+        labels: ["Rooms", "Alert Types", "Staff", "Devices", "Client Update"]
+        tabPrefix: "setupTab"
+        accent: screen.orange
+        tabWidth: 160
     }
 
     Flickable {
