@@ -107,6 +107,8 @@ DialogFrame {
             placeholderText: "PIN"
             Accessible.passwordEdit: true
             Accessible.name: "PIN"
+            // Qt keeps password fields nameless; this label is what a screen reader says instead.
+            readonly property string accessibleLabel: "PIN"
         }
         TextField {
             id: pinAgainField
@@ -120,6 +122,7 @@ DialogFrame {
             placeholderText: "PIN again"
             Accessible.passwordEdit: true
             Accessible.name: "PIN again"
+            readonly property string accessibleLabel: "PIN again"
             onAccepted: dialog.save()
         }
         Text {
