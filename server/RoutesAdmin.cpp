@@ -82,6 +82,30 @@ void PagingServer::addAdminRoutes() {
         return Reply{200, Json{{"ok", true}, {"room_id", room.id}}};
     });
 
+    // The board's order: every room once, first to last. CONFIG_UPDATE carries the whole list.
+    route("POST", "/admin/rooms/order", Access::Admin, [this](Request &req) {
+        requireAdmin(req);
+        const Json body = parseObject(req.body);
+        const auto it = body.find("room_ids");
+        const QString wrong = QStringLiteral("\"room_ids\" must list every room once");
+        if (it == body.end() || !it->is_array())
+            throw HttpError(400, wrong);
+        QList<qint64> ids;
+        for (const Json &id : *it) {
+            if (!id.is_number_integer() || ids.contains(id.get<qint64>()) || !m_store->room(id.get<qint64>()))
+                throw HttpError(400, wrong);
+            ids << id.get<qint64>();
+        }
+        if (ids.size() != m_store->rooms().size())
+            throw HttpError(400, wrong);
+        m_store->orderRooms(ids);
+        Json rooms = Json::array();
+        for (const Room &room : m_store->rooms())
+            rooms.push_back(roomJson(room));
+        m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "rooms"}, {"rooms", rooms}});
+        return Reply{200, rooms};
+    });
+
     // Alert types: CONFIG_UPDATE carries the whole new list.
     route("GET", "/admin/button_types", Access::Admin, [this](Request &req) {
         requireAdmin(req);

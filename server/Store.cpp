@@ -295,6 +295,21 @@ void Store::deleteRoom(qint64 id) {
     m_rooms.removeIf([id](const Room &r) { return r.id == id; });
 }
 
+void Store::orderRooms(const QList<qint64> &ids) {
+    transaction([&] {
+        for (int i = 0; i < ids.size(); ++i) {
+            QSqlQuery q = prepared(db(), "UPDATE rooms SET position = ? WHERE id = ?");
+            q.addBindValue(i + 1);
+            q.addBindValue(ids[i]);
+            run(q);
+        }
+    });
+    for (Room &r : m_rooms)
+        r.position = int(ids.indexOf(r.id)) + 1;
+    std::stable_sort(m_rooms.begin(), m_rooms.end(),
+                     [](const Room &a, const Room &b) { return a.position < b.position; });
+}
+
 const AlertType *Store::alertType(qint64 id) const {
     for (const AlertType &t : m_types)
         if (t.id == id)

@@ -91,6 +91,8 @@ class Store {
     Room addRoom(const QString &name, const QString &color, const QString &description);
     void saveRoom(const Room &room); // name, description, colour, status, note, snooze
     void deleteRoom(qint64 id);
+    /// The board's order: ids lists every room once, first to last.
+    void orderRooms(const QList<qint64> &ids);
 
     // Alert types, in board order.
     [[nodiscard]] const QList<AlertType> &alertTypes() const { return m_types; }

@@ -124,7 +124,7 @@ FocusScope {
 
     ConnectingPanel {
         objectName: "connectingPanel"
-        visible: dashboard.roomCount === 0 && !screen.compact
+        visible: dashboard.roomCount === 0 && !dashboard.connected && !screen.compact
         anchors.top: strips.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -132,6 +132,17 @@ FocusScope {
         text: dashboard.connectingText
         onRetry: dashboard.retryNow()
         onChangeServer: dashboard.changeServer()
+    }
+
+    EmptyBoardPanel {
+        objectName: "emptyBoardPanel"
+        visible: dashboard.roomCount === 0 && dashboard.connected && !screen.compact
+        anchors.top: strips.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        isAdmin: dashboard.isAdmin
+        onPracticeSetupRequested: screen.screenStack.push("practiceSetup", { serverUrl: screen.serverUrl })
     }
 
     GridBoard {

@@ -1,5 +1,7 @@
 #include "domain/StaffMember.h"
 
+#include <QRegularExpression>
+
 StaffMember StaffMember::fromJson(const Json &json) {
     Strict::object(json, "a staff entry");
     const auto userName = Strict::optionalText(json, "user_name");
@@ -18,4 +20,15 @@ QList<StaffMember> StaffMember::listFromJson(const Json &json) {
     for (const Json &element : Strict::list(json, "the staff list"))
         staff << fromJson(element);
     return staff;
+}
+
+QString StaffMember::pinProblem(const QString &pin, const QString &again, bool required) {
+    if (pin.isEmpty() && again.isEmpty() && !required)
+        return {};
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4,12}$"));
+    if (!digits.match(pin).hasMatch())
+        return QStringLiteral("A PIN is 4 to 12 digits.");
+    if (pin != again)
+        return QStringLiteral("The two PINs differ.");
+    return {};
 }

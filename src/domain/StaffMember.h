@@ -18,5 +18,8 @@ struct StaffMember {
     static QList<StaffMember> listFromJson(const Json &json);
     /// What a list shows: the display name, or the user name when that is empty.
     [[nodiscard]] QString shownName() const { return displayName.isEmpty() ? username : displayName; }
+    /// What is wrong with a new PIN typed twice, "" when nothing: "A PIN is 4 to 12 digits." (the
+    /// server's rule) or "The two PINs differ."; an empty pair is fine when the PIN is kept (not required).
+    [[nodiscard]] static QString pinProblem(const QString &pin, const QString &again, bool required);
     friend bool operator==(const StaffMember &, const StaffMember &) = default;
 };

@@ -194,9 +194,9 @@ FocusScope {
                 title: "Quick Start"
                 Repeater {
                     model: [
-                        "Click Restart to start the Mendora server.",
-                        "Add your rooms on the Room Grid page.",
-                        "Customize alert types on the Alert Types page.",
+                        "Start the Mendora server. A new server prints a setup code.",
+                        "On the sign-in screen, click Set up this practice: enter the setup code and choose your administrator's name and PIN.",
+                        "In Practice Setup (title bar), add your rooms, alert types and staff with their PINs.",
                         "Open the client app and click Auto-Discover Server — it finds the server on the same network.",
                         "Staff log in with their username and PIN.",
                         "Tap any room card to send a page!"

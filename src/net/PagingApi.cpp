@@ -72,6 +72,22 @@ QCoro::Task<HttpResponse> PagingApi::login(const QString &username, const QStrin
     return send(std::move(call), Session::None);
 }
 
+QCoro::Task<HttpResponse> PagingApi::setupState(std::chrono::milliseconds deadline) const {
+    HttpRequest call = request("GET", QStringLiteral("/setup"), deadline);
+    return send(std::move(call), Session::None);
+}
+
+QCoro::Task<HttpResponse> PagingApi::createFirstAdmin(const QString &setupCode, const QString &username,
+                                                      const QString &displayName, const QString &pin,
+                                                      std::chrono::milliseconds deadline) const {
+    const Json body{{"setup_code", setupCode.toStdString()},
+                    {"username", username.toStdString()},
+                    {"display_name", displayName.toStdString()},
+                    {"pin", pin.toStdString()}};
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/setup/first-admin"), body, deadline);
+    return send(std::move(call), Session::None);
+}
+
 QCoro::Task<HttpResponse> PagingApi::sendPage(qint64 roomId, qint64 buttonTypeId) const {
     Json body = Json::object();
     body["room_id"] = roomId;
@@ -197,6 +213,15 @@ QCoro::Task<HttpResponse> PagingApi::updateRoom(qint64 roomId, const Json &chang
 QCoro::Task<HttpResponse> PagingApi::deleteRoom(qint64 roomId) const {
     HttpRequest call =
         request("DELETE", QStringLiteral("/admin/rooms/%1").arg(roomId), m_timings.setupDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
+QCoro::Task<HttpResponse> PagingApi::orderRooms(const QList<qint64> &roomIds) const {
+    Json ids = Json::array();
+    for (const qint64 id : roomIds)
+        ids.push_back(id);
+    HttpRequest call = jsonRequest("POST", QStringLiteral("/admin/rooms/order"), Json{{"room_ids", ids}},
+                                   m_timings.setupDeadline);
     return send(std::move(call), Session::Attach);
 }
 

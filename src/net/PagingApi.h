@@ -37,6 +37,14 @@ class PagingApi {
                                                   const QString &displayName,
                                                   std::chrono::milliseconds deadline) const;
 
+    /// GET /setup: {"needs_admin"}, whether the practice still needs its first administrator.
+    [[nodiscard]] QCoro::Task<HttpResponse> setupState(std::chrono::milliseconds deadline) const;
+    /// POST /setup/first-admin: the first administrator, made with the setup code the server printed.
+    [[nodiscard]] QCoro::Task<HttpResponse> createFirstAdmin(const QString &setupCode,
+                                                             const QString &username,
+                                                             const QString &displayName, const QString &pin,
+                                                             std::chrono::milliseconds deadline) const;
+
     // The board.
     [[nodiscard]] QCoro::Task<HttpResponse> sendPage(qint64 roomId, qint64 buttonTypeId) const;
     [[nodiscard]] QCoro::Task<HttpResponse> acknowledge(qint64 pageId) const;
@@ -71,6 +79,8 @@ class PagingApi {
     [[nodiscard]] QCoro::Task<HttpResponse> addRoom(const Json &room) const;
     [[nodiscard]] QCoro::Task<HttpResponse> updateRoom(qint64 roomId, const Json &changes) const;
     [[nodiscard]] QCoro::Task<HttpResponse> deleteRoom(qint64 roomId) const;
+    /// POST /admin/rooms/order: the board's order, every room's id once, first to last.
+    [[nodiscard]] QCoro::Task<HttpResponse> orderRooms(const QList<qint64> &roomIds) const;
     /// GET /admin/button_types: the alert types with their icons.
     [[nodiscard]] QCoro::Task<HttpResponse> setupAlertTypes() const;
     [[nodiscard]] QCoro::Task<HttpResponse> addAlertType(const Json &type) const;

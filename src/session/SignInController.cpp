@@ -3,6 +3,7 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
+#include "domain/StaffMember.h"
 #include "session/SignInExchange.h"
 #include "ui/QmlTimeContext.h"
 
@@ -89,16 +90,19 @@ QCoro::Task<> SignInController::load() {
 
     QList<StaffMember> users;
     QList<Room> rooms;
+    bool needsSetup = false;
     int preUser = -1;
     int preRoom = -1;
     bool failed = false;
     try {
-        // Both requests are on their way before either answer is awaited.
+        // The requests are all on their way before any answer is awaited.
         const PagingApi api(m_serverUrl, time().timings);
         QCoro::Task<HttpResponse> usersTask = api.users(time().timings.signInDeadline);
         QCoro::Task<HttpResponse> roomsTask = api.rooms();
+        QCoro::Task<HttpResponse> setupTask = api.setupState(time().timings.signInDeadline);
         const HttpResponse usersAnswer = co_await std::move(usersTask);
         const HttpResponse roomsAnswer = co_await std::move(roomsTask);
+        const HttpResponse setupAnswer = co_await std::move(setupTask);
         if (!usersAnswer.answered() || !roomsAnswer.answered())
             throw WireError("no answer");
         if (usersAnswer.status == 200)
@@ -107,6 +111,15 @@ QCoro::Task<> SignInController::load() {
                     users << member;
         if (roomsAnswer.status == 200)
             rooms = Room::listFromJson(parseJsonBody(roomsAnswer.body));
+        try { // a server without the setup route never needs it
+            if (setupAnswer.status == 200)
+                needsSetup =
+                    Strict::optionalBool(Strict::object(parseJsonBody(setupAnswer.body), "the setup state"),
+                                         "needs_admin")
+                        .value_or(false);
+        } catch (const WireError &) {
+            needsSetup = false;
+        }
 
         const std::optional<QString> storedUser = Preferences::instance().string(PrefKeys::username);
         const qint64 storedRoom = Preferences::instance().getInt(PrefKeys::roomId, -1);
@@ -127,11 +140,74 @@ QCoro::Task<> SignInController::load() {
     }
     m_users = users;
     m_rooms = rooms;
+    m_needsSetup = needsSetup;
     m_selectedUser = preUser;
     m_selectedRoom = preRoom;
     Q_EMIT listsChanged();
     Q_EMIT selectionChanged();
     setState(false, m_signingIn, m_error);
+}
+
+QString SignInController::pinProblem(const QString &pin, const QString &again) {
+    return StaffMember::pinProblem(pin, again, true);
+}
+
+void SignInController::setSetupState(bool settingUp, const QString &error) {
+    if (settingUp == m_settingUp && error == m_setupError)
+        return;
+    m_settingUp = settingUp;
+    m_setupError = error;
+    Q_EMIT setupStateChanged();
+}
+
+void SignInController::setUpPractice(const QString &setupCode, const QString &username,
+                                     const QString &displayName, const QString &pin,
+                                     const QString &pinAgain) {
+    if (m_settingUp || m_signingIn)
+        return;
+    QString problem;
+    if (setupCode.trimmed().isEmpty())
+        problem = QStringLiteral("Enter the setup code the server printed when it started.");
+    else if (username.trimmed().isEmpty())
+        problem = QStringLiteral("Enter a user name.");
+    else
+        problem = pinProblem(pin, pinAgain);
+    if (!problem.isEmpty()) {
+        setSetupState(false, problem);
+        return;
+    }
+    spawn(_setUpPractice(setupCode.trimmed(), username.trimmed(), displayName.trimmed(), pin));
+}
+
+QCoro::Task<> SignInController::_setUpPractice(QString setupCode, QString username, QString displayName,
+                                               QString pin) {
+    QPointer<SignInController> self(this);
+    setSetupState(true, QString());
+    // No display name: the user name stands in, as the staff list shows it.
+    const QString shown = displayName.isEmpty() ? username : displayName;
+    const PagingApi api(m_serverUrl, time().timings);
+    const HttpResponse answer =
+        co_await api.createFirstAdmin(setupCode, username, shown, pin, time().timings.signInDeadline);
+    if (!self)
+        co_return;
+    if (answer.status != 201) {
+        const QString reason = PagingApi::refusalDetail(answer);
+        setSetupState(false, !answer.answered() ? QStringLiteral("Cannot reach server.")
+                             : reason.isEmpty() ? QStringLiteral("Setup failed (%1).").arg(answer.status)
+                                                : reason);
+        co_return;
+    }
+    setSetupState(false, QString());
+    Q_EMIT practiceSetUp();
+    // The new administrator is on the staff list now: chosen, and signed in with the PIN just set.
+    co_await load();
+    if (!self)
+        co_return;
+    for (int i = 0; i < m_users.size(); ++i)
+        if (m_users[i].username == username)
+            selectUser(i);
+    setPin(pin);
+    co_await _signIn();
 }
 
 QCoro::Task<> SignInController::_signIn() {
@@ -145,18 +221,20 @@ QCoro::Task<> SignInController::_signIn() {
         setState(m_loading, false, QStringLiteral("Enter your PIN."));
         co_return;
     }
-    if (m_selectedRoom < 0) {
+    if (m_selectedRoom < 0 && roomRequired()) {
         setState(m_loading, false, QStringLiteral("Select the room you are in."));
         co_return;
     }
     const StaffMember user = m_users.at(m_selectedUser);
-    const Room room = m_rooms.at(m_selectedRoom);
     const QString serverUrl = m_serverUrl;
     setState(m_loading, true, QString());
 
     // Named, not temporaries: GCC 12 miscompiles braced temporaries handed to a coroutine by value.
     PagingApi api(serverUrl, time().timings);
-    std::optional<SignInExchange::PcRoom> pcRoom = SignInExchange::PcRoom{room.id, room.name};
+    // A practice without rooms yet: this PC stands in none until Practice Setup adds them.
+    std::optional<SignInExchange::PcRoom> pcRoom = SignInExchange::PcRoom{};
+    if (m_selectedRoom >= 0)
+        pcRoom = SignInExchange::PcRoom{m_rooms.at(m_selectedRoom).id, m_rooms.at(m_selectedRoom).name};
     const SignInExchange::Outcome outcome =
         co_await SignInExchange::signIn(std::move(api), user.username, pin, user.displayName,
                                         std::move(pcRoom), time().timings.signInDeadline);

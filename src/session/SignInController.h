@@ -23,6 +23,13 @@ class SignInController : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    /// The practice has no administrator yet: "Set up this practice" is offered.
+    Q_PROPERTY(bool needsSetup READ needsSetup NOTIFY listsChanged)
+    /// The server has rooms: one must be chosen. A new practice has none until Practice Setup adds them.
+    Q_PROPERTY(bool roomRequired READ roomRequired NOTIFY listsChanged)
+    Q_PROPERTY(bool settingUp READ settingUp NOTIFY setupStateChanged)
+    /// Why the first administrator was not made: the server's reason, or what is missing.
+    Q_PROPERTY(QString setupError READ setupError NOTIFY setupStateChanged)
 
   public:
     explicit SignInController(QObject *parent = nullptr);
@@ -44,6 +51,10 @@ class SignInController : public QObject {
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool signingIn() const { return m_signingIn; }
     [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] bool needsSetup() const { return m_needsSetup; }
+    [[nodiscard]] bool roomRequired() const { return !m_rooms.isEmpty(); }
+    [[nodiscard]] bool settingUp() const { return m_settingUp; }
+    [[nodiscard]] QString setupError() const { return m_setupError; }
 
     [[nodiscard]] const QList<StaffMember> &userList() const { return m_users; }
     [[nodiscard]] const QList<Room> &roomList() const { return m_rooms; }
@@ -52,6 +63,12 @@ class SignInController : public QObject {
     Q_INVOKABLE void start();
     /// The "Sign In" button and Enter in the PIN field; ignored while signing in.
     Q_INVOKABLE void signIn();
+    /// What is wrong with the new administrator's PIN typed twice, "" when nothing.
+    Q_INVOKABLE static QString pinProblem(const QString &pin, const QString &again);
+    /// "Set up this practice": makes the first administrator with the setup code the server printed,
+    /// then signs them in on this PC.
+    Q_INVOKABLE void setUpPractice(const QString &setupCode, const QString &username,
+                                   const QString &displayName, const QString &pin, const QString &pinAgain);
     /// The "Exit" button: ends the program with status 0.
     Q_INVOKABLE void exitApp();
 
@@ -63,11 +80,16 @@ class SignInController : public QObject {
     void selectionChanged();
     void pinChanged();
     void stateChanged();
+    void setupStateChanged();
+    /// The first administrator exists: the setup dialog closes while they are signed in.
+    void practiceSetUp();
     /// Signed in: replace this screen with the dashboard for this server.
     void signedIn(const QString &serverUrl);
 
   private:
     QCoro::Task<> _signIn();
+    QCoro::Task<> _setUpPractice(QString setupCode, QString username, QString displayName, QString pin);
+    void setSetupState(bool settingUp, const QString &error);
     [[nodiscard]] const TimeContext &time() const;
     const TimeContext *m_timeSource = nullptr;
     void setState(bool loading, bool signingIn, const QString &error);
@@ -81,4 +103,7 @@ class SignInController : public QObject {
     bool m_loading = true;
     bool m_signingIn = false;
     QString m_error;
+    bool m_needsSetup = false;
+    bool m_settingUp = false;
+    QString m_setupError;
 };

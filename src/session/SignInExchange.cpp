@@ -48,9 +48,12 @@ QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QStrin
     prefs.setString(PrefKeys::displayName, outcome.displayName);
     prefs.setInt(PrefKeys::userId, outcome.userId);
     prefs.setBool(PrefKeys::isAdmin, outcome.isAdmin);
-    if (room) {
+    if (room && room->id >= 1) {
         prefs.setInt(PrefKeys::roomId, room->id);
         prefs.setString(PrefKeys::roomName, room->name);
+    } else if (room) { // a practice without rooms: no room of another sign-in stays behind
+        prefs.remove(PrefKeys::roomId);
+        prefs.remove(PrefKeys::roomName);
     }
     prefs.sync();
     co_await SecretStore::instance().write(PrefKeys::sessionToken, token);

@@ -11,7 +11,8 @@
 /// name and PIN exchanged for a session, and the signed-in user and the session stored.
 namespace SignInExchange {
 
-/// The room this PC stands in, stored with the sign-in on the sign-in screen.
+/// The room this PC stands in, stored with the sign-in on the sign-in screen; none (id -1) in a
+/// practice that has no rooms yet.
 struct PcRoom {
     qint64 id = -1;
     QString name;

@@ -16,6 +16,8 @@ ColumnLayout {
     property bool showRoom: true
     property alias rooms: roomBox.model
     property alias selectedRoom: roomBox.currentIndex
+    // Said in the room's place when no room is asked for ("" says nothing).
+    property string roomNote
     property alias pin: pinField.text
     property string error
     property bool busy: false
@@ -71,6 +73,23 @@ ColumnLayout {
         hint: "Select the room you are in"
         focusColor: form.accent
         enabled: !form.busy
+    }
+    Item { implicitHeight: 16; visible: !form.showRoom && form.roomNote !== "" }
+    RowLayout {
+        objectName: "roomNote"
+        visible: !form.showRoom && form.roomNote !== ""
+        Layout.fillWidth: true
+        spacing: 8
+        MdIcon { name: "meeting_room"; size: 18; color: AppTheme.silverDim }
+        Text {
+            objectName: "roomNoteText"
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: form.roomNote
+            color: AppTheme.silverDim
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
     }
 
     Item { implicitHeight: 14; visible: form.error !== "" }

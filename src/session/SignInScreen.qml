@@ -90,6 +90,8 @@ FocusScope {
                     Layout.fillWidth: true
                     users: controller.users
                     selectedUser: controller.selectedUser
+                    showRoom: controller.roomRequired
+                    roomNote: "This practice has no rooms yet. Sign in, and an administrator adds them in Practice Setup."
                     rooms: controller.rooms
                     selectedRoom: controller.selectedRoom
                     pin: controller.pin
@@ -99,6 +101,44 @@ FocusScope {
                     onRoomChosen: (index) => controller.selectRoom(index)
                     onPinEdited: controller.pin = form.pin
                     onSubmitted: controller.signIn()
+                }
+                Item { implicitHeight: 18; visible: controller.needsSetup }
+                Rectangle { // a new server: its first administrator is made here
+                    objectName: "newPracticeCard"
+                    visible: controller.needsSetup
+                    Layout.fillWidth: true
+                    implicitHeight: newPractice.implicitHeight + 28
+                    radius: 12
+                    color: AppTheme.surface
+                    border.width: 1
+                    border.color: AppTheme.alpha(screen.orange, 0.5)
+                    ColumnLayout {
+                        id: newPractice
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 10
+                        Text {
+                            objectName: "newPracticeText"
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            text: "New practice? This server has no administrator yet."
+                            color: AppTheme.silver
+                            font.pixelSize: 14
+                        }
+                        MdButton {
+                            objectName: "setUpPracticeButton"
+                            Layout.fillWidth: true
+                            implicitHeight: 44
+                            text: "Set up this practice"
+                            iconName: "settings"
+                            accent: screen.orange
+                            contentColor: screen.orange
+                            outlined: true
+                            enabled: !controller.signingIn
+                            onClicked: firstAdmin.openDialog()
+                        }
+                    }
                 }
                 Item { implicitHeight: 10 }
                 MdButton {
@@ -115,5 +155,10 @@ FocusScope {
                 }
             }
         }
+    }
+
+    FirstAdminDialog {
+        id: firstAdmin
+        controller: controller
     }
 }

@@ -117,6 +117,8 @@ FocusScope {
                 onAddRequested: editDialog.openForKind(false, null)
                 onEditRequested: (entry) => editDialog.openForKind(false, entry)
                 onDeleteRequested: (entry) => confirmDelete.openFor("room", entry)
+                canMove: true
+                onMoveRequested: (entry, delta) => controller.moveRoom(entry.id, delta)
             }
             SetupList {
                 objectName: "alertTypeList"
@@ -146,6 +148,20 @@ FocusScope {
                 onAddRequested: staffDialog.openFor(null)
                 onEditRequested: (entry) => staffDialog.openFor(entry)
                 onDeleteRequested: (entry) => confirmDelete.openFor("staff", entry)
+            }
+            MdButton { // a PC's last sign-in or its link changes while the screen is open
+                objectName: "devicesRefreshButton"
+                visible: tabs.currentIndex === 3
+                Layout.alignment: Qt.AlignLeft
+                implicitHeight: 40
+                text: "Refresh"
+                iconName: "refresh"
+                accent: AppTheme.silverDim
+                contentColor: AppTheme.silver
+                outlined: true
+                busy: controller.loading
+                enabled: !controller.loading && !controller.saving
+                onClicked: controller.load()
             }
             Text {
                 objectName: "noDevices"

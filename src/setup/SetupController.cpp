@@ -1,11 +1,11 @@
 #include "setup/SetupController.h"
 
 #include "core/Spawn.h"
+#include "domain/StaffMember.h"
 #include "net/WireReaders.h"
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QVariantMap>
 
 namespace {
@@ -220,6 +220,20 @@ void SetupController::deleteRoom(int id) {
     spawn(send(api().deleteRoom(id), QStringLiteral("%1 deleted; its page history stays").arg(name)));
 }
 
+void SetupController::moveRoom(int id, int delta) {
+    QList<qint64> ids;
+    for (const QVariant &room : std::as_const(m_rooms))
+        ids << room.toMap().value(QStringLiteral("id")).toLongLong();
+    const qsizetype from = ids.indexOf(id);
+    const qsizetype to = from + delta;
+    if (from < 0 || (delta != -1 && delta != 1) || to < 0 || to >= ids.size() || m_saving)
+        return;
+    ids.move(from, to);
+    const QString name = shownName(m_rooms, id, QStringLiteral("name"));
+    spawn(send(api().orderRooms(ids), delta < 0 ? QStringLiteral("%1 moved up").arg(name)
+                                                : QStringLiteral("%1 moved down").arg(name)));
+}
+
 void SetupController::saveAlertType(int id, const QString &label, const QString &color, const QString &icon) {
     Json type{{"label", label.trimmed().toStdString()},
               {"color", color.toStdString()},
@@ -236,14 +250,7 @@ void SetupController::deleteAlertType(int id) {
 }
 
 QString SetupController::pinProblem(const QString &pin, const QString &again, bool required) {
-    if (pin.isEmpty() && again.isEmpty() && !required)
-        return {};
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{4,12}$"));
-    if (!digits.match(pin).hasMatch())
-        return QStringLiteral("A PIN is 4 to 12 digits.");
-    if (pin != again)
-        return QStringLiteral("The two PINs differ.");
-    return {};
+    return StaffMember::pinProblem(pin, again, required);
 }
 
 void SetupController::saveStaff(int id, const QString &username, const QString &displayName, bool isAdmin,

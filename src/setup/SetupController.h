@@ -58,6 +58,8 @@ class SetupController : public QObject {
     /// A new room when id is -1, else the room's name, colour and description.
     Q_INVOKABLE void saveRoom(int id, const QString &name, const QString &color, const QString &description);
     Q_INVOKABLE void deleteRoom(int id);
+    /// Moves the room one place up (delta -1) or down (+1) on every board.
+    Q_INVOKABLE void moveRoom(int id, int delta);
     /// A new alert type when id is -1, else the type's label, colour and icon.
     Q_INVOKABLE void saveAlertType(int id, const QString &label, const QString &color, const QString &icon);
     Q_INVOKABLE void deleteAlertType(int id);

@@ -19,12 +19,15 @@ ColumnLayout {
     // Devices are only released: no add, no edit, "Release" in place of "Delete".
     property bool canAdd: true
     property bool canEdit: true
+    // Rooms keep an order on every board: "Move up" and "Move down" on each.
+    property bool canMove: false
     property string deleteText: "Delete"
     property string kind // "room", "alertType", "staff" or "device": the start of each control's object name
     property bool busy: false
     signal addRequested()
     signal editRequested(var entry)
     signal deleteRequested(var entry)
+    signal moveRequested(var entry, int delta)
     spacing: 8
 
     MdButton {
@@ -95,6 +98,24 @@ ColumnLayout {
                         color: AppTheme.silverDim
                         font.pixelSize: 12
                         elide: Text.ElideRight
+                    }
+                }
+                Repeater { // up, then down
+                    model: list.canMove ? [-1, 1] : []
+                    delegate: MdButton {
+                        required property int modelData
+                        readonly property string direction: modelData < 0 ? "Up" : "Down"
+                        objectName: list.kind + "Move" + direction + "_" + row.entryKey
+                        implicitHeight: 36
+                        implicitWidth: 40
+                        radius: 10
+                        iconName: modelData < 0 ? "arrow_upward" : "arrow_downward"
+                        Accessible.name: "Move " + row.entryName + " " + direction.toLowerCase()
+                        accent: AppTheme.silverDim
+                        contentColor: AppTheme.silver
+                        outlined: true
+                        enabled: !list.busy && (modelData < 0 ? row.index > 0 : row.index < list.entries.length - 1)
+                        onClicked: list.moveRequested(row.modelData, modelData)
                     }
                 }
                 MdButton {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Mendora.Ui
+import Mendora.Session
 import Mendora.Setup
 
 // Adds a member of staff (user name, display name, administrator, PIN typed twice) or edits one
@@ -12,7 +13,7 @@ DialogFrame {
     required property SetupController controller
     property int memberId: -1
     readonly property bool adding: memberId < 0
-    readonly property string pinProblem: controller.pinProblem(pinField.text, pinAgainField.text, adding)
+    readonly property string pinProblem: controller.pinProblem(pins.pin, pins.pinAgain, adding)
     preferredWidth: 460
     title: adding ? "Add Staff Member" : "Edit " + usernameField.text
 
@@ -22,8 +23,7 @@ DialogFrame {
         usernameField.text = member ? member.username : ""
         displayNameField.text = member ? member.displayName : ""
         adminSwitch.checked = member ? member.isAdmin : false
-        pinField.clear()
-        pinAgainField.clear()
+        pins.clear()
         open()
         if (adding)
             usernameField.forceActiveFocus()
@@ -35,9 +35,8 @@ DialogFrame {
         if (!canSave)
             return
         controller.saveStaff(memberId, usernameField.text.trim(), displayNameField.text.trim(),
-                             adminSwitch.checked, pinField.text)
-        pinField.clear()
-        pinAgainField.clear()
+                             adminSwitch.checked, pins.pin)
+        pins.clear()
         close()
     }
 
@@ -90,50 +89,13 @@ DialogFrame {
                 Accessible.name: "Administrator"
             }
         }
-        Label {
-            text: dialog.adding ? "PIN (4 to 12 digits)" : "New PIN (leave empty to keep the PIN)"
-            color: AppTheme.silverDim
-            font.pixelSize: 12
-        }
-        TextField {
-            id: pinField
-            objectName: "staffPinField"
+        NewPinFields {
+            id: pins
             Layout.fillWidth: true
-            echoMode: TextInput.Password
-            passwordCharacter: "•"
-            maximumLength: 12
-            inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-            color: AppTheme.silver
-            placeholderText: "PIN"
-            Accessible.passwordEdit: true
-            Accessible.name: "PIN"
-            // Qt keeps password fields nameless; this label is what a screen reader says instead.
-            readonly property string accessibleLabel: "PIN"
-        }
-        TextField {
-            id: pinAgainField
-            objectName: "staffPinAgainField"
-            Layout.fillWidth: true
-            echoMode: TextInput.Password
-            passwordCharacter: "•"
-            maximumLength: 12
-            inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-            color: AppTheme.silver
-            placeholderText: "PIN again"
-            Accessible.passwordEdit: true
-            Accessible.name: "PIN again"
-            readonly property string accessibleLabel: "PIN again"
+            prefix: "staff"
+            label: dialog.adding ? "PIN (4 to 12 digits)" : "New PIN (leave empty to keep the PIN)"
+            problem: dialog.pinProblem
             onAccepted: dialog.save()
-        }
-        Text {
-            objectName: "staffPinProblem"
-            visible: dialog.pinProblem !== "" && (pinField.text !== "" || pinAgainField.text !== "")
-            textFormat: Text.PlainText
-            text: dialog.pinProblem
-            color: AppTheme.signInErrorText
-            font.pixelSize: 13
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
         }
     }
 
@@ -148,8 +110,7 @@ DialogFrame {
             text: "Cancel"
             accent: AppTheme.silverDim
             onClicked: {
-                pinField.clear()
-                pinAgainField.clear()
+                pins.clear()
                 dialog.close()
             }
         }

@@ -66,6 +66,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            visible: text !== "" // an icon alone stays centred
             textFormat: Text.PlainText
             text: button.busyWithText ? button.busyText : button.text
             color: button.contentColor

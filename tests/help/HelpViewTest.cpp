@@ -61,6 +61,7 @@ class HelpViewTest : public ViewTest {
     void showsTheCardsInFixedColours() {
         for (const char *text :
              {"User Manual (PDF)", "Quick Start", "Support", "Tap any room card to send a page!",
+              "In Practice Setup (title bar), add your rooms, alert types and staff with their PINs.",
               MENDORA_SUPPORT_EMAIL, MENDORA_SUPPORT_PHONE, MENDORA_VENDOR_WEBSITE})
             QVERIFY2(ViewHarness::findText(window, QString::fromUtf8(text)), text);
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),

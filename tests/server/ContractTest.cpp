@@ -787,6 +787,7 @@ class ContractTest : public QObject {
         const QList<Call> calls = {
             {"GET", QStringLiteral("/admin/users"), Json(), 200},
             {"GET", QStringLiteral("/admin/button_types"), Json(), 200},
+            {"POST", QStringLiteral("/admin/rooms/order"), Json{{"room_ids", Json::array({op2, op1})}}, 200},
             {"POST", QStringLiteral("/admin/users"), Json{{"username", "cleo"}, {"pin", "13579"}}, 201},
             {"PUT", QStringLiteral("/admin/users/%1").arg(bob), Json{{"display_name", "Bob B."}}, 200},
             {"POST", QStringLiteral("/admin/rooms"), Json{{"name", "Op 9"}, {"color", "#5D4037"}}, 201},
@@ -819,6 +820,45 @@ class ContractTest : public QObject {
         QCOMPARE(rooms, status ? QStringList({"Op 1", "Op 2"}) : QStringList({"Op 1", "Op 9"}));
         QCOMPARE(bool(h->server().store().userByName(QStringLiteral("bob"))), status != 0);
         QCOMPARE(bool(h->server().store().userByName(QStringLiteral("cleo"))), status == 0);
+    }
+
+    // The board's order: every room once; anything else is refused and changes nothing.
+    void roomsKeepTheOrderAnAdministratorGives() {
+        const qint64 lab = h->addRoom(QStringLiteral("Lab"), QStringLiteral("#5D4037"));
+        const auto names = [this] {
+            QStringList out;
+            for (const Json &room : h->get(QStringLiteral("/rooms")).json)
+                out << QString::fromStdString(room["name"].get<std::string>());
+            return out;
+        };
+        const QList<Json> refused = {
+            Json{{"room_ids", Json::array({lab, op1})}},            // one missing
+            Json{{"room_ids", Json::array({lab, op1, op1})}},       // one twice
+            Json{{"room_ids", Json::array({lab, op1, op2, 9999})}}, // an unknown room
+            Json{{"room_ids", Json::array({lab, op1, "2"})}},       // not an id
+            Json{{"room_ids", "lab"}},
+            Json::object(),
+        };
+        for (const Json &body : refused) {
+            const HttpResult r = h->post(QStringLiteral("/admin/rooms/order"), body, h->admin());
+            QCOMPARE(r.status, 400);
+            JCOMPARE(r.json["detail"], "\"room_ids\" must list every room once");
+        }
+        QCOMPARE(
+            h->post(QStringLiteral("/admin/rooms/order"), Json{{"room_ids", Json::array({lab, op1, op2})}})
+                .status,
+            403); // alice is staff
+        QCOMPARE(names(), QStringList({"Op 1", "Op 2", "Lab"}));
+
+        const HttpResult ok = h->post(QStringLiteral("/admin/rooms/order"),
+                                      Json{{"room_ids", Json::array({lab, op2, op1})}}, h->admin());
+        QCOMPARE(ok.status, 200);
+        JCOMPARE(ok.json[0]["id"], lab);
+        QCOMPARE(names(), QStringList({"Lab", "Op 2", "Op 1"}));
+        // A room added later goes last; the order outlives a restart.
+        h->addRoom(QStringLiteral("Op 3"), QStringLiteral("#2E7D32"));
+        h->restart();
+        QCOMPARE(names(), QStringList({"Lab", "Op 2", "Op 1", "Op 3"}));
     }
 
     void theLastAdministratorStays() {

@@ -676,6 +676,16 @@ class LiveHubTest : public QObject {
         QVERIFY(renamed);
         JCOMPARE((*renamed)["data"]["name"], "Lab 2");
 
+        QCOMPARE(h->post(QStringLiteral("/admin/rooms/order"),
+                         Json{{"room_ids", Json::array({lab, op2, op1})}}, h->admin())
+                     .status,
+                 200);
+        auto ordered = a->next("CONFIG_UPDATE");
+        QVERIFY(ordered);
+        QCOMPARE((*ordered)["rooms"].size(), size_t(3));
+        JCOMPARE((*ordered)["rooms"][0]["name"], "Lab 2");
+        JCOMPARE((*ordered)["rooms"][2]["id"], op1);
+
         QCOMPARE(h->send("DELETE", QStringLiteral("/admin/rooms/%1").arg(lab), {}, h->admin()).status, 200);
         auto deleted = a->next("CONFIG_UPDATE");
         QVERIFY(deleted);

@@ -270,6 +270,97 @@ class SignInTest : public QObject {
         QCOMPARE(token(), QString());
     }
 
+    // A new practice has no rooms: sign-in asks for none and leaves no room of an earlier sign-in.
+    void withoutRoomsNoRoomIsAskedOrKept() {
+        server->route("GET /rooms", 200, "[]");
+        server->route("POST /users/login", 200, R"({"id":7,"username":"drsmith","token":"tok-7"})");
+        prefs.setInt(QStringLiteral("md_room_id"), 12);
+        prefs.setString(QStringLiteral("md_room_name"), QStringLiteral("Op 2"));
+        openScreen();
+        QVERIFY(!controller->roomRequired());
+        QSignalSpy signedIn(controller.get(), &SignInController::signedIn);
+        signInAs(0, QStringLiteral("1234"), -1);
+        QTRY_COMPARE(signedIn.count(), 1);
+        QVERIFY(!prefs.contains(QStringLiteral("md_room_id")));
+        QVERIFY(!prefs.contains(QStringLiteral("md_room_name")));
+    }
+
+    // Whether "Set up this practice" is offered: only on the server's own yes.
+    void setupIsOfferedOnlyWhenTheServerSaysSo_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("needs an administrator") << 200 << QByteArray(R"({"needs_admin":true})") << true;
+        QTest::newRow("has one") << 200 << QByteArray(R"({"needs_admin":false})") << false;
+        QTest::newRow("an older server") << 404 << QByteArray(R"({"detail":"No such route"})") << false;
+        QTest::newRow("a wrong type") << 200 << QByteArray(R"({"needs_admin":"yes"})") << false;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false;
+    }
+    void setupIsOfferedOnlyWhenTheServerSaysSo() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        server->route("GET /setup", status, body);
+        openScreen();
+        QFETCH(bool, offered);
+        QCOMPARE(controller->needsSetup(), offered);
+        QCOMPARE(controller->users().size(), 4); // the lists are read whatever the setup answer
+        QVERIFY(controller->error().isEmpty());
+    }
+
+    // The first administrator: what is missing is said before anything is sent; the server's reason
+    // is shown; once made, they are chosen and signed in with the PIN just set.
+    void theFirstAdministratorIsMadeAndSignedIn() {
+        server->route("GET /setup", 200, R"({"needs_admin":true})");
+        openScreen();
+        const struct {
+            const char *code, *username, *pin, *again, *problem;
+        } refused[] = {
+            {" ", "drsmith", "2468", "2468", "Enter the setup code the server printed when it started."},
+            {"ABCD", "", "2468", "2468", "Enter a user name."},
+            {"ABCD", "drsmith", "24", "24", "A PIN is 4 to 12 digits."},
+            {"ABCD", "drsmith", "2468", "2486", "The two PINs differ."},
+        };
+        for (const auto &r : refused) {
+            controller->setUpPractice(QString::fromLatin1(r.code), QString::fromLatin1(r.username), QString(),
+                                      QString::fromLatin1(r.pin), QString::fromLatin1(r.again));
+            QCOMPARE(controller->setupError(), QString::fromLatin1(r.problem));
+        }
+        QVERIFY(server->requestsTo("POST /setup/first-admin").isEmpty());
+
+        server->route("POST /setup/first-admin", 403, R"({"detail":"Wrong setup code"})");
+        controller->setUpPractice(QStringLiteral("ABCD"), QStringLiteral("drsmith"), QString(),
+                                  QStringLiteral("2468"), QStringLiteral("2468"));
+        QTRY_COMPARE(controller->setupError(), QStringLiteral("Wrong setup code"));
+        QVERIFY(!controller->settingUp());
+
+        server->route("POST /setup/first-admin", 201, R"({"id":8,"username":"drsmith","is_admin":true})");
+        server->route("GET /setup", 200, R"({"needs_admin":false})");
+        server->route("POST /users/login", 200,
+                      R"({"id":8,"username":"drsmith","is_admin":true,"token":"tok-8"})");
+        QSignalSpy setUp(controller.get(), &SignInController::practiceSetUp);
+        QSignalSpy signedIn(controller.get(), &SignInController::signedIn);
+        controller->setUpPractice(QStringLiteral(" abcd "), QStringLiteral("drsmith"), QString(),
+                                  QStringLiteral("2468"), QStringLiteral("2468"));
+        // This server has rooms already: the new administrator is chosen, the PIN typed, and the
+        // room is asked for.
+        QTRY_COMPARE(controller->error(), QStringLiteral("Select the room you are in."));
+        QCOMPARE(setUp.count(), 1);
+        QVERIFY(controller->setupError().isEmpty());
+        QVERIFY(!controller->needsSetup());
+        QCOMPARE(controller->selectedUser(), 0);
+        controller->selectRoom(1);
+        controller->signIn();
+        QTRY_COMPARE(signedIn.count(), 1);
+        const Json sent =
+            Json::parse(server->requestsTo("POST /setup/first-admin").constLast().body.toStdString());
+        QCOMPARE(sent["setup_code"].get<std::string>(), "abcd");
+        QCOMPARE(sent["display_name"].get<std::string>(),
+                 "drsmith"); // no display name: the user name stands in
+        QCOMPARE(sent["pin"].get<std::string>(), "2468");
+        QVERIFY(prefs.getBool(QStringLiteral("md_is_admin"), false));
+        QCOMPARE(token(), QStringLiteral("tok-8"));
+    }
+
     void choosingAnEntryClearsTheError() {
         openScreen();
         controller->signIn();

@@ -110,6 +110,26 @@ class PracticeSetupViewTest : public ViewTest {
         QCOMPARE(otherRoom(QStringLiteral("Op 6"))->description, QStringLiteral("Operatory 6"));
     }
 
+    // Every board shows the rooms in the order Practice Setup gives them.
+    void roomsMoveOnEveryBoard() {
+        openSetup();
+        connectOtherClient();
+        QVERIFY(!item("roomMoveUp_Op 1")->isEnabled()); // the first cannot go higher, the last lower
+        QVERIFY(!item("roomMoveDown_X-Ray")->isEnabled());
+        ViewHarness::click(item("roomMoveUp_Op 2"));
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 2 moved up"));
+        QTRY_COMPARE(otherBoardHolder->rooms.at(0).name, QStringLiteral("Op 2"));
+        QCOMPARE(otherBoardHolder->rooms.at(1).name, QStringLiteral("Op 1"));
+        QVERIFY(ViewHarness::waitForFrame(window));
+        QTRY_VERIFY(item("roomRow_Op 2")->y() < item("roomRow_Op 1")->y());
+
+        QVERIFY(ViewHarness::accessibleAction(item("roomMoveDown_Op 2"),
+                                              QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 2 moved down"));
+        QTRY_COMPARE(otherBoardHolder->rooms.at(0).name, QStringLiteral("Op 1"));
+        QCOMPARE(server->server().store().rooms().at(1).name, QStringLiteral("Op 2"));
+    }
+
     void anAlertTypesColourAndIconChange() {
         openSetup();
         connectOtherClient();
@@ -258,11 +278,12 @@ class PracticeSetupViewTest : public ViewTest {
     }
 
     void aPcIsReleasedFromItsUser() {
-        QVERIFY(!server->signInAs(QStringLiteral("drpatel"), QStringLiteral("1111")).isEmpty());
-        connectOtherClient(); // registers "other-pc" with the administrator's session
-        QTRY_VERIFY(server->server().store().deviceOwner(QStringLiteral("other-pc")).has_value());
         openSetup();
         openTab("setupTab3");
+        QVERIFY(!item("deviceRow_other-pc"));
+        connectOtherClient(); // registers "other-pc" with the administrator's session
+        QTRY_VERIFY(server->server().store().deviceOwner(QStringLiteral("other-pc")).has_value());
+        ViewHarness::click(item("devicesRefreshButton")); // the open screen reads the PCs again
         QTRY_VERIFY(item("deviceRow_other-pc") && item("deviceRow_other-pc")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_devices"));
         QVERIFY(!item("deviceEdit_other-pc")->isVisible());
@@ -292,6 +313,99 @@ class PracticeSetupViewTest : public ViewTest {
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 7 added"));
         QVERIFY(server->server().store().rooms().size() == 9);
+    }
+
+    // A fresh server, no rooms, no staff: from the sign-in screen to a board with a room, by mouse
+    // and keyboard.
+    void aNewPracticeIsSetUpFromTheSignInScreen() {
+        server = std::make_unique<InProcessServer>(std::chrono::minutes(1),
+                                                   [](mendora::server::ServerOptions &o) { o.demo = false; });
+        QVERIFY2(server->started(), qPrintable(server->error()));
+        const QString code = server->server().setupCode();
+        QVERIFY(!code.isEmpty());
+        Preferences::instance().setString(PrefKeys::serverUrl, server->baseUrl());
+        window = harness.openMainWindow({1200, 760});
+        QVERIFY(window);
+        QTRY_VERIFY(item("setUpPracticeButton") && item("setUpPracticeButton")->isVisible());
+        QVERIFY(item("roomNote")->isVisible()); // no rooms to choose from yet
+        QVERIFY(!item("roomDropDown")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("sign_in_new_practice"));
+
+        ViewHarness::click(item("setUpPracticeButton"));
+        const QPointer<QObject> dialog =
+            item("signInScreen")->findChild<QObject *>(QStringLiteral("firstAdminDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(item("setupCodeField")->hasActiveFocus()); // the keyboard starts at the code
+        ViewHarness::typeText(window, QStringLiteral("WRONG-CODE-0000"));
+        QTest::keyClick(window, Qt::Key_Tab);
+        ViewHarness::typeText(window, QStringLiteral("drsmith"));
+        QTest::keyClick(window, Qt::Key_Tab);
+        ViewHarness::typeText(window, QStringLiteral("Dr. Smith"));
+        QTest::keyClick(window, Qt::Key_Tab);
+        ViewHarness::typeText(window, QStringLiteral("2468"));
+        QTest::keyClick(window, Qt::Key_Tab);
+        ViewHarness::typeText(window, QStringLiteral("2486"));
+        QTRY_COMPARE(text("firstAdminPinProblem"), QStringLiteral("The two PINs differ."));
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        ViewHarness::typeText(window, QStringLiteral("68"));
+        QTRY_VERIFY(!item("firstAdminPinProblem")->isVisible());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(text("firstAdminError"), QStringLiteral("Wrong setup code")); // the server's reason
+        ViewHarness::saveScreenshot(window, QStringLiteral("sign_in_first_administrator"));
+        QVERIFY(!server->server().store().userByName(QStringLiteral("drsmith")));
+
+        typeInto("setupCodeField", code.toLower()); // as read off the screen, in any case
+        ViewHarness::click(item("firstAdminCreateButton"));
+        // Made an administrator and signed in: the empty board says where rooms come from.
+        QTRY_VERIFY(item("emptyBoardPanel") && item("emptyBoardPanel")->isVisible());
+        const auto smith = server->server().store().userByName(QStringLiteral("drsmith"));
+        QVERIFY(smith && smith->isAdmin && smith->displayName == QStringLiteral("Dr. Smith"));
+        QVERIFY(!dialog); // gone with the sign-in screen, and the PIN typed in it
+        QVERIFY(server->server().setupCode().isEmpty());
+        QVERIFY(!item("connectingPanel")->isVisible());
+        ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_no_rooms"));
+
+        ViewHarness::click(item("emptyBoardSetupButton"));
+        QTRY_VERIFY(item("practiceSetupScreen") && item("practiceSetupScreen")->isVisible());
+        QTRY_VERIFY(setupController() && !setupController()->property("loading").toBool());
+        QVERIFY(ViewHarness::waitForFrame(window));
+        ViewHarness::click(item("roomAddButton"));
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        QTRY_VERIFY(item("setupNameField")->hasActiveFocus());
+        ViewHarness::typeText(window, QStringLiteral("Op 1"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 1 added"));
+        QTRY_VERIFY(dialogGone("setupEditDialog")); // its fading barrier would take the click
+        ViewHarness::click(item("backButton"));
+        QTRY_VERIFY(item("roomCard") && item("roomCard")->isVisible());
+        QVERIFY(!item("emptyBoardPanel")->isVisible());
+    }
+
+    // Where the practice has an administrator, the sign-in screen offers no setup.
+    void anAdministeredPracticeOffersNoSetup() {
+        Preferences::instance().setString(PrefKeys::serverUrl, server->baseUrl());
+        window = harness.openMainWindow({1200, 760});
+        QVERIFY(window);
+        QTRY_VERIFY(item("roomDropDown") && item("roomDropDown")->isVisible());
+        QVERIFY(!item("newPracticeCard")->isVisible());
+        QVERIFY(!item("roomNote")->isVisible());
+    }
+
+    // A member of staff signed in to a practice without rooms reads who adds them.
+    void staffSeeWhoAddsTheRooms() {
+        const QList<mendora::server::Room> rooms = server->server().store().rooms();
+        for (const mendora::server::Room &room : rooms)
+            server->server().store().deleteRoom(room.id);
+        QVERIFY(!server->signInAs(QStringLiteral("frontdesk"), QStringLiteral("5555")).isEmpty());
+        window = harness.openDashboard(server->baseUrl());
+        QVERIFY(window);
+        QTRY_VERIFY(item("emptyBoardPanel") && item("emptyBoardPanel")->isVisible());
+        QCOMPARE(
+            text("emptyBoardText"),
+            QStringLiteral(
+                "An administrator adds the practice's rooms in Practice Setup. They appear here at once."));
+        QVERIFY(!item("emptyBoardSetupButton")->isVisible());
     }
 
     void staffSeeNoPracticeSetup() {
