@@ -162,7 +162,7 @@ int main(int argc, char *argv[]) {
     if (!server.setupCode().isEmpty())
         qCInfo(lcServer).noquote() << "no administrator yet; the setup code for the first one:"
                                    << server.setupCode()
-                                   << "(POST /setup/first-admin with it makes the first administrator)";
+                                   << "(type it in the client: Set up this practice, on the sign-in screen)";
     if (options.demo) {
         qCInfo(lcServer).noquote() << (server.seededDemo()
                                            ? "demo practice created; staff and PINs:"

@@ -33,6 +33,8 @@ Item {
         }
         Text {
             objectName: "emptyBoardText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.PlainText

@@ -49,6 +49,8 @@ DialogFrame {
         spacing: 8
         Text {
             objectName: "firstAdminIntro"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.bottomMargin: 4
             textFormat: Text.PlainText

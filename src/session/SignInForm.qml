@@ -83,6 +83,8 @@ ColumnLayout {
         MdIcon { name: "meeting_room"; size: 18; color: AppTheme.silverDim }
         Text {
             objectName: "roomNoteText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: form.roomNote

@@ -59,7 +59,10 @@ FocusScope {
             Item { implicitHeight: 4 }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Select your name and the room you are in"
+                text: controller.roomRequired || controller.loading ? "Select your name and the room you are in"
+                                                                     : "Select your name"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.silverDim
                 font.pixelSize: 13
             }
@@ -119,6 +122,8 @@ FocusScope {
                         spacing: 10
                         Text {
                             objectName: "newPracticeText"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap

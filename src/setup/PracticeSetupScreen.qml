@@ -21,6 +21,18 @@ FocusScope {
         id: controller
         serverUrl: screen.serverUrl
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+        // A saved change rebuilds the list the keyboard was in: it goes on from the section's add button.
+        onChangeFinished: screen.keepKeyboard()
+    }
+    function keepKeyboard() {
+        const focused = Window.activeFocusItem
+        if (focused && focused.visible && focused !== Window.contentItem)
+            return
+        const lists = [roomList, alertTypeList, staffList]
+        if (tabs.currentIndex < lists.length)
+            lists[tabs.currentIndex].focusAdd()
+        else
+            tabs.itemAt(tabs.currentIndex).forceActiveFocus()
     }
     Component.onCompleted: {
         controller.load()
@@ -105,7 +117,10 @@ FocusScope {
             }
 
             SetupList {
+                id: roomList
                 objectName: "roomList"
+                emptyText: "No rooms yet. Add each treatment room, the front desk and any other place a PC stands or staff are called to."
+                loading: controller.loading
                 visible: tabs.currentIndex === 0
                 Layout.fillWidth: true
                 kind: "room"
@@ -121,7 +136,10 @@ FocusScope {
                 onMoveRequested: (entry, delta) => controller.moveRoom(entry.id, delta)
             }
             SetupList {
+                id: alertTypeList
                 objectName: "alertTypeList"
+                emptyText: "No alert types yet. Add what a page can ask for, such as Doctor Needed, Assistant Needed or Emergency."
+                loading: controller.loading
                 visible: tabs.currentIndex === 1
                 Layout.fillWidth: true
                 kind: "alertType"
@@ -135,6 +153,7 @@ FocusScope {
                 onDeleteRequested: (entry) => confirmDelete.openFor("alertType", entry)
             }
             SetupList {
+                id: staffList
                 objectName: "staffList"
                 visible: tabs.currentIndex === 2
                 Layout.fillWidth: true
@@ -163,18 +182,10 @@ FocusScope {
                 enabled: !controller.loading && !controller.saving
                 onClicked: controller.load()
             }
-            Text {
-                objectName: "noDevices"
-                visible: tabs.currentIndex === 3 && controller.devices.length === 0 && !controller.loading
-                Layout.fillWidth: true
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                text: "No PC has registered yet. A PC registers when someone signs in on it."
-                color: AppTheme.silverDim
-                font.pixelSize: 13
-            }
             SetupList {
                 objectName: "deviceList"
+                emptyText: "No PC has registered yet. A PC registers when someone signs in on it."
+                loading: controller.loading
                 visible: tabs.currentIndex === 3
                 Layout.fillWidth: true
                 kind: "device"

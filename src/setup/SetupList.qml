@@ -23,14 +23,19 @@ ColumnLayout {
     property bool canMove: false
     property string deleteText: "Delete"
     property string kind // "room", "alertType", "staff" or "device": the start of each control's object name
+    // Said while the list is empty (once it has been read).
+    property string emptyText
+    property bool loading: false
     property bool busy: false
     signal addRequested()
     signal editRequested(var entry)
     signal deleteRequested(var entry)
     signal moveRequested(var entry, int delta)
+    function focusAdd() { addButton.forceActiveFocus() }
     spacing: 8
 
     MdButton {
+        id: addButton
         objectName: list.kind + "AddButton"
         visible: list.canAdd
         Layout.alignment: Qt.AlignLeft
@@ -42,6 +47,18 @@ ColumnLayout {
         contentColor: AppTheme.onAccent
         enabled: !list.busy
         onClicked: list.addRequested()
+    }
+    Text {
+        objectName: list.kind + "Empty"
+        visible: list.emptyText !== "" && !list.loading && list.entries.length === 0
+        Layout.fillWidth: true
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        text: list.emptyText
+        color: AppTheme.silverDim
+        font.pixelSize: 13
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Repeater {
         model: list.entries

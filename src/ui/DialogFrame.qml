@@ -12,4 +12,9 @@ Dialog {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
     width: Math.min(preferredWidth, parent ? parent.width - 40 : preferredWidth)
     background: Rectangle { color: AppTheme.surface; radius: 12 }
+
+    // The keyboard goes back to where it was when the dialog opened (when that is still there).
+    property Item openedFrom: null
+    onAboutToShow: openedFrom = parent ? parent.Window.activeFocusItem : null
+    onClosed: if (openedFrom && openedFrom.visible && openedFrom.enabled) openedFrom.forceActiveFocus()
 }

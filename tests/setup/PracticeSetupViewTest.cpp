@@ -313,6 +313,14 @@ class PracticeSetupViewTest : public ViewTest {
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 7 added"));
         QVERIFY(server->server().store().rooms().size() == 9);
+        // The keyboard goes on from where it was: the next room is added the same way.
+        QTRY_VERIFY(item("roomAddButton")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(dialogOpen("setupEditDialog"));
+        QTRY_VERIFY(item("setupNameField")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(dialogGone("setupEditDialog"));
+        QTRY_VERIFY(item("roomAddButton")->hasActiveFocus());
     }
 
     // A fresh server, no rooms, no staff: from the sign-in screen to a board with a room, by mouse
@@ -370,12 +378,15 @@ class PracticeSetupViewTest : public ViewTest {
         QTRY_VERIFY(item("practiceSetupScreen") && item("practiceSetupScreen")->isVisible());
         QTRY_VERIFY(setupController() && !setupController()->property("loading").toBool());
         QVERIFY(ViewHarness::waitForFrame(window));
+        QVERIFY(item("roomEmpty")->isVisible()); // an empty list says what belongs in it
+        ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_new_practice"));
         ViewHarness::click(item("roomAddButton"));
         QTRY_VERIFY(dialogOpen("setupEditDialog"));
         QTRY_VERIFY(item("setupNameField")->hasActiveFocus());
         ViewHarness::typeText(window, QStringLiteral("Op 1"));
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(text("setupSnack"), QStringLiteral("Op 1 added"));
+        QVERIFY(!item("roomEmpty")->isVisible());
         QTRY_VERIFY(dialogGone("setupEditDialog")); // its fading barrier would take the click
         ViewHarness::click(item("backButton"));
         QTRY_VERIFY(item("roomCard") && item("roomCard")->isVisible());
