@@ -50,6 +50,7 @@ struct RoomStats {
     qint64 acked = 0;
     double responseSum = 0;
     int order = 0;
+    std::vector<double> onMyWay = {}; // seconds from the page to its first "On my way"
 };
 
 } // namespace
@@ -104,6 +105,8 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
             rit = roomStats.emplace(p.roomId, RoomStats{p.roomName, p.roomColor, 0, 0, 0, 1000000}).first;
         RoomStats &rs = rit->second;
         ++rs.count;
+        if (p.firstResponseAt)
+            rs.onMyWay.push_back(std::max<qint64>(0, *p.firstResponseAt - p.createdAt) / 1000.0);
         if (p.acknowledgedAt) {
             ++windowAcked;
             ++rs.acked;
@@ -262,6 +265,20 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
     for (const TypeStats *ts : typeOrder)
         byType.push_back(Json{{"label", str(ts->label)}, {"count", ts->count}, {"color", str(ts->color)}});
     summary["by_type"] = byType;
+
+    // The middle of the times to the first "On my way": one slow morning does not move it much.
+    Json onMyWay = Json::array();
+    for (const RoomStats *rs : roomOrder) {
+        if (rs->onMyWay.empty())
+            continue;
+        std::vector<double> times = rs->onMyWay;
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
+        onMyWay.push_back(
+            Json{{"name", str(rs->name)}, {"median_seconds", round1(median)}, {"answered", qint64(n)}});
+    }
+    summary["median_on_my_way_seconds"] = onMyWay;
     return summary;
 }
 

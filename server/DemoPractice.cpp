@@ -39,14 +39,15 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
     };
     struct T {
         const char *label, *color, *icon;
+        int escalateAfter; // seconds
     };
     static const T types[] = {
-        {"Doctor Needed", "#C62828", "medical_services"},
-        {"Hygienist Needed", "#1565C0", "clean_hands"},
-        {"Assistant Needed", "#2E7D32", "support_agent"},
-        {"Nitrous Needed", "#6A1B9A", "air"},
-        {"Emergency", "#D50000", "emergency"},
-        {"Checkout", "#F9A825", "point_of_sale"},
+        {"Doctor Needed", "#C62828", "medical_services", 120},
+        {"Hygienist Needed", "#1565C0", "clean_hands", 300},
+        {"Assistant Needed", "#2E7D32", "support_agent", 300},
+        {"Nitrous Needed", "#6A1B9A", "air", 300},
+        {"Emergency", "#D50000", "emergency", 30},
+        {"Checkout", "#F9A825", "point_of_sale", 300},
     };
 
     store.transaction([&] {
@@ -55,7 +56,7 @@ void seedDemoPractice(Store &store, int pinIterations, qint64 now) {
                           QString::fromUtf8(r.description));
         for (const T &t : types)
             store.addAlertType(QString::fromUtf8(t.label), QString::fromLatin1(t.color),
-                               QString::fromLatin1(t.icon));
+                               QString::fromLatin1(t.icon), t.escalateAfter);
         for (const DemoStaff &s : demoStaff())
             store.addUser(s.username, s.displayName, hashPin(s.pin, pinIterations));
 

@@ -230,6 +230,16 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
                 m_hub->accept(std::move(socket));
     });
     restoreSnoozes();
+    restoreEscalations();
+    m_escalationTimer = new QTimer(this);
+    connect(m_escalationTimer, &QTimer::timeout, this, [this] {
+        try {
+            checkEscalations();
+        } catch (const std::exception &e) {
+            qCWarning(lcServer) << "escalation check failed:" << e.what();
+        }
+    });
+    m_escalationTimer->start(int(m_options.escalationCheck.count()));
 
     auto *tcp = new GuardedTcpServer(m_options.maxBodyBytes + 16 * 1024, this);
     if (!tcp->listen(address, port)) {
@@ -506,7 +516,8 @@ Json PagingServer::buttonTypeJson(const AlertType &type) {
     return Json{{"id", type.id},
                 {"label", str(type.label)},
                 {"color", str(type.color)},
-                {"icon", type.icon.isEmpty() ? Json(nullptr) : Json(str(type.icon))}};
+                {"icon", type.icon.isEmpty() ? Json(nullptr) : Json(str(type.icon))},
+                {"escalate_after", type.escalateAfter}};
 }
 
 Json PagingServer::buttonTypesJson() const {
@@ -520,6 +531,9 @@ Json PagingServer::pageJson(const Page &page) {
     Json response = nullptr;
     if (page.acknowledgedAt)
         response = std::round(double(*page.acknowledgedAt - page.createdAt) / 100.0) / 10.0;
+    Json onMyWay = nullptr;
+    if (page.firstResponseAt)
+        onMyWay = std::round(double(*page.firstResponseAt - page.createdAt) / 100.0) / 10.0;
     return Json{{"id", page.id},
                 {"page_id", page.id},
                 {"room_id", page.roomId},
@@ -531,7 +545,18 @@ Json PagingServer::pageJson(const Page &page) {
                 {"acknowledged", page.acknowledgedAt.has_value()},
                 {"acknowledged_at", isoOrNull(page.acknowledgedAt)},
                 {"response_seconds", response},
-                {"broadcast", page.broadcast}};
+                {"broadcast", page.broadcast},
+                {"first_response_at", isoOrNull(page.firstResponseAt)},
+                {"first_response_seconds", onMyWay}};
+}
+
+Json PagingServer::respondersJson(const QList<PageResponse> &responses) {
+    Json list = Json::array();
+    for (const PageResponse &r : responses)
+        list.push_back(Json{{"user_id", r.userId},
+                            {"display_name", str(r.displayName)},
+                            {"responded_at", str(isoTime(r.at))}});
+    return list;
 }
 
 Json PagingServer::chatJson(const ChatMessage &msg) {
@@ -559,13 +584,17 @@ Json PagingServer::initEvent() const {
                               {"button_type_id", p.buttonTypeId},
                               {"type", str(p.label)},
                               {"color", str(p.color)},
-                              {"timestamp", str(isoTime(p.createdAt))}});
+                              {"timestamp", str(isoTime(p.createdAt))},
+                              {"escalation_level", m_escalations.level(p.id)},
+                              {"responders", respondersJson(m_store->responses(p.id))}});
     }
+    // What this server adds to the board's events: a client shows "On my way" only where it is answered.
     return Json{{"event", "INIT"},
                 {"rooms", rooms},
                 {"button_types", buttonTypesJson()},
                 {"active_pages", active},
-                {"server_time", str(isoTime(now()))}};
+                {"server_time", str(isoTime(now()))},
+                {"features", Json::array({"responses", "escalation"})}};
 }
 
 std::vector<Json> PagingServer::snoozeEvents() const {
@@ -610,6 +639,7 @@ Page PagingServer::raisePage(const Room &room, const AlertType &type) {
     page.color = type.color;
     page.createdAt = now();
     m_store->addPage(page);
+    m_escalations.watch(page.id, room.id, page.createdAt, qint64(type.escalateAfter) * 1000, page.createdAt);
     if (room.snoozeUntil)
         clearSnooze(room.id, true); // a new page is not covered by the old snooze
     m_hub->broadcast(Json{{"event", "PAGE"},
@@ -719,6 +749,48 @@ void PagingServer::restoreSnoozes() {
         } else {
             startSnoozeTimer(r.id, qint64(double(*r.snoozeUntil - t) * scale));
         }
+    }
+}
+
+qint64 PagingServer::escalationInterval(const Page &page) const {
+    if (page.broadcast) // an announcement to every room, not a room waiting for help
+        return 0;
+    const AlertType *type = m_store->alertType(page.buttonTypeId);
+    return type ? qint64(type->escalateAfter) * 1000 : 0;
+}
+
+void PagingServer::restoreEscalations() {
+    const qint64 t = now();
+    for (const Page &page : m_store->activePages()) {
+        m_escalations.watch(page.id, page.roomId, page.createdAt, escalationInterval(page), t);
+        const QList<PageResponse> answers = m_store->responses(page.id);
+        if (!answers.isEmpty())
+            m_escalations.holdUntil(page.id, answers.constLast().at + m_options.responsePause.count());
+        if (const Room *room = m_store->room(page.roomId); room && room->snoozeUntil)
+            m_escalations.holdUntil(page.id, *room->snoozeUntil + escalationInterval(page));
+    }
+}
+
+void PagingServer::checkEscalations() {
+    const qint64 t = now();
+    for (const Escalations::Due &due : m_escalations.takeDue(t)) {
+        const auto page = m_store->page(due.pageId);
+        if (!page || page->acknowledgedAt || !m_store->room(page->roomId)) {
+            m_escalations.forget(due.pageId);
+            continue;
+        }
+        qCInfo(lcServer).noquote() << "page" << page->id << "in" << page->roomName << "escalated to level"
+                                   << due.level << "after" << due.waitedMs / 1000 << "s";
+        m_hub->broadcast(Json{{"event", "PAGE_ESCALATED"},
+                              {"page_id", page->id},
+                              {"room_id", page->roomId},
+                              {"room", str(page->roomName)},
+                              {"button_type_id", page->buttonTypeId},
+                              {"type", str(page->label)},
+                              {"color", str(page->color)},
+                              {"level", due.level},
+                              {"waited_seconds", due.waitedMs / 1000},
+                              {"escalated_at", str(isoTime(t))}});
     }
 }
 

@@ -3,6 +3,7 @@
 // Every accepted action is answered over HTTP and sent as an event to the connected clients.
 
 #include "Bridge.h"
+#include "Escalations.h"
 #include "Json.h"
 #include "ServerOptions.h"
 #include "Store.h"
@@ -66,6 +67,10 @@ class PagingServer : public QAbstractHttpServer {
     // Board changes made by the routes and by the Open Dental bridge alike.
     /// @brief Stores a page for the room and sends PAGE; a running snooze of the room ends.
     Page raisePage(const Room &room, const AlertType &type);
+    /// @brief Sends PAGE_ESCALATED for every open page whose escalation time has come round again
+    /// (a timer calls it every second; tests call it after moving the clock).
+    void checkEscalations();
+    [[nodiscard]] const Escalations &escalations() const { return m_escalations; }
     /// @brief Stores the room's sticky note and sends STICKY_NOTE.
     Room setRoomNote(Room room, const QString &note);
     /// @brief The alert type the bridge pages a seated patient with ("Patient Seated", any letter
@@ -77,6 +82,7 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] static Json buttonTypeJson(const AlertType &type);
     [[nodiscard]] static Json pageJson(const Page &page);
     [[nodiscard]] static Json chatJson(const ChatMessage &msg);
+    [[nodiscard]] static Json respondersJson(const QList<PageResponse> &responses);
     [[nodiscard]] Json buttonTypesJson() const;
 
   protected:
@@ -148,6 +154,10 @@ class PagingServer : public QAbstractHttpServer {
     void startSnoozeTimer(qint64 roomId, qint64 remainingMs);
     void clearSnooze(qint64 roomId, bool announce);
     void restoreSnoozes();
+    /// Open pages go on escalating after a restart from where their age and their answers leave them.
+    void restoreEscalations();
+    /// The escalation time of a page's alert type, in ms (0 when it never escalates).
+    [[nodiscard]] qint64 escalationInterval(const Page &page) const;
 
     ServerOptions m_options;
     std::unique_ptr<Store> m_store;
@@ -157,6 +167,8 @@ class PagingServer : public QAbstractHttpServer {
     class DiscoveryResponder *m_discovery = nullptr;
     std::vector<Route> m_routes;
     QHash<qint64, QTimer *> m_snoozeTimers;
+    Escalations m_escalations;
+    QTimer *m_escalationTimer = nullptr;
     struct LoginFailures {
         int count = 0;
         qint64 since = 0;

@@ -37,6 +37,14 @@ QString checkedUsername(const QString &raw) {
     return name;
 }
 
+/// An alert type's escalation time: whole seconds, 0 (never) to one hour.
+std::optional<int> checkedEscalation(const Json &body) {
+    const auto seconds = optInt(body, "escalate_after");
+    if (seconds && (*seconds < 0 || *seconds > 3600))
+        throw HttpError(400, QStringLiteral("\"escalate_after\" must be 0 (never) to 3600 seconds"));
+    return seconds ? std::optional<int>(int(*seconds)) : std::nullopt;
+}
+
 Json userAdminJson(const User &u) {
     return Json{{"id", u.id},
                 {"username", str(u.username)},
@@ -77,6 +85,7 @@ void PagingServer::addAdminRoutes() {
         requireAdmin(req);
         const Room room = roomOr404(req.ids[0]);
         clearSnooze(room.id, false);
+        m_escalations.forgetRoom(room.id);
         m_store->deleteRoom(room.id);
         m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "room_deleted"}, {"room_id", room.id}});
         return Reply{200, Json{{"ok", true}, {"room_id", room.id}}};
@@ -121,7 +130,8 @@ void PagingServer::addAdminRoutes() {
         const QString label = checkedName(reqString(body, "label"), "label");
         const QString color = reqColor(reqString(body, "color"), "color");
         const QString icon = optString(body, "icon").value_or(QString()).trimmed().left(60);
-        const AlertType type = m_store->addAlertType(label, color, icon);
+        const int escalateAfter = checkedEscalation(body).value_or(AlertType::kDefaultEscalateAfter);
+        const AlertType type = m_store->addAlertType(label, color, icon, escalateAfter);
         announceAlertTypes();
         return Reply{201, buttonTypeJson(type)};
     });
@@ -139,6 +149,8 @@ void PagingServer::addAdminRoutes() {
             type.color = reqColor(*color, "color");
         if (const auto icon = optString(body, "icon"))
             type.icon = icon->trimmed().left(60);
+        if (const auto escalateAfter = checkedEscalation(body))
+            type.escalateAfter = *escalateAfter;
         m_store->saveAlertType(type);
         announceAlertTypes();
         return Reply{200, buttonTypeJson(type)};

@@ -102,6 +102,8 @@ void PagingServer::addBoardRoutes() {
                 m_store->acknowledge(p.id, at);
         });
         for (const Page &p : closing)
+            m_escalations.forget(p.id);
+        for (const Page &p : closing)
             m_hub->broadcast(Json{{"event", "ACK"},
                                   {"page_id", p.id},
                                   {"room_id", p.roomId},
@@ -112,6 +114,36 @@ void PagingServer::addBoardRoutes() {
             m_store->openPagesUpTo(room->id, std::numeric_limits<qint64>::max()).isEmpty())
             clearSnooze(room->id, true);
         return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"acknowledged_at", str(isoTime(at))}}};
+    });
+
+    // "On my way": a responder says they are coming. Every board shows who; escalation holds off.
+    route("POST", "/pages/{id}/respond", Access::SignedIn, [this](Request &req) {
+        if (!req.user)
+            throw HttpError(401, QStringLiteral("Sign in to answer a page"));
+        const auto page = m_store->page(req.ids[0]);
+        if (!page)
+            throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
+        if (page->acknowledgedAt)
+            throw HttpError(409, QStringLiteral("This page has already been cleared"));
+        const qint64 at = now();
+        const bool added =
+            m_store->addResponse(page->id, PageResponse{req.user->id, req.user->displayName, at});
+        const Json responders = respondersJson(m_store->responses(page->id));
+        if (added) {
+            m_escalations.holdUntil(page->id, at + m_options.responsePause.count());
+            m_hub->broadcast(Json{{"event", "PAGE_RESPONSE"},
+                                  {"page_id", page->id},
+                                  {"room_id", page->roomId},
+                                  {"room", str(page->roomName)},
+                                  {"user_id", req.user->id},
+                                  {"display_name", str(req.user->displayName)},
+                                  {"responded_at", str(isoTime(at))},
+                                  {"responders", responders}});
+        }
+        return Reply{200, Json{{"ok", true},
+                               {"page_id", page->id},
+                               {"already_responded", !added},
+                               {"responders", responders}}};
     });
 
     route("POST", "/pages/broadcast-all", Access::SignedIn, [this](Request &req) {
@@ -139,8 +171,10 @@ void PagingServer::addBoardRoutes() {
             }
         });
         Json list = Json::array();
-        for (const Page &p : pages)
+        for (const Page &p : pages) {
+            m_escalations.forgetRoom(p.roomId); // the announcement takes the room's page's place
             list.push_back(Json{{"page_id", p.id}, {"room_id", p.roomId}, {"room", str(p.roomName)}});
+        }
         m_hub->broadcast(Json{{"event", "BROADCAST_ALL"},
                               {"button_type_id", t.id},
                               {"type", str(t.label)},
@@ -159,6 +193,9 @@ void PagingServer::addBoardRoutes() {
         room.snoozeUntil = now() + minutes * 60 * 1000;
         m_store->saveRoom(room);
         startSnoozeTimer(room.id, minutes * m_options.snoozeMinute.count());
+        // Snoozed is seen: its page is raised again one interval after the snooze ends.
+        const qint64 snoozed = m_escalations.pageOfRoom(room.id);
+        m_escalations.holdUntil(snoozed, *room.snoozeUntil + m_escalations.intervalOf(snoozed));
         m_hub->broadcast(Json{{"event", "SNOOZE"},
                               {"room_id", room.id},
                               {"room", str(room.name)},

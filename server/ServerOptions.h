@@ -15,6 +15,9 @@ struct ServerOptions {
     bool demo = false; // seed the demo practice into an empty store, and simulate the bridge database
     std::chrono::milliseconds pingInterval{std::chrono::seconds(25)};
     std::chrono::milliseconds snoozeMinute{std::chrono::minutes(1)}; // length of one snooze minute
+    // Open pages are checked for escalation this often; an "On my way" holds escalation back this long.
+    std::chrono::milliseconds escalationCheck{std::chrono::seconds(1)};
+    std::chrono::milliseconds responsePause{std::chrono::minutes(3)};
     std::chrono::milliseconds sessionLifetime{std::chrono::hours(24 * 30)};
     int pinIterations = 100000;      // PBKDF2 rounds for newly set PINs
     qint64 maxBodyBytes = 64 * 1024; // larger request bodies are refused with 413

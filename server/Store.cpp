@@ -39,6 +39,8 @@ const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS devices(device_id TEXT PRIMARY KEY, user_id INTEGER NOT NULL,"
     " last_seen INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS page_responses(page_id INTEGER NOT NULL, user_id INTEGER NOT NULL,"
+    " display_name TEXT NOT NULL, responded_at INTEGER NOT NULL, PRIMARY KEY(page_id, user_id))",
 };
 
 constexpr int kDevicesPerUser = 32; // past this a user's longest-unseen PC gives up its id
@@ -78,8 +80,10 @@ std::optional<qint64> optFrom(const QVariant &v) {
     return v.toLongLong();
 }
 
-const char *const kPageColumns = "id, room_id, room_name, room_color, button_type_id, label, color,"
-                                 " created_at, acknowledged_at, broadcast";
+const char *const kPageColumns =
+    "id, room_id, room_name, room_color, button_type_id, label, color, created_at, acknowledged_at, "
+    "broadcast,"
+    " (SELECT MIN(responded_at) FROM page_responses r WHERE r.page_id = pages.id)";
 
 Page pageFrom(const QSqlQuery &q) {
     Page p;
@@ -93,6 +97,7 @@ Page pageFrom(const QSqlQuery &q) {
     p.createdAt = q.value(7).toLongLong();
     p.acknowledgedAt = optFrom(q.value(8));
     p.broadcast = q.value(9).toInt() != 0;
+    p.firstResponseAt = optFrom(q.value(10));
     return p;
 }
 
@@ -122,14 +127,15 @@ ChatMessage chatFrom(const QSqlQuery &q) {
 
 const char *const kUserColumns = "id, username, display_name, pin_salt, pin_hash, pin_iterations, is_admin";
 
-/// Files made before administrators existed get the column, every user a plain staff member.
-void addAdminColumn(QSqlQuery &q) {
-    if (!q.exec(QStringLiteral("PRAGMA table_info(users)")))
+/// Files made by an earlier version get a column added later, with its default in every row.
+void addColumn(QSqlQuery &q, const char *table, const char *column, const char *declaration) {
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
         fail(q);
     while (q.next())
-        if (q.value(1).toString() == QLatin1String("is_admin"))
+        if (q.value(1).toString() == QLatin1String(column))
             return;
-    if (!q.exec(QStringLiteral("ALTER TABLE users ADD COLUMN is_admin INTEGER NOT NULL DEFAULT 0")))
+    if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(QLatin1String(table), QLatin1String(column), QLatin1String(declaration))))
         fail(q);
 }
 
@@ -173,7 +179,8 @@ bool Store::open(const QString &filePath, QString *error) {
             if (!q.exec(QString::fromLatin1(sql)))
                 fail(q);
         }
-        addAdminColumn(q);
+        addColumn(q, "users", "is_admin", "INTEGER NOT NULL DEFAULT 0"); // everyone staff
+        addColumn(q, "button_types", "escalate_after", "INTEGER NOT NULL DEFAULT 300");
         loadBoard();
     } catch (const std::exception &e) {
         if (error)
@@ -232,7 +239,7 @@ void Store::loadBoard() {
         r.snoozeUntil = optFrom(q.value(8));
         m_rooms.append(r);
     }
-    if (!q.exec(QStringLiteral("SELECT id, label, color, icon, position FROM button_types"
+    if (!q.exec(QStringLiteral("SELECT id, label, color, icon, position, escalate_after FROM button_types"
                                " ORDER BY position, id")))
         fail(q);
     while (q.next()) {
@@ -242,6 +249,7 @@ void Store::loadBoard() {
         t.color = q.value(2).toString();
         t.icon = q.value(3).toString();
         t.position = q.value(4).toInt();
+        t.escalateAfter = q.value(5).toInt();
         m_types.append(t);
     }
 }
@@ -317,17 +325,21 @@ const AlertType *Store::alertType(qint64 id) const {
     return nullptr;
 }
 
-AlertType Store::addAlertType(const QString &label, const QString &color, const QString &icon) {
+AlertType Store::addAlertType(const QString &label, const QString &color, const QString &icon,
+                              int escalateAfter) {
     AlertType t;
     t.label = label;
     t.color = color;
     t.icon = icon;
+    t.escalateAfter = escalateAfter;
     t.position = m_types.isEmpty() ? 1 : m_types.constLast().position + 1;
-    QSqlQuery q = prepared(db(), "INSERT INTO button_types(label, color, icon, position) VALUES(?, ?, ?, ?)");
+    QSqlQuery q = prepared(
+        db(), "INSERT INTO button_types(label, color, icon, position, escalate_after) VALUES(?, ?, ?, ?, ?)");
     q.addBindValue(text(t.label));
     q.addBindValue(text(t.color));
     q.addBindValue(text(t.icon));
     q.addBindValue(t.position);
+    q.addBindValue(t.escalateAfter);
     run(q);
     t.id = q.lastInsertId().toLongLong();
     m_types.append(t);
@@ -335,10 +347,12 @@ AlertType Store::addAlertType(const QString &label, const QString &color, const 
 }
 
 void Store::saveAlertType(const AlertType &type) {
-    QSqlQuery q = prepared(db(), "UPDATE button_types SET label = ?, color = ?, icon = ? WHERE id = ?");
+    QSqlQuery q = prepared(
+        db(), "UPDATE button_types SET label = ?, color = ?, icon = ?, escalate_after = ? WHERE id = ?");
     q.addBindValue(text(type.label));
     q.addBindValue(text(type.color));
     q.addBindValue(text(type.icon));
+    q.addBindValue(type.escalateAfter);
     q.addBindValue(type.id);
     run(q);
     for (AlertType &t : m_types)
@@ -558,6 +572,28 @@ QList<Page> Store::pagesSince(qint64 since) const {
     QList<Page> out;
     while (q.next())
         out.append(pageFrom(q));
+    return out;
+}
+
+bool Store::addResponse(qint64 pageId, const PageResponse &response) {
+    QSqlQuery q = prepared(db(), "INSERT OR IGNORE INTO page_responses(page_id, user_id, display_name,"
+                                 " responded_at) VALUES(?, ?, ?, ?)");
+    q.addBindValue(pageId);
+    q.addBindValue(response.userId);
+    q.addBindValue(text(response.displayName));
+    q.addBindValue(response.at);
+    run(q);
+    return q.numRowsAffected() > 0;
+}
+
+QList<PageResponse> Store::responses(qint64 pageId) const {
+    QSqlQuery q = prepared(db(), "SELECT user_id, display_name, responded_at FROM page_responses"
+                                 " WHERE page_id = ? ORDER BY responded_at, rowid");
+    q.addBindValue(pageId);
+    run(q);
+    QList<PageResponse> out;
+    while (q.next())
+        out.append(PageResponse{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()});
     return out;
 }
 

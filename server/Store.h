@@ -33,6 +33,8 @@ struct AlertType {
     QString color;
     QString icon;
     int position = 0;
+    int escalateAfter = kDefaultEscalateAfter; // seconds an open page waits before each escalation; 0: never
+    static constexpr int kDefaultEscalateAfter = 300;
 };
 
 struct User {
@@ -54,6 +56,14 @@ struct Page {
     qint64 createdAt = 0;
     std::optional<qint64> acknowledgedAt;
     bool broadcast = false;
+    std::optional<qint64> firstResponseAt; // the first "On my way"
+};
+
+/// @brief One "On my way" to a page: who answered and when.
+struct PageResponse {
+    qint64 userId = 0;
+    QString displayName;
+    qint64 at = 0;
 };
 
 struct ChatMessage {
@@ -97,7 +107,8 @@ class Store {
     // Alert types, in board order.
     [[nodiscard]] const QList<AlertType> &alertTypes() const { return m_types; }
     [[nodiscard]] const AlertType *alertType(qint64 id) const;
-    AlertType addAlertType(const QString &label, const QString &color, const QString &icon);
+    AlertType addAlertType(const QString &label, const QString &color, const QString &icon,
+                           int escalateAfter = AlertType::kDefaultEscalateAfter);
     void saveAlertType(const AlertType &type);
     void deleteAlertType(qint64 id);
 
@@ -127,6 +138,10 @@ class Store {
     [[nodiscard]] QList<Page> activePages() const;
     [[nodiscard]] QList<Page> recentPages(int limit, qint64 since) const; // newest first
     [[nodiscard]] QList<Page> pagesSince(qint64 since) const;             // oldest first
+    /// @brief Records a responder's "On my way"; false when this user has answered the page already.
+    bool addResponse(qint64 pageId, const PageResponse &response);
+    /// @brief The page's responders, first first.
+    [[nodiscard]] QList<PageResponse> responses(qint64 pageId) const;
 
     // Chat.
     qint64 addChat(ChatMessage &msg);

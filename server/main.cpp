@@ -109,7 +109,12 @@ int main(int argc, char *argv[]) {
                                   QStringLiteral("The name clients see when they discover this server "
                                                  "(default: this PC's host name)."),
                                   QStringLiteral("NAME"));
-    parser.addOptions({listen, data, demo, ping, unauthenticated, noDiscovery, name});
+    const QCommandLineOption responsePause(
+        QStringLiteral("on-my-way-pause"),
+        QStringLiteral(
+            "Seconds an \"On my way\" holds back the escalation of its page, 0 to 3600 (default 180)."),
+        QStringLiteral("N"), QStringLiteral("180"));
+    parser.addOptions({listen, data, demo, ping, unauthenticated, noDiscovery, name, responsePause});
     parser.process(app);
 
     QHostAddress address;
@@ -125,6 +130,11 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "mendora-server: --ping-seconds must be from 1 to 60\n");
         return 2;
     }
+    const int pauseSeconds = parser.value(responsePause).toInt(&ok);
+    if (!ok || pauseSeconds < 0 || pauseSeconds > 3600) {
+        std::fprintf(stderr, "mendora-server: --on-my-way-pause must be from 0 to 3600\n");
+        return 2;
+    }
 
     ServerOptions options;
     options.dataDir = parser.isSet(data) ? parser.value(data)
@@ -135,6 +145,7 @@ int main(int argc, char *argv[]) {
     options.allowUnauthenticatedChanges = parser.isSet(unauthenticated);
     options.discovery = !parser.isSet(noDiscovery);
     options.serverName = parser.value(name);
+    options.responsePause = std::chrono::seconds(pauseSeconds);
 
     PagingServer server(options);
     QString error;

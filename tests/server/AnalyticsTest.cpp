@@ -23,11 +23,12 @@ class AnalyticsTest : public QObject {
     std::unique_ptr<ServerHarness> h;
     qint64 op1 = 0, op2 = 0, lab = 0, doctor = 0, checkout = 0;
 
-    void addPage(qint64 roomId, qint64 typeId, qint64 raised, std::optional<int> ackAfterSeconds) {
+    qint64 addPage(qint64 roomId, qint64 typeId, qint64 raised, std::optional<int> ackAfterSeconds) {
         Store &store = h->server().store();
         const Room *room = store.room(roomId);
         const AlertType *type = store.alertType(typeId);
-        QVERIFY(room && type);
+        if (!room || !type)
+            return -1;
         Page p;
         p.roomId = room->id;
         p.roomName = room->name;
@@ -38,7 +39,15 @@ class AnalyticsTest : public QObject {
         p.createdAt = raised;
         if (ackAfterSeconds)
             p.acknowledgedAt = raised + qint64(*ackAfterSeconds) * 1000;
-        store.addPage(p);
+        return store.addPage(p);
+    }
+    /// An "On my way" to a stored page, this many seconds after it was raised.
+    void respond(qint64 pageId, qint64 userId, int afterSeconds) {
+        const auto page = h->server().store().page(pageId);
+        QVERIFY(page);
+        QVERIFY(h->server().store().addResponse(pageId,
+                                                PageResponse{userId, QStringLiteral("User %1").arg(userId),
+                                                             page->createdAt + afterSeconds * 1000}));
     }
 
   private Q_SLOTS:
@@ -70,6 +79,24 @@ class AnalyticsTest : public QObject {
         JCOMPARE(r.json["pages_per_room"][2], (Json{{"name", "Lab"}, {"count", 0}, {"color", "#333333"}}));
     }
 
+    // The median time to the first "On my way", per room: later responders and rooms without any
+    // do not count.
+    void medianTimeToOnMyWay() {
+        for (const int seconds : {20, 90, 40})
+            respond(addPage(op1, doctor, at(3, 12, 9, seconds / 10), 300), 1, seconds);
+        const qint64 twice = addPage(op1, doctor, at(3, 12, 11, 0), 300);
+        respond(twice, 2, 15);
+        respond(twice, 1, 50); // the second responder: the first one counts
+        respond(addPage(op2, checkout, at(3, 11, 10, 0), {}), 1, 10); // still open: counts too
+        respond(addPage(op2, checkout, at(3, 11, 11, 0), 100), 1, 30);
+        addPage(op2, checkout, at(3, 11, 12, 0), 100); // nobody said "On my way"
+        addPage(lab, doctor, at(3, 11, 12, 0), 100);
+        respond(addPage(lab, doctor, at(1, 20, 10, 0), 10), 1, 5); // older than 30 days
+        JCOMPARE(h->get(QStringLiteral("/analytics/summary")).json["median_on_my_way_seconds"],
+                 (Json::array({Json{{"name", "Op 1"}, {"median_seconds", 30.0}, {"answered", 4}},
+                               Json{{"name", "Op 2"}, {"median_seconds", 20.0}, {"answered", 2}}})));
+    }
+
     void figuresFromStoredPages() {
         addPage(op1, doctor, at(3, 12, 9, 10), 60);   // today
         addPage(op1, doctor, at(3, 12, 9, 40), 120);  // today
@@ -85,9 +112,17 @@ class AnalyticsTest : public QObject {
         const HttpResult r = h->get(QStringLiteral("/analytics/summary"));
         QCOMPARE(r.status, 200);
         const Json &s = r.json;
-        const std::vector<std::string> members = {
-            "today",       "this_week",      "peak_hour", "avg_response_seconds", "insights",
-            "bottlenecks", "pages_per_room", "by_hour",   "daily_trend",          "by_type"};
+        const std::vector<std::string> members = {"today",
+                                                  "this_week",
+                                                  "peak_hour",
+                                                  "avg_response_seconds",
+                                                  "insights",
+                                                  "bottlenecks",
+                                                  "pages_per_room",
+                                                  "by_hour",
+                                                  "daily_trend",
+                                                  "by_type",
+                                                  "median_on_my_way_seconds"};
         size_t i = 0;
         for (const auto &[key, value] : s.items())
             JCOMPARE(key, members[i++]);

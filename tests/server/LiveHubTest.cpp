@@ -123,8 +123,11 @@ class LiveHubTest : public QObject {
         JCOMPARE(first["rooms"][1]["name"], "Op 2");
         QVERIFY(first["rooms"][1]["status"].is_string());
         QCOMPARE(first["button_types"].size(), size_t(1));
-        JCOMPARE(first["button_types"][0],
-                 (Json{{"id", doctor}, {"label", "Doctor Needed"}, {"color", "#C62828"}, {"icon", nullptr}}));
+        JCOMPARE(first["button_types"][0], (Json{{"id", doctor},
+                                                 {"label", "Doctor Needed"},
+                                                 {"color", "#C62828"},
+                                                 {"icon", nullptr},
+                                                 {"escalate_after", 300}}));
         QCOMPARE(first["active_pages"].size(), size_t(1));
         const Json &active = first["active_pages"][0];
         JCOMPARE(active["page_id"], page);
