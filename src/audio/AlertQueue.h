@@ -13,6 +13,7 @@ struct QueuedAlert {
     AlertProfile profile;
     QDateTime queuedAt;   // local time at which playAlert accepted it
     uint64_t arrival = 0; // position in the order of acceptance
+    double volume = -1;   // the volume it plays at, 0 to 1; -1: the user's
 
     /// Negative when this entry plays before `other`: higher priority first, then earlier arrival.
     /// Arrival is a counter rather than `queuedAt`, so two alerts within one clock tick, or a wall

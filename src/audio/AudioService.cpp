@@ -95,14 +95,35 @@ bool AudioService::isSilenced(const QString &key) const {
 }
 
 void AudioService::playAlert(const QString &name) {
-    if (!m_soundEnabled)
-        return;
+    playAlertThenSpeak(name, {});
+}
+
+void AudioService::playAlertThenSpeak(const QString &name, Callback speak, int louder) {
     const QString key = AlertTones::normaliseKey(name);
-    if (isSilenced(key)) {
-        logLine(QStringLiteral("AudioService: quiet hours, not played key=\"%1\"").arg(key));
+    const double volume = louder > 0 ? std::min(1.0, m_volume + louder * kVolumeStep) : -1;
+    _queueThenSpeak(key, profileForKey(key), volume, std::move(speak));
+}
+
+void AudioService::playChimeThenSpeak(Callback speak) {
+    AlertProfile profile = AlertTones::profileFor(QString());
+    profile.asset = AlertTones::assetOfTone(QStringLiteral("chime_mellow"));
+    profile.priority = AlertPriority::low;
+    _queueThenSpeak(AlertTones::defaultRole, profile, m_volume / 2, std::move(speak));
+}
+
+void AudioService::_queueThenSpeak(const QString &key, const AlertProfile &profile, double volume,
+                                   Callback speak) {
+    if (!m_soundEnabled) {
+        if (speak)
+            speak();
         return;
     }
-    const AlertProfile profile = profileForKey(key);
+    if (isSilenced(key)) {
+        logLine(QStringLiteral("AudioService: quiet hours, not played key=\"%1\"").arg(key));
+        return; // neither the tone nor its announcement
+    }
+    if (speak)
+        m_afterQueueCallbacks.push_back(std::move(speak));
     logLine(QStringLiteral("AudioService: playAlert key=\"%1\" asset=\"%2\" priority=%3")
                 .arg(key, profile.asset, alertPriorityText(profile.priority)));
     if (profile.priority == AlertPriority::urgent && m_isPlaying) {
@@ -111,29 +132,13 @@ void AudioService::playAlert(const QString &name) {
         m_player->stop();
         m_isPlaying = false;
     }
-    _enqueue(profile);
+    _enqueue(profile, volume);
     if (!m_isPlaying)
         _playNext();
 }
 
-void AudioService::_enqueue(const AlertProfile &profile) {
-    m_queue.push({profile, m_env.now(), m_arrivals++});
-}
-
-void AudioService::playAlertThenSpeak(const QString &name, Callback speak) {
-    if (!m_soundEnabled) {
-        if (speak)
-            speak();
-        return;
-    }
-    if (isSilenced(AlertTones::normaliseKey(name))) {
-        logLine(QStringLiteral("AudioService: quiet hours, not played key=\"%1\"")
-                    .arg(AlertTones::normaliseKey(name)));
-        return; // neither the tone nor its announcement
-    }
-    if (speak)
-        m_afterQueueCallbacks.push_back(std::move(speak));
-    playAlert(name);
+void AudioService::_enqueue(const AlertProfile &profile, double volume) {
+    m_queue.push({profile, m_env.now(), m_arrivals++, volume});
 }
 
 void AudioService::_playNext() {
@@ -141,10 +146,11 @@ void AudioService::_playNext() {
     // A loop rather than recursion: each tone that cannot be started is skipped for the next.
     while (auto entry = m_queue.takeFirst()) {
         m_isPlaying = true;
-        m_player->setVolume(m_volume);
+        const double volume = entry->volume >= 0 ? entry->volume : m_volume;
+        m_player->setVolume(volume);
         const QUrl source = resolveSource(entry->profile.asset);
         logLine(QStringLiteral("AudioService: playing source=%1 volume=%2")
-                    .arg(source.toString(), QString::number(m_volume)));
+                    .arg(source.toString(), QString::number(volume)));
         if (const auto error = m_player->play(source)) {
             logLine(QStringLiteral("AudioService: play ERROR \u2192 %1").arg(*error));
             m_isPlaying = false;

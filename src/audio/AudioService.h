@@ -51,7 +51,14 @@ class AudioService : public QObject {
     /// hold it back). Returns at once.
     void playAlert(const QString &name);
     /// As playAlert, then `speak` once the queue has run dry; with sounds off `speak` runs at once.
-    void playAlertThenSpeak(const QString &name, Callback speak);
+    /// `louder` steps of the volume slider above the user's volume (never above full): a page nobody
+    /// answered, raised again.
+    void playAlertThenSpeak(const QString &name, Callback speak, int louder = 0);
+    /// A soft chime (the mellow tone at half the user's volume, low priority), then `speak` as above;
+    /// quiet hours hold both back.
+    void playChimeThenSpeak(Callback speak);
+    /// One step of the volume slider.
+    static constexpr double kVolumeStep = 0.1;
     /// Plays one of the four tones by id ("chime_high", ...) on its own, emptying the queue first.
     QCoro::Task<> preview(const QString &tone);
 
@@ -95,7 +102,8 @@ class AudioService : public QObject {
     void _onToneEnded();
     void _onToneFailed(const QString &error);
     void _haptics(const AlertProfile &profile);
-    void _enqueue(const AlertProfile &profile);
+    void _enqueue(const AlertProfile &profile, double volume = -1);
+    void _queueThenSpeak(const QString &key, const AlertProfile &profile, double volume, Callback speak);
 
     std::unique_ptr<AlertPlayer> m_player;
     Environment m_env;

@@ -28,3 +28,23 @@ void PageAnnouncer::announce(const QString &type, const QString &room, QPointer<
             spawn(Speaking::speakPage(room, type));
     });
 }
+
+void PageAnnouncer::announceEscalation(const QString &type, const QString &room,
+                                       QPointer<const QObject> owner) {
+    const QString line = QStringLiteral("Still waiting: %1 in %2").arg(type, room);
+    AudioService::instance().playAlertThenSpeak(
+        type,
+        [owner, line] {
+            if (owner)
+                spawn(Speaking::speakLine(line));
+        },
+        1);
+}
+
+void PageAnnouncer::announceResponse(const QString &name, QPointer<const QObject> owner) {
+    const QString line = QStringLiteral("%1 is on the way").arg(name);
+    AudioService::instance().playChimeThenSpeak([owner, line] {
+        if (owner)
+            spawn(Speaking::speakLine(line));
+    });
+}

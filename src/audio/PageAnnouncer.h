@@ -18,4 +18,9 @@ class PageAnnouncer {
     /// Queues the tone and returns at once; nothing is spoken if `owner` is gone by the time the
     /// queue runs dry (a dashboard closed meanwhile).
     virtual void announce(const QString &type, const QString &room, QPointer<const QObject> owner);
+    /// A page nobody has answered, raised again: its tone one volume step louder, then "Still
+    /// waiting: {type} in {room}".
+    virtual void announceEscalation(const QString &type, const QString &room, QPointer<const QObject> owner);
+    /// Someone is coming to this PC's room: a soft chime, then "{name} is on the way".
+    virtual void announceResponse(const QString &name, QPointer<const QObject> owner);
 };

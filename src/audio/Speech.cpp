@@ -53,9 +53,13 @@ void Speech::reloadSettings() {
 }
 
 QCoro::Task<> Speech::speakPage(const QString &room, const QString &alertType) {
+    return speakLine(alertType + QStringLiteral(", ") + room);
+}
+
+QCoro::Task<> Speech::speakLine(const QString &line) {
     if (!ttsEnabled)
         co_return;
-    m_waiting.append(alertType + QStringLiteral(", ") + room);
+    m_waiting.append(line);
     if (!m_speaking)
         _sayNext();
     co_return;
@@ -96,4 +100,8 @@ QCoro::Task<> Speaking::initTts() {
 
 QCoro::Task<> Speaking::speakPage(const QString &room, const QString &alertType) {
     return Speech::instance().speakPage(room, alertType);
+}
+
+QCoro::Task<> Speaking::speakLine(const QString &line) {
+    return Speech::instance().speakLine(line);
 }

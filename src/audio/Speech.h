@@ -30,6 +30,8 @@ class Speech : public QObject {
     QCoro::Task<> initTts();
     /// Speaks "{alert type}, {room}" when spoken announcements are on; engine failures are swallowed.
     QCoro::Task<> speakPage(const QString &room, const QString &alertType);
+    /// Speaks a line of its own ("Still waiting: …", "… is on the way") on the same terms.
+    QCoro::Task<> speakLine(const QString &line);
     /// Reads tts_enabled again (absent: true).
     void reloadSettings();
 
@@ -62,4 +64,5 @@ class Speech : public QObject {
 namespace Speaking {
 QCoro::Task<> initTts();
 QCoro::Task<> speakPage(const QString &room, const QString &alertType);
+QCoro::Task<> speakLine(const QString &line);
 } // namespace Speaking

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Mendora.Ui
 import Mendora.Board
 
-// The page that arrived last, with Snooze and Clear at hand; it slides open and shut over 260 ms.
+// The page that arrived last (or was raised again), with Snooze, "On my way" and Clear at hand; it slides open and shut over 260 ms.
 Item {
     id: slot
     objectName: "alertToast"
@@ -70,7 +70,8 @@ Item {
                     Text {
                         objectName: "alertToastType"
                         textFormat: Text.PlainText
-                        text: slot.toasts ? slot.toasts.alertType : ""
+                        text: !slot.toasts ? "" : slot.toasts.alertOverdue ? "Still waiting: " + slot.toasts.alertType
+                                                                            : slot.toasts.alertType
                         color: slot.c
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -95,6 +96,14 @@ Item {
                     iconName: "snooze"
                     fill: AppTheme.toastSnoozeOrange
                     onClicked: slot.dashboard.snoozeFromToast()
+                }
+                ToastButton {
+                    objectName: "alertToastOnMyWay"
+                    visible: slot.dashboard && slot.dashboard.canRespond
+                    text: "On my way"
+                    iconName: "directions_run"
+                    fill: AppTheme.onMyWayBlue
+                    onClicked: slot.dashboard.respondFromToast()
                 }
                 ToastButton {
                     objectName: "alertToastClear"

@@ -21,6 +21,8 @@ class AlertToasts : public QObject {
     Q_PROPERTY(QString alertRoomIcon READ alertRoomIcon NOTIFY alertChanged)
     Q_PROPERTY(QString alertType READ alertType NOTIFY alertChanged)
     Q_PROPERTY(QColor alertColor READ alertColor NOTIFY alertChanged)
+    /// The page shown has been raised again for want of an answer.
+    Q_PROPERTY(bool alertOverdue READ alertOverdue NOTIFY alertChanged)
     Q_PROPERTY(bool chatVisible READ chatVisible NOTIFY chatChanged)
     Q_PROPERTY(QString chatSender READ chatSender NOTIFY chatChanged)
     Q_PROPERTY(QString chatText READ chatText NOTIFY chatChanged)
@@ -45,6 +47,7 @@ class AlertToasts : public QObject {
     [[nodiscard]] QString alertRoomName() const { return m_room.name; }
     [[nodiscard]] QString alertRoomIcon() const;
     [[nodiscard]] QString alertType() const { return m_page ? m_page->type : QString(); }
+    [[nodiscard]] bool alertOverdue() const { return m_page && m_page->escalationLevel > 0; }
     [[nodiscard]] QColor alertColor() const { return m_page ? m_page->color : QColor(); }
     [[nodiscard]] bool chatVisible() const { return m_chatVisible; }
     [[nodiscard]] QString chatSender() const { return m_chatSender; }

@@ -88,6 +88,24 @@ QCoro::Task<> BoardActions::broadcastRequest(AlertType type) {
         snackFailure(QStringLiteral("Broadcast failed: %1"), answer);
 }
 
+void BoardActions::respond(const PageAlertPtr &page) {
+    if (page && !m_board.isClearedByServer(page->pageId))
+        spawn(respondRequest(page->pageId));
+}
+
+QCoro::Task<> BoardActions::respondRequest(qint64 pageId) {
+    QPointer<BoardActions> self(this);
+    const HttpResponse answer = co_await m_api.respond(pageId);
+    if (!self)
+        co_return;
+    if (answer.answered() && answer.status >= 400 && !PagingApi::refusalDetail(answer).isEmpty()) {
+        snackError(QStringLiteral("\"On my way\" not sent: %1").arg(PagingApi::refusalDetail(answer)));
+        Q_EMIT requestFinished();
+    } else {
+        snackFailure(QStringLiteral("\"On my way\" not sent: %1"), answer);
+    }
+}
+
 void BoardActions::snoozeAlert(const Room &room, const PageAlertPtr &page) {
     if (m_board.isClearedByServer(page->pageId))
         return; // acknowledged meanwhile: a snooze would bring a cleared page back

@@ -20,6 +20,8 @@ class BoardActions : public QObject {
     void acknowledge(const PageAlertPtr &page);
     void broadcastToAll(const AlertType &type);
     void snoozeAlert(const Room &room, const PageAlertPtr &page);
+    /// "On my way" to the page: every board shows who once the server's event comes back.
+    void respond(const PageAlertPtr &page);
     void updateRoomStatus(const Room &room, RoomStatus status);
     void saveRoomNote(const Room &room, const QString &note);
 
@@ -46,6 +48,7 @@ class BoardActions : public QObject {
     QCoro::Task<> statusRequest(Room room, RoomStatus status);
     QCoro::Task<> noteRequest(Room room, QString note);
     QCoro::Task<> snoozeRequest(qint64 roomId);
+    QCoro::Task<> respondRequest(qint64 pageId);
     void snackError(const QString &text);
     /// A red snack for a request that got no answer ({error}) or was refused (status 400 or above);
     /// then the request is finished.

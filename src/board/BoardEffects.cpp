@@ -2,6 +2,8 @@
 
 #include "audio/PageAnnouncer.h"
 #include "chat/ChatNotifier.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
 #include "platform/ShellPort.h"
 
 BoardEffects::BoardEffects(AlertToasts &toasts, QObject *parent) : QObject(parent), m_toasts(toasts) {}
@@ -22,6 +24,12 @@ void BoardEffects::carryOut(const BoardReducer::Effects &fx) {
     using BoardReducer::Attention;
     if (fx.toneType)
         announce(*fx.toneType, fx.spokenRoom);
+    if (fx.escalation)
+        PageAnnouncer::current().announceEscalation(fx.escalation->type, fx.escalation->room, this);
+    // Someone is coming to the room this PC stands in: the people in it hear who.
+    if (fx.response && fx.response->roomId >= 1 &&
+        fx.response->roomId == Preferences::instance().getInt(PrefKeys::roomId, -1))
+        PageAnnouncer::current().announceResponse(fx.response->displayName, this);
     if (fx.toastRoom)
         m_toasts.showToast(*fx.toastRoom, fx.toastPage);
     ShellPort &shell = ShellPort::current();

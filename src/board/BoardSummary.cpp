@@ -29,6 +29,19 @@ QString BoardSummary::leadingRoom() const {
     return active.isEmpty() ? QString() : active.first().second->room;
 }
 
+QString BoardSummary::leadingState() const {
+    const auto &active = m_board.activePages();
+    if (active.isEmpty())
+        return {};
+    const PageAlert &page = *active.first().second;
+    QStringList parts;
+    if (page.escalationLevel > 0)
+        parts << QStringLiteral("Still waiting");
+    if (!page.responders.isEmpty())
+        parts << BoardFormat::respondersLine(page.responders);
+    return parts.join(QStringLiteral(" · "));
+}
+
 QVariantList BoardSummary::dockNotes() const {
     QVariantList out;
     for (const Room &room : m_board.rooms) {

@@ -21,6 +21,9 @@ class BoardSummary : public QObject {
     /// The dock: the first waiting page's room, and each room's note ({"room", "note"}, trimmed,
     /// rooms without one left out).
     Q_PROPERTY(QString leadingRoom READ leadingRoom NOTIFY changed)
+    /// The first waiting page's state beside its room: "Still waiting" once raised again, and who
+    /// is on the way; "" when neither.
+    Q_PROPERTY(QString leadingState READ leadingState NOTIFY changed)
     Q_PROPERTY(QVariantList dockNotes READ dockNotes NOTIFY changed)
     /// The title bar's badge, the alert log's button and the broadcast dialog's prompt.
     Q_PROPERTY(QString activeText READ activeText NOTIFY changed)
@@ -35,6 +38,7 @@ class BoardSummary : public QObject {
     [[nodiscard]] QColor tickerColor() const;
     [[nodiscard]] QString compactStripText() const;
     [[nodiscard]] QString leadingRoom() const;
+    [[nodiscard]] QString leadingState() const;
     [[nodiscard]] QVariantList dockNotes() const;
     [[nodiscard]] QString activeText() const;
     [[nodiscard]] QString alertsButtonText() const;

@@ -188,6 +188,11 @@ void DashboardController::snoozeRoom(int roomId) {
         m_actions->snoozeAlert(roomById(roomId), page);
 }
 
+void DashboardController::respondToRoom(int roomId) {
+    if (const PageAlertPtr page = m_board.activePage(roomId); page && m_actions)
+        m_actions->respond(page);
+}
+
 void DashboardController::setRoomStatus(int roomId, int statusIndex) {
     if (statusIndex >= 0 && statusIndex < int(RoomStatuses::all.size()))
         m_actions->updateRoomStatus(roomById(roomId), RoomStatuses::all[statusIndex]);
@@ -237,6 +242,13 @@ void DashboardController::clearFromToast() {
     m_toasts->dismissToast();
     if (page && m_actions)
         m_actions->acknowledge(page);
+}
+
+void DashboardController::respondFromToast() {
+    const PageAlertPtr page = m_toasts->alertPage();
+    m_toasts->dismissToast();
+    if (page && m_actions)
+        m_actions->respond(page);
 }
 
 void DashboardController::retryNow() {

@@ -39,6 +39,8 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY isAdminChanged)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY boardChanged)
     Q_PROPERTY(int roomCount READ roomCount NOTIFY boardChanged)
+    /// The server takes "On my way": the toast, the cards and the tiles offer it.
+    Q_PROPERTY(bool canRespond READ canRespond NOTIFY boardChanged)
     Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY boardChanged)
     Q_PROPERTY(QAbstractItemModel *rooms READ rooms CONSTANT)
     Q_PROPERTY(AlertLogModel *alertLog READ alertLog CONSTANT)
@@ -71,6 +73,7 @@ class DashboardController : public QObject {
     /// Rooms with an active page.
     [[nodiscard]] int activeCount() const { return int(m_board.activePages().size()); }
     [[nodiscard]] int roomCount() const { return int(m_board.rooms.size()); }
+    [[nodiscard]] bool canRespond() const { return m_board.canRespond; }
     [[nodiscard]] QVariantList alertTypes() const;
     [[nodiscard]] QAbstractItemModel *rooms() const { return m_rooms.get(); }
     [[nodiscard]] AlertLogModel *alertLog() const { return m_alertLog.get(); }
@@ -97,6 +100,8 @@ class DashboardController : public QObject {
     Q_INVOKABLE void sendPage(int roomId, int typeId);
     Q_INVOKABLE void acknowledgeRoom(int roomId);
     Q_INVOKABLE void snoozeRoom(int roomId);
+    /// "On my way" to the room's waiting page.
+    Q_INVOKABLE void respondToRoom(int roomId);
     Q_INVOKABLE void setRoomStatus(int roomId, int statusIndex);
     Q_INVOKABLE void saveNote(int roomId, const QString &note);
     Q_INVOKABLE void broadcast(int typeId);
@@ -105,6 +110,8 @@ class DashboardController : public QObject {
     /// The alert toast's buttons: the toast goes at once, then the action.
     Q_INVOKABLE void snoozeFromToast();
     Q_INVOKABLE void clearFromToast();
+    /// "On my way" from the alert toast; the toast goes.
+    Q_INVOKABLE void respondFromToast();
     Q_INVOKABLE void retryNow();
     /// "Change Server" in the connecting panel.
     Q_INVOKABLE void changeServer();

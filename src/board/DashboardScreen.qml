@@ -164,6 +164,7 @@ FocusScope {
         roomCount: dashboard.roomCount
         activeCount: dashboard.activeCount
         connected: dashboard.connected
+        canRespond: dashboard.canRespond
         viewMode: dashboard.viewMode
         stripText: dashboard.summary.compactStripText
         stripColor: dashboard.summary.tickerColor
@@ -172,6 +173,7 @@ FocusScope {
         onPageDialogRequested: (room) => compactPageDialog.openFor(room)
         onAcknowledgeRoom: (roomId) => dashboard.acknowledgeRoom(roomId)
         onSnoozeRoom: (roomId) => dashboard.snoozeRoom(roomId)
+        onRespondToRoom: (roomId) => dashboard.respondToRoom(roomId)
         onNoteRequested: (room) => stickyNoteDialog.openFor(room)
         onAcknowledgeAll: dashboard.acknowledgeAll()
         ConnectingPanel {
@@ -238,6 +240,7 @@ FocusScope {
         alerting: dashboard.activeCount > 0
         alertColor: dashboard.summary.tickerColor
         alertRoom: dashboard.summary.leadingRoom
+        alertState: dashboard.summary.leadingState
         count: dashboard.activeCount
         notes: dashboard.summary.dockNotes
         onTapped: dashboard.openFromDock()

@@ -61,6 +61,10 @@ GridView {
             late: cell.model.late
             countdown: cell.model.countdown
             accessibleValue: cell.model.accessibleValue
+            overdue: cell.model.overdue
+            responders: cell.model.responders
+            canRespond: grid.dashboard.canRespond
+            onRespond: grid.dashboard.respondToRoom(roomId)
             onTapped: grid.pageDialogRequested(room)
             onLongPressed: grid.roomMenuRequested(room)
             onAcknowledge: grid.dashboard.acknowledgeRoom(roomId)

@@ -4,7 +4,7 @@ import Mendora.Ui
 import Mendora.Board
 
 // One room of the grid: idle it shows the room and its status; with a page waiting it pulses in
-// the page's colour, counts the seconds and offers Snooze and Clear.
+// the page's colour, counts the seconds, says who is on the way, and offers Snooze, "On my way" and Clear.
 FocusScope {
     id: card
     required property int roomId
@@ -29,12 +29,17 @@ FocusScope {
     required property bool late
     required property string countdown
     required property string accessibleValue
+    // Raised again by the server for want of an answer; who said "On my way" ("" when nobody).
+    required property bool overdue
+    required property string responders
     property bool canSnooze: true
+    property bool canRespond: false
 
     signal tapped()
     signal longPressed()
     signal acknowledge()
     signal snooze()
+    signal respond()
 
     readonly property var room: ({ roomId: roomId, name: name, cardColor: cardColor, statusColor: statusColor,
                                    statusLabel: statusLabel, statusIndex: statusIndex, note: note })
@@ -149,14 +154,14 @@ FocusScope {
                     width: elapsedText.implicitWidth + 8
                     height: 15
                     radius: 4
-                    color: card.late ? AppTheme.alpha(AppTheme.danger, 0.85) : AppTheme.alpha(AppTheme.shade, 0.45)
+                    color: card.late || card.overdue ? AppTheme.alpha(AppTheme.danger, 0.85) : AppTheme.alpha(AppTheme.shade, 0.45)
                     Text {
                         id: elapsedText
                         objectName: "elapsedText"
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        text: card.waitedText
-                        color: card.late ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
+                        text: card.overdue ? "OVERDUE " + card.waitedText : card.waitedText
+                        color: card.late || card.overdue ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
                         font.pixelSize: 9
                         font.bold: true
                     }
@@ -265,6 +270,27 @@ FocusScope {
                         elide: Text.ElideRight
                     }
                 }
+                Row { // who is coming
+                    visible: card.alerting && card.responders !== ""
+                    width: parent.width
+                    spacing: 4
+                    MdIcon {
+                        name: "directions_run"
+                        size: 12
+                        color: AppTheme.onMyWayBlue
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "respondersLine"
+                        textFormat: Text.PlainText
+                        width: parent.width - 16
+                        text: card.responders
+                        color: AppTheme.onMyWayBlue
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+                }
             }
 
             // The centre icon.
@@ -345,17 +371,29 @@ FocusScope {
                 anchors.fill: parent
                 anchors.margins: 6
                 spacing: 6
+                id: actions
+                // Snooze, "On my way" (where the server takes it) and Clear share the bar.
+                readonly property int buttons: 1 + (card.canSnooze ? 1 : 0) + (card.canRespond ? 1 : 0)
+                readonly property real buttonWidth: (width - spacing * (buttons - 1)) / buttons
                 CardButton {
                     objectName: "snoozeButton"
                     visible: card.canSnooze
-                    width: (parent.width - 6) / 2
+                    width: actions.buttonWidth
                     text: "Snooze"
                     fill: AppTheme.snoozeOrange
                     onClicked: card.snooze()
                 }
                 CardButton {
+                    objectName: "onMyWayButton"
+                    visible: card.canRespond
+                    width: actions.buttonWidth
+                    text: "On my way"
+                    fill: AppTheme.onMyWayBlue
+                    onClicked: card.respond()
+                }
+                CardButton {
                     objectName: "clearButton"
-                    width: card.canSnooze ? (parent.width - 6) / 2 : parent.width
+                    width: actions.buttonWidth
                     text: "✓  Clear"
                     fill: AppTheme.clearGreen
                     onClicked: card.acknowledge()

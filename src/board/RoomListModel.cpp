@@ -125,7 +125,9 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
             return BoardFormat::cardAccessibleValue(
                 {page != nullptr, page ? page->type : QString(), waitedSeconds(room),
                  room.status == RoomStatus::available, data(index, StatusLineRole).toString(),
-                 room.statusLabel(), page && !countdown(room).isEmpty(), room.stickyNote});
+                 room.statusLabel(), page && !countdown(room).isEmpty(), room.stickyNote,
+                 page ? page->escalationLevel : 0,
+                 page ? BoardFormat::respondersLine(page->responders) : QString()});
         case CompactIconRole:
             return page ? BoardFormat::compactAlertIcon(page->type) : QString();
         case CompactTypeRole:
@@ -136,6 +138,10 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
                 return QString();
             return BoardFormat::formatCompactCountdown(*until, m_clock.now());
         }
+        case OverdueRole:
+            return page && page->escalationLevel > 0;
+        case RespondersRole:
+            return page ? BoardFormat::respondersLine(page->responders) : QString();
         default:
             return {};
     }
@@ -170,7 +176,9 @@ QHash<int, QByteArray> RoomListModel::roleNames() const {
             {AccessibleValueRole, "accessibleValue"},
             {CompactIconRole, "compactIcon"},
             {CompactTypeRole, "compactType"},
-            {CompactCountdownRole, "compactCountdown"}};
+            {CompactCountdownRole, "compactCountdown"},
+            {OverdueRole, "overdue"},
+            {RespondersRole, "responders"}};
 }
 
 void RoomListModel::refresh() {

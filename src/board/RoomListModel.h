@@ -44,6 +44,8 @@ class RoomListModel : public QAbstractListModel {
         CompactIconRole,      ///< the compact tile's icon for the waiting page, "" when idle
         CompactTypeRole,      ///< the waiting page's type with underscores as spaces
         CompactCountdownRole, ///< the compact tile's snooze countdown while the snooze lies ahead, else ""
+        OverdueRole,          ///< bool: the server has raised the waiting page again for want of an answer
+        RespondersRole,       ///< "{name} on the way · {time}" for each responder, "" when none
     };
 
     explicit RoomListModel(const BoardState &board, const Clock &clock = Clock::system(),

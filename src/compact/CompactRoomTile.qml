@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Mendora.Ui
 
 // A room on the floating board: its page (icon, type, time waited, snooze) or its name and status,
-// its note, and with a page the Note / Snooze / Clear bar. Tap pages the room; a long press clears
+// its note, and with a page the Note / Snooze / On my way / Clear bar. Tap pages the room; a long press clears
 // its page and does nothing on an idle tile.
 FocusScope {
     id: tile
@@ -23,12 +23,17 @@ FocusScope {
     property bool late
     property string countdown
     property string accessibleValue
+    // Raised again for want of an answer; who said "On my way"; whether the server takes it.
+    property bool overdue
+    property string responders
+    property bool canRespond
     readonly property color tint: alerting ? pageColor : cardColor
     readonly property bool hasNote: note.trim().length > 0
 
     signal tapped()
     signal acknowledge()
     signal snooze()
+    signal respond()
     signal noteRequested()
 
     activeFocusOnTab: true
@@ -122,6 +127,19 @@ FocusScope {
             maximumLineCount: 1
         }
         Text {
+            objectName: "tileResponders"
+            textFormat: Text.PlainText
+            visible: tile.alerting && tile.responders !== ""
+            width: parent.width
+            text: tile.responders
+            color: AppTheme.onAccent
+            font.pixelSize: 8
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
             textFormat: Text.PlainText
             visible: !tile.alerting && !tile.available
             width: parent.width
@@ -139,18 +157,25 @@ FocusScope {
         objectName: "tileElapsed"
         visible: tile.alerting && tile.waited > 0
         x: 4; y: 3
-        width: elapsedText.implicitWidth + 8
+        width: elapsedRow.implicitWidth + 8
         height: elapsedText.implicitHeight + 2
         radius: 4
-        color: tile.late ? AppTheme.alpha(AppTheme.lateRed, 0.9) : AppTheme.alpha(AppTheme.shade, 0.54)
-        Text {
-            id: elapsedText
-            textFormat: Text.PlainText
+        color: tile.late || tile.overdue ? AppTheme.alpha(AppTheme.lateRed, 0.9) : AppTheme.alpha(AppTheme.shade, 0.54)
+        Row {
+            id: elapsedRow
             anchors.centerIn: parent
-            text: tile.waitedText
-            color: tile.late ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
-            font.pixelSize: 8
-            font.bold: true
+            spacing: 2
+            // Overdue: a warning sign rather than a word, the tile is small.
+            MdIcon { visible: tile.overdue; name: "warning"; size: 9; color: AppTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                id: elapsedText
+                objectName: "tileElapsedText"
+                textFormat: Text.PlainText
+                text: tile.waitedText
+                color: tile.late || tile.overdue ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
+                font.pixelSize: 8
+                font.bold: true
+            }
         }
     }
     Rectangle { // the snooze still running
@@ -239,6 +264,14 @@ FocusScope {
                 text: "Snooze"
                 fill: AppTheme.snoozeOrange
                 onClicked: tile.snooze()
+            }
+            TileButton {
+                objectName: "tileOnMyWayButton"
+                visible: tile.canRespond
+                text: "On my way"
+                Layout.preferredWidth: 1.3 // the longest label of the four
+                fill: AppTheme.onMyWayBlue
+                onClicked: tile.respond()
             }
             TileButton {
                 objectName: "tileClearButton"

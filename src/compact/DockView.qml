@@ -14,6 +14,8 @@ Rectangle {
     property bool alerting
     property color alertColor
     property string alertRoom
+    // The first page's state: raised again, who is on the way ("" when neither).
+    property string alertState
     property int count
     property var notes: [] // [{ room, note }]
     signal tapped()
@@ -28,7 +30,8 @@ Rectangle {
     color: AppTheme.dockSurface
     Accessible.role: Accessible.Button
     Accessible.name: "Open Mendora board"
-    Accessible.description: alerting ? count + " waiting, " + icon.bubbleText : "No pages waiting"
+    Accessible.description: alerting ? count + " waiting, " + icon.bubbleText + (alertState !== "" ? ", " + alertState : "")
+                                     : "No pages waiting"
     Accessible.onPressAction: dock.tapped()
 
     DockIconState {
@@ -206,17 +209,30 @@ Rectangle {
         alignRight: true
         visible: dock.visible && icon.alertBubble && dock.alerting
         accent: AppTheme.alpha(dock.c, 0.7)
-        Row {
-            spacing: 6
-            MdIcon { name: "notifications_active"; size: 14; color: dock.c; anchors.verticalCenter: parent.verticalCenter }
+        Column {
+            spacing: 2
+            Row {
+                spacing: 6
+                MdIcon { name: "notifications_active"; size: 14; color: dock.c; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "dockAlertText"
+                    textFormat: Text.PlainText
+                    width: Math.min(implicitWidth, 150)
+                    text: icon.bubbleText
+                    color: AppTheme.brightText
+                    font.pixelSize: 12
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+            }
             Text {
-                objectName: "dockAlertText"
+                objectName: "dockAlertState"
+                visible: dock.alertState !== ""
                 textFormat: Text.PlainText
-                width: Math.min(implicitWidth, 150)
-                text: icon.bubbleText
+                width: Math.min(implicitWidth, 170)
+                text: dock.alertState
                 color: AppTheme.brightText
-                font.pixelSize: 12
-                font.bold: true
+                font.pixelSize: 11
                 elide: Text.ElideRight
             }
         }

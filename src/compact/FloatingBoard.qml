@@ -15,6 +15,7 @@ Rectangle {
     property int roomCount
     property int activeCount
     property bool connected
+    property bool canRespond
     property int viewMode // a ViewMode
     property string stripText
     property color stripColor
@@ -25,6 +26,7 @@ Rectangle {
     signal pageDialogRequested(var room)
     signal acknowledgeRoom(int roomId)
     signal snoozeRoom(int roomId)
+    signal respondToRoom(int roomId)
     signal noteRequested(var room)
     signal acknowledgeAll()
 
@@ -154,6 +156,10 @@ Rectangle {
                 late: cell.model.late
                 countdown: cell.model.compactCountdown
                 accessibleValue: cell.model.accessibleValue
+                overdue: cell.model.overdue
+                responders: cell.model.responders
+                canRespond: board.canRespond
+                onRespond: board.respondToRoom(cell.model.roomId)
                 onTapped: board.pageDialogRequested({ roomId: cell.model.roomId, name: cell.model.name,
                                                       cardColor: cell.model.cardColor })
                 onAcknowledge: board.acknowledgeRoom(cell.model.roomId)

@@ -71,11 +71,23 @@ QString cardAccessibleValue(const CardSpeech &card) {
     } else {
         value = card.available ? card.statusLine : card.statusLabel;
     }
+    if (card.alerting && card.escalationLevel > 0)
+        value += QStringLiteral(", overdue");
+    if (card.alerting && !card.respondersLine.isEmpty())
+        value += QStringLiteral(", ") + card.respondersLine;
     if (card.snoozeShown)
         value += QStringLiteral(", snoozed");
     if (!card.note.isEmpty())
         value += QStringLiteral(", note: ") + card.note;
     return value;
+}
+
+QString respondersLine(const QList<PageResponder> &responders) {
+    QStringList parts;
+    for (const PageResponder &r : responders)
+        parts << QStringLiteral("%1 on the way · %2")
+                     .arg(r.displayName, r.at.toLocalTime().toString(QStringLiteral("HH:mm")));
+    return parts.join(QStringLiteral(", "));
 }
 
 qint64 elapsedSeconds(const QDateTime &since, const QDateTime &now) {

@@ -44,8 +44,14 @@ struct CardSpeech {
     QString statusLabel;
     bool snoozeShown = false;
     QString note;
+    int escalationLevel = 0;  ///< ", overdue" from 1
+    QString respondersLine{}; ///< "{name} on the way · {time}", when someone is coming
 };
 QString cardAccessibleValue(const CardSpeech &card);
+
+/// Who is coming to a page: "{display name} on the way · {HH:mm}" for each, first first, joined by
+/// ", "; "" when nobody has said "On my way".
+QString respondersLine(const QList<PageResponder> &responders);
 
 /// The room-kind icon (a Material icon name) for a room name.
 QString roomIconFor(const QString &name);

@@ -45,6 +45,26 @@ void replaceRooms(BoardState &board, qint64 roomId, const std::function<Room(con
             room = change(room);
 }
 
+/// The "responders" of a page: each {user_id, display_name, responded_at}; entries that are not
+/// objects or name nobody are skipped.
+QList<PageResponder> respondersOf(const Json &message, const Context &context) {
+    QList<PageResponder> out;
+    for (const Json &element : optionalList(message, "responders")) {
+        if (!element.is_object())
+            continue;
+        PageResponder responder{positiveId(element, "user_id"), readText(element, "display_name").trimmed(),
+                                timeOrNow(readText(element, "responded_at"), context)};
+        if (!responder.displayName.isEmpty())
+            out << responder;
+    }
+    return out;
+}
+
+/// An escalation level as the server sends it, kept within 0 to 3.
+int levelOf(const Json &message, const char *key) {
+    return int(std::clamp<qint64>(Strict::optionalInt(message, key).value_or(0), 0, 3));
+}
+
 void onInit(BoardState &board, const Json &message, const Context &context, Effects &fx) {
     if (!message.contains("rooms"))
         throw WireError("\"rooms\" is missing");
@@ -62,10 +82,16 @@ void onInit(BoardState &board, const Json &message, const Context &context, Effe
         PageAlertPtr page =
             makePage(readInteger(element, "page_id"), readText(element, "room"), readText(element, "type"),
                      readColor(element), timeOrNow(readText(element, "timestamp"), context));
+        page->escalationLevel = levelOf(element, "escalation_level");
+        page->responders = respondersOf(element, context);
         const Room &room = roomByName(board.rooms, page->room);
         if (!room.isNoRoom())
             board.setActivePage(room.id, page);
     }
+    board.canRespond = false;
+    for (const Json &feature : optionalList(message, "features"))
+        if (feature.is_string() && feature.get<std::string>() == "responses")
+            board.canRespond = true;
     // A snooze pressed here outlives a reconnect while the server still lists its page as waiting:
     // its re-alert timer runs on and its countdown stays (the server's SNOOZE may follow and renew it).
     board.cancelSnoozeTimersOfInactivePages();
@@ -142,6 +168,36 @@ void onAck(BoardState &board, const Json &message, Effects &fx) {
     fx.hideToastForPage = pageId; // cleared elsewhere: its Snooze must not bring it back
 }
 
+void onEscalated(BoardState &board, const Json &message, Effects &fx) {
+    const PageAlertPtr page = board.activePageById(readInteger(message, "page_id"));
+    if (!page)
+        return; // cleared or replaced here already: nothing is waiting for it on this board
+    page->escalationLevel = std::max(page->escalationLevel, levelOf(message, "level"));
+    fx.escalation = Effects::Escalation{page->type, page->room, page->escalationLevel};
+    const Room &room = roomByName(board.rooms, page->room);
+    if (!room.isNoRoom()) {
+        fx.toastRoom = room;
+        fx.toastPage = page;
+    }
+    fx.attention = Attention::Page;
+}
+
+void onResponse(BoardState &board, const Json &message, const Context &context, Effects &fx) {
+    const PageAlertPtr page = board.activePageById(readInteger(message, "page_id"));
+    if (!page)
+        return;
+    QList<PageResponder> responders = respondersOf(message, context);
+    const QString name = readText(message, "display_name").trimmed();
+    if (responders.isEmpty() && !name.isEmpty()) { // a server that sends only the newest one
+        responders = page->responders;
+        responders << PageResponder{positiveId(message, "user_id"), name,
+                                    timeOrNow(readText(message, "responded_at"), context)};
+    }
+    page->responders = responders;
+    if (!name.isEmpty())
+        fx.response = Effects::Response{roomByName(board.rooms, page->room).id, page->room, name};
+}
+
 void onChatMessage(const Json &message, const Context &context, Effects &fx) {
     fx.chatEvent = QByteArray::fromStdString(message.dump());
     const QString from = Strict::optionalText(message, "from_device_id").value_or(QString());
@@ -214,6 +270,10 @@ Effects apply(BoardState &board, const QString &event, const Json &message, cons
         const qint64 roomId = readInteger(message, "room_id");
         if (roomId != -1)
             board.snoozeTimes.remove(roomId);
+    } else if (event == u"PAGE_ESCALATED") {
+        onEscalated(board, message, fx);
+    } else if (event == u"PAGE_RESPONSE") {
+        onResponse(board, message, context, fx);
     } else if (event == u"CHAT_MESSAGE") {
         onChatMessage(message, context, fx);
     } else if (event == u"CHAT") {

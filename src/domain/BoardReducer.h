@@ -51,6 +51,20 @@ struct Effects {
     std::optional<Json> chatToDecide;
     /// UPDATE_AVAILABLE, as JSON text.
     std::optional<QByteArray> updateOffer;
+    /// PAGE_ESCALATED of a page still on the board: heard again, louder, as "Still waiting: …".
+    struct Escalation {
+        QString type;
+        QString room;
+        int level = 0;
+    };
+    std::optional<Escalation> escalation;
+    /// PAGE_RESPONSE: who is on the way to which room (the room's own PC says so).
+    struct Response {
+        qint64 roomId = -1;
+        QString room;
+        QString displayName;
+    };
+    std::optional<Response> response;
 };
 
 /// Applies one event ("" and unknown events change nothing). An ERROR about this PC's REGISTER

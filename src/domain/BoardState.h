@@ -25,6 +25,8 @@ class BoardState {
 
     QList<Room> rooms;
     QList<AlertType> alertTypes;
+    /// The server answers "On my way" (its INIT lists "responses"): only then is it offered.
+    bool canRespond = false;
 
     // Active pages: room id → page, in the order the rooms first got one.
     [[nodiscard]] const QList<std::pair<qint64, PageAlertPtr>> &activePages() const { return m_active; }

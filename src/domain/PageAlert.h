@@ -2,9 +2,18 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
+
+/// @brief One "On my way" to a page: who is coming, since when.
+struct PageResponder {
+    qint64 userId = 0;
+    QString displayName;
+    QDateTime at;
+    bool operator==(const PageResponder &) const = default;
+};
 
 /// @brief One page as this client knows it. Shared between the active pages and the alert log, so
 /// marking it acknowledged in one place marks it everywhere.
@@ -15,6 +24,10 @@ struct PageAlert {
     QColor color;
     QDateTime timestamp;
     bool acknowledged = false;
+    /// How often the server has raised it again for want of an answer (0 to 3): overdue from 1.
+    int escalationLevel = 0;
+    /// Who said "On my way", first first.
+    QList<PageResponder> responders;
 };
 
 using PageAlertPtr = std::shared_ptr<PageAlert>;

@@ -102,6 +102,12 @@ QCoro::Task<HttpResponse> PagingApi::acknowledge(qint64 pageId) const {
     return send(std::move(call), Session::Attach);
 }
 
+QCoro::Task<HttpResponse> PagingApi::respond(qint64 pageId) const {
+    HttpRequest call =
+        request("POST", QStringLiteral("/pages/%1/respond").arg(pageId), m_timings.actionDeadline);
+    return send(std::move(call), Session::Attach);
+}
+
 QCoro::Task<HttpResponse> PagingApi::broadcastAll(qint64 buttonTypeId) const {
     Json body = Json::object();
     body["button_type_id"] = buttonTypeId;

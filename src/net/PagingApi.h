@@ -48,6 +48,8 @@ class PagingApi {
     // The board.
     [[nodiscard]] QCoro::Task<HttpResponse> sendPage(qint64 roomId, qint64 buttonTypeId) const;
     [[nodiscard]] QCoro::Task<HttpResponse> acknowledge(qint64 pageId) const;
+    /// POST /pages/{id}/respond: "On my way" to the page.
+    [[nodiscard]] QCoro::Task<HttpResponse> respond(qint64 pageId) const;
     [[nodiscard]] QCoro::Task<HttpResponse> broadcastAll(qint64 buttonTypeId) const;
     /// No time limit: the snooze holds on this PC whatever the server says.
     [[nodiscard]] QCoro::Task<HttpResponse> snooze(qint64 roomId, int minutes) const;

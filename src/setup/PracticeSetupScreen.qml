@@ -146,6 +146,7 @@ FocusScope {
                 addText: "Add Alert Type"
                 entries: controller.alertTypes
                 nameKey: "label"
+                lineKey: "line"
                 iconKey: "icon"
                 busy: controller.saving
                 onAddRequested: editDialog.openForKind(true, null)
@@ -270,13 +271,15 @@ FocusScope {
         id: editDialog
         colours: controller.colours
         icons: controller.icons
+        escalationChoices: controller.escalationChoices
         function openForKind(isType, entry) {
             forType = isType
+            escalationLabel = entry && entry.escalateAfter !== undefined ? controller.escalationText(entry.escalateAfter) : ""
             openFor(entry)
         }
-        onSaved: (entryId, name, color, extra) => {
+        onSaved: (entryId, name, color, extra, escalation) => {
             if (forType)
-                controller.saveAlertType(entryId, name, color, extra)
+                controller.saveAlertType(entryId, name, color, extra, escalation)
             else
                 controller.saveRoom(entryId, name, color, extra)
         }

@@ -84,11 +84,19 @@ QVariantList readAlertTypes(const Json &list) {
     QVariantList types;
     for (const Json &entry : Strict::list(list, "the alert types")) {
         const Json &type = Strict::object(entry, "an alert type");
-        types << QVariantMap{
-            {QStringLiteral("id"), Strict::requiredInt(type, "id")},
-            {QStringLiteral("label"), Strict::requiredText(type, "label")},
-            {QStringLiteral("color"), Strict::requiredText(type, "color")},
-            {QStringLiteral("icon"), Strict::optionalText(type, "icon").value_or(QString())}};
+        QVariantMap map{{QStringLiteral("id"), Strict::requiredInt(type, "id")},
+                        {QStringLiteral("label"), Strict::requiredText(type, "label")},
+                        {QStringLiteral("color"), Strict::requiredText(type, "color")},
+                        {QStringLiteral("icon"), Strict::optionalText(type, "icon").value_or(QString())}};
+        // A server that does not escalate sends no time: nothing is said of it, nothing is sent back.
+        if (const auto seconds = Strict::optionalInt(type, "escalate_after")) {
+            map.insert(QStringLiteral("escalateAfter"), *seconds);
+            map.insert(QStringLiteral("line"),
+                       *seconds > 0 ? QStringLiteral("Raised again after %1 unanswered")
+                                          .arg(SetupController::escalationText(int(*seconds)).toLower())
+                                    : QStringLiteral("Never raised again"));
+        }
+        types << map;
     }
     return types;
 }
@@ -234,10 +242,30 @@ void SetupController::moveRoom(int id, int delta) {
                                                 : QStringLiteral("%1 moved down").arg(name)));
 }
 
-void SetupController::saveAlertType(int id, const QString &label, const QString &color, const QString &icon) {
+QString SetupController::escalationText(int seconds) {
+    if (seconds <= 0)
+        return QStringLiteral("Never");
+    if (seconds % 60 != 0)
+        return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    const int minutes = seconds / 60;
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
+QVariantList SetupController::escalationChoices() {
+    QVariantList out;
+    for (const int seconds : {0, 30, 60, 120, 300, 600, 900})
+        out << QVariantMap{{QStringLiteral("seconds"), seconds},
+                           {QStringLiteral("label"), escalationText(seconds)}};
+    return out;
+}
+
+void SetupController::saveAlertType(int id, const QString &label, const QString &color, const QString &icon,
+                                    int escalateAfter) {
     Json type{{"label", label.trimmed().toStdString()},
               {"color", color.toStdString()},
               {"icon", icon.toStdString()}};
+    if (escalateAfter >= 0)
+        type["escalate_after"] = escalateAfter;
     if (id < 0)
         spawn(send(api().addAlertType(type), QStringLiteral("%1 added").arg(label.trimmed())));
     else

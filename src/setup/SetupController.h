@@ -20,7 +20,8 @@ class SetupController : public QObject {
     Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY serverUrlChanged)
     /// The rooms in the server's order: {id, name, color, description}.
     Q_PROPERTY(QVariantList rooms READ rooms NOTIFY listsChanged)
-    /// The alert types in the server's order: {id, label, color, icon}.
+    /// The alert types in the server's order: {id, label, color, icon}, and from a server that escalates
+    /// {escalateAfter, line}.
     Q_PROPERTY(QVariantList alertTypes READ alertTypes NOTIFY listsChanged)
     /// The staff: {id, username, displayName, isAdmin, icon, line} (line: the user name, and
     /// "administrator" for one).
@@ -37,6 +38,8 @@ class SetupController : public QObject {
     Q_PROPERTY(QStringList colours READ colours CONSTANT)
     /// The icons offered for an alert type: names of the icon font.
     Q_PROPERTY(QStringList icons READ icons CONSTANT)
+    /// The escalation times offered for an alert type: {seconds, label}, "Never" first.
+    Q_PROPERTY(QVariantList escalationChoices READ escalationChoices CONSTANT)
 
   public:
     explicit SetupController(QObject *parent = nullptr);
@@ -52,6 +55,9 @@ class SetupController : public QObject {
     [[nodiscard]] QString loadError() const { return m_loadError; }
     [[nodiscard]] static QStringList colours();
     [[nodiscard]] static QStringList icons();
+    [[nodiscard]] static QVariantList escalationChoices();
+    /// "Never", "30 seconds", "1 minute", "2 minutes" and so on.
+    Q_INVOKABLE static QString escalationText(int seconds);
 
     /// Reads both lists.
     Q_INVOKABLE void load();
@@ -60,8 +66,10 @@ class SetupController : public QObject {
     Q_INVOKABLE void deleteRoom(int id);
     /// Moves the room one place up (delta -1) or down (+1) on every board.
     Q_INVOKABLE void moveRoom(int id, int delta);
-    /// A new alert type when id is -1, else the type's label, colour and icon.
-    Q_INVOKABLE void saveAlertType(int id, const QString &label, const QString &color, const QString &icon);
+    /// A new alert type when id is -1, else the type's label, colour, icon and escalation time (in
+    /// seconds, 0 never; -1 sends none, for a server that does not escalate).
+    Q_INVOKABLE void saveAlertType(int id, const QString &label, const QString &color, const QString &icon,
+                                   int escalateAfter = -1);
     Q_INVOKABLE void deleteAlertType(int id);
     /// What is wrong with a PIN typed twice, "" when nothing: "A PIN is 4 to 12 digits." or "The two
     /// PINs differ."; an empty pin is fine when the PIN is kept (not required).

@@ -3,8 +3,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Mendora.Ui
+import Mendora.Session
 
-// Adds or edits a room (name, colour, description) or an alert type (label, colour, icon).
+// Adds or edits a room (name, colour, description) or an alert type (label, colour, icon, and when
+// it is raised again unanswered).
 DialogFrame {
     id: dialog
     objectName: "setupEditDialog"
@@ -14,7 +16,11 @@ DialogFrame {
     property string chosenIcon
     property var colours: []
     property var icons: []
-    signal saved(int entryId, string name, string color, string extra)
+    // {seconds, label}; the chosen time, and whether the server escalates at all (-1 otherwise).
+    property var escalationChoices: []
+    property int chosenEscalation: -1
+    property string escalationLabel // the type's own time, when it is none of the offered ones
+    signal saved(int entryId, string name, string color, string extra, int escalation)
     preferredWidth: 460
     title: (entryId < 0 ? "Add " : "Edit ") + (forType ? "Alert Type" : "Room")
 
@@ -25,13 +31,16 @@ DialogFrame {
         chosenColor = entry ? entry.color : colours[0]
         chosenIcon = entry && forType ? entry.icon : (forType ? icons[0] : "")
         descriptionField.text = entry && !forType ? entry.description : ""
+        // A new type escalates after five minutes, as the server would have it.
+        chosenEscalation = !forType ? -1 : !entry ? 300 : entry.escalateAfter !== undefined ? entry.escalateAfter : -1
         open()
         nameField.forceActiveFocus()
     }
     function save() {
         if (nameField.text.trim() === "")
             return
-        saved(entryId, nameField.text.trim(), chosenColor, forType ? chosenIcon : descriptionField.text.trim())
+        saved(entryId, nameField.text.trim(), chosenColor, forType ? chosenIcon : descriptionField.text.trim(),
+              chosenEscalation)
         close()
     }
 
@@ -134,6 +143,30 @@ DialogFrame {
                     }
                 }
             }
+        }
+        Label {
+            visible: escalationBox.visible
+            text: "Raise again when nobody answers for"
+            color: AppTheme.silverDim
+            font.pixelSize: 12
+        }
+        FormDropDown {
+            id: escalationBox
+            objectName: "setupEscalationBox"
+            visible: dialog.forType && dialog.chosenEscalation >= 0
+            Layout.fillWidth: true
+            implicitHeight: 44
+            iconName: "timer"
+            label: "Raise again when nobody answers for"
+            // The offered times, and the type's own when it is none of them.
+            model: {
+                const list = dialog.escalationChoices.slice()
+                if (dialog.chosenEscalation > 0 && !list.some(c => c.seconds === dialog.chosenEscalation))
+                    list.push({ seconds: dialog.chosenEscalation, label: dialog.escalationLabel })
+                return list
+            }
+            currentIndex: model.findIndex(c => c.seconds === dialog.chosenEscalation)
+            onActivated: (index) => dialog.chosenEscalation = model[index].seconds
         }
     }
 

@@ -34,6 +34,7 @@ QtObject {
     readonly property color clearGreen: "#388E3C"        // a room card's Clear button
     readonly property color toastSnoozeOrange: "#E67E22" // the alert toast's Snooze button, a shade off snoozeOrange
     readonly property color toastClearGreen: "#27AE60"   // the alert toast's Clear button, a shade off clearGreen
+    readonly property color onMyWayBlue: "#1E88E5"       // "On my way": help is coming
     readonly property color lateRed: "#C62828"           // the waited-time chip of a compact tile whose page is late
     readonly property color tileNoteBrown: "#B45309"     // the note band along a compact tile
     readonly property color actionBlue: "#1D4ED8"        // a blue action button: a tile's Note, the update strip's Update App

@@ -409,6 +409,51 @@ class AudioServiceTest : public QObject {
         QVERIFY(!audio->isPlaying());
     }
 
+    // ---- a page raised again, and "On my way" ----
+
+    // One step of the slider louder than the user's volume, never past full; the page's own tone.
+    void anEscalationPlaysOneStepLouder_data() {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<double>("played");
+        QTest::newRow("half") << 0.5 << 0.6;
+        QTest::newRow("nearly full") << 0.95 << 1.0;
+        QTest::newRow("full") << 1.0 << 1.0;
+        QTest::newRow("silent") << 0.0 << 0.1;
+    }
+    void anEscalationPlaysOneStepLouder() {
+        QFETCH(double, volume);
+        QFETCH(double, played);
+        audio->setVolume(volume);
+        audio->playAlertThenSpeak(QStringLiteral("Emergency"), announce(QStringLiteral("Still waiting")), 1);
+        QCOMPARE(player->started, QStringList{"alarm_rapid.wav"});
+        QCOMPARE(player->startVolumes.last(), played);
+        player->endTone();
+        QCOMPARE(spoken, QStringList{"Still waiting"});
+        audio->playAlert(QStringLiteral("Emergency")); // the next page at the user's own volume
+        QCOMPARE(player->startVolumes.last(), volume);
+    }
+
+    // The chime is soft and waits its turn behind the pages; quiet hours hold it and its words back.
+    void theOnMyWayChimeIsSoftAndWaits() {
+        audio->setVolume(0.8);
+        audio->playAlert(QStringLiteral("Hygienist Needed"));
+        audio->playChimeThenSpeak(announce(QStringLiteral("Dr. Lee is on the way")));
+        audio->playAlert(QStringLiteral("Checkout"));
+        player->endTone();
+        player->endTone();
+        // Low like the checkout's ping, and asked for before it.
+        QCOMPARE(player->started, (QStringList{"chime_mellow.wav", "chime_mellow.wav", "ping.wav"}));
+        QCOMPARE(player->startVolumes, (QList<double>{0.8, 0.4, 0.8}));
+        QVERIFY(spoken.isEmpty()); // spoken once the tones are done
+        player->endTone();
+        QCOMPARE(spoken, QStringList{"Dr. Lee is on the way"});
+
+        setQuietHours(true, QTime(9, 0), QTime(10, 0));
+        audio->playChimeThenSpeak(announce(QStringLiteral("Maria is on the way")));
+        QCOMPARE(player->started.size(), 3);
+        QCOMPARE(spoken.size(), 1);
+    }
+
     // ---- quiet hours ----
 
     void quietHours_data() {

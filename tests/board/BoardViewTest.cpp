@@ -26,6 +26,7 @@ ApplicationWindow {
             color: "#7B1FA2"; cardColor: "#6A1B9A"; statusColor: "#7B1FA2"; statusLabel: "Checkout"
             statusIndex: 5; statusLine: "Checkout"; dotGlowing: true; roomIcon: "chair"; alertIcon: ""
             accessibleValue: "Checkout, note: Latex allergy — use nitrile gloves and the blue bib"
+            overdue: false; responders: ""
         }
         RoomCard {
             objectName: "availableCard"; width: 200; height: 190
@@ -34,6 +35,7 @@ ApplicationWindow {
             color: "#AD1457"; cardColor: "#AD1457"; statusColor: "#AD1457"; statusLabel: "Available"
             statusIndex: 0; statusLine: "Available"; dotGlowing: false; roomIcon: "desk"; alertIcon: ""
             accessibleValue: "Available"
+            overdue: false; responders: ""
         }
         RoomCard {
             objectName: "alertingCard"; width: 200; height: 190
@@ -43,6 +45,7 @@ ApplicationWindow {
             color: "#C62828"; cardColor: "#1565C0"; statusColor: "#1565C0"; statusLabel: "Available"
             statusIndex: 0; statusLine: "Doctor Needed"; dotGlowing: true; roomIcon: "chair"; alertIcon: "medical_services"
             accessibleValue: "Doctor Needed"
+            overdue: false; responders: ""
         }
     }
 }

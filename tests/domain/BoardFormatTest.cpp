@@ -250,6 +250,38 @@ class BoardFormatTest : public QObject {
         QCOMPARE(logTimestamp(at, true), QStringLiteral("2025-03-03 14:05:09  ✓"));
         QCOMPARE(logTimestamp(at.toUTC(), true), QStringLiteral("2025-03-03 14:05:09  ✓"));
     }
+
+    // What a screen reader hears of a waiting page, overdue and with someone coming.
+    void cardSpeech_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("responders");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("waiting") << 0 << ""
+                                 << "Doctor Needed, waiting 02:05, note: Gloves";
+        QTest::newRow("overdue") << 1 << ""
+                                 << "Doctor Needed, waiting 02:05, overdue, note: Gloves";
+        QTest::newRow("someone coming")
+            << 2 << "Dr. Lee on the way · 09:31"
+            << "Doctor Needed, waiting 02:05, overdue, Dr. Lee on the way · 09:31, note: Gloves";
+    }
+    void cardSpeech() {
+        QFETCH(int, level);
+        QFETCH(QString, responders);
+        QFETCH(QString, heard);
+        CardSpeech card{true,  QStringLiteral("Doctor Needed"), 125, true, {}, {},
+                        false, QStringLiteral("Gloves")};
+        card.escalationLevel = level;
+        card.respondersLine = responders;
+        QCOMPARE(cardAccessibleValue(card), heard);
+    }
+
+    void respondersAreListedFirstFirst() {
+        QCOMPARE(respondersLine({}), QString());
+        const QDateTime at(QDate(2026, 3, 2), QTime(9, 31));
+        QCOMPARE(respondersLine(
+                     {{4, QStringLiteral("Dr. Lee"), at}, {5, QStringLiteral("Maria"), at.addSecs(90)}}),
+                 QStringLiteral("Dr. Lee on the way · 09:31, Maria on the way · 09:32"));
+    }
 };
 
 MENDORA_TEST_MAIN(BoardFormatTest)

@@ -204,6 +204,84 @@ class BoardReducerTest : public QObject {
         QCOMPARE(board.deviceNotice, QString());
     }
 
+    // What a server that answers "On my way" and escalates adds to its whole board: kept on the pages,
+    // read tolerantly.
+    void initCarriesEscalationAndResponders() {
+        BoardState board;
+        apply(board,
+              R"({"event":"INIT","rooms":[{"id":1,"name":"Op 1"},{"id":2,"name":"Op 2"}],"button_types":[],
+            "features":["escalation","responses"],
+            "active_pages":[{"page_id":5,"room":"Op 1","type":"Emergency","escalation_level":2,
+                             "responders":[{"user_id":4,"display_name":"Dr. Lee","responded_at":"2026-03-02T09:31:00Z"},
+                                           {"user_id":5,"display_name":"  "}, 7]},
+                            {"page_id":6,"room":"Op 2","type":"Checkout","escalation_level":9}]})");
+        QVERIFY(board.canRespond);
+        const PageAlertPtr op1 = board.activePage(1);
+        QCOMPARE(op1->escalationLevel, 2);
+        QCOMPARE(op1->responders.size(), 1); // nameless and non-object entries are skipped
+        QCOMPARE(op1->responders[0], (PageResponder{4, QStringLiteral("Dr. Lee"),
+                                                    QDateTime(QDate(2026, 3, 2), QTime(9, 31), Qt::UTC)}));
+        QCOMPARE(board.activePage(2)->escalationLevel, 3); // kept to the levels there are
+        // A server without them: no "On my way", nothing overdue.
+        init(board);
+        QVERIFY(!board.canRespond);
+        QVERIFY_THROWS_EXCEPTION(WireError, apply(board, R"({"event":"INIT","rooms":[],"button_types":[],
+                                                             "active_pages":[{"page_id":1,"escalation_level":"2"}]})"));
+    }
+
+    // A page raised again: overdue on the board, heard louder, shown and brought forward again; one no
+    // longer on this board (cleared, replaced) asks for nothing.
+    void anEscalatedPage() {
+        BoardState board;
+        init(board);
+        apply(board, R"({"event":"PAGE","page_id":9,"room":"Op 2","type":"Doctor Needed"})");
+        Effects fx = apply(board, R"({"event":"PAGE_ESCALATED","page_id":9,"room_id":2,"room":"Op 2",
+                                      "type":"Doctor Needed","level":1,"waited_seconds":120})");
+        QCOMPARE(board.activePage(2)->escalationLevel, 1);
+        QVERIFY(fx.escalation);
+        QCOMPARE(fx.escalation->type, QStringLiteral("Doctor Needed"));
+        QCOMPARE(fx.escalation->room, QStringLiteral("Op 2"));
+        QCOMPARE(fx.toastPage, board.activePage(2));
+        QCOMPARE(fx.attention, Attention::Page);
+        QVERIFY(!fx.toneType); // not a new page: the escalation's own tone, not the page's again
+        QCOMPARE(board.alertLog().size(), 1);
+
+        apply(board, R"({"event":"ACK","page_id":9})");
+        fx = apply(board, R"({"event":"PAGE_ESCALATED","page_id":9,"room":"Op 2","level":2})");
+        QVERIFY(!fx.escalation);
+        QVERIFY(!fx.toastPage);
+        QCOMPARE(fx.attention, Attention::None);
+    }
+
+    // "On my way": every card of the page lists who, first first; the paging room hears it.
+    void aResponse() {
+        BoardState board;
+        init(board);
+        apply(board, R"({"event":"PAGE","page_id":9,"room":"Op 2","type":"Doctor Needed"})");
+        Effects fx =
+            apply(board, R"({"event":"PAGE_RESPONSE","page_id":9,"room_id":2,"room":"Op 2","user_id":4,
+            "display_name":"Dr. Lee","responded_at":"2026-03-02T09:31:00Z",
+            "responders":[{"user_id":4,"display_name":"Dr. Lee","responded_at":"2026-03-02T09:31:00Z"}]})");
+        QCOMPARE(board.activePage(2)->responders.size(), 1);
+        QVERIFY(fx.response);
+        QCOMPARE(fx.response->roomId, 2);
+        QCOMPARE(fx.response->displayName, QStringLiteral("Dr. Lee"));
+        QCOMPARE(fx.attention, Attention::None);
+        // A server that sends only the newest responder: added beside the first.
+        apply(board,
+              R"({"event":"PAGE_RESPONSE","page_id":9,"room":"Op 2","user_id":5,"display_name":"Maria"})");
+        QCOMPARE(board.activePage(2)->responders.size(), 2);
+        QCOMPARE(board.activePage(2)->responders[1].displayName, QStringLiteral("Maria"));
+        QCOMPARE(board.activePage(2)->responders[1].at, kNow);
+        // For a page this board no longer shows: nothing.
+        fx = apply(board, R"({"event":"PAGE_RESPONSE","page_id":8,"room":"Op 1","display_name":"Dr. Lee"})");
+        QVERIFY(!fx.response);
+        // A newer page of the room starts with nobody on the way.
+        apply(board, R"({"event":"PAGE","page_id":10,"room":"Op 2","type":"Emergency"})");
+        QVERIFY(board.activePage(2)->responders.isEmpty());
+        QCOMPARE(board.activePage(2)->escalationLevel, 0);
+    }
+
     void otherEvents() {
         BoardState board;
         init(board);

@@ -135,12 +135,16 @@ class PracticeSetupViewTest : public ViewTest {
         connectOtherClient();
         openTab("setupTab1");
         QTRY_VERIFY(item("alertTypeRow_Doctor Needed") && item("alertTypeRow_Doctor Needed")->isVisible());
+        QCOMPARE(ViewHarness::accessible(item("alertTypeRow_Doctor Needed"))->text(QAccessible::Description),
+                 QStringLiteral("Raised again after 2 minutes unanswered"));
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_alert_types"));
         ViewHarness::click(item("alertTypeEdit_Doctor Needed"));
         QTRY_VERIFY(dialogOpen("setupEditDialog"));
         QCOMPARE(text("setupNameField"), QStringLiteral("Doctor Needed"));
+        QCOMPARE(item("setupEscalationBox")->property("currentText").toString(), QStringLiteral("2 minutes"));
         ViewHarness::click(item("colour_#00695C"));
         ViewHarness::click(item("icon_local_hospital"));
+        QVERIFY(ViewHarness::chooseWithMouse(item("setupEscalationBox"), QStringLiteral("1 minute")));
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_edit_alert_type"));
         ViewHarness::click(item("setupSaveButton"));
 
@@ -158,6 +162,10 @@ class PracticeSetupViewTest : public ViewTest {
         QVERIFY(found != types.end());
         QCOMPARE(found->icon, QStringLiteral("local_hospital"));
         QCOMPARE(found->color, QStringLiteral("#00695C"));
+        QCOMPARE(found->escalateAfter, 60);
+        QTRY_COMPARE(
+            ViewHarness::accessible(item("alertTypeRow_Doctor Needed"))->text(QAccessible::Description),
+            QStringLiteral("Raised again after 1 minute unanswered"));
     }
 
     void deletingAsksFirstAndSaysTheHistoryStays() {

@@ -37,7 +37,9 @@ struct RecordedEffects : PageAnnouncer {
     QStringList chatToasts;     // "{sender}:{text}"
     QStringList windowsToasts;  // "{sender}:{text}:{conversation}" of each desktop notification
     QStringList tones;          // the alert type of each tone
-    QStringList spoken;         // "{type}, {room}"
+    QStringList spoken;         // what was said: "{type}, {room}", "Still waiting: …", "… is on the way"
+    QStringList louderTones;    // the alert type of each tone raised one step for an escalation
+    int chimes = 0;             // soft chimes of an "On my way" to this PC's room
 
     explicit RecordedEffects(const TimeContext &time = TimeContext::system()) : alertToasts(time) {
         install(this);
@@ -61,5 +63,16 @@ struct RecordedEffects : PageAnnouncer {
         tones << type;
         if (owner)
             spoken << type + QStringLiteral(", ") + room;
+    }
+    void announceEscalation(const QString &type, const QString &room,
+                            QPointer<const QObject> owner) override {
+        louderTones << type;
+        if (owner)
+            spoken << QStringLiteral("Still waiting: %1 in %2").arg(type, room);
+    }
+    void announceResponse(const QString &name, QPointer<const QObject> owner) override {
+        ++chimes;
+        if (owner)
+            spoken << QStringLiteral("%1 is on the way").arg(name);
     }
 };
