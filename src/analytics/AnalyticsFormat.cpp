@@ -207,6 +207,17 @@ std::optional<QList<ResponseRow>> responses(const Json &summary) {
         });
 }
 
+std::optional<QList<OnMyWayRow>> onMyWay(const Json &summary) {
+    return section<OnMyWayRow>(summary, "median_on_my_way_seconds",
+                               [](const Json &e) -> std::optional<OnMyWayRow> {
+                                   const auto name = text(e, "name");
+                                   const auto seconds = number(e, "median_seconds");
+                                   if (!name || !seconds)
+                                       return std::nullopt;
+                                   return OnMyWayRow{*name, *seconds, printedMember(e, "answered")};
+                               });
+}
+
 std::optional<QStringList> insights(const Json &summary) {
     const Json *array = member(summary, "insights");
     if (!array || !array->is_array())

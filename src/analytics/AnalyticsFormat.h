@@ -78,6 +78,12 @@ struct ResponseRow {
     double seconds = 0; // null counts as 0
     QString total;
 };
+/// A room's median time from a page to its first "On my way", over the pages someone answered.
+struct OnMyWayRow {
+    QString name;
+    double seconds = 0;
+    QString answered;
+};
 struct Bottleneck {
     QString name;
     double seconds = 0;
@@ -92,6 +98,8 @@ qint64 today(const Json &summary);    ///< "today", 0 when absent, null or not a
 qint64 thisWeek(const Json &summary); ///< "this_week", likewise
 std::optional<PeakHour> peakHour(const Json &summary);
 std::optional<QList<ResponseRow>> responses(const Json &summary);
+/// "median_on_my_way_seconds"; none from a server that does not send it, or sends it unreadable.
+std::optional<QList<OnMyWayRow>> onMyWay(const Json &summary);
 std::optional<QStringList> insights(const Json &summary);
 std::optional<QList<Bottleneck>> bottlenecks(const Json &summary);
 std::optional<QList<RoomBar>> pagesPerRoom(const Json &summary);

@@ -143,6 +143,15 @@ QVariantMap build(const Json &summary) {
                                 {QStringLiteral("level"), levelRole(r.seconds)}};
         report.insert(QStringLiteral("responses"), list);
     }
+    if (const auto rows = onMyWay(summary)) {
+        QVariantList list;
+        for (const OnMyWayRow &r : *rows)
+            list << QVariantMap{{QStringLiteral("name"), r.name},
+                                {QStringLiteral("time"), secondsTruncating(r.seconds)},
+                                {QStringLiteral("acked"), QStringLiteral("(%1 answered)").arg(r.answered)},
+                                {QStringLiteral("level"), levelRole(r.seconds)}};
+        report.insert(QStringLiteral("onMyWay"), list);
+    }
     return report;
 }
 

@@ -301,6 +301,27 @@ FocusScope {
                         }
                     }
                 }
+
+                SectionTitle {
+                    visible: (screen.report.onMyWay ?? []).length > 0
+                    text: "Median Time to \"On my way\" by Room"
+                }
+                ChartBox { // from a server that answers "On my way" only
+                    objectName: "onMyWayBox"
+                    visible: (screen.report.onMyWay ?? []).length > 0
+                    width: parent.width
+                    available: true
+                    contentHeight: onMyWayColumn.implicitHeight + 24
+                    Column {
+                        id: onMyWayColumn
+                        width: parent.width
+                        spacing: 10
+                        Repeater {
+                            model: screen.report.onMyWay ?? []
+                            ResponseRow { width: onMyWayColumn.width; timeName: "onMyWayTime" }
+                        }
+                    }
+                }
             }
         }
     }
@@ -502,6 +523,7 @@ FocusScope {
     component ResponseRow: Row {
         id: responseRow
         required property var modelData
+        property string timeName: "responseTime"
         readonly property color level: screen.role(modelData.level)
         objectName: "responseRow"
         spacing: 10
@@ -522,7 +544,7 @@ FocusScope {
         }
         Text {
             id: responseTime
-            objectName: "responseTime"
+            objectName: responseRow.timeName
             textFormat: Text.PlainText
             text: responseRow.modelData.time
             color: responseRow.level

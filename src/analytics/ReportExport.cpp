@@ -53,8 +53,9 @@ QString csvField(const Json &map, const char *key) {
     return field;
 }
 
-std::optional<double> seconds(const Json &row) {
-    const auto it = row.find("avg_seconds");
+/// A room's seconds under key: 0 when missing or null, none when not a number.
+std::optional<double> seconds(const Json &row, const char *key) {
+    const auto it = row.find(key);
     if (it == row.end() || it->is_null())
         return 0.0;
     if (!it->is_number())
@@ -95,6 +96,9 @@ QByteArray csv(const Json &summary, const QString &stamp) {
     section("=== ALERT TYPE BREAKDOWN ===", "Alert Type,Count", types, {"label", "count"});
     section("=== AVG RESPONSE TIME BY ROOM ===", "Room,Avg Seconds,Total Acked", responses,
             {"name", "avg_seconds", "total"});
+    if (summary.contains("median_on_my_way_seconds")) // a server that answers "On my way"
+        section("=== MEDIAN TIME TO ON MY WAY BY ROOM ===", "Room,Median Seconds,Answered",
+                array(summary, "median_on_my_way_seconds"), {"name", "median_seconds", "answered"});
     lines << QStringLiteral("=== AI INSIGHTS ===");
     for (const Json &insight : insights) {
         Json holder{{"text", insight}};
@@ -208,7 +212,7 @@ std::unique_ptr<QTextDocument> pdfDocument(const Json &summary, const QString &s
     if (!responses.empty()) {
         QList<QStringList> lines;
         for (const Json &row : responses) {
-            const auto avg = seconds(row);
+            const auto avg = seconds(row, "avg_seconds");
             if (!avg)
                 throw WireError("a room's \"avg_seconds\" is not a number");
             lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*avg),
@@ -217,6 +221,19 @@ std::unique_ptr<QTextDocument> pdfDocument(const Json &summary, const QString &s
         w.heading(QStringLiteral("Avg Response Time by Room"));
         w.table({QStringLiteral("Room"), QStringLiteral("Avg Response"), QStringLiteral("Total Acked")},
                 lines);
+    }
+    if (const auto it = summary.find("median_on_my_way_seconds");
+        it != summary.end() && it->is_array() && !it->empty()) {
+        QList<QStringList> lines;
+        for (const Json &row : *it) {
+            const auto median = seconds(row, "median_seconds");
+            if (!median)
+                throw WireError("a room's \"median_seconds\" is not a number");
+            lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*median),
+                                 value(row, "answered")};
+        }
+        w.heading(QStringLiteral("Median Time to \"On my way\" by Room"));
+        w.table({QStringLiteral("Room"), QStringLiteral("Median"), QStringLiteral("Answered")}, lines);
     }
     if (!insights.empty()) {
         w.heading(QStringLiteral("AI Insights"));

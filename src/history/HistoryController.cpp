@@ -26,6 +26,8 @@ QVariant PageHistoryModel::data(const QModelIndex &index, int role) const {
                 .arg(p.type, PageHistory::formatPageTime(p.createdAt.toLocalTime()));
         case AcknowledgedRole:
             return p.acknowledged;
+        case TimesRole:
+            return p.timesLine();
         default:
             return {};
     }
@@ -36,7 +38,8 @@ QHash<int, QByteArray> PageHistoryModel::roleNames() const {
             {TypeRole, "type"},
             {ColorRole, "pageColor"},
             {SubtitleRole, "subtitle"},
-            {AcknowledgedRole, "acknowledged"}};
+            {AcknowledgedRole, "acknowledged"},
+            {TimesRole, "times"}};
 }
 
 void PageHistoryModel::setEntries(const QList<PageEntry> &entries) {

@@ -14,7 +14,7 @@ class PageHistoryModel : public QAbstractListModel {
     QML_ANONYMOUS
 
   public:
-    enum Role { RoomRole = Qt::UserRole + 1, TypeRole, ColorRole, SubtitleRole, AcknowledgedRole };
+    enum Role { RoomRole = Qt::UserRole + 1, TypeRole, ColorRole, SubtitleRole, AcknowledgedRole, TimesRole };
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

@@ -174,14 +174,15 @@ FocusScope {
                 required property string subtitle
                 required property color pageColor
                 required property bool acknowledged
+                required property string times // how long to "On my way" and to the clear
                 width: list.width
-                height: 64
+                height: times !== "" ? 82 : 64
                 radius: 10
                 color: AppTheme.card
                 clip: true
                 Accessible.role: Accessible.ListItem
                 Accessible.name: room
-                Accessible.description: subtitle + (acknowledged ? ", acknowledged" : "")
+                Accessible.description: subtitle + (acknowledged ? ", acknowledged" : "") + (times !== "" ? ", " + times : "")
 
                 Rectangle { // the bar in the page's colour, inside the rounded left edge
                     width: 14
@@ -221,6 +222,16 @@ FocusScope {
                         text: card.subtitle
                         color: AppTheme.silverDim
                         font.pixelSize: 12
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "historyTimes"
+                        visible: card.times !== ""
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        text: card.times
+                        color: AppTheme.silverDim
+                        font.pixelSize: 11
                         elide: Text.ElideRight
                     }
                 }

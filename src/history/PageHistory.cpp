@@ -6,6 +6,26 @@ QColor PageEntry::color() const {
     return colorFromWire(colorHex).value_or(QColor::fromRgba(0xFF1565C0u));
 }
 
+namespace {
+/// "m:ss", or "h:mm:ss" from an hour on.
+QString duration(double seconds) {
+    const qint64 whole = qint64(seconds);
+    const QString mmss =
+        QStringLiteral("%1:%2").arg(whole / 60 % 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return whole >= 3600 ? QStringLiteral("%1:%2").arg(whole / 3600).arg(mmss.rightJustified(5, u'0')) : mmss;
+}
+} // namespace
+
+QString PageEntry::timesLine() const {
+    QStringList parts;
+    if (onMyWaySeconds)
+        parts << QStringLiteral("On my way after %1").arg(duration(*onMyWaySeconds));
+    if (clearedSeconds)
+        parts << (parts.isEmpty() ? QStringLiteral("Cleared after %1") : QStringLiteral("cleared after %1"))
+                     .arg(duration(*clearedSeconds));
+    return parts.join(QStringLiteral(" · "));
+}
+
 QString PageHistory::formatPageTime(const QDateTime &local) {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -27,6 +47,18 @@ std::optional<QString> textOf(const Json &page, const char *first, const char *s
     if (auto v = Strict::optionalText(page, first))
         return v;
     return second ? Strict::optionalText(page, second) : std::nullopt;
+}
+
+/// A number of seconds under key: none when absent or null (or negative); anything else throws.
+std::optional<double> secondsOf(const Json &page, const char *key) {
+    const auto it = page.find(key);
+    if (it == page.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number())
+        throw WireError(
+            QStringLiteral("\"%1\" must be a number or null").arg(QLatin1String(key)).toStdString());
+    const double seconds = it->get<double>();
+    return seconds >= 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 } // namespace
 
@@ -52,6 +84,8 @@ QList<PageEntry> PageHistory::readPages(const Json &answer, const QDateTime &now
                 throw WireError("\"acknowledged\" must be true, false or null");
             entry.acknowledged = ack->get<bool>();
         }
+        entry.onMyWaySeconds = secondsOf(page, "first_response_seconds");
+        entry.clearedSeconds = secondsOf(page, "response_seconds");
         pages << entry;
     }
     std::stable_sort(pages.begin(), pages.end(),

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 /// @brief One past page of the history; read-only once read.
 struct PageEntry {
     QString room;
@@ -14,7 +16,12 @@ struct PageEntry {
     QString colorHex = QStringLiteral("#1565C0");
     QDateTime createdAt;
     bool acknowledged = false;
+    /// Seconds from the page to its first "On my way", and to its clear; none when it had none.
+    std::optional<double> onMyWaySeconds;
+    std::optional<double> clearedSeconds;
 
+    /// "On my way after {m:ss} · cleared after {m:ss}", either part alone, or "" when neither.
+    [[nodiscard]] QString timesLine() const;
     /// The colour of colorHex by the colour rule; an unreadable text gives 0xFF1565C0.
     [[nodiscard]] QColor color() const;
 };

@@ -16,7 +16,9 @@ inline const char *const kFullSummary = R"({
                      {"name": "Reception", "count": 2, "color": "not a colour"}],
   "by_hour": [{"hour": 14, "count": 3}, {"hour": 15, "count": 10}],
   "daily_trend": [{"day": "2025-03-07", "count": 2}],
-  "by_type": [{"label": "Doctor Needed", "count": 3, "color": "#C62828"}, {"label": "Hygiene Stop", "count": 1}]
+  "by_type": [{"label": "Doctor Needed", "count": 3, "color": "#C62828"}, {"label": "Hygiene Stop", "count": 1}],
+  "median_on_my_way_seconds": [{"name": "Op 1", "median_seconds": 42, "answered": 3},
+                               {"name": "Op 2", "median_seconds": 250.5, "answered": 7}]
 })";
 
 /// Nothing sent yet: every array empty, no peak hour.
@@ -34,5 +36,6 @@ inline const char *const kExportSummary = R"json({
   "avg_response_seconds": [{"name": "Op 1, North", "avg_seconds": 93.5, "total": 6},
                            {"name": "Lab", "avg_seconds": 45.7, "total": null},
                            {"name": "X-Ray", "avg_seconds": 120.0}],
-  "insights": ["=HYPERLINK(\"http://x\")", "Mornings, mostly"]
+  "insights": ["=HYPERLINK(\"http://x\")", "Mornings, mostly"],
+  "median_on_my_way_seconds": [{"name": "Op 1, North", "median_seconds": 38.5, "answered": 5}]
 })json";

@@ -120,6 +120,7 @@ class AnalyticsViewTest : public ViewTest {
         QCOMPARE(texts("responseTime"), (QStringList{"1.7m", "4.2m", "0s"}));
         QCOMPARE(shown("responseTime").at(1)->property("color").value<QColor>(),
                  ThemeService::instance().danger());
+        QCOMPARE(texts("onMyWayTime"), (QStringList{"42s", "4.2m"}));
         ViewHarness::saveScreenshot(window, QStringLiteral("analytics_report"));
 
         auto *list = item("analyticsReport");

@@ -111,6 +111,10 @@ class ReportExportTest : public QObject {
         QCOMPARE(rowAfter("=== AVG RESPONSE TIME BY ROOM ===", 2), (QStringList{"Op 1, North", "93.5", "6"}));
         QCOMPARE(rowAfter("=== AVG RESPONSE TIME BY ROOM ===", 3), (QStringList{"Lab", "45.7", "null"}));
         QCOMPARE(rowAfter("=== AVG RESPONSE TIME BY ROOM ===", 4), (QStringList{"X-Ray", "120.0", "null"}));
+        QCOMPARE(rowAfter("=== MEDIAN TIME TO ON MY WAY BY ROOM ===", 1),
+                 (QStringList{"Room", "Median Seconds", "Answered"}));
+        QCOMPARE(rowAfter("=== MEDIAN TIME TO ON MY WAY BY ROOM ===", 2),
+                 (QStringList{"Op 1, North", "38.5", "5"}));
         // Texts a spreadsheet would run as formulas are kept as text; numbers stay numbers.
         QCOMPARE(rowAfter("=== ALERT TYPE BREAKDOWN ===", 3), (QStringList{"'-Hygiene", "-1"}));
         QCOMPARE(rowAfter("=== AI INSIGHTS ===", 1), (QStringList{"'=HYPERLINK(\"http://x\")"}));
@@ -127,8 +131,8 @@ class ReportExportTest : public QObject {
         for (const char *line :
              {"Mendora Analytics Report", "Generated: 2025-03-07T14-05-09", "Summary", "Pages Today",
               "Pages by Room", "Op 1, North", "The \"Blue\" Room", "Alert Type Breakdown",
-              "Avg Response Time by Room", "1.6m", "45s", "2.0m", "AI Insights", "• Mornings, mostly",
-              "Daily Trend (Last 14 Days)", "2025-03-06"})
+              "Avg Response Time by Room", "1.6m", "45s", "2.0m", "Median Time to \"On my way\" by Room",
+              "38s", "AI Insights", "• Mornings, mostly", "Daily Trend (Last 14 Days)", "2025-03-06"})
             order << QString::fromUtf8(line);
         qsizetype at = 0;
         for (const QString &line : order) {

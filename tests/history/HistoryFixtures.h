@@ -12,8 +12,9 @@ inline const char *const kMixedAnswer = R"({"pages": [
         ]})";
 
 inline const QByteArray kFourPages = R"({"pages": [
-    {"room": "Op 1", "type": "Doctor Needed", "color": "#C62828", "created_at": "2026-03-05T09:07:00", "acknowledged": true},
-    {"room": "Op 2", "type": "Patient Ready", "color": "#2E7D32", "created_at": "2026-03-05T11:42:00"},
+    {"room": "Op 1", "type": "Doctor Needed", "color": "#C62828", "created_at": "2026-03-05T09:07:00", "acknowledged": true,
+     "first_response_seconds": 12.4, "response_seconds": 195.0},
+    {"room": "Op 2", "type": "Patient Ready", "color": "#2E7D32", "created_at": "2026-03-05T11:42:00", "first_response_seconds": 3725},
     {"room_name": "Lab", "button_label": "Hygiene Stop", "color_hex": "#6A1B9A", "ts": "2026-03-04T16:20:00"},
     {"room": "Front Desk", "type": "Assistant Needed", "color": "F57C00", "created_at": "2026-03-03T08:15:00", "acknowledged": true}
 ]})";

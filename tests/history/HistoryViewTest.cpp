@@ -46,7 +46,7 @@ class HistoryViewTest : public ViewTest {
     void listNewestFirstWithTheirColoursAndAcks() {
         openHistory();
         QCOMPARE(shown(), 4);
-        QStringList rooms, subtitles;
+        QStringList rooms, subtitles, times;
         QList<bool> acks;
         for (QQuickItem *card : ViewHarness::allItems(window)) {
             if (card->objectName() != u"historyCard" || !card->isVisible())
@@ -54,7 +54,12 @@ class HistoryViewTest : public ViewTest {
             rooms << card->property("room").toString();
             subtitles << card->property("subtitle").toString();
             acks << card->findChild<QQuickItem *>(QStringLiteral("ackBadge"))->isVisible();
+            const auto *line = card->findChild<QQuickItem *>(QStringLiteral("historyTimes"));
+            times << (line->isVisible() ? line->property("text").toString() : QString());
         }
+        // How long to "On my way" and to the clear, where the server says.
+        QCOMPARE(times, (QStringList{
+                            "On my way after 1:02:05", "On my way after 0:12 · cleared after 3:15", {}, {}}));
         QCOMPARE(rooms, (QStringList{"Op 2", "Op 1", "Lab", "Front Desk"}));
         QCOMPARE(subtitles.first(), QStringLiteral("Patient Ready  |  Mar 5 11:42 AM"));
         QCOMPARE(subtitles.at(2), QStringLiteral("Hygiene Stop  |  Mar 4 4:20 PM"));

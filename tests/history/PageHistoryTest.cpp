@@ -95,6 +95,7 @@ class PageHistoryTest : public QObject {
         QTest::newRow("acknowledged a text") << QByteArray(R"([{"acknowledged": "yes"}])");
         QTest::newRow("time a number") << QByteArray(R"([{"created_at": 1741165620}])");
         QTest::newRow("colour a number") << QByteArray(R"([{"color": 255}])");
+        QTest::newRow("seconds a text") << QByteArray(R"([{"first_response_seconds": "12"}])");
         QTest::newRow("pages a text") << QByteArray(R"({"pages": "none"})");
         QTest::newRow("a page that is a list") << QByteArray(R"([["Op 1"]])");
         QTest::newRow("a number") << QByteArray("42");
