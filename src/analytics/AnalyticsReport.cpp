@@ -134,22 +134,23 @@ QVariantMap build(const Json &summary) {
         }
         report.insert(QStringLiteral("types"), list);
     }
+    // A room's time per row, coloured by how long it is, with what it counted.
+    const auto timeRow = [](const QString &name, double seconds, const QString &counted) {
+        return QVariantMap{{QStringLiteral("name"), name},
+                           {QStringLiteral("time"), secondsTruncating(seconds)},
+                           {QStringLiteral("acked"), counted},
+                           {QStringLiteral("level"), levelRole(seconds)}};
+    };
     if (const auto rows = responses(summary)) {
         QVariantList list;
         for (const ResponseRow &r : *rows)
-            list << QVariantMap{{QStringLiteral("name"), r.name},
-                                {QStringLiteral("time"), secondsTruncating(r.seconds)},
-                                {QStringLiteral("acked"), QStringLiteral("(%1 acked)").arg(r.total)},
-                                {QStringLiteral("level"), levelRole(r.seconds)}};
+            list << timeRow(r.name, r.seconds, QStringLiteral("(%1 acked)").arg(r.total));
         report.insert(QStringLiteral("responses"), list);
     }
     if (const auto rows = onMyWay(summary)) {
         QVariantList list;
         for (const OnMyWayRow &r : *rows)
-            list << QVariantMap{{QStringLiteral("name"), r.name},
-                                {QStringLiteral("time"), secondsTruncating(r.seconds)},
-                                {QStringLiteral("acked"), QStringLiteral("(%1 answered)").arg(r.answered)},
-                                {QStringLiteral("level"), levelRole(r.seconds)}};
+            list << timeRow(r.name, r.seconds, QStringLiteral("(%1 answered)").arg(r.answered));
         report.insert(QStringLiteral("onMyWay"), list);
     }
     return report;

@@ -209,32 +209,28 @@ std::unique_ptr<QTextDocument> pdfDocument(const Json &summary, const QString &s
     w.table({QStringLiteral("Room"), QStringLiteral("Pages")}, rows(rooms, {"name", "count"}));
     w.heading(QStringLiteral("Alert Type Breakdown"));
     w.table({QStringLiteral("Alert Type"), QStringLiteral("Count")}, rows(types, {"label", "count"}));
-    if (!responses.empty()) {
+    // A room's time per row: its name, the seconds under secondsKey as the screen writes them, a count.
+    const auto timesTable = [&w](const Json &list, const char *secondsKey, const char *countKey,
+                                 const QString &heading, const QStringList &columns) {
+        if (list.empty())
+            return;
         QList<QStringList> lines;
-        for (const Json &row : responses) {
-            const auto avg = seconds(row, "avg_seconds");
-            if (!avg)
-                throw WireError("a room's \"avg_seconds\" is not a number");
-            lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*avg),
-                                 value(row, "total")};
+        for (const Json &row : list) {
+            const auto time = seconds(row, secondsKey);
+            if (!time)
+                throw WireError(std::string("a room's \"") + secondsKey + "\" is not a number");
+            lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*time),
+                                 value(row, countKey)};
         }
-        w.heading(QStringLiteral("Avg Response Time by Room"));
-        w.table({QStringLiteral("Room"), QStringLiteral("Avg Response"), QStringLiteral("Total Acked")},
-                lines);
-    }
-    if (const auto it = summary.find("median_on_my_way_seconds");
-        it != summary.end() && it->is_array() && !it->empty()) {
-        QList<QStringList> lines;
-        for (const Json &row : *it) {
-            const auto median = seconds(row, "median_seconds");
-            if (!median)
-                throw WireError("a room's \"median_seconds\" is not a number");
-            lines << QStringList{value(row, "name"), AnalyticsFormat::secondsTruncating(*median),
-                                 value(row, "answered")};
-        }
-        w.heading(QStringLiteral("Median Time to \"On my way\" by Room"));
-        w.table({QStringLiteral("Room"), QStringLiteral("Median"), QStringLiteral("Answered")}, lines);
-    }
+        w.heading(heading);
+        w.table(columns, lines);
+    };
+    timesTable(responses, "avg_seconds", "total", QStringLiteral("Avg Response Time by Room"),
+               {QStringLiteral("Room"), QStringLiteral("Avg Response"), QStringLiteral("Total Acked")});
+    if (summary.contains("median_on_my_way_seconds")) // a server that answers "On my way"
+        timesTable(array(summary, "median_on_my_way_seconds"), "median_seconds", "answered",
+                   QStringLiteral("Median Time to \"On my way\" by Room"),
+                   {QStringLiteral("Room"), QStringLiteral("Median"), QStringLiteral("Answered")});
     if (!insights.empty()) {
         w.heading(QStringLiteral("AI Insights"));
         for (const Json &insight : insights)
