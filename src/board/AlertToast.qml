@@ -125,6 +125,8 @@ Item {
         implicitHeight: 44
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
+        // A screen reader's press clicks, as the pointer does (AbstractButton leaves it out).
+        Accessible.onPressAction: button.clicked()
         background: Rectangle {
             radius: 8
             color: button.down ? Qt.darker(button.fill, 1.15) : button.fill

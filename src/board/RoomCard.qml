@@ -438,6 +438,8 @@ FocusScope {
         height: 36
         focusPolicy: Qt.NoFocus
         Accessible.name: text
+        // A screen reader's press clicks, as the pointer does (AbstractButton leaves it out).
+        Accessible.onPressAction: button.clicked()
         background: Rectangle { radius: 8; color: button.down ? Qt.darker(button.fill, 1.15) : button.fill }
         contentItem: Text {
             textFormat: Text.PlainText

@@ -156,9 +156,10 @@ class EscalationViewTest : public ViewTest {
         settled(QStringLiteral("after the third"));
         QCOMPARE(heard->louder.size(), 3);
 
-        // Cleared here: over on every board, and never raised again.
-        ViewHarness::click(
-            card(QStringLiteral("Op 2"))->findChild<QQuickItem *>(QStringLiteral("clearButton")));
+        // Cleared here (by a screen reader's press): over on every board, and never raised again.
+        QVERIFY(ViewHarness::accessibleAction(
+            card(QStringLiteral("Op 2"))->findChild<QQuickItem *>(QStringLiteral("clearButton")),
+            QAccessibleActionInterface::pressAction()));
         QTRY_VERIFY(!otherBoard->activePage(op2));
         after(600);
         settled(QStringLiteral("after the clear"));
