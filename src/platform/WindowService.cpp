@@ -104,6 +104,13 @@ QCoro::Task<QRect> WindowService::wsGetBounds() {
     co_return m_window ? m_window->geometry() : QRect();
 }
 
+QCoro::Task<QRect> WindowService::wsAvailableArea() {
+    QScreen *screen = m_window ? m_window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    co_return screen ? screen->availableGeometry() : QRect();
+}
+
 QCoro::Task<> WindowService::wsSetBounds(QRect bounds) {
     if (m_window) {
         holdSize(bounds.size());

@@ -69,6 +69,9 @@ class WindowService : public QObject {
     QCoro::Task<> wsClose();
     QCoro::Task<> wsSetPreventClose(bool on);
     QCoro::Task<QRect> wsGetBounds();
+    /// The usable area of the screen the window is on (the primary screen's before it is shown):
+    /// the screen less its task bars and panels; empty when there is no screen.
+    QCoro::Task<QRect> wsAvailableArea();
     QCoro::Task<> wsSetBounds(QRect bounds);
     QCoro::Task<> wsSetSize(QSize size);
     QCoro::Task<> wsSetMinimumSize(QSize size);

@@ -129,14 +129,22 @@ QCoro::Task<> ShellController::collapseIntoDock() {
     if (!std::isnan(x) && !std::isnan(y)) {
         corner = QPointF(x, y).toPoint();
     } else {
-        // Bottom right of the view as it is now, clear of the task bar.
-        const QRect view = co_await ws.wsGetBounds();
-        corner = QPoint(view.width() - 100 - 16, view.height() - 100 - 48 - 16);
+        // The screen's corner, not the window's: the dock belongs at the edge of the desktop,
+        // whatever size the board was.
+        QRect area = co_await ws.wsAvailableArea();
+        if (area.isEmpty()) // no screen to ask: the view as it is now stands in
+            area = QRect(QPoint(0, 0), (co_await ws.wsGetBounds()).size());
+        corner = dockCorner(area);
     }
     if (!self)
         co_return;
     m_dockPlacedAt = corner;
-    co_await ws.wsSetBounds(QRect(corner, QSize(100, 100)));
+    co_await ws.wsSetBounds(QRect(corner, QSize(kDockSize, kDockSize)));
+}
+
+QPoint ShellController::dockCorner(const QRect &availableArea) {
+    return {availableArea.x() + availableArea.width() - kDockSize - kDockMargin,
+            availableArea.y() + availableArea.height() - kDockSize - kDockMargin};
 }
 
 QCoro::Task<> ShellController::_openFromDock() {

@@ -35,6 +35,10 @@ class ShellController : public ShellPort, public WindowListener, public TrayList
 
     /// Into the dock: the 100 × 100 window at its stored place or the default corner.
     QCoro::Task<> collapseIntoDock();
+    /// The dock's default place: the bottom-right corner of the screen's usable area, 16 px in.
+    [[nodiscard]] static QPoint dockCorner(const QRect &availableArea);
+    static constexpr int kDockSize = 100;
+    static constexpr int kDockMargin = 16;
     /// True from the start of an expansion until the next collapse.
     [[nodiscard]] bool dockExpanded() const { return m_dockExpanded; }
     /// Within the 300 ms after an expansion started, when further ones are ignored.

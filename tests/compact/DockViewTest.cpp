@@ -77,7 +77,9 @@ class DockViewTest : public ViewTest {
 
         ViewHarness::click(item("modeButton_docked"));
         QTRY_VERIFY(item("dockView")->isVisible());
-        QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
+        QTRY_COMPARE(
+            window->geometry(),
+            QRect(ShellController::dockCorner(window->screen()->availableGeometry()), QSize(100, 100)));
         QVERIFY(!item("gridBoard")->isVisible());
         QVERIFY(!item("dockCountBadge")->isVisible());
         QVERIFY(!item("dockNotesBadge")->isVisible());

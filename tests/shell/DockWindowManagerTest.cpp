@@ -84,8 +84,10 @@ class DockWindowManagerTest : public QObject {
                      qPrintable(xprop(id, QStringLiteral("_NET_WM_STATE"))));
         QTRY_COMPARE(xprop(id, QStringLiteral("_NET_FRAME_EXTENTS")),
                      QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"));
-        QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
-        QTRY_COMPARE(xGeometry(id), QRect(984, 536, 100, 100)); // what the screen shows, not only Qt's idea
+        QTRY_COMPARE(
+            window->geometry(),
+            QRect(ShellController::dockCorner(window->screen()->availableGeometry()), QSize(100, 100)));
+        QTRY_COMPARE(xGeometry(id), window->geometry()); // what the screen shows, not only Qt's idea
 
         // Out of the dock: framed, in the task bar, not on top.
         shell->openFromDock();

@@ -256,6 +256,23 @@ class ShellControllerTest : public QObject {
         spawn(ws.wsSetAlwaysOnTop(false));
     }
 
+    // The default dock sits 16 px in from the bottom-right corner of the screen's usable area, on
+    // any screen size, beside a task bar, and on a second screen.
+    void theDockCornerIsTheScreens_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("1600 × 1000") << QRect(0, 0, 1600, 1000) << QPoint(1484, 884);
+        QTest::newRow("1920 × 1080, task bar below") << QRect(0, 0, 1920, 1040) << QPoint(1804, 924);
+        QTest::newRow("task bar on the left") << QRect(64, 0, 1856, 1080) << QPoint(1804, 964);
+        QTest::newRow("a second screen to the right") << QRect(1920, 0, 1280, 1024) << QPoint(3084, 908);
+    }
+    void theDockCornerIsTheScreens() {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, corner);
+        QCOMPARE(ShellController::dockCorner(available), corner);
+        QVERIFY(available.contains(QRect(corner, QSize(100, 100))));
+    }
+
     // Docking with nothing stored from a 1100 × 700 board: the bottom-right corner, 100 × 100,
     // frameless, on top and off the task bar. Focus opens the full board without storing it.
     void dockAtTheCornerAndOutOnFocus() {
@@ -263,7 +280,9 @@ class ShellControllerTest : public QObject {
         Preferences::instance().remove(PrefKeys::dockPosY);
         auto d = openDashboard();
         QCoro::waitFor(shell->setViewMode(ViewMode::Docked));
-        QTRY_COMPARE(window->geometry(), QRect(984, 536, 100, 100));
+        QTRY_COMPARE(
+            window->geometry(),
+            QRect(ShellController::dockCorner(window->screen()->availableGeometry()), QSize(100, 100)));
         QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(window->flags().testFlag(Qt::Tool)); // no task-bar button
@@ -293,7 +312,10 @@ class ShellControllerTest : public QObject {
             QTRY_COMPARE(window->size(), QSize(320, 520));
             window->setPosition(500, 300);
             QCoro::waitFor(shell->setViewMode(ViewMode::Docked));
-            QTRY_COMPARE(window->geometry(), QRect(204, 356, 100, 100)); // the corner of the 320 × 520 view
+            // The screen's corner, wherever the floating window was.
+            QTRY_COMPARE(
+                window->geometry(),
+                QRect(ShellController::dockCorner(window->screen()->availableGeometry()), QSize(100, 100)));
             window->setPosition(300, 200); // as the window manager moves it after a drag
             QTRY_COMPARE(Preferences::instance().getDouble(PrefKeys::dockPosX, -1), 300.0);
             QCOMPARE(Preferences::instance().getDouble(PrefKeys::dockPosY, -1), 200.0);
