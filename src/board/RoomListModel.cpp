@@ -42,6 +42,12 @@ qint64 RoomListModel::waitedSeconds(const Room &room) const {
                : std::max<qint64>(0, BoardFormat::elapsedSeconds(*since, m_clock.now()));
 }
 
+qint64 RoomListModel::pageWaitedSeconds(const PageAlertPtr &page) const {
+    if (!page || !page->timestamp.isValid())
+        return 0;
+    return std::max<qint64>(0, BoardFormat::elapsedSeconds(page->timestamp, m_clock.now()));
+}
+
 QString RoomListModel::countdown(const Room &room) const {
     const auto until = m_board.snoozeTimes.constFind(room.id);
     if (until == m_board.snoozeTimes.cend() || *until <= m_clock.now())
@@ -138,6 +144,12 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const {
                 return QString();
             return BoardFormat::formatCompactCountdown(*until, m_clock.now());
         }
+        case CompactWaitedRole:
+            return int(pageWaitedSeconds(page));
+        case CompactWaitedTextRole:
+            return BoardFormat::formatTimer(pageWaitedSeconds(page));
+        case CompactLateRole:
+            return BoardFormat::isLate(pageWaitedSeconds(page));
         case OverdueRole:
             return page && page->escalationLevel > 0;
         case RespondersRole:
@@ -177,6 +189,9 @@ QHash<int, QByteArray> RoomListModel::roleNames() const {
             {CompactIconRole, "compactIcon"},
             {CompactTypeRole, "compactType"},
             {CompactCountdownRole, "compactCountdown"},
+            {CompactWaitedRole, "compactWaited"},
+            {CompactWaitedTextRole, "compactWaitedText"},
+            {CompactLateRole, "compactLate"},
             {OverdueRole, "overdue"},
             {RespondersRole, "responders"}};
 }
@@ -224,5 +239,6 @@ void RoomListModel::tick() {
         if (m_alertingSince.contains(m_ids[row]))
             Q_EMIT dataChanged(index(row), index(row),
                                {WaitedRole, WaitedTextRole, LateRole, CountdownRole, CompactCountdownRole,
-                                AccessibleValueRole});
+                                AccessibleValueRole, CompactWaitedRole, CompactWaitedTextRole,
+                                CompactLateRole});
 }

@@ -31,21 +31,25 @@ class RoomListModel : public QAbstractListModel {
         SnoozedRole,                   ///< bool
         SnoozedUntilRole,              ///< ms since the epoch, 0 when not snoozed
         ColorRole,                     ///< the card's colour: the page's when alerting, else statusColor
-        StatusLineRole,       ///< the card's status line: alert type, description, "Available" or status
-        DotGlowingRole,       ///< bool: alerting or not available
-        RoomIconRole,         ///< Material icon name for the room's kind
-        AlertIconRole,        ///< Material icon name for the waiting page's type
-        AvailableRole,        ///< bool: the status is "available"
-        WaitedRole,           ///< int: whole seconds the room has been paged, 0 when idle
-        WaitedTextRole,       ///< "{mm}:{ss}" of WaitedRole
-        LateRole,             ///< bool: waiting longer than the late limit
-        CountdownRole,        ///< the snooze countdown ("ZZZ …") while the snooze lies ahead, else ""
-        AccessibleValueRole,  ///< what a screen reader hears after the card's name
-        CompactIconRole,      ///< the compact tile's icon for the waiting page, "" when idle
-        CompactTypeRole,      ///< the waiting page's type with underscores as spaces
-        CompactCountdownRole, ///< the compact tile's snooze countdown while the snooze lies ahead, else ""
-        OverdueRole,          ///< bool: the server has raised the waiting page again for want of an answer
-        RespondersRole,       ///< "{name} on the way · {time}" for each responder, "" when none
+        StatusLineRole,        ///< the card's status line: alert type, description, "Available" or status
+        DotGlowingRole,        ///< bool: alerting or not available
+        RoomIconRole,          ///< Material icon name for the room's kind
+        AlertIconRole,         ///< Material icon name for the waiting page's type
+        AvailableRole,         ///< bool: the status is "available"
+        WaitedRole,            ///< int: whole seconds the room has been paged, 0 when idle
+        WaitedTextRole,        ///< "{mm}:{ss}" of WaitedRole
+        LateRole,              ///< bool: waiting longer than the late limit
+        CountdownRole,         ///< the snooze countdown ("ZZZ …") while the snooze lies ahead, else ""
+        AccessibleValueRole,   ///< what a screen reader hears after the card's name
+        CompactIconRole,       ///< the compact tile's icon for the waiting page, "" when idle
+        CompactTypeRole,       ///< the waiting page's type with underscores as spaces
+        CompactCountdownRole,  ///< the compact tile's snooze countdown while the snooze lies ahead, else ""
+        CompactWaitedRole,     ///< int: the floating tile's count, from the waiting page's own time: a new
+                               ///< page restarts it (the card's goes on, WaitedRole)
+        CompactWaitedTextRole, ///< "{mm}:{ss}" of CompactWaitedRole
+        CompactLateRole,       ///< bool: CompactWaitedRole is past the late limit
+        OverdueRole,           ///< bool: the server has raised the waiting page again for want of an answer
+        RespondersRole,        ///< "{name} on the way · {time}" for each responder, "" when none
     };
 
     explicit RoomListModel(const BoardState &board, const Clock &clock = Clock::system(),
@@ -64,6 +68,7 @@ class RoomListModel : public QAbstractListModel {
     void reindex();
     void trackAlerting();
     [[nodiscard]] qint64 waitedSeconds(const Room &room) const;
+    [[nodiscard]] qint64 pageWaitedSeconds(const PageAlertPtr &page) const;
     [[nodiscard]] QString countdown(const Room &room) const;
 
     const BoardState &m_board;

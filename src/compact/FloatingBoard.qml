@@ -151,9 +151,9 @@ Rectangle {
                 statusLabel: cell.model.statusLabel
                 compactIcon: cell.model.compactIcon
                 compactType: cell.model.compactType
-                waited: cell.model.waited
-                waitedText: cell.model.waitedText
-                late: cell.model.late
+                waited: cell.model.compactWaited
+                waitedText: cell.model.compactWaitedText
+                late: cell.model.compactLate
                 countdown: cell.model.compactCountdown
                 accessibleValue: cell.model.accessibleValue
                 overdue: cell.model.overdue

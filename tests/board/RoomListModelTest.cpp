@@ -151,12 +151,24 @@ class RoomListModelTest : public QObject {
         QCOMPARE(changed[0][0].toModelIndex().row(), 0);
         QVERIFY(model.index(0, 0).data(RoomListModel::LateRole).toBool());
 
-        // A newer page for the same room: the count goes on from the first one.
+        QCOMPARE(model.index(0, 0).data(RoomListModel::CompactWaitedTextRole).toString(),
+                 QStringLiteral("02:10"));
+
+        // A newer page for the same room: the card's count goes on from the first one; the floating
+        // tile's starts again with the new page.
         PageAlertPtr newer = page(10, QStringLiteral("Op 1"), QStringLiteral("Emergency"));
         newer->timestamp = clock.at;
         board.setActivePage(1, newer);
         model.refresh();
         QCOMPARE(model.index(0, 0).data(RoomListModel::WaitedTextRole).toString(), QStringLiteral("02:10"));
+        QCOMPARE(model.index(0, 0).data(RoomListModel::CompactWaitedRole).toInt(), 0);
+        QVERIFY(!model.index(0, 0).data(RoomListModel::CompactLateRole).toBool());
+        clock.at = clock.at.addSecs(3);
+        model.tick();
+        QCOMPARE(model.index(0, 0).data(RoomListModel::CompactWaitedTextRole).toString(),
+                 QStringLiteral("00:03"));
+        QCOMPARE(model.index(0, 0).data(RoomListModel::WaitedTextRole).toString(), QStringLiteral("02:13"));
+        clock.at = clock.at.addSecs(-3);
 
         // Cleared and paged again: a new count.
         board.removeActivePage(1);
