@@ -75,7 +75,10 @@ DialogFrame {
             objectName: "broadcastCancel"
             flat: true
             text: "Cancel"
+            // A button box's buttons reach a screen reader only through their own Accessible.
+            Accessible.role: Accessible.Button
             Accessible.name: text
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
             contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
         }

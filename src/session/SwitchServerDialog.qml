@@ -86,13 +86,21 @@ DialogFrame {
     footer: DialogButtonBox {
         background: null
         Button {
+            objectName: "switchServerCancel"
             text: "Cancel"
             flat: true
+            // A button box's buttons reach a screen reader only through their own Accessible.
+            Accessible.role: Accessible.Button
+            Accessible.name: "Cancel"
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
             contentItem: Text { text: "Cancel"; color: AppTheme.alpha(AppTheme.brightText, 0.54); font.pixelSize: 14 }
         }
         Button {
             objectName: "connectButton"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Connect"
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole // qmllint disable
             background: Rectangle { color: AppTheme.connectOrange; radius: 8 }
             contentItem: Row {

@@ -18,13 +18,21 @@ DialogFrame {
     footer: DialogButtonBox {
         background: null
         Button {
+            objectName: "cancelSignOut"
             flat: true
+            // A button box's buttons reach a screen reader only through their own Accessible.
+            Accessible.role: Accessible.Button
+            Accessible.name: "Cancel"
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
             contentItem: Text { text: "Cancel"; color: AppTheme.silverDim; font.pixelSize: 14 }
         }
         Button {
             objectName: "confirmSignOut"
             flat: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Sign Out"
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable
             contentItem: Text { text: "Sign Out"; color: AppTheme.accentOrange; font.pixelSize: 14; font.bold: true }
         }

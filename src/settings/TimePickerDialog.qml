@@ -70,12 +70,19 @@ DialogFrame {
             objectName: "timeCancel"
             text: "Cancel"
             flat: true
+            // A button box's buttons reach a screen reader only through their own Accessible.
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
         }
         Button {
             objectName: "timeOk"
             text: "OK"
             highlighted: true
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable
         }
     }

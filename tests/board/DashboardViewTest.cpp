@@ -158,6 +158,12 @@ class DashboardViewTest : public ViewTest {
         QTRY_VERIFY(dialog("switchServerDialog")->property("opened").toBool());
         ViewHarness::click(item("signOutButton"));
         QTRY_VERIFY(dialog("switchUserDialog")->property("opened").toBool());
+        // Both of the dialog's buttons say what they do to a screen reader.
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        QAccessibleInterface *signOut = ViewHarness::accessible(item("confirmSignOut"));
+        QVERIFY(signOut);
+        QCOMPARE(signOut->text(QAccessible::Name), QStringLiteral("Sign Out"));
         ViewHarness::click(item("confirmSignOut"));
         QTRY_VERIFY(item("signInScreen") && item("userDropDown") && item("userDropDown")->isEnabled());
         QTRY_VERIFY(

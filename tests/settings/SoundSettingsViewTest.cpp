@@ -173,6 +173,8 @@ class SoundSettingsViewTest : public ViewTest {
         QTRY_VERIFY(picker()->property("visible").toBool());
         QTRY_COMPARE(picker()->property("opacity").toReal(), 1.0); // faded in
         ViewHarness::saveScreenshot(window, QStringLiteral("settings_time_picker"));
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::click(item("minuteBox"));
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(window, Qt::Key_Up);

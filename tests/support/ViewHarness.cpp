@@ -184,6 +184,23 @@ QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
         for (int i = 0; i < iface->childCount(); ++i)
             pending << iface->child(i);
     }
+    // A button a screen reader cannot reach at all (no interface, as a DialogButtonBox's buttons can
+    // be) is as unnamed as one it reaches without a name.
+    for (QQuickItem *item : allItems(window)) {
+        if (!item->isVisible() || !item->inherits("QQuickAbstractButton"))
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        if (iface && (iface->state().invisible || !iface->text(QAccessible::Name).trimmed().isEmpty()))
+            continue;
+        const QPointF at = item->mapToScene(QPointF(0, 0));
+        const QString entry = QStringLiteral("%1 (%2) at %3,%4")
+                                  .arg(iface ? QStringLiteral("Button") : QStringLiteral("no interface"),
+                                       QString::fromLatin1(item->metaObject()->className()))
+                                  .arg(int(at.x()))
+                                  .arg(int(at.y()));
+        if (!unnamed.contains(entry))
+            unnamed << entry;
+    }
     return unnamed;
 }
 
