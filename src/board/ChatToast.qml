@@ -53,8 +53,12 @@ Item {
                 MdIcon { anchors.centerIn: parent; name: "chat_bubble"; size: 18; color: AppTheme.onAccent }
             }
             ColumnLayout {
+                objectName: "chatToastMessage"
                 spacing: 2
                 Layout.fillWidth: true
+                // What a screen reader reads (and announces as it appears): who wrote what.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: slot.toasts ? slot.toasts.chatSender + ": " + slot.toasts.chatText : ""
                 Text {
                     objectName: "chatToastSender"
                     textFormat: Text.PlainText

@@ -24,6 +24,8 @@ Item {
         Text {
             objectName: "attemptText"
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.text
             color: AppTheme.silverDim

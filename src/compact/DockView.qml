@@ -181,6 +181,8 @@ Rectangle {
                     id: entry
                     required property var modelData
                     Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: entry.modelData.room + ": " + entry.modelData.note
                     Text {
                         textFormat: Text.PlainText
                         width: 196
@@ -211,6 +213,9 @@ Rectangle {
         accent: AppTheme.alpha(dock.c, 0.7)
         Column {
             spacing: 2
+            // What a screen reader reads of the bubble: the room and its state.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: icon.bubbleText + (dock.alertState !== "" ? ", " + dock.alertState : "")
             Row {
                 spacing: 6
                 MdIcon { name: "notifications_active"; size: 14; color: dock.c; anchors.verticalCenter: parent.verticalCenter }

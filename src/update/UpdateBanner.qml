@@ -26,8 +26,14 @@ Rectangle {
         spacing: 16
         MdIcon { name: "system_update"; size: 28; color: AppTheme.updateGreen; Layout.alignment: Qt.AlignVCenter }
         ColumnLayout {
+            objectName: "updateBannerMessage"
             spacing: 2
             Layout.fillWidth: true
+            // What a screen reader reads (and announces as it appears): the update and what is new.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: banner.controller ? (banner.controller.bannerTitle
+                                                   + (banner.controller.bannerNotes !== "" ? ". " + banner.controller.bannerNotes : ""))
+                                               : ""
             Text {
                 objectName: "updateBannerTitle"
                 textFormat: Text.PlainText

@@ -25,8 +25,12 @@ Rectangle {
         MdIcon { name: "system_update"; size: 16; color: AppTheme.onAccent; Layout.alignment: Qt.AlignVCenter }
         Item { implicitWidth: 8 }
         ColumnLayout {
+            objectName: "updateStripMessage"
             spacing: 2
             Layout.fillWidth: true
+            // What a screen reader reads (and announces as it appears): the offer and its warning.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: (strip.controller ? strip.controller.offerTitle : "") + ". " + warning.text.replace("\u26A0", "").trim()
             Text {
                 objectName: "updateStripTitle"
                 textFormat: Text.PlainText
@@ -39,7 +43,9 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Text {
+                id: warning
                 objectName: "updateStripWarning"
+                textFormat: Text.PlainText
                 text: "\u26A0  Update the Server first, then update this app."
                 color: AppTheme.updateWarning
                 font.pixelSize: 11

@@ -351,6 +351,13 @@ ApplicationWindow {
         QTRY_VERIFY(item("chatToast")->height() > 40 && item("chatToast")->property("settled").toBool());
         QTRY_VERIFY(!item("alertToast")->isVisible()); // the cleared toast has slid shut
         QCOMPARE(text("chatToastSender"), QStringLiteral("Dr. Patel"));
+        QAccessibleInterface *message = ViewHarness::accessible(item("chatToastMessage"));
+        QVERIFY(message);
+        QCOMPARE(message->role(), QAccessible::AlertMessage);
+        QCOMPARE(message->text(QAccessible::Name),
+                 QStringLiteral("Dr. Patel: Running five minutes late — please seat Mrs. Chen in Op 2"));
+        QCOMPARE(ViewHarness::accessible(item("chatToastClose"))->text(QAccessible::Name),
+                 QStringLiteral("Close"));
         ViewHarness::saveScreenshot(window, QStringLiteral("board_chat_toast"));
         ViewHarness::click(item("chatToastClose"));
         QVERIFY(!dashboard()->toasts()->chatVisible());

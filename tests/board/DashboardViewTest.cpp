@@ -66,6 +66,8 @@ class DashboardViewTest : public ViewTest {
         QVERIFY(item("connectingPanel")->isVisible());
         QVERIFY(!item("gridBoard")->isVisible());
         QTRY_COMPARE(text("attemptText"), QStringLiteral("Connecting…  (attempt 2)"));
+        QCOMPARE(ViewHarness::accessible(item("attemptText"))->text(QAccessible::Name),
+                 QStringLiteral("Connecting…  (attempt 2)"));
         QCOMPARE(text("connectionLabel"), QStringLiteral("Reconnecting…"));
         QVERIFY(!item("activeBadge")->isVisible());
         ViewHarness::saveScreenshot(window, QStringLiteral("dashboard_connecting"));

@@ -108,6 +108,12 @@ class UpdateViewTest : public ViewTest {
                  QStringLiteral("Mendora v7.6.0 is available"));
         QCOMPARE(item("updateBannerNotes")->property("text").toString(),
                  QStringLiteral("Staff chat, page history and analytics for the practice manager."));
+        QAccessibleInterface *bannerText = ViewHarness::accessible(item("updateBannerMessage"));
+        QVERIFY(bannerText);
+        QCOMPARE(bannerText->role(), QAccessible::AlertMessage);
+        QCOMPARE(bannerText->text(QAccessible::Name),
+                 QStringLiteral("Mendora v7.6.0 is available. Staff chat, page history and analytics for the "
+                                "practice manager."));
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("update_banner"));
@@ -141,6 +147,14 @@ class UpdateViewTest : public ViewTest {
                  QStringLiteral("Update v7.6.0 available — Faster board, staff chat"));
         QCOMPARE(item("updateStripWarning")->property("text").toString(),
                  QStringLiteral("\u26A0  Update the Server first, then update this app."));
+        // A screen reader reads the strip's words, not only its buttons, as an alert.
+        QAccessibleInterface *stripText = ViewHarness::accessible(item("updateStripMessage"));
+        QVERIFY(stripText);
+        QCOMPARE(stripText->role(), QAccessible::AlertMessage);
+        QCOMPARE(stripText->text(QAccessible::Name),
+                 QStringLiteral(
+                     "Update v7.6.0 available — Faster board, staff chat. Update the Server first, then "
+                     "update this app."));
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("update_strip"));
