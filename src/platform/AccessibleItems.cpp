@@ -1,6 +1,9 @@
 #include "platform/AccessibleItems.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
@@ -55,9 +58,42 @@ class ValueRelay : public QObject {
     QQuickItem *m_item;
 };
 
-class AccessibleItem : public QAccessibleQuickItem {
+bool isTextField(const QQuickItem *item) {
+    return qobject_cast<const QQuickTextInput *>(item) || item->inherits("QQuickTextEdit");
+}
+
+/// Where text typed into the item goes: the item itself when it is a text input or edit, or for a
+/// control declared `Accessible.role: Accessible.EditableText` (a field drawn around an input) the
+/// input inside it.
+QQuickItem *editTarget(QQuickItem *item) {
+    if (isTextField(item))
+        return item;
+    if (declaredRole(item) != QAccessible::EditableText)
+        return nullptr;
+    for (QQuickItem *child : item->findChildren<QQuickItem *>())
+        if (isTextField(child))
+            return child;
+    return nullptr;
+}
+
+/// A field a person can type into, and is not a password field: their text is never offered, so
+/// there is nothing to edit it against.
+bool isEditableText(QQuickItem *item) {
+    QQuickItem *target = editTarget(item);
+    return target && !isPassword(target) && !target->property("readOnly").toBool() && target->isEnabled();
+}
+
+class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTextInterface {
   public:
     explicit AccessibleItem(QQuickItem *item) : QAccessibleQuickItem(item) {}
+
+    // Text set by assistive technology (voice control, switch access) goes in as typed text does:
+    // through the field's input, so its validator, length limit and signals apply.
+    void deleteText(int startOffset, int endOffset) override { edit(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override {
+        edit(startOffset, endOffset, text);
+    }
 
     QAccessible::Role role() const override {
         if (qobject_cast<QQuickText *>(item()) && declaredRole(item()) == QAccessible::Heading)
@@ -109,7 +145,28 @@ class AccessibleItem : public QAccessibleQuickItem {
         // A password field offers no text interface: its characters would be readable through it.
         if (t == QAccessible::TextInterface && isPassword(item()))
             return nullptr;
+        if (t == QAccessible::EditableTextInterface)
+            return isEditableText(item()) ? static_cast<QAccessibleEditableTextInterface *>(this) : nullptr;
         return QAccessibleQuickItem::interface_cast(t);
+    }
+
+  private:
+    void edit(int start, int end, const QString &text) {
+        if (!isEditableText(item()))
+            return;
+        QQuickItem *field = editTarget(item());
+        field->forceActiveFocus(); // as a person would click into it first
+        QMetaObject::invokeMethod(field, "select", Q_ARG(int, start), Q_ARG(int, end));
+        if (text.isEmpty() && start != end) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &release);
+            return;
+        }
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QCoreApplication::sendEvent(field, &typed);
     }
 };
 

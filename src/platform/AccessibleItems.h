@@ -9,5 +9,9 @@
 ///   static text);
 /// - a password field reports its masked text as its value, never the secret, and its
 ///   `property string accessibleLabel` as its name (Qt leaves password fields unnamed).
+/// - a field a person can type into (a text input or edit, or a control declared
+///   `Accessible.role: Accessible.EditableText` around one) offers editable text (AT-SPI's
+///   EditableText): text set through it goes in as typed text does, validator and limits included.
+///   Password fields offer none.
 /// Call once the application object exists; later calls keep our answers ahead of Qt's own.
 void installAccessibleItems();

@@ -135,8 +135,17 @@ class ServerAddressViewTest : public ViewTest {
         QCOMPARE(field->role(), QAccessible::EditableText);
         QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Server Address"));
         QCOMPARE(field->text(QAccessible::Value), QStringLiteral("http://192.168.1.100:8000"));
-        // Text set through the accessibility interface is what Connect probes.
-        field->setText(QAccessible::Value, server.baseUrl());
+        // Text set through the editable-text interface (what AT-SPI's EditableText calls) goes in as
+        // typed text does, and is what Connect probes.
+        QAccessibleEditableTextInterface *editable = field->editableTextInterface();
+        QVERIFY(editable);
+        editable->replaceText(0, int(fieldText().size()), QStringLiteral("http://127.0.0.1"));
+        QCOMPARE(fieldText(), QStringLiteral("http://127.0.0.1"));
+        editable->insertText(int(fieldText().size()), server.baseUrl().mid(16)); // ":{port}"
+        QCOMPARE(fieldText(), server.baseUrl());
+        editable->deleteText(0, 7);
+        QCOMPARE(fieldText(), server.baseUrl().mid(7));
+        editable->insertText(0, QStringLiteral("http://"));
         QCOMPARE(fieldText(), server.baseUrl());
         QCOMPARE(field->text(QAccessible::Value), server.baseUrl());
         QVERIFY(

@@ -215,6 +215,14 @@ class PracticeSetupViewTest : public ViewTest {
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_staff"));
         ViewHarness::click(item("staffAddButton"));
         QTRY_VERIFY(dialogOpen("staffEditDialog"));
+        // Set by assistive technology, the user name meets the same rule as typing: a space or a "!"
+        // is not taken, and the field keeps what it had.
+        QAccessibleInterface *username = ViewHarness::accessible(item("staffUsernameField"));
+        QVERIFY(username && username->editableTextInterface());
+        username->editableTextInterface()->insertText(0, QStringLiteral("kim smith!"));
+        QCOMPARE(item("staffUsernameField")->property("text").toString(), QString());
+        // A password field offers no text to read, and none to edit against.
+        QVERIFY(!ViewHarness::accessible(item("staffPinField"))->textInterface());
         typeInto("staffUsernameField", QStringLiteral("kim"));
         typeInto("staffDisplayNameField", QStringLiteral("Kim (Hygiene)"));
         // The PIN typed twice: a short one and two that differ are refused before anything is sent.
