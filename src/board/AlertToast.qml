@@ -55,8 +55,12 @@ Item {
                     MdIcon { anchors.centerIn: parent; name: slot.toasts ? slot.toasts.alertRoomIcon : ""; size: 24; color: slot.c }
                 }
                 ColumnLayout {
+                    objectName: "alertToastMessage"
                     spacing: 2
                     Layout.fillWidth: true
+                    // What a screen reader reads (and announces as it appears): the room and what it needs.
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: slot.toasts ? slot.toasts.alertRoomName + ": " + typeLine.text : ""
                     Text {
                         objectName: "alertToastRoom"
                         textFormat: Text.PlainText
@@ -68,6 +72,7 @@ Item {
                         Layout.fillWidth: true
                     }
                     Text {
+                        id: typeLine
                         objectName: "alertToastType"
                         textFormat: Text.PlainText
                         text: !slot.toasts ? "" : slot.toasts.alertOverdue ? "Still waiting: " + slot.toasts.alertType

@@ -143,6 +143,8 @@ class EscalationViewTest : public ViewTest {
         QTRY_VERIFY(card(QStringLiteral("Op 2"))->property("overdue").toBool());
         QTRY_COMPARE(childText(card(QStringLiteral("Op 2")), "elapsedText"), QStringLiteral("OVERDUE 00:30"));
         QCOMPARE(text("alertToastType"), QStringLiteral("Still waiting: Emergency"));
+        QCOMPARE(ViewHarness::accessible(item("alertToastMessage"))->text(QAccessible::Name),
+                 QStringLiteral("Op 2: Still waiting: Emergency"));
         QVERIFY(card(QStringLiteral("Op 2"))->property("accessibleValue").toString().contains(u", overdue"));
         QTRY_COMPARE(otherBoard->activePage(op2)->escalationLevel, 1);
         QTRY_VERIFY(item("alertToast")->property("settled").toBool());
