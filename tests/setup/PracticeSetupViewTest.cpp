@@ -453,7 +453,25 @@ class PracticeSetupViewTest : public ViewTest {
         ViewHarness::click(item("alertTypeEdit_Emergency"));
         QTRY_VERIFY(dialogOpen("setupEditDialog"));
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_edit_alert_type_light"));
-        QVERIFY(ViewHarness::unnamedControls(window).isEmpty());
+        QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                 qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        ViewHarness::click(item("setupCancelButton"));
+        QTRY_VERIFY(dialogGone("setupEditDialog"));
+        // Every other section in the light palette too, each with its controls named.
+        const struct {
+            const char *tab, *shown, *picture;
+        } sections[] = {{"setupTab1", "alertTypeRow_Emergency", "practice_setup_alert_types_light"},
+                        {"setupTab2", "staffRow_Dr. Priya Patel", "practice_setup_staff_light"},
+                        {"setupTab3", "devicesRefreshButton", "practice_setup_devices_light"},
+                        {"setupTab4", "updateOfferForm", "practice_setup_client_update_light"}};
+        for (const auto &section : sections) {
+            openTab(section.tab);
+            QTRY_VERIFY(item(section.shown) && item(section.shown)->isVisible());
+            QVERIFY(ViewHarness::waitForFrame(window));
+            ViewHarness::saveScreenshot(window, QString::fromLatin1(section.picture));
+            QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
+                     qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
+        }
     }
 };
 
