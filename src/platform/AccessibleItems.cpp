@@ -76,8 +76,8 @@ QQuickItem *editTarget(QQuickItem *item) {
     return nullptr;
 }
 
-/// A field a person can type into, and is not a password field: their text is never offered, so
-/// there is nothing to edit it against.
+/// A field a person can type into, and is not a password field: their text is never offered, and
+/// Qt's AT-SPI bridge measures the text before it replaces it (without a text interface it crashes).
 bool isEditableText(QQuickItem *item) {
     QQuickItem *target = editTarget(item);
     return target && !isPassword(target) && !target->property("readOnly").toBool() && target->isEnabled();
