@@ -5,12 +5,15 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquicktext_p.h>
 #include <QtQuick/private/qquicktextinput_p.h>
+
+#include <algorithm>
 
 namespace {
 constexpr const char *kValueProperty = "accessibleValue";
@@ -76,16 +79,58 @@ QQuickItem *editTarget(QQuickItem *item) {
     return nullptr;
 }
 
-/// A field a person can type into, and is not a password field: their text is never offered, and
-/// Qt's AT-SPI bridge measures the text before it replaces it (without a text interface it crashes).
+/// A field a person can type into (a password field too: its PIN may be set, never read).
 bool isEditableText(QQuickItem *item) {
     QQuickItem *target = editTarget(item);
-    return target && !isPassword(target) && !target->property("readOnly").toBool() && target->isEnabled();
+    return target && !target->property("readOnly").toBool() && target->isEnabled();
 }
+
+/// A password field's text as a screen reader may have it: the dots it shows, never the secret.
+/// Qt's AT-SPI bridge measures the text before it replaces it, so an editable field needs one.
+class MaskedText : public QAccessibleTextInterface {
+  public:
+    explicit MaskedText(QQuickItem *field) : m_field(field) {}
+
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return characterCount(); }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return dots().mid(start, end - start); }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType, int *start, int *end) const override {
+        *start = 0;
+        *end = std::clamp(offset, 0, characterCount());
+        return dots().left(*end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType, int *start, int *end) const override {
+        *start = std::clamp(offset, 0, characterCount());
+        *end = characterCount();
+        return dots().mid(*start);
+    }
+    QString textAtOffset(int, QAccessible::TextBoundaryType, int *start, int *end) const override {
+        *start = 0;
+        *end = characterCount();
+        return dots();
+    }
+    int characterCount() const override { return int(dots().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *start, int *end) const override {
+        *start = *end = 0;
+        return {};
+    }
+
+  private:
+    QString dots() const { return m_field ? m_field->property("displayText").toString() : QString(); }
+    QPointer<QQuickItem> m_field;
+};
 
 class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTextInterface {
   public:
-    explicit AccessibleItem(QQuickItem *item) : QAccessibleQuickItem(item) {}
+    explicit AccessibleItem(QQuickItem *item) : QAccessibleQuickItem(item), m_masked(item) {}
 
     // Text set by assistive technology (voice control, switch access) goes in as typed text does:
     // through the field's input, so its validator, length limit and signals apply.
@@ -142,15 +187,16 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
     }
 
     void *interface_cast(QAccessible::InterfaceType t) override {
-        // A password field offers no text interface: its characters would be readable through it.
+        // A password field's text interface holds its dots: Qt's own would read out the characters.
         if (t == QAccessible::TextInterface && isPassword(item()))
-            return nullptr;
+            return static_cast<QAccessibleTextInterface *>(&m_masked);
         if (t == QAccessible::EditableTextInterface)
             return isEditableText(item()) ? static_cast<QAccessibleEditableTextInterface *>(this) : nullptr;
         return QAccessibleQuickItem::interface_cast(t);
     }
 
   private:
+    MaskedText m_masked;
     void edit(int start, int end, const QString &text) {
         if (!isEditableText(item()))
             return;

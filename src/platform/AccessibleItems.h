@@ -7,11 +7,11 @@
 /// - an item that declares `function accessibleShowMenu()` offers the "show menu" action;
 /// - a Text marked `Accessible.role: Accessible.Heading` is a heading (Qt reports every Text as
 ///   static text);
-/// - a password field reports its masked text as its value, never the secret, and its
-///   `property string accessibleLabel` as its name (Qt leaves password fields unnamed).
+/// - a password field reports its masked text as its value and as its text, never the secret, and
+///   its `property string accessibleLabel` as its name (Qt leaves password fields unnamed);
 /// - a field a person can type into (a text input or edit, or a control declared
 ///   `Accessible.role: Accessible.EditableText` around one) offers editable text (AT-SPI's
-///   EditableText): text set through it goes in as typed text does, validator and limits included.
-///   Password fields offer none.
+///   EditableText): text set through it goes in as typed text does, validator and limits included;
+///   a PIN may be set this way, and still reads as dots.
 /// Call once the application object exists; later calls keep our answers ahead of Qt's own.
 void installAccessibleItems();

@@ -199,7 +199,18 @@ class SignInViewTest : public ViewTest {
         QCOMPARE(pin->text(QAccessible::Name), QStringLiteral("PIN"));
         QVERIFY(pin->state().passwordEdit);
         QVERIFY(!pin->text(QAccessible::Value).contains(QStringLiteral("9876")));
-        QVERIFY(!pin->textInterface());
+        // Its text, as AT-SPI reads it, is the dots too; set by assistive technology, the PIN goes in
+        // as typed, and still reads as dots.
+        QAccessibleTextInterface *shown = pin->textInterface();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(0, shown->characterCount()), QStringLiteral("••••"));
+        QAccessibleEditableTextInterface *typed = pin->editableTextInterface();
+        QVERIFY(typed);
+        typed->replaceText(0, shown->characterCount(), QStringLiteral("24680"));
+        QCOMPARE(item("pinField")->property("text").toString(), QStringLiteral("24680"));
+        QCOMPARE(shown->text(0, shown->characterCount()), QStringLiteral("•••••"));
+        int start = -1, end = -1;
+        QCOMPARE(shown->textAtOffset(2, QAccessible::WordBoundary, &start, &end), QStringLiteral("•••••"));
 
         // Sign In pressed through its accessibility action: the form is checked as for a click.
         QVERIFY(

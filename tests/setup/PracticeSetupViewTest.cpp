@@ -221,8 +221,6 @@ class PracticeSetupViewTest : public ViewTest {
         QVERIFY(username && username->editableTextInterface());
         username->editableTextInterface()->insertText(0, QStringLiteral("kim smith!"));
         QCOMPARE(item("staffUsernameField")->property("text").toString(), QString());
-        // A password field offers no text to read, and none to edit against.
-        QVERIFY(!ViewHarness::accessible(item("staffPinField"))->textInterface());
         typeInto("staffUsernameField", QStringLiteral("kim"));
         typeInto("staffDisplayNameField", QStringLiteral("Kim (Hygiene)"));
         // The PIN typed twice: a short one and two that differ are refused before anything is sent.

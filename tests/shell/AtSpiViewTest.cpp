@@ -65,6 +65,13 @@ class AtSpiViewTest : public ViewTest {
         QCOMPARE(item("addressField")->property("text").toString(), server->baseUrl());
         QCOMPARE(AtSpiProbe::run({QStringLiteral("press"), QStringLiteral("Connect to Server")}).exitCode, 0);
         QTRY_VERIFY(item("signInScreen") && item("signInScreen")->isVisible());
+        // The PIN set the same way: it goes in, and the bus reads back only its dots.
+        QTRY_VERIFY(item("pinField") && item("pinField")->isVisible());
+        const AtSpiProbe::Result pin =
+            AtSpiProbe::run({QStringLiteral("set-text"), QStringLiteral("PIN"), QStringLiteral("2222")});
+        QCOMPARE(pin.exitCode, 0);
+        QCOMPARE(pin.lines.value(0), QStringLiteral("••••"));
+        QCOMPARE(item("pinField")->property("text").toString(), QStringLiteral("2222"));
     }
 
     // The words of the update strip and of a colleague's chat line reach the bus, as alerts.
