@@ -57,6 +57,8 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             text: bar.dashboard ? bar.dashboard.version : ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Version " + text
             color: AppTheme.silverDim
             font.pixelSize: 9
             font.letterSpacing: 0.5
@@ -100,6 +102,8 @@ Rectangle {
                 id: badgeText
                 objectName: "activeBadgeText"
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.centerIn: parent
                 text: bar.dashboard.summary.activeText
                 color: AppTheme.onAccent

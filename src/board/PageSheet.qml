@@ -53,6 +53,8 @@ Drawer {
                 objectName: "pageSheetTitle"
                 textFormat: Text.PlainText
                 text: "Page from " + sheet.room.name
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: AppTheme.silver
                 font.pixelSize: 18
                 font.bold: true
@@ -63,6 +65,8 @@ Drawer {
         Item { implicitHeight: 6 }
         Text {
             text: "Select request type — tap once to send"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.silverDim
             font.pixelSize: 12
             wrapMode: Text.Wrap

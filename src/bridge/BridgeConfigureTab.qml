@@ -217,6 +217,8 @@ FocusScope {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: "Map OpenDental OperatoryNum → Mendora room name.\nFind OperatoryNum in OpenDental: Setup → Operatories."
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.silverDim
                 font.pixelSize: 12
             }

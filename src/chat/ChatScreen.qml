@@ -203,9 +203,12 @@ FocusScope {
                     }
                     Text {
                         visible: screen.conversationOpen
+                        textFormat: Text.PlainText
                         text: "Staff Chat"
                         color: AppTheme.silverDim
                         font.pixelSize: 11
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }

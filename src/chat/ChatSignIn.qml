@@ -42,7 +42,7 @@ Rectangle {
                     MdIcon { name: "lock"; size: 20; color: AppTheme.silver }
                     Text { text: "Sign in to Staff Chat"; color: AppTheme.silver; font.pixelSize: 16; font.bold: true; Accessible.role: Accessible.Heading; Accessible.name: text }
                 }
-                Text { width: parent.width; wrapMode: Text.Wrap; text: "Pick your name and enter your PIN to start chatting."; color: AppTheme.silverDim; font.pixelSize: 12 }
+                Text { width: parent.width; wrapMode: Text.Wrap; text: "Pick your name and enter your PIN to start chatting."; color: AppTheme.silverDim; font.pixelSize: 12; Accessible.role: Accessible.StaticText; Accessible.name: text }
                 Text {
                     objectName: "loginUsersLoading"
                     visible: overlay.chat.loginUsers.length === 0

@@ -169,6 +169,8 @@ Rectangle {
                 MdIcon { name: "sticky_note_2"; size: 13; color: AppTheme.stickyNoteAmber; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: "Room Notes"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     color: AppTheme.stickyNoteAmber
                     font.pixelSize: 11
                     font.weight: Font.ExtraBold

@@ -66,6 +66,8 @@ Rectangle {
                 Text {
                     objectName: "compactAlertText"
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: board.stripText
                     color: AppTheme.onAccent
                     font.pixelSize: 11

@@ -171,6 +171,8 @@ FocusScope {
                 title: "User Manual (PDF)"
                 Text {
                     text: "The full user manual is bundled with the app."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: screen.grey
                     font.pixelSize: 13
                     Layout.fillWidth: true

@@ -160,6 +160,8 @@ FocusScope {
                     Text {
                         Layout.fillWidth: true
                         text: "Your display name appears in Staff Chat and page notifications"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.silverDim
                         font.pixelSize: 13
                         wrapMode: Text.Wrap

@@ -106,6 +106,8 @@ FocusScope {
                 objectName: "subtitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Office Paging System"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.silverDim
                 font.pixelSize: 13
                 font.letterSpacing: 1.5

@@ -211,6 +211,8 @@ FocusScope {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     text: "Every connected PC shows the offer. A PC downloads only from an https:// address, and installs only an installer signed by the maker."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.silverDim
                     font.pixelSize: 13
                 }
@@ -311,6 +313,8 @@ FocusScope {
         }
         contentItem: Text {
             objectName: "setupDeleteText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: AppTheme.silverDim

@@ -389,6 +389,9 @@ ApplicationWindow {
         ViewHarness::click(lab);
         QTRY_VERIFY(popup("pageSheet")->property("opened").toBool());
         ViewHarness::saveScreenshot(window, QStringLiteral("board_page_sheet"));
+        // Every word on the screen reaches a screen reader.
+        QVERIFY2(ViewHarness::unreadTexts(window).isEmpty(),
+                 qPrintable(ViewHarness::unreadTexts(window).join(u'\n')));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup("pageSheet")->property("visible").toBool());
 

@@ -86,6 +86,9 @@ class ProfileViewTest : public ViewTest {
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         if (QTest::currentDataTag() == QByteArray("display name stored"))
             ViewHarness::saveScreenshot(window, QStringLiteral("profile_idle"));
+        // Every word on the screen reaches a screen reader.
+        QVERIFY2(ViewHarness::unreadTexts(window).isEmpty(),
+                 qPrintable(ViewHarness::unreadTexts(window).join(u'\n')));
         // The back arrow returns to the board.
         ViewHarness::click(item("backButton"));
         QTRY_VERIFY(!item("displayNameScreen"));

@@ -177,6 +177,9 @@ class PracticeSetupViewTest : public ViewTest {
         QCOMPARE(text("setupDeleteText"),
                  QStringLiteral("The room leaves every board. Its page history stays."));
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_delete_room"));
+        // Every word on the screen reaches a screen reader.
+        QVERIFY2(ViewHarness::unreadTexts(window).isEmpty(),
+                 qPrintable(ViewHarness::unreadTexts(window).join(u'\n')));
         ViewHarness::click(item("setupDeleteCancel"));
         QTRY_VERIFY(dialogGone("setupDeleteDialog"));
         QVERIFY(otherRoom(QStringLiteral("X-Ray")));
@@ -281,6 +284,9 @@ class PracticeSetupViewTest : public ViewTest {
         typeInto("offerNotesField", QStringLiteral("Faster board"));
         typeInto("offerUrlField", QStringLiteral("https://example.com/Mendora-Client-Setup.exe"));
         ViewHarness::saveScreenshot(window, QStringLiteral("practice_setup_client_update"));
+        // Every word on the screen reaches a screen reader.
+        QVERIFY2(ViewHarness::unreadTexts(window).isEmpty(),
+                 qPrintable(ViewHarness::unreadTexts(window).join(u'\n')));
         ViewHarness::click(item("offerUpdateButton"));
         QTRY_COMPARE(text("setupSnack"), QStringLiteral("Version 7.6.0 offered to 2 connected PCs"));
         QTRY_VERIFY(otherClient->updateOffer().contains("\"version\":\"7.6.0\""));

@@ -204,6 +204,37 @@ QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
     return unnamed;
 }
 
+QStringList ViewHarness::unreadTexts(QQuickWindow *window) {
+    // Everything a screen reader can read anywhere in the window: each reachable object's name,
+    // description and value (a label read with its field counts as read).
+    QStringList readable;
+    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(window)};
+    while (!pending.isEmpty()) {
+        QAccessibleInterface *iface = pending.takeFirst();
+        if (!iface || iface->state().invisible)
+            continue;
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+            readable << iface->text(kind).simplified();
+        for (int i = 0; i < iface->childCount(); ++i)
+            pending << iface->child(i);
+    }
+    QStringList unread;
+    for (QQuickItem *item : allItems(window)) {
+        if (!item->isVisible() || !item->inherits("QQuickText") || item->opacity() == 0.0)
+            continue;
+        const QString text = item->property("text").toString().simplified();
+        if (text.isEmpty() ||
+            item->property("font").value<QFont>().family() == QLatin1String("Mendora Icons"))
+            continue;
+        const bool read = std::any_of(readable.cbegin(), readable.cend(), [&text](const QString &r) {
+            return r.contains(text, Qt::CaseInsensitive);
+        });
+        if (!read && !unread.contains(text))
+            unread << text;
+    }
+    return unread;
+}
+
 QList<QQuickItem *> ViewHarness::allItems(QQuickWindow *window) {
     QList<QQuickItem *> out;
     QList<QQuickItem *> pending{window->contentItem()};

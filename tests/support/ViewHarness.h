@@ -68,6 +68,8 @@ class ViewHarness {
     /// Every visible control of the window a person can use but a screen reader could not name,
     /// as "role at x,y" lines; empty when all of them have a name.
     static QStringList unnamedControls(QQuickWindow *window);
+    /// Every visible text of the window that nothing a screen reader reaches says (icons left out).
+    static QStringList unreadTexts(QQuickWindow *window);
 
     /// Every item of the window's visual tree, popups and sheets included.
     static QList<QQuickItem *> allItems(QQuickWindow *window);
