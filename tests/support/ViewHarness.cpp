@@ -156,6 +156,21 @@ bool ViewHarness::accessibleAction(QQuickItem *item, const QString &action) {
     return true;
 }
 
+namespace {
+/// Every object of the window a screen reader reaches (not the ones marked invisible), in tree order.
+void forEachReached(QQuickWindow *window, const std::function<void(QAccessibleInterface *)> &visit) {
+    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(window)};
+    while (!pending.isEmpty()) {
+        QAccessibleInterface *iface = pending.takeFirst();
+        if (!iface || iface->state().invisible)
+            continue;
+        visit(iface);
+        for (int i = 0; i < iface->childCount(); ++i)
+            pending << iface->child(i);
+    }
+}
+} // namespace
+
 QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
     static const QSet<QAccessible::Role> controls{
         QAccessible::Button,     QAccessible::PushButton,    QAccessible::CheckBox, QAccessible::RadioButton,
@@ -163,11 +178,7 @@ QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
         QAccessible::MenuItem,   QAccessible::PageTab,       QAccessible::Link,     QAccessible::ListItem,
         QAccessible::ButtonMenu, QAccessible::ButtonDropDown};
     QStringList unnamed;
-    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(window)};
-    while (!pending.isEmpty()) {
-        QAccessibleInterface *iface = pending.takeFirst();
-        if (!iface || iface->state().invisible)
-            continue;
+    forEachReached(window, [&unnamed](QAccessibleInterface *iface) {
         if (controls.contains(iface->role()) && iface->text(QAccessible::Name).trimmed().isEmpty()) {
             const QPoint at = iface->rect().topLeft();
             unnamed << QStringLiteral("%1 (%2) at %3,%4")
@@ -181,9 +192,7 @@ QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
                            .arg(at.x())
                            .arg(at.y());
         }
-        for (int i = 0; i < iface->childCount(); ++i)
-            pending << iface->child(i);
-    }
+    });
     // A button a screen reader cannot reach at all (no interface, as a DialogButtonBox's buttons can
     // be) is as unnamed as one it reaches without a name.
     for (QQuickItem *item : allItems(window)) {
@@ -208,16 +217,10 @@ QStringList ViewHarness::unreadTexts(QQuickWindow *window) {
     // Everything a screen reader can read anywhere in the window: each reachable object's name,
     // description and value (a label read with its field counts as read).
     QStringList readable;
-    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(window)};
-    while (!pending.isEmpty()) {
-        QAccessibleInterface *iface = pending.takeFirst();
-        if (!iface || iface->state().invisible)
-            continue;
+    forEachReached(window, [&readable](QAccessibleInterface *iface) {
         for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
             readable << iface->text(kind).simplified();
-        for (int i = 0; i < iface->childCount(); ++i)
-            pending << iface->child(i);
-    }
+    });
     QStringList unread;
     for (QQuickItem *item : allItems(window)) {
         if (!item->isVisible() || !item->inherits("QQuickText") || item->opacity() == 0.0)
