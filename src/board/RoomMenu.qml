@@ -104,6 +104,8 @@ Drawer {
             Text {
                 objectName: "roomMenuTitle"
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 text: menu.room.name
                 color: AppTheme.silver
                 font.pixelSize: 15

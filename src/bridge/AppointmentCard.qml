@@ -23,6 +23,8 @@ Rectangle {
     border.color: AppTheme.alpha(lookColor, 0.4)
     Accessible.role: Accessible.ListItem
     Accessible.name: summary
+    // What the card shows beside the summary: the provider and the procedure.
+    Accessible.description: [provider, procedure].filter(part => part !== "").join(", ")
 
     RowLayout {
         anchors.fill: parent

@@ -44,6 +44,7 @@ Rectangle {
         inputMethodHints: box.digits ? Qt.ImhDigitsOnly : (box.obscured ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : Qt.ImhNone)
         Accessible.role: Accessible.EditableText
         Accessible.name: box.accessibleName
+        Accessible.description: box.hint // shown while the box is empty
         Text {
             textFormat: Text.PlainText
             anchors.fill: parent

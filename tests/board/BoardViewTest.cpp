@@ -400,6 +400,9 @@ ApplicationWindow {
         QTRY_VERIFY(popup("roomMenu")->property("opened").toBool());
         QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
         ViewHarness::saveScreenshot(window, QStringLiteral("board_room_menu"));
+        // Every word on the screen reaches a screen reader.
+        QVERIFY2(ViewHarness::unreadTexts(window).isEmpty(),
+                 qPrintable(ViewHarness::unreadTexts(window).join(u'\n')));
     }
 };
 

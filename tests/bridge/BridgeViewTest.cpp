@@ -109,6 +109,9 @@ class BridgeViewTest : public ViewTest {
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("bridge_connected"));
+        // Every word on the screen reaches a screen reader.
+        QVERIFY2(ViewHarness::unreadTexts(window).isEmpty(),
+                 qPrintable(ViewHarness::unreadTexts(window).join(u'\n')));
 
         // The schedule's own "Refresh" asks for the schedule only; the title bar's asks for both.
         server->route("GET /od_bridge/today", 200, R"({"date": "2026-03-02", "appointments": []})");

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QWheelEvent>
 
 ViewHarness::ViewHarness() {
@@ -225,7 +226,9 @@ QStringList ViewHarness::unreadTexts(QQuickWindow *window) {
     for (QQuickItem *item : allItems(window)) {
         if (!item->isVisible() || !item->inherits("QQuickText") || item->opacity() == 0.0)
             continue;
-        const QString text = item->property("text").toString().simplified();
+        // Separators drawn around a text ("  |  DOC1") are not part of what it says.
+        static const QRegularExpression edges(QStringLiteral("^[^\\w(]+|[^\\w).!?…]+$"));
+        const QString text = item->property("text").toString().simplified().remove(edges);
         if (text.isEmpty() ||
             item->property("font").value<QFont>().family() == QLatin1String("Mendora Icons"))
             continue;
