@@ -24,7 +24,7 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: summary
     // What the card shows beside the summary: the provider and the procedure.
-    Accessible.description: [provider, procedure].filter(part => part !== "").join(", ")
+    Accessible.description: provider !== "" && procedure !== "" ? provider + ", " + procedure : provider + procedure
 
     RowLayout {
         anchors.fill: parent
