@@ -68,6 +68,8 @@ Rectangle {
             id: roomChip
             objectName: "roomChip"
             visible: bar.dashboard.roomName !== ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "This PC stands in " + bar.dashboard.roomName
             radius: 20
             color: AppTheme.alpha(AppTheme.accentOrange, 0.15)
             border.color: AppTheme.alpha(AppTheme.accentOrange, 0.5)

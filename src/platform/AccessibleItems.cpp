@@ -183,6 +183,18 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
             QMetaObject::invokeMethod(item(), "accessibleShowMenu");
             return;
         }
+        // Qt 6.4 leaves a control button's press to a QML handler, and without one it does nothing
+        // (the title bar's buttons, a button box's): the press does what a click does.
+        if (name == pressAction() && item()->inherits("QQuickAbstractButton")) {
+            if (!item()->isEnabled())
+                return;
+            const bool staysChecked =
+                item()->property("autoExclusive").toBool() && item()->property("checked").toBool();
+            if (item()->property("checkable").toBool() && !staysChecked)
+                QMetaObject::invokeMethod(item(), "toggle");
+            QMetaObject::invokeMethod(item(), "clicked");
+            return;
+        }
         QAccessibleQuickItem::doAction(name);
     }
 

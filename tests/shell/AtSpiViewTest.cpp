@@ -4,6 +4,8 @@
 #include "TestEnv.h"
 #include "ViewHarness.h"
 #include "ViewTest.h"
+#include "core/PrefKeys.h"
+#include "core/Preferences.h"
 #include "ui/ThemeService.h"
 
 /// The client through the AT-SPI bus itself, as a screen reader or voice control meets it: not
@@ -32,6 +34,7 @@ class AtSpiViewTest : public ViewTest {
     }
     void openDashboard() {
         QVERIFY(!server->signInAs(QStringLiteral("drlee"), QStringLiteral("2222")).isEmpty());
+        Preferences::instance().setString(PrefKeys::roomName, QStringLiteral("Op 2"));
         window = harness.openDashboard(server->baseUrl());
         QVERIFY(window);
         QTRY_COMPARE(text("connectionLabel"), QStringLiteral("Live"));
@@ -125,6 +128,13 @@ class AtSpiViewTest : public ViewTest {
                                   "the AT-SPI bus and python3-pyatspi (run scripts/deps)");
         openDashboard();
         QCOMPARE(unnamedButtons(), QStringList());
+        // A title bar button answers a screen reader's press: My Profile opens, and the room this PC
+        // stands in is read.
+        QVERIFY(shown().contains(QStringLiteral("label\tThis PC stands in Op 2\t")));
+        QCOMPARE(AtSpiProbe::run({QStringLiteral("press"), QStringLiteral("My Profile")}).exitCode, 0);
+        QTRY_VERIFY(item("displayNameScreen") && item("displayNameScreen")->isVisible());
+        ViewHarness::click(item("backButton"));
+        QTRY_VERIFY(!item("displayNameScreen"));
         ViewHarness::click(item("broadcastButton"));
         QTRY_VERIFY(popup("broadcastDialog")->property("opened").toBool());
         QCOMPARE(unnamedButtons(), QStringList());
