@@ -174,7 +174,9 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
         QStringList names = QAccessibleQuickItem::actionNames();
         if (hasShowMenu(item()))
             names << showMenuAction();
-        names.removeDuplicates(); // Qt lists "press" twice for a button that handles it in QML
+        if (item()->inherits("QQuickAbstractButton") && !names.contains(pressAction()))
+            names.prepend(pressAction()); // a tab offers none of its own
+        names.removeDuplicates();         // Qt lists "press" twice for a button that handles it in QML
         return names;
     }
 

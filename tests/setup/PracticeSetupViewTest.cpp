@@ -469,7 +469,10 @@ class PracticeSetupViewTest : public ViewTest {
                         {"setupTab3", "devicesRefreshButton", "practice_setup_devices_light"},
                         {"setupTab4", "updateOfferForm", "practice_setup_client_update_light"}};
         for (const auto &section : sections) {
-            openTab(section.tab);
+            // A screen reader's press on the tab, as a click does.
+            QVERIFY(
+                ViewHarness::accessibleAction(item(section.tab), QAccessibleActionInterface::pressAction()));
+            QTRY_VERIFY(item(section.tab)->property("checked").toBool());
             QTRY_VERIFY(item(section.shown) && item(section.shown)->isVisible());
             QVERIFY(ViewHarness::waitForFrame(window));
             ViewHarness::saveScreenshot(window, QString::fromLatin1(section.picture));
