@@ -67,7 +67,8 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
     const qint64 windowStart = analyticsWindowStart(now, rules);
     const QDate trendFirst = today.addDays(-(rules.trendDays - 1));
 
-    qint64 todayCount = 0, weekCount = 0, windowCount = 0, windowAcked = 0, waitingLong = 0;
+    qint64 todayCount = 0, weekCount = 0, windowCount = 0, windowAcked = 0, windowReplaced = 0,
+           waitingLong = 0;
     std::array<qint64, 24> byHour{};
     QHash<QDate, qint64> byDay;
 
@@ -105,14 +106,20 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
             rit = roomStats.emplace(p.roomId, RoomStats{p.roomName, p.roomColor, 0, 0, 0, 1000000}).first;
         RoomStats &rs = rit->second;
         ++rs.count;
-        if (p.firstResponseAt)
-            rs.onMyWay.push_back(std::max<qint64>(0, *p.firstResponseAt - p.createdAt) / 1000.0);
-        if (p.acknowledgedAt) {
-            ++windowAcked;
-            ++rs.acked;
-            rs.responseSum += std::max<qint64>(0, *p.acknowledgedAt - p.createdAt) / 1000.0;
-        } else if (now - p.createdAt > rules.waitingTooLongSeconds * 1000) {
-            ++waitingLong;
+        // A replaced page was raised (it counts above) but waits for nothing: the room was paged
+        // again, and the newer page's "On my way" and clear are the ones that count.
+        if (p.replacedAt) {
+            ++windowReplaced;
+        } else {
+            if (p.firstResponseAt)
+                rs.onMyWay.push_back(std::max<qint64>(0, *p.firstResponseAt - p.createdAt) / 1000.0);
+            if (p.acknowledgedAt) {
+                ++windowAcked;
+                ++rs.acked;
+                rs.responseSum += std::max<qint64>(0, *p.acknowledgedAt - p.createdAt) / 1000.0;
+            } else if (now - p.createdAt > rules.waitingTooLongSeconds * 1000) {
+                ++waitingLong;
+            }
         }
 
         auto tit = typeStats.find(p.buttonTypeId);
@@ -228,10 +235,11 @@ Json analyticsSummary(const QList<Page> &pages, const QList<Room> &rooms, const 
                         .arg(waitingLong == 1 ? QStringLiteral("1 page is")
                                               : QStringLiteral("%1 pages are").arg(waitingLong))
                         .arg(rules.waitingTooLongSeconds / 60)));
-        if (windowCount >= 10 && percent(windowAcked, windowCount) < 80)
+        const qint64 clearable = windowCount - windowReplaced; // a replaced page has nothing to clear
+        if (clearable >= 10 && percent(windowAcked, clearable) < 80)
             insights.push_back(str(QStringLiteral("Only %1% of pages were cleared in the last %2 days; "
                                                   "clearing pages keeps response times accurate.")
-                                       .arg(percent(windowAcked, windowCount))
+                                       .arg(percent(windowAcked, clearable))
                                        .arg(rules.windowDays)));
     }
     summary["insights"] = insights;

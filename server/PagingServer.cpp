@@ -547,7 +547,9 @@ Json PagingServer::pageJson(const Page &page) {
                 {"response_seconds", response},
                 {"broadcast", page.broadcast},
                 {"first_response_at", isoOrNull(page.firstResponseAt)},
-                {"first_response_seconds", onMyWay}};
+                {"first_response_seconds", onMyWay},
+                {"replaced", page.replacedAt.has_value()},
+                {"replaced_at", isoOrNull(page.replacedAt)}};
 }
 
 Json PagingServer::respondersJson(const QList<PageResponse> &responses) {
@@ -638,7 +640,11 @@ Page PagingServer::raisePage(const Room &room, const AlertType &type) {
     page.label = type.label;
     page.color = type.color;
     page.createdAt = now();
-    m_store->addPage(page);
+    QList<Page> replaced;
+    m_store->transaction([&] {
+        replaced = m_store->replaceOpenPages(room.id, page.createdAt);
+        m_store->addPage(page);
+    });
     m_escalations.watch(page.id, room.id, page.createdAt, qint64(type.escalateAfter) * 1000, page.createdAt);
     if (room.snoozeUntil)
         clearSnooze(room.id, true); // a new page is not covered by the old snooze
@@ -650,7 +656,21 @@ Page PagingServer::raisePage(const Room &room, const AlertType &type) {
                           {"type", str(page.label)},
                           {"color", str(page.color)},
                           {"timestamp", str(isoTime(page.createdAt))}});
+    announceReplaced(replaced);
     return page;
+}
+
+void PagingServer::announceReplaced(const QList<Page> &replaced) {
+    // Sent as ACK, which every client already takes to mean "no longer waiting": each board has
+    // put the newer page in its place, and its alert log stops showing the older one as pending.
+    for (const Page &p : replaced)
+        m_hub->broadcast(Json{{"event", "ACK"},
+                              {"page_id", p.id},
+                              {"room_id", p.roomId},
+                              {"room", str(p.roomName)},
+                              {"acknowledged_at", nullptr},
+                              {"replaced", true},
+                              {"replaced_at", isoOrNull(p.replacedAt)}});
 }
 
 Room PagingServer::setRoomNote(Room room, const QString &note) {
@@ -775,7 +795,7 @@ void PagingServer::checkEscalations() {
     const qint64 t = now();
     for (const Escalations::Due &due : m_escalations.takeDue(t)) {
         const auto page = m_store->page(due.pageId);
-        if (!page || page->acknowledgedAt || !m_store->room(page->roomId)) {
+        if (!page || page->acknowledgedAt || page->replacedAt || !m_store->room(page->roomId)) {
             m_escalations.forget(due.pageId);
             continue;
         }

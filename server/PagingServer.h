@@ -65,8 +65,11 @@ class PagingServer : public QAbstractHttpServer {
     ChatMessage postChat(const User &from, const QString &text, qint64 recipientUserId);
 
     // Board changes made by the routes and by the Open Dental bridge alike.
-    /// @brief Stores a page for the room and sends PAGE; a running snooze of the room ends.
+    /// @brief Stores a page for the room and sends PAGE; the room's page still open is closed as
+    /// replaced, and a running snooze of the room ends.
     Page raisePage(const Room &room, const AlertType &type);
+    /// @brief Tells every client that these pages, replaced by a newer page of their room, are closed.
+    void announceReplaced(const QList<Page> &replaced);
     /// @brief Sends PAGE_ESCALATED for every open page whose escalation time has come round again
     /// (a timer calls it every second; tests call it after moving the clock).
     void checkEscalations();

@@ -94,24 +94,23 @@ void PagingServer::addBoardRoutes() {
             throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
         if (page->acknowledgedAt) // someone else cleared it first; nothing to undo on this client
             return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"already_acknowledged", true}}};
+        // Closed already when the room was paged again; the newer page is still waiting, and a clear
+        // meant for the older one (sent before its board heard of the newer) must not take it away.
+        if (page->replacedAt)
+            return Reply{200, Json{{"ok", true},
+                                   {"page_id", page->id},
+                                   {"replaced", true},
+                                   {"replaced_at", isoOrNull(page->replacedAt)}}};
         const qint64 at = now();
-        // Older open pages of the same room were superseded on every board: they close with it.
-        const QList<Page> closing = m_store->openPagesUpTo(page->roomId, page->id);
-        m_store->transaction([&] {
-            for (const Page &p : closing)
-                m_store->acknowledge(p.id, at);
-        });
-        for (const Page &p : closing)
-            m_escalations.forget(p.id);
-        for (const Page &p : closing)
-            m_hub->broadcast(Json{{"event", "ACK"},
-                                  {"page_id", p.id},
-                                  {"room_id", p.roomId},
-                                  {"room", str(p.roomName)},
-                                  {"acknowledged_at", str(isoTime(at))}});
+        m_store->acknowledge(page->id, at);
+        m_escalations.forget(page->id);
+        m_hub->broadcast(Json{{"event", "ACK"},
+                              {"page_id", page->id},
+                              {"room_id", page->roomId},
+                              {"room", str(page->roomName)},
+                              {"acknowledged_at", str(isoTime(at))}});
         if (const Room *room = m_store->room(page->roomId);
-            room && room->snoozeUntil &&
-            m_store->openPagesUpTo(room->id, std::numeric_limits<qint64>::max()).isEmpty())
+            room && room->snoozeUntil && m_store->openPages(room->id).isEmpty())
             clearSnooze(room->id, true);
         return Reply{200, Json{{"ok", true}, {"page_id", page->id}, {"acknowledged_at", str(isoTime(at))}}};
     });
@@ -125,6 +124,8 @@ void PagingServer::addBoardRoutes() {
             throw HttpError(404, QStringLiteral("Unknown page %1").arg(req.ids[0]));
         if (page->acknowledgedAt)
             throw HttpError(409, QStringLiteral("This page has already been cleared"));
+        if (page->replacedAt)
+            throw HttpError(409, QStringLiteral("A newer page of this room has taken this page's place"));
         const qint64 at = now();
         const bool added =
             m_store->addResponse(page->id, PageResponse{req.user->id, req.user->displayName, at});
@@ -154,9 +155,10 @@ void PagingServer::addBoardRoutes() {
             throw HttpError(404, QStringLiteral("Unknown alert type %1").arg(typeId));
         const AlertType t = *type;
         const qint64 at = now();
-        QList<Page> pages;
+        QList<Page> pages, replaced;
         m_store->transaction([&] {
             for (const Room &room : m_store->rooms()) {
+                replaced += m_store->replaceOpenPages(room.id, at); // the announcement takes their place
                 Page p;
                 p.roomId = room.id;
                 p.roomName = room.name;
@@ -181,6 +183,7 @@ void PagingServer::addBoardRoutes() {
                               {"color", str(t.color)},
                               {"timestamp", str(isoTime(at))},
                               {"pages", list}});
+        announceReplaced(replaced);
         return Reply{200, Json{{"ok", true}, {"type", str(t.label)}, {"pages", list}}};
     });
 

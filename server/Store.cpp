@@ -32,7 +32,6 @@ const char *const kSchema[] = {
     " label TEXT NOT NULL, color TEXT NOT NULL, created_at INTEGER NOT NULL, acknowledged_at INTEGER,"
     " broadcast INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS pages_by_time ON pages(created_at)",
-    "CREATE INDEX IF NOT EXISTS pages_open ON pages(room_id, id) WHERE acknowledged_at IS NULL",
     "CREATE TABLE IF NOT EXISTS chat(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
     " user_name TEXT NOT NULL, display_name TEXT NOT NULL, message TEXT NOT NULL,"
     " recipient_user_id INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL)",
@@ -83,7 +82,10 @@ std::optional<qint64> optFrom(const QVariant &v) {
 const char *const kPageColumns =
     "id, room_id, room_name, room_color, button_type_id, label, color, created_at, acknowledged_at, "
     "broadcast,"
-    " (SELECT MIN(responded_at) FROM page_responses r WHERE r.page_id = pages.id)";
+    " (SELECT MIN(responded_at) FROM page_responses r WHERE r.page_id = pages.id), replaced_at";
+
+// A page is open while nobody has cleared it and no newer page of its room has taken its place.
+#define MENDORA_PAGE_OPEN "acknowledged_at IS NULL AND replaced_at IS NULL"
 
 Page pageFrom(const QSqlQuery &q) {
     Page p;
@@ -98,6 +100,7 @@ Page pageFrom(const QSqlQuery &q) {
     p.acknowledgedAt = optFrom(q.value(8));
     p.broadcast = q.value(9).toInt() != 0;
     p.firstResponseAt = optFrom(q.value(10));
+    p.replacedAt = optFrom(q.value(11));
     return p;
 }
 
@@ -127,16 +130,58 @@ ChatMessage chatFrom(const QSqlQuery &q) {
 
 const char *const kUserColumns = "id, username, display_name, pin_salt, pin_hash, pin_iterations, is_admin";
 
-/// Files made by an earlier version get a column added later, with its default in every row.
-void addColumn(QSqlQuery &q, const char *table, const char *column, const char *declaration) {
+/// Files made by an earlier version get a column added later, with its default in every row;
+/// true when it was added now.
+bool addColumn(QSqlQuery &q, const char *table, const char *column, const char *declaration) {
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
         fail(q);
-    while (q.next())
-        if (q.value(1).toString() == QLatin1String(column))
-            return;
+    bool present = false;
+    while (!present && q.next())
+        present = q.value(1).toString() == QLatin1String(column);
+    q.finish(); // a statement left reading the table would lock it for the changes that follow
+    if (present)
+        return false;
     if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                     .arg(QLatin1String(table), QLatin1String(column), QLatin1String(declaration))))
         fail(q);
+    return true;
+}
+
+/// Pages are closed as replaced when a newer page of their room comes in. Earlier versions left
+/// them open until the newer page was cleared, and then closed them with it: so a page of an
+/// earlier file that was still open when the next page of its room was raised is marked replaced
+/// at that next page's time, and loses the clear it was given with the newer page.
+void addReplacedPages(QSqlDatabase &d) {
+    if (!d.transaction())
+        throw std::runtime_error("database: cannot begin a transaction");
+    try {
+        QSqlQuery q(d);
+        if (addColumn(q, "pages", "replaced_at", "INTEGER")) {
+            for (const char *sql : {
+                     "UPDATE pages SET replaced_at = later.next_at FROM (SELECT id, LEAD(created_at) OVER"
+                     " (PARTITION BY room_id ORDER BY created_at, id) AS next_at FROM pages) AS later"
+                     " WHERE later.id = pages.id AND later.next_at IS NOT NULL"
+                     " AND (pages.acknowledged_at IS NULL OR later.next_at < pages.acknowledged_at)",
+                     "UPDATE pages SET acknowledged_at = NULL WHERE replaced_at IS NOT NULL",
+                 })
+                if (!q.exec(QString::fromLatin1(sql)))
+                    fail(q);
+        }
+        // The open pages of a room are looked up on every page, clear and connection; replaced
+        // pages stay in the file for good and are kept out of that index.
+        for (const char *sql : {"DROP INDEX IF EXISTS pages_open",
+                                "CREATE INDEX IF NOT EXISTS pages_waiting ON pages(room_id, id)"
+                                " WHERE " MENDORA_PAGE_OPEN})
+            if (!q.exec(QString::fromLatin1(sql)))
+                fail(q);
+    } catch (...) {
+        d.rollback();
+        throw;
+    }
+    if (!d.commit()) {
+        d.rollback();
+        throw std::runtime_error("database: commit failed");
+    }
 }
 
 } // namespace
@@ -181,6 +226,7 @@ bool Store::open(const QString &filePath, QString *error) {
         }
         addColumn(q, "users", "is_admin", "INTEGER NOT NULL DEFAULT 0"); // everyone staff
         addColumn(q, "button_types", "escalate_after", "INTEGER NOT NULL DEFAULT 300");
+        addReplacedPages(d);
         loadBoard();
     } catch (const std::exception &e) {
         if (error)
@@ -515,13 +561,11 @@ std::optional<Page> Store::page(qint64 id) const {
     return pageFrom(q);
 }
 
-QList<Page> Store::openPagesUpTo(qint64 roomId, qint64 pageId) const {
+QList<Page> Store::openPages(qint64 roomId) const {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE room_id = ? AND id <= ?"
-                             " AND acknowledged_at IS NULL ORDER BY id")
+    q.prepare(QStringLiteral("SELECT %1 FROM pages WHERE room_id = ? AND " MENDORA_PAGE_OPEN " ORDER BY id")
                   .arg(QLatin1String(kPageColumns)));
     q.addBindValue(roomId);
-    q.addBindValue(pageId);
     run(q);
     QList<Page> out;
     while (q.next())
@@ -529,9 +573,21 @@ QList<Page> Store::openPagesUpTo(qint64 roomId, qint64 pageId) const {
     return out;
 }
 
+QList<Page> Store::replaceOpenPages(qint64 roomId, qint64 at) {
+    QList<Page> replaced = openPages(roomId);
+    if (replaced.isEmpty())
+        return replaced;
+    QSqlQuery q = prepared(db(), "UPDATE pages SET replaced_at = ? WHERE room_id = ? AND " MENDORA_PAGE_OPEN);
+    q.addBindValue(at);
+    q.addBindValue(roomId);
+    run(q);
+    for (Page &p : replaced)
+        p.replacedAt = at;
+    return replaced;
+}
+
 void Store::acknowledge(qint64 pageId, qint64 at) {
-    QSqlQuery q =
-        prepared(db(), "UPDATE pages SET acknowledged_at = ? WHERE id = ? AND acknowledged_at IS NULL");
+    QSqlQuery q = prepared(db(), "UPDATE pages SET acknowledged_at = ? WHERE id = ? AND " MENDORA_PAGE_OPEN);
     q.addBindValue(at);
     q.addBindValue(pageId);
     run(q);
@@ -540,7 +596,7 @@ void Store::acknowledge(qint64 pageId, qint64 at) {
 QList<Page> Store::activePages() const {
     QSqlQuery q(db());
     if (!q.exec(QStringLiteral("SELECT %1 FROM pages WHERE id IN (SELECT MAX(id) FROM pages"
-                               " WHERE acknowledged_at IS NULL GROUP BY room_id) ORDER BY id")
+                               " WHERE " MENDORA_PAGE_OPEN " GROUP BY room_id) ORDER BY id")
                     .arg(QLatin1String(kPageColumns))))
         fail(q);
     QList<Page> out;

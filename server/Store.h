@@ -57,6 +57,9 @@ struct Page {
     std::optional<qint64> acknowledgedAt;
     bool broadcast = false;
     std::optional<qint64> firstResponseAt; // the first "On my way"
+    // When a newer page of the room took its place while it was still open: closed then, never
+    // cleared, and no response time of its own.
+    std::optional<qint64> replacedAt;
 };
 
 /// @brief One "On my way" to a page: who answered and when.
@@ -129,10 +132,13 @@ class Store {
     void endSessions(qint64 userId);
 
     // Pages.
-    qint64 addPage(Page &page); // fills page.id
+    qint64 addPage(Page &page); // fills page.id; stores the page as given, history included
     [[nodiscard]] std::optional<Page> page(qint64 id) const;
-    /// @brief Open pages of the room raised at or before the given page, the given one included.
-    [[nodiscard]] QList<Page> openPagesUpTo(qint64 roomId, qint64 pageId) const;
+    /// @brief The room's open pages (neither cleared nor replaced), oldest first.
+    [[nodiscard]] QList<Page> openPages(qint64 roomId) const;
+    /// @brief Closes the room's open pages as replaced at `at` (a newer page takes their place);
+    /// returns them as they are now.
+    QList<Page> replaceOpenPages(qint64 roomId, qint64 at);
     void acknowledge(qint64 pageId, qint64 at);
     /// @brief The newest open page of every room.
     [[nodiscard]] QList<Page> activePages() const;
