@@ -72,6 +72,8 @@ BottomSheet {
         }
         Text {
             text: "Choose format to save or share"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.silverDim
             font.pixelSize: 12
             bottomPadding: 8

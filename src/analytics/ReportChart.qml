@@ -27,7 +27,10 @@ FocusScope {
     activeFocusOnTab: true
     Accessible.role: Accessible.Chart
     Accessible.name: name
-    Accessible.description: pointed >= 0 && pointed < count ? rows[pointed].tooltip.replace("\n", ", ") : ""
+    // The place the pointer or the arrow keys chose, else every place: what the bars and their
+    // labels show.
+    Accessible.description: pointed >= 0 && pointed < count ? rows[pointed].tooltip.replace("\n", ", ")
+                                                            : rows.map(r => r.tooltip.replace("\n", ", ")).join("; ")
     // The keyboard reached the chart: whoever scrolls it shows it whole.
     signal reached()
     onActiveFocusChanged: activeFocus ? reached() : pointed = -1
@@ -186,6 +189,8 @@ FocusScope {
         height: tipText.implicitHeight + 10
         radius: 6
         color: AppTheme.surface
+        Accessible.role: Accessible.ToolTip
+        Accessible.name: tipText.text
         x: Math.max(0, Math.min(chart.width - width,
                                 view.x + view.plotArea.x + (chart.pointed + 0.5) * chart.slot - width / 2))
         y: Math.max(0, view.y + view.plotArea.y + view.plotArea.height * (1 - Math.min(1, value / chart.scaleMax)) - height - 6)

@@ -56,8 +56,8 @@ Item {
                 objectName: "chatToastMessage"
                 spacing: 2
                 Layout.fillWidth: true
-                // What a screen reader reads (and announces as it appears): who wrote what.
-                Accessible.role: Accessible.AlertMessage
+                // What a screen reader reads (and announces politely as it appears): who wrote what.
+                Accessible.role: Accessible.Notification
                 Accessible.name: slot.toasts ? slot.toasts.chatSender + ": " + slot.toasts.chatText : ""
                 Text {
                     objectName: "chatToastSender"

@@ -161,6 +161,9 @@ FocusScope {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: card.overdue ? "OVERDUE " + card.waitedText : card.waitedText
+                        // Also in the card's value, in other words; here as drawn, for review by line.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: card.late || card.overdue ? AppTheme.onAccent : AppTheme.alpha(AppTheme.onAccent, 0.7)
                         font.pixelSize: 9
                         font.bold: true
@@ -202,6 +205,8 @@ FocusScope {
                             objectName: "snoozeText"
                             textFormat: Text.PlainText
                             text: card.countdown
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.onAccent
                             font.pixelSize: 9
                             font.bold: true

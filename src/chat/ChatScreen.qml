@@ -124,6 +124,8 @@ FocusScope {
             visible: !controller.usersLoaded
             anchors.centerIn: parent
             text: "Loading…"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.silverDim
             font.pixelSize: 14
         }

@@ -140,6 +140,17 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
         edit(startOffset, endOffset, text);
     }
 
+    // Windows UI Automation's Value pattern sets a field's text this way: the whole text replaced,
+    // as typed. Qt's own answer writes the text property past the validator.
+    void setText(QAccessible::Text kind, const QString &text) override {
+        if (kind == QAccessible::Value && editTarget(item())) {
+            const QQuickItem *field = editTarget(item());
+            edit(0, int(field->property("text").toString().size()), text);
+            return;
+        }
+        QAccessibleQuickItem::setText(kind, text);
+    }
+
     QAccessible::Role role() const override {
         if (qobject_cast<QQuickText *>(item()) && declaredRole(item()) == QAccessible::Heading)
             return QAccessible::Heading;
@@ -154,6 +165,12 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
                 return item()->property("displayText").toString(); // the dots, never the secret
         }
         const QString text = QAccessibleQuickItem::text(kind);
+        // What an empty field asks for ("Enter your PIN", "e.g. 7.6.0") is read as its description,
+        // as a sighted user reads its placeholder.
+        if (kind == QAccessible::Description && text.isEmpty()) {
+            if (const QQuickItem *field = editTarget(item()))
+                return placeholder(field);
+        }
         // Qt drops the name of every password field (lest it hold the password); its label is
         // safe to read and tells the user what the field is for.
         if (kind == QAccessible::Name && text.isEmpty() && isPassword(item()))
@@ -211,6 +228,15 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
 
   private:
     MaskedText m_masked;
+    // A text field's own placeholder, or that of the control declared around it.
+    QString placeholder(const QQuickItem *field) const {
+        for (const QQuickItem *at : {static_cast<const QQuickItem *>(item()), field}) {
+            const QString shown = at->property("placeholderText").toString();
+            if (!shown.isEmpty())
+                return shown;
+        }
+        return {};
+    }
     void edit(int start, int end, const QString &text) {
         if (!isEditableText(item()))
             return;

@@ -246,6 +246,8 @@ FocusScope {
                     width: parent.width
                     textFormat: Text.PlainText
                     text: controller.choiceNote
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.silverDim
                     font.pixelSize: 13
                     wrapMode: Text.Wrap

@@ -50,6 +50,7 @@ ColumnLayout {
             objectName: row.switchName
             checked: row.on
             Accessible.name: row.title
+            Accessible.description: row.subtitle
             onToggled: row.toggled(checked)
         }
     }
@@ -125,6 +126,7 @@ ColumnLayout {
                     snapMode: Slider.SnapAlways
                     value: sections.settings.volume
                     Accessible.name: "Alert volume"
+                    Accessible.description: sections.settings.volumeText + ", independent of system volume"
                     onMoved: sections.settings.dragVolume(value)
                     onPressedChanged: if (!pressed) sections.settings.releaseVolume()
                     // From the keyboard a step is a release.
@@ -195,6 +197,8 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: "Emergency alerts always play regardless of quiet hours."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.alpha(AppTheme.warning, 0.8)
                     font.pixelSize: 11
                     wrapMode: Text.Wrap

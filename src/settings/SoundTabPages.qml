@@ -18,7 +18,7 @@ ColumnLayout {
         color: AppTheme.alpha(tint, 0.15)
         implicitWidth: chipText.implicitWidth + 14
         implicitHeight: chipText.implicitHeight + 6
-        Text { id: chipText; textFormat: Text.PlainText; anchors.centerIn: parent; text: parent.label; color: parent.tint; font.pixelSize: 10; font.bold: true }
+        Text { id: chipText; textFormat: Text.PlainText; Accessible.role: Accessible.StaticText; Accessible.name: text;  anchors.centerIn: parent; text: parent.label; color: parent.tint; font.pixelSize: 10; font.bold: true }
     }
     // TONE LIBRARY
     ColumnLayout {
@@ -55,11 +55,13 @@ ColumnLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { textFormat: Text.PlainText; text: toneCard.modelData.name; color: toneCard.playing ? AppTheme.silver : AppTheme.toneName; font.bold: true; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; Accessible.role: Accessible.StaticText; Accessible.name: text; text: toneCard.modelData.name; color: toneCard.playing ? AppTheme.silver : AppTheme.toneName; font.bold: true; font.pixelSize: 14 }
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: toneCard.modelData.description
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.alpha(AppTheme.silverDim, 0.65)
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
@@ -120,7 +122,7 @@ ColumnLayout {
                             color: Qt.rgba(roleCard.modelData.color.r, roleCard.modelData.color.g, roleCard.modelData.color.b, 0.12)
                             MdIcon { anchors.centerIn: parent; name: roleCard.modelData.icon; size: 18; color: roleCard.modelData.color }
                         }
-                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: roleCard.modelData.label; color: AppTheme.silver; font.bold: true; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; Accessible.role: Accessible.StaticText; Accessible.name: text; Layout.fillWidth: true; text: roleCard.modelData.label; color: AppTheme.silver; font.bold: true; font.pixelSize: 14 }
                         AbstractButton {
                             id: rolePreview
                             objectName: "rolePreview"
@@ -216,6 +218,8 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: "When two pages arrive simultaneously, Mendora plays the highest-priority sound first. Lower-priority sounds are held in a queue and played in order after urgent ones finish."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.silverDim
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
@@ -253,7 +257,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
                         Chip { label: level.modelData.badge; tint: level.tint }
-                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: level.modelData.text; color: AppTheme.silver; font.pixelSize: 13; wrapMode: Text.Wrap }
+                        Text { textFormat: Text.PlainText; Accessible.role: Accessible.StaticText; Accessible.name: text; Layout.fillWidth: true; text: level.modelData.text; color: AppTheme.silver; font.pixelSize: 13; wrapMode: Text.Wrap }
                         Flow {
                             Layout.fillWidth: true
                             spacing: 4

@@ -27,6 +27,8 @@ Window {
             Text {
                 objectName: "failureHeading"
                 text: "Mendora failed to start"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: AppTheme.failureHeading
                 font.pixelSize: 20
                 font.bold: true
@@ -38,6 +40,8 @@ Window {
                 objectName: "failureError"
                 textFormat: Text.PlainText
                 text: failure.errorText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.alpha(AppTheme.brightText, 0.7)
                 font.pixelSize: 13
                 width: parent.width
@@ -48,6 +52,8 @@ Window {
                 objectName: "failureStack"
                 textFormat: Text.PlainText
                 text: failure.stackText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.alpha(AppTheme.brightText, 0.38)
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 11

@@ -15,5 +15,7 @@ ToolTip {
         font: tip.font
         wrapMode: Text.Wrap
         color: "white"
+        Accessible.role: Accessible.ToolTip
+        Accessible.name: text
     }
 }

@@ -21,7 +21,8 @@ Rectangle {
     width: Math.min(parent.width - 32, label.implicitWidth + 32)
     height: label.implicitHeight + 24
     radius: 6
-    Accessible.role: Accessible.AlertMessage
+    // A failure is announced at once (an alert); anything else politely (a notification).
+    Accessible.role: ThemeService.signalsFailure(color) ? Accessible.AlertMessage : Accessible.Notification
     Accessible.name: label.text
     Text {
         id: label

@@ -35,6 +35,8 @@ Drawer {
             MdIcon { name: "palette"; size: 18; color: AppTheme.silverDim }
             Text {
                 text: "Choose Theme"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: AppTheme.silver
                 font.pixelSize: 16
                 font.bold: true

@@ -53,3 +53,9 @@ QVariantList ThemeService::palettes() const {
     }
     return out;
 }
+
+bool ThemeService::signalsFailure(const QColor &tint) {
+    const int hue = tint.hsvHue(); // -1 for greys
+    const bool red = hue >= 0 && (hue <= 12 || hue >= 345);
+    return red && tint.hsvSaturationF() >= 0.5 && tint.valueF() >= 0.4;
+}

@@ -52,6 +52,9 @@ class ThemeService : public QObject {
     [[nodiscard]] QColor warning() const { return m_current->warning; }
     [[nodiscard]] QColor info() const { return m_current->info; }
     [[nodiscard]] MaterialTheme material() const { return toMaterialTheme(*m_current); }
+    /// A notice drawn in this tint reports a failure: every failure is told in red (the palettes'
+    /// danger, the error reds), so a screen reader announces it at once rather than politely.
+    Q_INVOKABLE static bool signalsFailure(const QColor &tint);
     /// Every palette with the colours its picker tile previews.
     [[nodiscard]] QVariantList palettes() const;
 

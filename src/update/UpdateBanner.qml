@@ -13,7 +13,7 @@ Rectangle {
     visible: controller !== null && controller.bannerVisible
     implicitHeight: visible ? row.implicitHeight + 24 : 0
     color: AppTheme.updateBanner
-    Accessible.role: Accessible.AlertMessage
+    Accessible.role: Accessible.Grouping
     Accessible.name: controller ? controller.bannerTitle : ""
 
     RowLayout {
@@ -29,8 +29,8 @@ Rectangle {
             objectName: "updateBannerMessage"
             spacing: 2
             Layout.fillWidth: true
-            // What a screen reader reads (and announces as it appears): the update and what is new.
-            Accessible.role: Accessible.AlertMessage
+            // What a screen reader reads (and announces politely as it appears): the update and what is new.
+            Accessible.role: Accessible.Notification
             Accessible.name: banner.controller ? (banner.controller.bannerTitle
                                                    + (banner.controller.bannerNotes !== "" ? ". " + banner.controller.bannerNotes : ""))
                                                : ""

@@ -30,6 +30,8 @@ DialogFrame {
             objectName: "updateStatus"
             textFormat: Text.PlainText
             text: dialog.controller ? dialog.controller.installStatus : ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.alpha(AppTheme.brightText, 0.7)
             font.pixelSize: 12
             elide: Text.ElideRight

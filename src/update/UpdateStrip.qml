@@ -28,8 +28,8 @@ Rectangle {
             objectName: "updateStripMessage"
             spacing: 2
             Layout.fillWidth: true
-            // What a screen reader reads (and announces as it appears): the offer and its warning.
-            Accessible.role: Accessible.AlertMessage
+            // What a screen reader reads (and announces politely as it appears): the offer and its warning.
+            Accessible.role: Accessible.Notification
             Accessible.name: (strip.controller ? strip.controller.offerTitle : "") + ". " + warning.text.replace("\u26A0", "").trim()
             Text {
                 objectName: "updateStripTitle"

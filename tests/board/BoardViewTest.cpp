@@ -44,14 +44,15 @@ ApplicationWindow {
             waited: %1; waitedText: "%2"; late: %3; countdown: "%4"
             color: "#C62828"; cardColor: "#1565C0"; statusColor: "#1565C0"; statusLabel: "Available"
             statusIndex: 0; statusLine: "Doctor Needed"; dotGlowing: true; roomIcon: "chair"; alertIcon: "medical_services"
-            accessibleValue: "Doctor Needed"
+            accessibleValue: "Doctor Needed, waiting %2%5, note: Short"
             overdue: false; responders: ""
         }
     }
 }
 )")
         .arg(waited)
-        .arg(waitedText, late ? QStringLiteral("true") : QStringLiteral("false"), countdown)
+        .arg(waitedText, late ? QStringLiteral("true") : QStringLiteral("false"), countdown,
+             countdown.isEmpty() ? QString() : QStringLiteral(", snoozed"))
         .toUtf8();
 }
 } // namespace
@@ -353,7 +354,7 @@ ApplicationWindow {
         QCOMPARE(text("chatToastSender"), QStringLiteral("Dr. Patel"));
         QAccessibleInterface *message = ViewHarness::accessible(item("chatToastMessage"));
         QVERIFY(message);
-        QCOMPARE(message->role(), QAccessible::AlertMessage);
+        QCOMPARE(message->role(), QAccessible::Notification);
         QCOMPARE(message->text(QAccessible::Name),
                  QStringLiteral("Dr. Patel: Running five minutes late — please seat Mrs. Chen in Op 2"));
         QCOMPARE(ViewHarness::accessible(item("chatToastClose"))->text(QAccessible::Name),

@@ -147,6 +147,10 @@ class ServerAddressViewTest : public ViewTest {
         QCOMPARE(fieldText(), server.baseUrl().mid(7));
         editable->insertText(0, QStringLiteral("http://"));
         QCOMPARE(fieldText(), server.baseUrl());
+        // Windows UI Automation's Value pattern replaces the whole text, as typed.
+        field->setText(QAccessible::Value, QStringLiteral("http://10.0.0.9:8000"));
+        QCOMPARE(fieldText(), QStringLiteral("http://10.0.0.9:8000"));
+        field->setText(QAccessible::Value, server.baseUrl());
         QCOMPARE(field->text(QAccessible::Value), server.baseUrl());
         QVERIFY(
             ViewHarness::accessibleAction(item("connectButton"), QAccessibleActionInterface::pressAction()));

@@ -224,6 +224,11 @@ class PracticeSetupViewTest : public ViewTest {
         QVERIFY(username && username->editableTextInterface());
         username->editableTextInterface()->insertText(0, QStringLiteral("kim smith!"));
         QCOMPARE(item("staffUsernameField")->property("text").toString(), QString());
+        // So does a value set as Windows UI Automation's Value pattern sets it.
+        username->setText(QAccessible::Value, QStringLiteral("kim smith!"));
+        QCOMPARE(item("staffUsernameField")->property("text").toString(), QString());
+        username->setText(QAccessible::Value, QStringLiteral("kimsmith"));
+        QCOMPARE(item("staffUsernameField")->property("text").toString(), QStringLiteral("kimsmith"));
         typeInto("staffUsernameField", QStringLiteral("kim"));
         typeInto("staffDisplayNameField", QStringLiteral("Kim (Hygiene)"));
         // The PIN typed twice: a short one and two that differ are refused before anything is sent.

@@ -77,32 +77,37 @@ class AtSpiViewTest : public ViewTest {
         QCOMPARE(item("pinField")->property("text").toString(), QStringLiteral("2222"));
     }
 
-    // The words of the update strip and of a colleague's chat line reach the bus, as alerts.
+    // The words of the update strip and of a colleague's chat line reach the bus, as notifications:
+    // the chat line is announced politely as it appears.
     void stripsAndToastsAreRead() {
         MENDORA_REQUIRE_REAL_PART(AtSpiProbe::available(),
                                   "the AT-SPI bus and python3-pyatspi (run scripts/deps)");
         openDashboard();
         server->server().hub().broadcast(mendora::server::Json{
             {"event", "UPDATE_AVAILABLE"}, {"version", "7.6.0"}, {"notes", "Faster board"}});
+        QTRY_VERIFY(item("updateStrip")->isVisible());
+        const std::unique_ptr<QProcess> listener = AtSpiProbe::listenForAnnouncement(20);
+        QVERIFY(listener);
         mendora::server::User maria = *server->server().store().userByName(QStringLiteral("maria"));
         server->server().postChat(maria, QStringLiteral("Op 2 is ready for you"), 0);
-        QTRY_VERIFY(item("updateStrip")->isVisible());
         QTRY_VERIFY(item("chatToast")->property("settled").toBool() && item("chatToast")->height() > 40);
+        QCOMPARE(AtSpiProbe::heard(*listener),
+                 QStringLiteral("notification\tMaria Gomez (Hygiene): Op 2 is ready for you"));
         const QStringList lines = shown();
-        QVERIFY2(
-            lines.contains(QStringLiteral("alert\tUpdate v7.6.0 available — Faster board. Update the Server "
-                                          "first, then update this app.\t")),
-            qPrintable(lines.join(u'\n')));
-        QVERIFY2(lines.contains(QStringLiteral("alert\tMaria Gomez (Hygiene): Op 2 is ready for you\t")),
+        QVERIFY2(lines.contains(QStringLiteral("notification\tUpdate v7.6.0 available — Faster board. Update "
+                                               "the Server first, then update this app.\t")),
                  qPrintable(lines.join(u'\n')));
+        QVERIFY2(
+            lines.contains(QStringLiteral("notification\tMaria Gomez (Hygiene): Op 2 is ready for you\t")),
+            qPrintable(lines.join(u'\n')));
     }
 
-    // A failure's snack is announced as it appears.
+    // A failure's snack is announced at once (an alert) as it appears.
     void aFailureSnackIsAnnounced() {
         MENDORA_REQUIRE_REAL_PART(AtSpiProbe::available(),
                                   "the AT-SPI bus and python3-pyatspi (run scripts/deps)");
         openDashboard();
-        const std::unique_ptr<QProcess> listener = AtSpiProbe::listenForAlert(20);
+        const std::unique_ptr<QProcess> listener = AtSpiProbe::listenForAnnouncement(20);
         QVERIFY(listener);
         server->stop(); // the page will find no server
         QQuickItem *op1 = nullptr;
@@ -119,7 +124,27 @@ class AtSpiViewTest : public ViewTest {
         QVERIFY(doctor);
         ViewHarness::click(doctor);
         QTRY_VERIFY(item("snackBar") && item("snackBar")->isVisible());
-        QCOMPARE(AtSpiProbe::heard(*listener), item("snackBar")->property("text").toString());
+        QCOMPARE(AtSpiProbe::heard(*listener),
+                 QStringLiteral("alert\t") + item("snackBar")->property("text").toString());
+    }
+
+    // A snack that reports no failure is announced politely: the snooze's note.
+    void anInformingSnackIsAnnouncedPolitely() {
+        MENDORA_REQUIRE_REAL_PART(AtSpiProbe::available(),
+                                  "the AT-SPI bus and python3-pyatspi (run scripts/deps)");
+        openDashboard();
+        mendora::server::Store &store = server->server().store();
+        const auto op1 = std::find_if(store.rooms().cbegin(), store.rooms().cend(),
+                                      [](const mendora::server::Room &r) { return r.name == u"Op 1"; });
+        QVERIFY(op1 != store.rooms().cend());
+        server->server().raisePage(*op1, store.alertTypes().first());
+        QTRY_VERIFY(ViewHarness::findText(window, QStringLiteral("Snooze")));
+        const std::unique_ptr<QProcess> listener = AtSpiProbe::listenForAnnouncement(20);
+        QVERIFY(listener);
+        QCOMPARE(AtSpiProbe::run({QStringLiteral("press"), QStringLiteral("Snooze")}).exitCode, 0);
+        QTRY_VERIFY(item("snackBar") && item("snackBar")->isVisible());
+        QCOMPARE(AtSpiProbe::heard(*listener),
+                 QStringLiteral("notification\tOp 1 snoozed for 5 min — alert stays visible"));
     }
 
     // Every button of the dialogs staff meet on the board has a name on the bus.

@@ -39,23 +39,25 @@ class AtSpiProbe {
         return {probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1, lines(probe)};
     }
 
-    /// Starts listening for the next alert that appears; returns once the probe listens.
-    static std::unique_ptr<QProcess> listenForAlert(int seconds) {
+    /// Starts listening for the next announcement (an alert or a notification that appears);
+    /// returns once the probe listens.
+    static std::unique_ptr<QProcess> listenForAnnouncement(int seconds) {
         auto probe = std::make_unique<QProcess>();
-        start(*probe, {QStringLiteral("wait-alert"), QString::number(seconds)});
+        start(*probe, {QStringLiteral("wait-announcement"), QString::number(seconds)});
         if (!QTest::qWaitFor([&] { return probe->canReadLine(); }, 20000) ||
             probe->readLine().trimmed() != "ready")
             return nullptr;
         return probe;
     }
-    /// The alert's name the listener heard; "" when none came.
+    /// What the listener heard: "alert\t{name}" when announced at once (assertive),
+    /// "notification\t{name}" when politely; "" when nothing came.
     static QString heard(QProcess &probe, int timeoutMs = 30000) {
         QSignalSpy done(&probe, &QProcess::finished);
         if (probe.state() != QProcess::NotRunning && !done.wait(timeoutMs))
             probe.kill();
         for (const QString &line : lines(probe))
-            if (line.startsWith(u"alert\t"))
-                return line.mid(6);
+            if (line.startsWith(u"alert\t") || line.startsWith(u"notification\t"))
+                return line;
         return {};
     }
 

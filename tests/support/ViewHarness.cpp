@@ -94,6 +94,12 @@ QImage ViewHarness::saveScreenshot(QQuickWindow *window, const QString &name) {
     const QImage image = window->grabWindow();
     QDir().mkpath(QStringLiteral(MENDORA_SCREENSHOT_DIR));
     image.save(QStringLiteral(MENDORA_SCREENSHOT_DIR "/%1.png").arg(name));
+    // What a sighted user reads on every screen a test looks at, a screen reader reads too.
+    const QStringList unread = unreadTexts(window);
+    if (!unread.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("%1 shows texts a screen reader cannot read: %2")
+                                    .arg(name, unread.join(QStringLiteral(" | ")))),
+                     __FILE__, __LINE__);
     return image;
 }
 
@@ -170,6 +176,17 @@ void forEachReached(QQuickWindow *window, const std::function<void(QAccessibleIn
             pending << iface->child(i);
     }
 }
+
+/// A chart's axis values and bar labels are read through the chart, whose description says every
+/// place in full.
+bool inChart(const QQuickItem *item) {
+    for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(at);
+        if (iface && iface->role() == QAccessible::Chart)
+            return !iface->text(QAccessible::Description).isEmpty();
+    }
+    return false;
+}
 } // namespace
 
 QStringList ViewHarness::unnamedControls(QQuickWindow *window) {
@@ -224,10 +241,11 @@ QStringList ViewHarness::unreadTexts(QQuickWindow *window) {
     });
     QStringList unread;
     for (QQuickItem *item : allItems(window)) {
-        if (!item->isVisible() || !item->inherits("QQuickText") || item->opacity() == 0.0)
+        if (!item->isVisible() || !item->inherits("QQuickText") || item->opacity() == 0.0 || inChart(item))
             continue;
-        // Separators drawn around a text ("  |  DOC1") are not part of what it says.
-        static const QRegularExpression edges(QStringLiteral("^[^\\w(]+|[^\\w).!?…]+$"));
+        // Separators drawn around a text ("  |  DOC1") are not part of what it says, nor is the
+        // ellipsis of "Loading…".
+        static const QRegularExpression edges(QStringLiteral("^[^\\w(]+|[^\\w).!?]+$"));
         const QString text = item->property("text").toString().simplified().remove(edges);
         if (text.isEmpty() ||
             item->property("font").value<QFont>().family() == QLatin1String("Mendora Icons"))

@@ -34,7 +34,8 @@ class ViewHarness {
 
     QQmlApplicationEngine &engine();
 
-    /// Saves the window's current picture as build/screenshots/NAME.png and returns the image.
+    /// Saves the window's current picture as build/screenshots/NAME.png and returns the image; fails the
+    /// test when the picture shows a text that a screen reader cannot read (unreadTexts).
     static QImage saveScreenshot(QQuickWindow *window, const QString &name);
     /// Waits for the window to draw its next frame.
     static bool waitForFrame(QQuickWindow *window);

@@ -4,7 +4,9 @@
     atspi_probe.py PID tree                  showing objects: role, name, description, one per line
     atspi_probe.py PID set-text NAME TEXT    EditableText.SetTextContents on the first showing NAME
     atspi_probe.py PID press NAME            its first action (Press)
-    atspi_probe.py PID wait-alert SECONDS    prints "ready", then the first alert that appears
+    atspi_probe.py PID wait-announcement SECONDS
+                                             prints "ready", then the first announcement that appears:
+                                             "alert\tNAME" (assertive) or "notification\tNAME" (polite)
 
 Exit status 0 when done, 1 when what was asked for is not there, 2 on wrong use.
 """
@@ -51,15 +53,16 @@ def main(argv):
     if len(argv) < 3:
         return 2
     pid, command, args = int(argv[1]), argv[2], argv[3:]
-    if command == "wait-alert":
+    if command == "wait-announcement":
         loop = GLib.MainLoop()
         heard = []
+        kinds = {pyatspi.ROLE_ALERT: "alert", pyatspi.ROLE_NOTIFICATION: "notification"}
 
         def on_showing(event):
             try:
-                if (event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_ALERT
+                if (event.detail1 == 1 and event.source.getRole() in kinds
                         and event.source.get_process_id() == pid):
-                    heard.append(event.source.name)
+                    heard.append(kinds[event.source.getRole()] + "\t" + event.source.name)
                     loop.quit()
             except Exception:
                 pass
@@ -70,7 +73,7 @@ def main(argv):
         loop.run()
         if not heard:
             return 1
-        print("alert\t" + heard[0], flush=True)
+        print(heard[0], flush=True)
         return 0
     app = application(pid)
     if app is None:

@@ -77,6 +77,28 @@ class ThemeServiceTest : public QObject {
         QCOMPARE(changes.count(), 1);
     }
 
+    // Whether a notice is announced at once: failures are drawn in red, everything else is not.
+    void aRedTintSignalsAFailure_data() {
+        QTest::addColumn<QColor>("tint");
+        QTest::addColumn<bool>("failure");
+        for (const char *id : {"dark_modern", "solarized_dark", "light_modern", "solarized_light"}) {
+            const AppPalette *palette = AppPalette::byId(QString::fromLatin1(id));
+            QTest::addRow("%s danger", id) << palette->danger << true;
+            QTest::addRow("%s warning", id) << palette->warning << false;
+            QTest::addRow("%s success", id) << palette->success << false;
+        }
+        QTest::newRow("error red") << QColor(0xFFC62828u) << true;
+        QTest::newRow("snooze orange") << QColor(0xFFEF6C00u) << false;
+        QTest::newRow("saved green") << QColor(0xFF2E7D32u) << false;
+        QTest::newRow("settings grey") << QColor(0xFF1E1E1Eu) << false;
+        QTest::newRow("dark red-grey") << QColor(0xFF3A2020u) << false;
+    }
+    void aRedTintSignalsAFailure() {
+        QFETCH(QColor, tint);
+        QFETCH(bool, failure);
+        QCOMPARE(ThemeService::signalsFailure(tint), failure);
+    }
+
     void brightnessAndMaterialMapping_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("dark");

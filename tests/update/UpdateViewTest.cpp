@@ -110,7 +110,7 @@ class UpdateViewTest : public ViewTest {
                  QStringLiteral("Staff chat, page history and analytics for the practice manager."));
         QAccessibleInterface *bannerText = ViewHarness::accessible(item("updateBannerMessage"));
         QVERIFY(bannerText);
-        QCOMPARE(bannerText->role(), QAccessible::AlertMessage);
+        QCOMPARE(bannerText->role(), QAccessible::Notification);
         QCOMPARE(bannerText->text(QAccessible::Name),
                  QStringLiteral("Mendora v7.6.0 is available. Staff chat, page history and analytics for the "
                                 "practice manager."));
@@ -147,10 +147,11 @@ class UpdateViewTest : public ViewTest {
                  QStringLiteral("Update v7.6.0 available — Faster board, staff chat"));
         QCOMPARE(item("updateStripWarning")->property("text").toString(),
                  QStringLiteral("\u26A0  Update the Server first, then update this app."));
-        // A screen reader reads the strip's words, not only its buttons, as an alert.
+        // A screen reader reads the strip's words, not only its buttons, as a notification (announced
+        // politely).
         QAccessibleInterface *stripText = ViewHarness::accessible(item("updateStripMessage"));
         QVERIFY(stripText);
-        QCOMPARE(stripText->role(), QAccessible::AlertMessage);
+        QCOMPARE(stripText->role(), QAccessible::Notification);
         QCOMPARE(stripText->text(QAccessible::Name),
                  QStringLiteral(
                      "Update v7.6.0 available — Faster board, staff chat. Update the Server first, then "
