@@ -72,13 +72,17 @@ std::optional<QByteArray> DiscoveryResponder::queryNonce(const QByteArray &datag
 }
 
 QByteArray DiscoveryResponder::answer(const QByteArray &nonce) const {
-    return QByteArray::fromStdString(nlohmann::json{
-        {"protocol", kProtocol},
-        {"version", kProtocolVersion},
-        {"id", m_id.toStdString()},
-        {"name", m_name.toStdString()},
-        {"port", m_httpPort},
-        {"nonce", nonce.toStdString()}}.dump());
+    nlohmann::json answer{{"protocol", kProtocol},
+                          {"version", kProtocolVersion},
+                          {"id", m_id.toStdString()},
+                          {"name", m_name.toStdString()},
+                          {"port", m_httpPort},
+                          {"nonce", nonce.toStdString()},
+                          {"scheme", m_fingerprint.isEmpty() ? "http" : "https"}};
+    // The client shows it with the server's name for the one confirmation of its first connection.
+    if (!m_fingerprint.isEmpty())
+        answer["fingerprint"] = m_fingerprint.toStdString();
+    return QByteArray::fromStdString(answer.dump());
 }
 
 bool DiscoveryResponder::allow(const QHostAddress &sender) {

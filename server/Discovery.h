@@ -12,8 +12,9 @@
 namespace mendora::server {
 
 /// @brief Answers the clients' "where is the paging server?" datagrams on UDP at the HTTP port
-/// number: the protocol, this server's name and id, its HTTP port, and the nonce the query carried.
-/// The client takes the address from the answer's sender. Oversized or malformed queries, and
+/// number: the protocol, this server's name and id, its HTTP port, the nonce the query carried, the
+/// scheme the port speaks ("https" or "http") and, over HTTPS, the certificate's fingerprint. The
+/// client takes the address from the answer's sender. Oversized or malformed queries, and
 /// queries without a nonce, are ignored. Each sender gets a few answers per second at most, and all
 /// senders together a fixed number, so neither a flood from one sender nor one from many forged
 /// senders makes the responder a flood of its own or grows its memory.
@@ -39,6 +40,10 @@ class DiscoveryResponder : public QObject {
     /// Senders remembered in the current second; never more than the answers given in it.
     [[nodiscard]] qsizetype senders() const { return m_perSender.size(); }
 
+    /// The port speaks HTTPS with the certificate of this fingerprint (CertificateFingerprint's
+    /// text); until this is called the answers say "http".
+    void setTls(const QString &fingerprint) { m_fingerprint = fingerprint; }
+
     /// The answers per second all senders share.
     void setAnswersPerSecondInAll(int answers) { m_answersInAll = answers; }
     /// The clock the seconds are counted by, in milliseconds (tests move it by hand); empty: a
@@ -58,6 +63,7 @@ class DiscoveryResponder : public QObject {
     quint16 m_httpPort = 0;
     QString m_name;
     QString m_id;
+    QString m_fingerprint; // empty: plain HTTP
     int m_answersPerSecond;
     int m_answersInAll = kDefaultAnswersPerSecondInAll;
     QElapsedTimer m_monotonic;

@@ -3,6 +3,7 @@
 #include "DemoPractice.h"
 #include "Discovery.h"
 #include "LiveHub.h"
+#include "PortListener.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,49 +24,6 @@ Q_LOGGING_CATEGORY(lcServer, "mendora.server", QtInfoMsg)
 namespace mendora::server {
 
 namespace {
-
-// Counts the bytes a connection has sent since its last complete request, before QtHttpServer
-// buffers them, so a client cannot make the server hold an endless body in memory.
-class GuardedTcpServer : public QTcpServer {
-  public:
-    GuardedTcpServer(qint64 hardCap, QObject *parent) : QTcpServer(parent), m_hardCap(hardCap) {}
-
-  protected:
-    void incomingConnection(qintptr handle) override {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(handle)) {
-            delete socket;
-            return;
-        }
-        const qint64 cap = m_hardCap;
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
-            if (socket->property("mdRejected").toBool()) {
-                // Drain what the client is still sending: closing with unread data would reset the
-                // connection and the client could lose the 413 before reading it.
-                socket->readAll();
-                return;
-            }
-            const qint64 pending = socket->property("mdPending").toLongLong() + socket->bytesAvailable();
-            socket->setProperty("mdPending", pending);
-            if (pending <= cap)
-                return;
-            socket->setProperty("mdRejected", true);
-            socket->readAll();
-            const QByteArray body = R"({"detail":"Request body too large"})";
-            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\n"
-                          "Connection: close\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
-            // The client closes once it has the answer; one that keeps sending is cut off.
-            QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-            qCInfo(lcServer).noquote() << "HTTP" << socket->peerAddress().toString() << "request over" << cap
-                                       << "bytes refused (413)";
-        });
-        addPendingConnection(socket);
-    }
-
-  private:
-    qint64 m_hardCap;
-};
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -241,7 +199,15 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
     });
     m_escalationTimer->start(int(m_options.escalationCheck.count()));
 
-    auto *tcp = new GuardedTcpServer(m_options.maxBodyBytes + 16 * 1024, this);
+    if (m_options.tls) {
+        m_tls = m_options.tlsCertificateFile.isEmpty()
+                    ? ownTlsIdentity(m_options.dataDir, QSysInfo::machineHostName(), address, error)
+                    : tlsIdentityFromFiles(m_options.tlsCertificateFile, m_options.tlsKeyFile, error);
+        if (!m_tls)
+            return false;
+    }
+    auto *tcp = new PortListener(m_options.maxBodyBytes + 16 * 1024,
+                                 m_tls ? std::optional(m_tls->serverConfiguration()) : std::nullopt, this);
     if (!tcp->listen(address, port)) {
         if (error)
             *error = QStringLiteral("cannot listen on %1:%2: %3")
@@ -257,6 +223,8 @@ bool PagingServer::start(const QHostAddress &address, quint16 port, QString *err
         const QString name = m_options.serverName.trimmed().isEmpty() ? QSysInfo::machineHostName()
                                                                       : m_options.serverName.trimmed();
         m_discovery = new DiscoveryResponder(name, m_options.discoveryAnswersPerSecond, this);
+        if (m_tls)
+            m_discovery->setTls(m_tls->fingerprint());
         QString why;
         if (!m_discovery->start(address, m_port, &why)) {
             // HTTP still serves: clients can always type the address.

@@ -7,6 +7,7 @@
 #include "Json.h"
 #include "ServerOptions.h"
 #include "Store.h"
+#include "TlsIdentity.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
@@ -43,6 +44,8 @@ class PagingServer : public QAbstractHttpServer {
     [[nodiscard]] QString adminToken() const { return m_adminToken; }
     [[nodiscard]] QString adminTokenPath() const;
     [[nodiscard]] bool seededDemo() const { return m_seededDemo; }
+    /// The certificate and key of HTTPS and WSS; none when the server speaks plain HTTP.
+    [[nodiscard]] const std::optional<TlsIdentity> &tls() const { return m_tls; }
     /// The one-time code the first administrator's creation needs; empty once the practice has one.
     [[nodiscard]] QString setupCode() const { return m_setupCode; }
 
@@ -183,6 +186,7 @@ class PagingServer : public QAbstractHttpServer {
     QString m_adminToken;
     QString m_setupCode;
     int m_wrongSetupCodes = 0;
+    std::optional<TlsIdentity> m_tls;
     quint16 m_port = 0;
     bool m_seededDemo = false;
 };

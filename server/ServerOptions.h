@@ -11,8 +11,14 @@ namespace mendora::server {
 /// @brief Everything a PagingServer is started with. The durations and limits are here so tests can
 /// shrink them.
 struct ServerOptions {
-    QString dataDir;   // the SQLite file and the admin token live here
+    QString dataDir;   // the SQLite file, the admin token and the server's own certificate live here
     bool demo = false; // seed the demo practice into an empty store, and simulate the bridge database
+    // Serve HTTPS and WSS on the port instead of plain HTTP and WS: with the certificate and key of
+    // these two files when they are given, else with the server's own, made on the first start and
+    // kept in the data folder.
+    bool tls = false;
+    QString tlsCertificateFile;
+    QString tlsKeyFile;
     std::chrono::milliseconds pingInterval{std::chrono::seconds(25)};
     std::chrono::milliseconds snoozeMinute{std::chrono::minutes(1)}; // length of one snooze minute
     // Open pages are checked for escalation this often; an "On my way" holds escalation back this long.

@@ -1,15 +1,13 @@
 // mendora-server: the paging server a practice runs on one PC of its network.
 
+#include "CommandLine.h"
 #include "DemoPractice.h"
 #include "Discovery.h"
 #include "PagingServer.h"
 #include "core/Version.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -47,25 +45,6 @@ void quitOnSignals(QCoreApplication &app) {
 }
 #endif
 
-bool parseListen(const QString &text, QHostAddress *address, quint16 *port) {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const uint p = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || p > 65535)
-        return false;
-    if (host == QLatin1String("localhost"))
-        host = QStringLiteral("127.0.0.1");
-    if (!address->setAddress(host))
-        return false;
-    *port = quint16(p);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -76,80 +55,20 @@ int main(int argc, char *argv[]) {
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
                                       "%{if-critical}error: %{endif}%{message}"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Mendora paging server: the rooms board, paging, staff chat, history and analytics for the "
-        "Mendora clients of a practice. HTTP and the live WebSocket (/ws) share one port."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Address and port to listen on (default 0.0.0.0:8000)."),
-                                    QStringLiteral("ADDR:PORT"), QStringLiteral("0.0.0.0:8000"));
-    const QCommandLineOption data(QStringLiteral("data"),
-                                  QStringLiteral("Folder for the database and the admin token (default: %1).")
-                                      .arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
-                                  QStringLiteral("DIR"));
-    const QCommandLineOption demo(
-        QStringLiteral("demo"), QStringLiteral("On first start, fill the empty database with a demo practice "
-                                               "(rooms, alert types, staff with PINs, two weeks of pages)."));
-    const QCommandLineOption ping(
-        QStringLiteral("ping-seconds"),
-        QStringLiteral("Seconds between keep-alive PINGs to clients, 1 to 60 (default 25)."),
-        QStringLiteral("N"), QStringLiteral("25"));
-    const QCommandLineOption unauthenticated(
-        QStringLiteral("allow-unauthenticated-changes"),
-        QStringLiteral("For older clients that send no session token: requests without one are served "
-                       "(paging, notes, statuses, history, analytics, the bridge, renaming) and live links "
-                       "that never sign in receive the board. Anyone on the network can then read and change "
-                       "the board; off by default."));
-    const QCommandLineOption noDiscovery(
-        QStringLiteral("no-discovery"),
-        QStringLiteral("Do not answer the clients' Auto-Discover queries (UDP, same port number as HTTP)."));
-    const QCommandLineOption name(QStringLiteral("name"),
-                                  QStringLiteral("The name clients see when they discover this server "
-                                                 "(default: this PC's host name)."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption responsePause(
-        QStringLiteral("on-my-way-pause"),
-        QStringLiteral(
-            "Seconds an \"On my way\" holds back the escalation of its page, 0 to 3600 (default 180)."),
-        QStringLiteral("N"), QStringLiteral("180"));
-    parser.addOptions({listen, data, demo, ping, unauthenticated, noDiscovery, name, responsePause});
-    parser.process(app);
-
-    QHostAddress address;
-    quint16 port = 0;
-    if (!parseListen(parser.value(listen), &address, &port)) {
-        std::fprintf(stderr, "mendora-server: --listen wants ADDR:PORT, such as 0.0.0.0:8000\n");
+    CommandLine commandLine;
+    commandLine.parser().process(app);
+    QString why;
+    const std::optional<StartOptions> start = commandLine.read(&why);
+    if (!start) {
+        std::fprintf(stderr, "mendora-server: %s\n", qPrintable(why));
         return 2;
     }
-    bool ok = false;
-    const int pingSeconds = parser.value(ping).toInt(&ok);
-    if (!ok || pingSeconds < 1 || pingSeconds > 60) {
-        // Clients give up on a link after 70 s of silence; the keep-alive must come well before.
-        std::fprintf(stderr, "mendora-server: --ping-seconds must be from 1 to 60\n");
-        return 2;
-    }
-    const int pauseSeconds = parser.value(responsePause).toInt(&ok);
-    if (!ok || pauseSeconds < 0 || pauseSeconds > 3600) {
-        std::fprintf(stderr, "mendora-server: --on-my-way-pause must be from 0 to 3600\n");
-        return 2;
-    }
-
-    ServerOptions options;
-    options.dataDir = parser.isSet(data) ? parser.value(data)
-                                         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    options.dataDir = QDir(options.dataDir).absolutePath();
-    options.demo = parser.isSet(demo);
-    options.pingInterval = std::chrono::seconds(pingSeconds);
-    options.allowUnauthenticatedChanges = parser.isSet(unauthenticated);
-    options.discovery = !parser.isSet(noDiscovery);
-    options.serverName = parser.value(name);
-    options.responsePause = std::chrono::seconds(pauseSeconds);
+    const ServerOptions &options = start->server;
+    const QHostAddress &address = start->address;
 
     PagingServer server(options);
     QString error;
-    if (!server.start(address, port, &error)) {
+    if (!server.start(address, start->port, &error)) {
         std::fprintf(stderr, "mendora-server: %s\n", qPrintable(error));
         return 1;
     }
@@ -163,8 +82,26 @@ int main(int argc, char *argv[]) {
                "the "
                "history, page rooms, change notes and statuses, rename users and set up the bridge without "
                "signing in";
+    if (start->tlsTurnedOff)
+        qCWarning(lcServer).noquote()
+            << "--no-tls: plain HTTP and WS; PINs, session tokens, patient names and chat cross the network "
+               "readable by anyone on it";
     qCInfo(lcServer).noquote() << "mendora-server" << QCoreApplication::applicationVersion() << "listening on"
-                               << QStringLiteral("%1:%2").arg(address.toString()).arg(server.port());
+                               << QStringLiteral("%1:%2").arg(address.toString()).arg(server.port())
+                               << (server.tls() ? "(HTTPS and WSS)" : "(plain HTTP and WS)");
+    if (const auto &tls = server.tls()) {
+        qCInfo(lcServer).noquote()
+            << "TLS certificate:" << tls->certificateFile << "key:" << tls->keyFile
+            << QStringLiteral("(%1for %2, valid until %3)")
+                   .arg(tls->created ? QStringLiteral("made now; ") : QString(),
+                        tls->certificate.subjectInfo(QSslCertificate::CommonName).join(u' '),
+                        tls->certificate.expiryDate().toString(Qt::ISODate));
+        if (tls->certificate.expiryDate() < QDateTime::currentDateTimeUtc())
+            qCWarning(lcServer).noquote()
+                << "the TLS certificate has expired; clients that check it refuse it";
+        // What each PC's administrator compares with the client's dialog on its first connection.
+        qCInfo(lcServer).noquote() << "TLS certificate fingerprint (SHA-256):" << tls->fingerprint();
+    }
     if (server.discovery())
         qCInfo(lcServer).noquote() << "answering Auto-Discover on UDP port" << server.discovery()->port();
     qCInfo(lcServer).noquote() << "data folder:" << options.dataDir;

@@ -1,10 +1,14 @@
-// The mendora-server program itself: its options, the demo start-up, the log, a clean stop.
+// The mendora-server program itself: its options, the demo start-up, the log, a clean stop, and the
+// certificate fingerprint it prints when it serves HTTPS.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +31,8 @@ class ExecutableTest : public QObject {
         QCOMPARE(p.exitCode(), 0);
         const QByteArray out = p.readAllStandardOutput();
         for (const char *option :
-             {"--listen", "--data", "--demo", "--ping-seconds", "--allow-unauthenticated-changes", "--help"})
+             {"--listen", "--data", "--demo", "--ping-seconds", "--allow-unauthenticated-changes", "--tls",
+              "--no-tls", "--tls-cert", "--tls-key", "--help"})
             QVERIFY2(out.contains(option), option);
     }
 
@@ -41,6 +46,9 @@ class ExecutableTest : public QObject {
             << QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0")};
         QTest::newRow("listen bad host")
             << QStringList{QStringLiteral("--listen"), QStringLiteral("no host:80")};
+        QTest::newRow("TLS on and off") << QStringList{QStringLiteral("--tls"), QStringLiteral("--no-tls")};
+        QTest::newRow("a certificate without its key")
+            << QStringList{QStringLiteral("--tls-cert"), QStringLiteral("cert.pem")};
     }
     void badOptionsAreRefused() {
         QFETCH(QStringList, args);
@@ -87,6 +95,87 @@ class ExecutableTest : public QObject {
         QVERIFY(p.waitForFinished(10000));
     }
 
+    void tlsStartPrintsTheFingerprintOfItsCertificate() {
+        QTemporaryDir data;
+        const quint16 port = freePort();
+        const QStringList args{QStringLiteral("--tls"), QStringLiteral("--data"), data.path(),
+                               QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)};
+        static const QRegularExpression printed(QStringLiteral(
+            R"(TLS certificate fingerprint \(SHA-256\): ((?:[0-9A-F]{2}:){31}[0-9A-F]{2})\n)"));
+        QString firstFingerprint;
+        for (const bool first : {true, false}) {
+            QProcess p;
+            p.start(QStringLiteral(MENDORA_SERVER_BIN), args);
+            QVERIFY(p.waitForStarted(10000));
+            QByteArray log;
+            QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("admin token:"), 20000);
+            QVERIFY2(log.contains(
+                         QStringLiteral("listening on 127.0.0.1:%1 (HTTPS and WSS)").arg(port).toLatin1()),
+                     log.constData());
+            QCOMPARE(log.contains("made now"), first);
+            const auto match = printed.match(QString::fromLatin1(log));
+            QVERIFY2(match.hasMatch(), log.constData());
+            const QString fingerprint = match.captured(1);
+
+            // The certificate the port presents is the one whose fingerprint was printed.
+            QSslSocket socket;
+            QSslCertificate presented;
+            connect(&socket, &QSslSocket::sslErrors, this, [&](const QList<QSslError> &) {
+                presented = socket.peerCertificate();
+                socket.abort(); // nothing is sent to a server whose certificate is not yet pinned
+            });
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            QTRY_VERIFY_WITH_TIMEOUT(!presented.isNull(), 10000);
+            QCOMPARE(fingerprint, QString::fromLatin1(
+                                      QCryptographicHash::hash(presented.toDer(), QCryptographicHash::Sha256)
+                                          .toHex(':')
+                                          .toUpper()));
+            // A second start presents and prints the same certificate.
+            if (first)
+                firstFingerprint = fingerprint;
+            QCOMPARE(fingerprint, firstFingerprint);
+
+            // A plain request is refused with the address to use instead.
+            QNetworkAccessManager nam;
+            QNetworkReply *reply =
+                nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            QVERIFY(finished.wait(10000));
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+            QVERIFY(reply->readAll().contains(QStringLiteral("https://127.0.0.1:%1").arg(port).toLatin1()));
+
+            p.terminate();
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+    }
+
+    void noTlsServesPlainHttpAndWarns() {
+        QTemporaryDir data;
+        const quint16 port = freePort();
+        QProcess p;
+        p.start(QStringLiteral(MENDORA_SERVER_BIN),
+                {QStringLiteral("--no-tls"), QStringLiteral("--demo"), QStringLiteral("--data"), data.path(),
+                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(p.waitForStarted(10000));
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("PIN 5555"), 20000);
+        QVERIFY(log.contains("warning: --no-tls: plain HTTP and WS"));
+        QVERIFY(log.contains(
+            QStringLiteral("listening on 127.0.0.1:%1 (plain HTTP and WS)").arg(port).toLatin1()));
+        QVERIFY(!log.contains("fingerprint"));
+        QVERIFY(!QFile::exists(QDir(data.path()).filePath(QStringLiteral("tls-key.pem"))));
+
+        QNetworkAccessManager nam;
+        QNetworkReply *reply =
+            nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+    }
+
     void demoStartAnswersAndStopsCleanly() {
         QTemporaryDir data;
         const quint16 port = freePort();
@@ -97,7 +186,10 @@ class ExecutableTest : public QObject {
         QVERIFY(p.waitForStarted(10000));
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("PIN 5555"), 20000);
-        QVERIFY(log.contains(QStringLiteral("listening on 127.0.0.1:%1").arg(port).toLatin1()));
+        // As scripts/run starts it beside the client: plain, as before.
+        QVERIFY(log.contains(
+            QStringLiteral("listening on 127.0.0.1:%1 (plain HTTP and WS)").arg(port).toLatin1()));
+        QVERIFY(!log.contains("warning: --no-tls"));
         for (const char *line : {"drpatel", "PIN 1111", "drlee", "PIN 2222", "maria", "PIN 3333", "tom",
                                  "PIN 4444", "frontdesk"})
             QVERIFY2(log.contains(line), line);

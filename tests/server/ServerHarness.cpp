@@ -1,8 +1,12 @@
 #include "ServerHarness.h"
 
+#include "json/CertificateFingerprint.h"
+
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace mendora::server::test {
 
@@ -16,8 +20,20 @@ struct QuietLog {
 };
 } // namespace
 
+bool onlyPinnedCertificateErrors(const QList<QSslError> &errors, const QString &fingerprint) {
+    return !errors.isEmpty() && std::all_of(errors.begin(), errors.end(), [&](const QSslError &e) {
+        return !e.certificate().isNull() &&
+               CertificateFingerprint::ofDer(e.certificate().toDer()) == fingerprint;
+    });
+}
+
 ServerHarness::ServerHarness(Tweak tweak) : m_tweak(std::move(tweak)) {
     static QuietLog quiet;
+    QObject::connect(&m_nam, &QNetworkAccessManager::sslErrors,
+                     [this](QNetworkReply *reply, const QList<QSslError> &errors) {
+                         if (!m_pin.isEmpty() && onlyPinnedCertificateErrors(errors, m_pin))
+                             reply->ignoreSslErrors(errors);
+                     });
     startServer();
 }
 
@@ -43,11 +59,12 @@ void ServerHarness::restart() {
 }
 
 QString ServerHarness::base() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_server->tls() ? "https" : "http").arg(m_server->port());
 }
 
 QUrl ServerHarness::wsUrl() const {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_server->port()));
+    return QUrl(
+        QStringLiteral("%1://127.0.0.1:%2/ws").arg(m_server->tls() ? "wss" : "ws").arg(m_server->port()));
 }
 
 HttpResult ServerHarness::send(const QByteArray &method, const QString &path, const QByteArray &body,
@@ -72,6 +89,7 @@ HttpResult ServerHarness::send(const QByteArray &method, const QString &path, co
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.error = reply->error();
     r.body = reply->readAll();
+    m_lastTls = reply->sslConfiguration();
     r.json = Json::parse(r.body.begin(), r.body.end(), nullptr, false);
     reply->deleteLater();
     return r;
@@ -186,11 +204,20 @@ bool WsClient::open(const QUrl &url, const QString &session) {
         m_frames.push_back(Json::parse(bytes.begin(), bytes.end(), nullptr, false));
         m_taken.push_back(false);
     });
+    connect(&m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        if (!m_pin.isEmpty() && onlyPinnedCertificateErrors(errors, m_pin))
+            m_socket.ignoreSslErrors(errors);
+    });
     QNetworkRequest request(url);
     if (!session.isEmpty())
         request.setRawHeader("X-MD-Session", session.toLatin1());
+    bool failed = false;
+    const auto connection = connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                                    this, [&failed] { failed = true; });
     m_socket.open(request);
-    return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    QTest::qWaitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    disconnect(connection);
+    return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
 void WsClient::sendJson(const Json &frame) {

@@ -6,6 +6,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -40,6 +42,11 @@ struct HttpResult {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+/// @brief Whether a TLS client that pinned this certificate fingerprint goes on despite these
+/// errors: only when every one of them concerns that very certificate (self-signed, no known issuer,
+/// another name). An error of any other certificate, or one without a certificate, stops it.
+bool onlyPinnedCertificateErrors(const QList<QSslError> &errors, const QString &fingerprint);
+
 /// The headers of a request that carries no session, whatever the harness sends by default.
 inline Headers noSession() {
     return {{"X-MD-Session", QByteArray()}};
@@ -52,8 +59,14 @@ class ServerHarness {
     ~ServerHarness();
 
     [[nodiscard]] PagingServer &server() { return *m_server; }
+    /// https:// and wss:// when the server serves TLS, else http:// and ws://.
     [[nodiscard]] QString base() const;
     [[nodiscard]] QUrl wsUrl() const;
+    /// @brief From now on HTTPS requests accept the server's certificate when, and only when, it has
+    /// this fingerprint, as a client that pinned it on its first connection.
+    void pin(const QString &fingerprint) { m_pin = fingerprint; }
+    /// The TLS configuration of the last answer (its peer certificate and chain).
+    [[nodiscard]] const QSslConfiguration &lastTls() const { return m_lastTls; }
     [[nodiscard]] QString dataDir() const { return m_dir.path(); }
     /// @brief Stops the server and starts a new one over the same data folder.
     void restart();
@@ -88,6 +101,8 @@ class ServerHarness {
     std::unique_ptr<PagingServer> m_server;
     QNetworkAccessManager m_nam;
     QString m_defaultToken;
+    QString m_pin;
+    QSslConfiguration m_lastTls;
 };
 
 /// One HTTP request on its own connection from a chosen loopback address (127.0.0.x): many can be
@@ -123,6 +138,8 @@ class WsClient : public QObject {
     ~WsClient() override;
     /// @brief Opens the link, its handshake carrying the session when one is given.
     bool open(const QUrl &url, const QString &session = {});
+    /// A wss:// link accepts the server's certificate only when it has this fingerprint.
+    void pin(const QString &fingerprint) { m_pin = fingerprint; }
     void sendJson(const Json &frame);
     void sendRaw(const QString &text);
     /// @brief Waits for the next not-yet-taken frame of this event and takes it.
@@ -135,6 +152,7 @@ class WsClient : public QObject {
 
   private:
     QWebSocket m_socket;
+    QString m_pin;
     std::vector<Json> m_frames;
     std::vector<bool> m_taken;
 };
