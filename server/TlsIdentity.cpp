@@ -91,6 +91,33 @@ bool isPlainHostName(const QString &name) {
     return true;
 }
 
+/// The names a certificate of this server carries: the PC's host name, and the address clients reach
+/// it at when it listens on one; listening on every address, that is loopback too, so a script on the
+/// PC itself can check the certificate as https://localhost.
+QStringList namesFor(const QString &hostName, const QHostAddress &listenAddress) {
+    QStringList names;
+    if (isPlainHostName(hostName))
+        names << QStringLiteral("DNS:") + hostName;
+    const bool everywhere = listenAddress == QHostAddress::Any || listenAddress == QHostAddress::AnyIPv4 ||
+                            listenAddress == QHostAddress::AnyIPv6;
+    QHostAddress ip = listenAddress;
+    bool isV4 = false;
+    const quint32 v4 = ip.toIPv4Address(&isV4);
+    if (isV4 && !everywhere)
+        ip = QHostAddress(v4);
+    if (everywhere || ip.isLoopback())
+        names << QStringLiteral("DNS:localhost");
+    if (everywhere) {
+        names << QStringLiteral("IP:127.0.0.1");
+        if (listenAddress != QHostAddress::AnyIPv4)
+            names << QStringLiteral("IP:::1");
+    } else if (!ip.isNull()) {
+        names << QStringLiteral("IP:") + ip.toString();
+    }
+    names.removeDuplicates();
+    return names;
+}
+
 bool addExtension(X509 *cert, int nid, const QByteArray &value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -128,16 +155,7 @@ bool makeOwnIdentity(const QString &hostName, const QHostAddress &listenAddress,
                                             reinterpret_cast<const unsigned char *>(commonName.constData()),
                                             -1, -1, 0) == 1 &&
                  X509_set_issuer_name(cert.get(), subject) == 1;
-    QStringList altNames;
-    if (isPlainHostName(hostName))
-        altNames << QStringLiteral("DNS:") + hostName;
-    QHostAddress ip = listenAddress;
-    bool isV4 = false;
-    const quint32 v4 = ip.toIPv4Address(&isV4);
-    if (isV4)
-        ip = QHostAddress(v4);
-    if (!ip.isNull() && ip != QHostAddress::AnyIPv4 && ip != QHostAddress::AnyIPv6 && ip != QHostAddress::Any)
-        altNames << QStringLiteral("IP:") + ip.toString();
+    const QStringList altNames = namesFor(hostName, listenAddress);
     named = named && addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
             addExtension(cert.get(), NID_key_usage, "critical,digitalSignature") &&
             addExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&

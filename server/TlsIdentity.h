@@ -34,8 +34,9 @@ inline constexpr const char *kOwnCertificateFile = "tls-certificate.pem";
 inline constexpr const char *kOwnKeyFile = "tls-key.pem";
 
 /// @brief The server's own identity in the data folder: read when both files are there; made when
-/// neither is (an ECDSA P-256 key and a self-signed certificate for ten years naming the host and,
-/// when it is one address, the listen address), both files readable by the server's user only.
+/// neither is (an ECDSA P-256 key and a self-signed certificate for ten years naming the host, and
+/// the listen address when it is one address, or localhost, 127.0.0.1 and ::1 when it listens on
+/// every address), both files readable by the server's user only.
 /// One file without the other is an error: a new certificate is made only when both are moved away.
 std::optional<TlsIdentity> ownTlsIdentity(const QString &dataDir, const QString &hostName,
                                           const QHostAddress &listenAddress, QString *error);

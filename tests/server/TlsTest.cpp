@@ -179,7 +179,7 @@ class TlsTest : public QObject {
         QCOMPARE(pub.exitCode(), 0);
         QCOMPARE(pub.readAllStandardOutput().trimmed(), certificate.publicKey().toPem().trimmed());
         const auto names = certificate.subjectAlternativeNames();
-        QVERIFY(names.values(QSsl::IpAddressEntry).contains(QStringLiteral("127.0.0.1")));
+        QCOMPARE(names.values(QSsl::IpAddressEntry), QStringList{QStringLiteral("127.0.0.1")});
         QVERIFY2(names.values(QSsl::DnsEntry).contains(QSysInfo::machineHostName()),
                  qPrintable(QSysInfo::machineHostName()));
         QVERIFY(certificate.expiryDate() > QDateTime::currentDateTimeUtc().addYears(9));
@@ -191,6 +191,57 @@ class TlsTest : public QObject {
         QVERIFY(!h.server().tls()->created);
         QCOMPARE(h.server().tls()->fingerprint(), sha256Of(certificate));
         QCOMPARE(certificateIn(certificateFile), certificate);
+    }
+
+    void ownCertificateNamesThisPc_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("commonName");
+        QTest::addColumn<QStringList>("dnsNames");
+        QTest::addColumn<QStringList>("addresses");
+        const QString localhost = QStringLiteral("localhost");
+        QTest::newRow("every IPv4 address: loopback too")
+            << "frontdesk"
+            << "0.0.0.0"
+            << "frontdesk" << QStringList{QStringLiteral("frontdesk"), localhost}
+            << QStringList{QStringLiteral("127.0.0.1")};
+        QTest::newRow("every address") << "frontdesk"
+                                       << "::"
+                                       << "frontdesk" << QStringList{QStringLiteral("frontdesk"), localhost}
+                                       << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+        QTest::newRow("one LAN address") << "frontdesk"
+                                         << "192.168.1.5"
+                                         << "frontdesk" << QStringList{QStringLiteral("frontdesk")}
+                                         << QStringList{QStringLiteral("192.168.1.5")};
+        QTest::newRow("loopback") << "frontdesk"
+                                  << "127.0.0.1"
+                                  << "frontdesk" << QStringList{QStringLiteral("frontdesk"), localhost}
+                                  << QStringList{QStringLiteral("127.0.0.1")};
+        QTest::newRow("a host name no certificate can carry")
+            << "Front Desk, Op 1"
+            << "192.168.1.5"
+            << "mendora-server" << QStringList() << QStringList{QStringLiteral("192.168.1.5")};
+    }
+    void ownCertificateNamesThisPc() {
+        QFETCH(QString, host);
+        QFETCH(QString, listen);
+        QFETCH(QString, commonName);
+        QFETCH(QStringList, dnsNames);
+        QFETCH(QStringList, addresses);
+        QTemporaryDir data;
+        QString error;
+        const auto identity = ownTlsIdentity(data.path(), host, QHostAddress(listen), &error);
+        QVERIFY2(identity.has_value(), qPrintable(error));
+        QCOMPARE(identity->certificate.subjectInfo(QSslCertificate::CommonName), QStringList{commonName});
+        const auto names = identity->certificate.subjectAlternativeNames();
+        QStringList dns = names.values(QSsl::DnsEntry);
+        QStringList ips = names.values(QSsl::IpAddressEntry);
+        dns.sort();
+        ips.sort();
+        dnsNames.sort();
+        addresses.sort();
+        QCOMPARE(dns, dnsNames);
+        QCOMPARE(ips, addresses);
     }
 
     void routesAnswerOverHttps_data() {
