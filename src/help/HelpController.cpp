@@ -28,6 +28,20 @@ QString HelpController::website() {
     return QStringLiteral(MENDORA_VENDOR_WEBSITE);
 }
 
+QStringList HelpController::quickStart() {
+    return {
+        QStringLiteral(
+            "Start the Mendora server on the practice's server PC. A new server prints a setup code."),
+        QStringLiteral("Open the client and click Auto-Discover Server (or type the server's address), then "
+                       "pick your practice's server."),
+        QStringLiteral("On the sign-in screen, click Set up this practice: enter the setup code and choose "
+                       "your administrator's name and PIN."),
+        QStringLiteral(
+            "In Practice Setup (title bar), add your rooms, alert types and staff with their PINs."),
+        QStringLiteral("Staff sign in with their name, PIN and the room the PC stands in."),
+        QStringLiteral("Tap any room card to send a page!")};
+}
+
 QUrl HelpController::onlineManualUrl() {
     QString site = website();
     while (site.endsWith(u'/'))

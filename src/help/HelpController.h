@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +16,8 @@ class HelpController : public QObject {
     Q_PROPERTY(QString email READ email CONSTANT)
     Q_PROPERTY(QString phone READ phone CONSTANT)
     Q_PROPERTY(QString website READ website CONSTANT)
+    /// The quick start's steps, in order; the manual's "Quick start" gives the same ones.
+    Q_PROPERTY(QStringList quickStart READ quickStart CONSTANT)
 
   public:
     static inline const QString kManualResource = QStringLiteral(":/assets/Mendora_User_Manual_v2.0.0.pdf");
@@ -25,6 +28,7 @@ class HelpController : public QObject {
     [[nodiscard]] static QString email();
     [[nodiscard]] static QString phone();
     [[nodiscard]] static QString website();
+    [[nodiscard]] static QStringList quickStart();
     [[nodiscard]] static QUrl onlineManualUrl();
     [[nodiscard]] static QUrl emailUrl();
     [[nodiscard]] static QUrl phoneUrl();

@@ -195,14 +195,7 @@ FocusScope {
             Card {
                 title: "Quick Start"
                 Repeater {
-                    model: [
-                        "Start the Mendora server. A new server prints a setup code.",
-                        "On the sign-in screen, click Set up this practice: enter the setup code and choose your administrator's name and PIN.",
-                        "In Practice Setup (title bar), add your rooms, alert types and staff with their PINs.",
-                        "Open the client app and click Auto-Discover Server — it finds the server on the same network.",
-                        "Staff log in with their username and PIN.",
-                        "Tap any room card to send a page!"
-                    ]
+                    model: controller.quickStart
                     delegate: Step {
                         required property string modelData
                         required property int index

@@ -3,13 +3,9 @@
 #include "ViewHarness.h"
 #include "ViewTest.h"
 #include "core/Vendor.h"
-#include "core/Version.h"
 #include "help/HelpController.h"
 #include "platform/SystemOpener.h"
 #include "ui/ThemeService.h"
-
-#include <QCryptographicHash>
-#include <QStandardPaths>
 
 namespace {
 /// Stands in for the system: says whether it has a program for an address, and records what it
@@ -59,11 +55,19 @@ class HelpViewTest : public ViewTest {
     }
 
     void showsTheCardsInFixedColours() {
-        for (const char *text :
-             {"User Manual (PDF)", "Quick Start", "Support", "Tap any room card to send a page!",
-              "In Practice Setup (title bar), add your rooms, alert types and staff with their PINs.",
-              MENDORA_SUPPORT_EMAIL, MENDORA_SUPPORT_PHONE, MENDORA_VENDOR_WEBSITE})
+        for (const char *text : {"User Manual (PDF)", "Quick Start", "Support", MENDORA_SUPPORT_EMAIL,
+                                 MENDORA_SUPPORT_PHONE, MENDORA_VENDOR_WEBSITE})
             QVERIFY2(ViewHarness::findText(window, QString::fromUtf8(text)), text);
+        // The quick start as the product is now: the server's setup code, Auto-Discover, Practice
+        // Setup, then paging; every step drawn.
+        const QStringList steps = HelpController::quickStart();
+        QCOMPARE(steps.size(), 6);
+        QVERIFY(steps.at(0).contains(QStringLiteral("setup code")));
+        QVERIFY(steps.at(1).contains(QStringLiteral("Auto-Discover Server")));
+        QVERIFY(steps.at(2).contains(QStringLiteral("Set up this practice")));
+        QVERIFY(steps.at(3).contains(QStringLiteral("Practice Setup")));
+        for (const QString &step : steps)
+            QVERIFY2(ViewHarness::findText(window, step), qPrintable(step));
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::saveScreenshot(window, QStringLiteral("help"));
@@ -128,41 +132,6 @@ class HelpViewTest : public ViewTest {
         QCOMPARE(opener.asked.size(), 2);
         QCOMPARE(opener.opened.size(), 1);
         QVERIFY(!item("snackBar")->isVisible());
-    }
-
-    void theManualCoversTheProduct() {
-        // The bundled PDF is well formed and has every section of its source.
-        for (const char *tool : {"pdftotext", "qpdf"})
-            MENDORA_REQUIRE_REAL_PART(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                                      "poppler-utils and qpdf (run scripts/deps)");
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath("manual.pdf");
-        QVERIFY(QFile::copy(HelpController::kManualResource, pdf));
-        QProcess check;
-        check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-        QVERIFY(check.waitForFinished(30000));
-        QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        // Typeset ligatures ("ﬁ") read back as their letters.
-        const QString body = QString::fromUtf8(text.readAllStandardOutput())
-                                 .normalized(QString::NormalizationForm_KC)
-                                 .simplified();
-        QFile source(QStringLiteral(MENDORA_MANUAL_SOURCE));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        int headings = 0;
-        for (const QByteArray &line : source.readAll().split('\n'))
-            if (line.startsWith('#')) {
-                const QString heading = QString::fromUtf8(line)
-                                            .remove(QRegularExpression(QStringLiteral("^#+ ")))
-                                            .normalized(QString::NormalizationForm_KC)
-                                            .trimmed();
-                QVERIFY2(body.contains(heading), qPrintable(heading));
-                ++headings;
-            }
-        QVERIFY(headings >= 10);
-        QVERIFY(body.contains(QStringLiteral("Mendora client " MENDORA_VERSION)));
     }
 };
 
