@@ -14,6 +14,10 @@ QVariant PageHistoryModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const PageEntry &p = m_entries.at(index.row());
+    const auto subtitle = [&p] {
+        return QStringLiteral("%1  |  %2")
+            .arg(p.type, PageHistory::formatPageTime(p.createdAt.toLocalTime()));
+    };
     switch (role) {
         case RoomRole:
             return p.room;
@@ -22,12 +26,15 @@ QVariant PageHistoryModel::data(const QModelIndex &index, int role) const {
         case ColorRole:
             return p.color();
         case SubtitleRole:
-            return QStringLiteral("%1  |  %2")
-                .arg(p.type, PageHistory::formatPageTime(p.createdAt.toLocalTime()));
-        case AcknowledgedRole:
-            return p.acknowledged;
+            return subtitle();
+        case AcknowledgedRole: // the ACK badge; a replaced page shows its own
+            return p.acknowledged && !p.replaced;
         case TimesRole:
             return p.timesLine();
+        case ReplacedRole:
+            return p.replaced;
+        case SpokenRole:
+            return p.spokenLine(subtitle());
         default:
             return {};
     }
@@ -39,7 +46,9 @@ QHash<int, QByteArray> PageHistoryModel::roleNames() const {
             {ColorRole, "pageColor"},
             {SubtitleRole, "subtitle"},
             {AcknowledgedRole, "acknowledged"},
-            {TimesRole, "times"}};
+            {TimesRole, "times"},
+            {ReplacedRole, "replaced"},
+            {SpokenRole, "spoken"}};
 }
 
 void PageHistoryModel::setEntries(const QList<PageEntry> &entries) {

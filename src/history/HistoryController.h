@@ -8,13 +8,23 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-/// @brief The pages shown in the history list, as cards: room, "{type}  |  {time}", colour, ACK.
+/// @brief The pages shown in the history list, as cards: room, "{type}  |  {time}", colour, ACK or
+/// REPLACED, the times line and what a screen reader says of the card.
 class PageHistoryModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 
   public:
-    enum Role { RoomRole = Qt::UserRole + 1, TypeRole, ColorRole, SubtitleRole, AcknowledgedRole, TimesRole };
+    enum Role {
+        RoomRole = Qt::UserRole + 1,
+        TypeRole,
+        ColorRole,
+        SubtitleRole,
+        AcknowledgedRole,
+        TimesRole,
+        ReplacedRole,
+        SpokenRole
+    };
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

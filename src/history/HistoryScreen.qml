@@ -174,7 +174,9 @@ FocusScope {
                 required property string subtitle
                 required property color pageColor
                 required property bool acknowledged
+                required property bool replaced // the room was paged again while this page waited
                 required property string times // how long to "On my way" and to the clear
+                required property string spoken
                 width: list.width
                 height: times !== "" ? 82 : 64
                 radius: 10
@@ -182,7 +184,7 @@ FocusScope {
                 clip: true
                 Accessible.role: Accessible.ListItem
                 Accessible.name: room
-                Accessible.description: subtitle + (acknowledged ? ", acknowledged" : "") + (times !== "" ? ", " + times : "")
+                Accessible.description: spoken
 
                 Rectangle { // the bar in the page's colour, inside the rounded left edge
                     width: 14
@@ -203,7 +205,7 @@ FocusScope {
                 Column {
                     anchors.left: bell.right
                     anchors.leftMargin: 12
-                    anchors.right: ack.visible ? ack.left : parent.right
+                    anchors.right: ack.visible ? ack.left : replacedBadge.visible ? replacedBadge.left : parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
@@ -251,6 +253,26 @@ FocusScope {
                         anchors.centerIn: parent
                         text: "ACK"
                         color: AppTheme.acknowledgedGreen
+                        font.pixelSize: 10
+                        font.bold: true
+                    }
+                }
+                Rectangle { // closed by the room's newer page, not by a clear
+                    id: replacedBadge
+                    objectName: "replacedBadge"
+                    visible: card.replaced
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: replacedText.implicitWidth + 12
+                    height: 20
+                    radius: 6
+                    color: AppTheme.alpha(AppTheme.silverDim, 0.18)
+                    Text {
+                        id: replacedText
+                        anchors.centerIn: parent
+                        text: "REPLACED"
+                        color: AppTheme.silverDim
                         font.pixelSize: 10
                         font.bold: true
                     }

@@ -16,14 +16,38 @@ QString duration(double seconds) {
 }
 } // namespace
 
+std::optional<double> PageEntry::replacedSeconds() const {
+    if (!replaced || !replacedAt || createdAt.msecsTo(*replacedAt) < 0)
+        return std::nullopt;
+    return double(createdAt.msecsTo(*replacedAt)) / 1000.0;
+}
+
 QString PageEntry::timesLine() const {
     QStringList parts;
     if (onMyWaySeconds)
         parts << QStringLiteral("On my way after %1").arg(duration(*onMyWaySeconds));
-    if (clearedSeconds)
-        parts << (parts.isEmpty() ? QStringLiteral("Cleared after %1") : QStringLiteral("cleared after %1"))
-                     .arg(duration(*clearedSeconds));
-    return parts.join(QStringLiteral(" · "));
+    // What closed the page: its clear, or the newer page of its room (a replaced page was never cleared).
+    if (const auto replacedAfter = replacedSeconds())
+        parts << QStringLiteral("replaced after %1").arg(duration(*replacedAfter));
+    else if (clearedSeconds && !replaced)
+        parts << QStringLiteral("cleared after %1").arg(duration(*clearedSeconds));
+    QString line = parts.join(QStringLiteral(" · "));
+    if (!line.isEmpty())
+        line[0] = line[0].toUpper();
+    return line;
+}
+
+QString PageEntry::spokenLine(const QString &subtitle) const {
+    QStringList parts{subtitle};
+    if (replaced) {
+        if (!replacedSeconds()) // else the times line says it
+            parts << QStringLiteral("replaced");
+    } else if (acknowledged) {
+        parts << QStringLiteral("acknowledged");
+    }
+    if (const QString times = timesLine(); !times.isEmpty())
+        parts << times;
+    return parts.join(QStringLiteral(", "));
 }
 
 QString PageHistory::formatPageTime(const QDateTime &local) {
@@ -47,6 +71,17 @@ std::optional<QString> textOf(const Json &page, const char *first, const char *s
     if (auto v = Strict::optionalText(page, first))
         return v;
     return second ? Strict::optionalText(page, second) : std::nullopt;
+}
+
+/// A flag under key: false when absent or null; anything but a boolean throws.
+bool flagOf(const Json &page, const char *key) {
+    const auto it = page.find(key);
+    if (it == page.end() || it->is_null())
+        return false;
+    if (!it->is_boolean())
+        throw WireError(
+            QStringLiteral("\"%1\" must be true, false or null").arg(QLatin1String(key)).toStdString());
+    return it->get<bool>();
 }
 
 /// A number of seconds under key: none when absent or null (or negative); anything else throws.
@@ -78,12 +113,10 @@ QList<PageEntry> PageHistory::readPages(const Json &answer, const QDateTime &now
         entry.colorHex = textOf(page, "color", "color_hex").value_or(QStringLiteral("#1565C0"));
         const auto when = textOf(page, "created_at", "ts");
         entry.createdAt = (when ? dateTimeFromWire(*when) : std::nullopt).value_or(now);
-        const auto ack = page.find("acknowledged");
-        if (ack != page.end() && !ack->is_null()) {
-            if (!ack->is_boolean())
-                throw WireError("\"acknowledged\" must be true, false or null");
-            entry.acknowledged = ack->get<bool>();
-        }
+        entry.acknowledged = flagOf(page, "acknowledged");
+        entry.replaced = flagOf(page, "replaced");
+        if (const auto replacedAt = textOf(page, "replaced_at", nullptr))
+            entry.replacedAt = dateTimeFromWire(*replacedAt);
         entry.onMyWaySeconds = secondsOf(page, "first_response_seconds");
         entry.clearedSeconds = secondsOf(page, "response_seconds");
         pages << entry;

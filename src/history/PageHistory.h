@@ -16,12 +16,22 @@ struct PageEntry {
     QString colorHex = QStringLiteral("#1565C0");
     QDateTime createdAt;
     bool acknowledged = false;
+    /// The room was paged again while this page waited: the newer page took its place, at
+    /// replacedAt when the server says when. Servers before replacement send neither.
+    bool replaced = false;
+    std::optional<QDateTime> replacedAt;
     /// Seconds from the page to its first "On my way", and to its clear; none when it had none.
     std::optional<double> onMyWaySeconds;
     std::optional<double> clearedSeconds;
 
-    /// "On my way after {m:ss} · cleared after {m:ss}", either part alone, or "" when neither.
+    /// "On my way after {m:ss} · cleared after {m:ss}", either part alone, or "" when neither. A
+    /// replaced page was never cleared: "… · replaced after {m:ss}" instead, its time to the newer page.
     [[nodiscard]] QString timesLine() const;
+    /// What a screen reader says of the card after its room: the subtitle, "acknowledged" or
+    /// "replaced", and the times line.
+    [[nodiscard]] QString spokenLine(const QString &subtitle) const;
+    /// Seconds from the page to the newer page that replaced it; none when not known.
+    [[nodiscard]] std::optional<double> replacedSeconds() const;
     /// The colour of colorHex by the colour rule; an unreadable text gives 0xFF1565C0.
     [[nodiscard]] QColor color() const;
 };

@@ -18,3 +18,13 @@ inline const QByteArray kFourPages = R"({"pages": [
     {"room_name": "Lab", "button_label": "Hygiene Stop", "color_hex": "#6A1B9A", "ts": "2026-03-04T16:20:00"},
     {"room": "Front Desk", "type": "Assistant Needed", "color": "F57C00", "created_at": "2026-03-03T08:15:00", "acknowledged": true}
 ]})";
+
+// X-Ray paged at 9:00, answered "On my way" after 30 s, and paged again at 9:12 before anyone
+// cleared it; the newer page cleared at 9:23.
+inline const QByteArray kReplacedPages = R"([
+    {"room": "X-Ray", "type": "Doctor Needed", "color": "#C62828", "created_at": "2026-03-05T09:12:00",
+     "acknowledged": true, "response_seconds": 660.0, "replaced": false, "replaced_at": null},
+    {"room": "X-Ray", "type": "Doctor Needed", "color": "#C62828", "created_at": "2026-03-05T09:00:00",
+     "acknowledged": false, "response_seconds": null, "first_response_seconds": 30.0,
+     "replaced": true, "replaced_at": "2026-03-05T09:12:00"}
+])";

@@ -67,6 +67,47 @@ class HistoryViewTest : public ViewTest {
         ViewHarness::saveScreenshot(window, QStringLiteral("history_list"));
     }
 
+    // A page the room's newer page took the place of says so, to the eye and to a screen reader,
+    // and is not said to have been cleared.
+    void aReplacedPageSaysReplaced() {
+        server->route("GET /pages", 200, kReplacedPages);
+        openHistory();
+        QCOMPARE(shown(), 2);
+        QList<QQuickItem *> cards;
+        for (QQuickItem *card : ViewHarness::allItems(window))
+            if (card->objectName() == u"historyCard" && card->isVisible())
+                cards << card;
+        QCOMPARE(cards.size(), 2);
+        const auto badge = [](QQuickItem *card, const char *name) {
+            return card->findChild<QQuickItem *>(QString::fromLatin1(name))->isVisible();
+        };
+        const auto times = [](QQuickItem *card) {
+            return card->findChild<QQuickItem *>(QStringLiteral("historyTimes"))->property("text").toString();
+        };
+        QQuickItem *newer = cards[0], *replaced = cards[1];
+        QVERIFY(badge(newer, "ackBadge"));
+        QVERIFY(!badge(newer, "replacedBadge"));
+        QCOMPARE(times(newer), QStringLiteral("Cleared after 11:00"));
+        QVERIFY(badge(replaced, "replacedBadge"));
+        QVERIFY(!badge(replaced, "ackBadge"));
+        QVERIFY(ViewHarness::findText(window, QStringLiteral("REPLACED")));
+        QCOMPARE(times(replaced), QStringLiteral("On my way after 0:30 · replaced after 12:00"));
+
+        // What a screen reader reads of each card.
+        QAccessibleInterface *said = ViewHarness::accessible(replaced);
+        QVERIFY(said);
+        QCOMPARE(said->text(QAccessible::Name), QStringLiteral("X-Ray"));
+        QCOMPARE(
+            said->text(QAccessible::Description),
+            QStringLiteral("Doctor Needed  |  Mar 5 9:00 AM, On my way after 0:30 · replaced after 12:00"));
+        QVERIFY(
+            !said->text(QAccessible::Description).contains(QLatin1String("cleared"), Qt::CaseInsensitive));
+        QCOMPARE(ViewHarness::accessible(newer)->text(QAccessible::Description),
+                 QStringLiteral("Doctor Needed  |  Mar 5 9:12 AM, acknowledged, Cleared after 11:00"));
+        QCOMPARE(ViewHarness::unreadTexts(window), QStringList());
+        ViewHarness::saveScreenshot(window, QStringLiteral("history_replaced"));
+    }
+
     void searchTypedClearedAndNoResults() {
         openHistory();
         search(QStringLiteral("op"));

@@ -77,6 +77,62 @@ class PageHistoryTest : public QObject {
         QCOMPARE(list[0].createdAt, kNow);
     }
 
+    // A page the room's newer page took the place of: read from "replaced" and "replaced_at", shown
+    // and said as replaced, never as cleared. A page without the keys (an earlier server) is as before.
+    void replacedPages_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("times");
+        QTest::addColumn<QString>("spoken");
+        // A page raised at 9:00 with these members besides.
+        const auto page = [](const char *members) {
+            return QByteArray(R"({"created_at": "2026-03-05T09:00:00", "type": "Doctor Needed")") +
+                   (*members ? ", " : "") + members + "}";
+        };
+        const QString said = QStringLiteral("Doctor Needed  |  Mar 5 9:00 AM");
+        QTest::newRow("replaced with its time")
+            << page(R"("replaced": true, "replaced_at": "2026-03-05T09:12:00")") << true
+            << "Replaced after 12:00" << said + ", Replaced after 12:00";
+        QTest::newRow("answered, then replaced")
+            << page(R"("replaced": true, "replaced_at": "2026-03-05T09:00:40", "first_response_seconds": 30)")
+            << true << "On my way after 0:30 · replaced after 0:40"
+            << said + ", On my way after 0:30 · replaced after 0:40";
+        QTest::newRow("replaced, time unreadable")
+            << page(R"("replaced": true, "replaced_at": "later")") << true << "" << said + ", replaced";
+        QTest::newRow("replaced, no time")
+            << page(R"("replaced": true, "replaced_at": null)") << true << "" << said + ", replaced";
+        QTest::newRow("replaced and oddly cleared too")
+            << page(R"("replaced": true, "acknowledged": true, "response_seconds": 90)") << true << ""
+            << said + ", replaced";
+        QTest::newRow("not replaced")
+            << page(R"("replaced": false, "replaced_at": null, "acknowledged": true, "response_seconds": 90)")
+            << false << "Cleared after 1:30" << said + ", acknowledged, Cleared after 1:30";
+        QTest::newRow("an earlier server's page")
+            << page(R"("acknowledged": true, "response_seconds": 90)") << false << "Cleared after 1:30"
+            << said + ", acknowledged, Cleared after 1:30";
+        QTest::newRow("replaced null") << page(R"("replaced": null)") << false << "" << said;
+        QTest::newRow("nothing said") << page("") << false << "" << said;
+    }
+    void replacedPages() {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, replaced);
+        QFETCH(QString, times);
+        QFETCH(QString, spoken);
+        const QList<PageEntry> pages =
+            PageHistory::readPages(Json::parse(("[" + page + "]").constData()), kNow);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages[0].replaced, replaced);
+        QCOMPARE(pages[0].timesLine(), times);
+        PageHistoryModel model;
+        model.setEntries(pages);
+        const QModelIndex index = model.index(0, 0);
+        QCOMPARE(index.data(PageHistoryModel::ReplacedRole).toBool(), replaced);
+        QCOMPARE(index.data(PageHistoryModel::TimesRole).toString(), times);
+        QCOMPARE(index.data(PageHistoryModel::SpokenRole).toString(), spoken);
+        if (replaced) // a replaced page wears its own badge, never the ACK one
+            QVERIFY(!index.data(PageHistoryModel::AcknowledgedRole).toBool());
+    }
+
     void emptyAnswers_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("empty list") << QByteArray("[]");
@@ -96,6 +152,10 @@ class PageHistoryTest : public QObject {
         QTest::newRow("time a number") << QByteArray(R"([{"created_at": 1741165620}])");
         QTest::newRow("colour a number") << QByteArray(R"([{"color": 255}])");
         QTest::newRow("seconds a text") << QByteArray(R"([{"first_response_seconds": "12"}])");
+        QTest::newRow("replaced a text") << QByteArray(R"([{"replaced": "yes"}])");
+        QTest::newRow("replaced a number") << QByteArray(R"([{"replaced": 1}])");
+        QTest::newRow("replaced_at a number")
+            << QByteArray(R"([{"replaced": true, "replaced_at": 1741165620}])");
         QTest::newRow("pages a text") << QByteArray(R"({"pages": "none"})");
         QTest::newRow("a page that is a list") << QByteArray(R"([["Op 1"]])");
         QTest::newRow("a number") << QByteArray("42");
