@@ -271,6 +271,8 @@ void PagingServer::sendReply(QTcpSocket *socket, const Reply &reply, bool head, 
 bool PagingServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
     QElapsedTimer timer;
     timer.start();
+    if (m_options.onRequest)
+        m_options.onRequest(request);
     socket->setProperty("mdPending", 0);
     if (socket->property("mdRejected").toBool())
         return true; // already answered 413 and closing

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+class QHttpServerRequest;
+
 namespace mendora::server {
 
 /// @brief Everything a PagingServer is started with. The durations and limits are here so tests can
@@ -53,6 +55,9 @@ struct ServerOptions {
     std::chrono::milliseconds bridgeTestDeadline{std::chrono::seconds(10)};
     // Runs on the PIN worker before each check, with the user name; tests hold checks in flight.
     std::function<void(const QString &username)> beforePinCheck;
+    // Sees every request the HTTP layer reads, before it is routed, a WebSocket upgrade included;
+    // tests record what reached the server (and what never did).
+    std::function<void(const QHttpServerRequest &request)> onRequest;
 };
 
 } // namespace mendora::server

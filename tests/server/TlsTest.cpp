@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHttpServerRequest>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSslKey>
@@ -291,18 +292,36 @@ class TlsTest : public QObject {
     }
 
     void anotherCertificateIsNotAccepted() {
-        ServerHarness h(tlsOn);
+        QStringList reached; // every request the server read: method, path and session
+        ServerHarness h([&reached](ServerOptions &o) {
+            o.tls = true;
+            o.onRequest = [&reached](const QHttpServerRequest &request) {
+                reached << QStringLiteral("%1 %2 %3")
+                               .arg(int(request.method()))
+                               .arg(request.url().path(), QString::fromLatin1(request.value("x-md-session")));
+            };
+        });
         // A pin of some other certificate: the request fails in the handshake, nothing is answered.
         QString other = h.server().tls()->fingerprint();
         other[0] = other[0] == u'0' ? u'1' : u'0';
         h.pin(other);
-        const HttpResult r = h.get(QStringLiteral("/rooms"));
+        const HttpResult r =
+            h.post(QStringLiteral("/users/login"), Json{{"username", "alice"}, {"pin", "1111"}},
+                   {{"X-MD-Session", "a-session-token"}});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.error, QNetworkReply::SslHandshakeFailedError);
-
         WsClient link;
         link.pin(other);
-        QVERIFY(!link.open(h.wsUrl()));
+        QVERIFY(!link.open(h.wsUrl(), QStringLiteral("a-session-token")));
+        // Neither the PIN nor the session left the client: the server read no request at all.
+        QCOMPARE(reached, QStringList());
+
+        // With the right pin the same request reaches it, session and all.
+        h.pin(h.server().tls()->fingerprint());
+        QCOMPARE(h.get(QStringLiteral("/pages"), {{"X-MD-Session", "a-session-token"}}).status, 401);
+        QCOMPARE(reached.size(), 1);
+        QVERIFY2(reached.front().endsWith(QStringLiteral("/pages a-session-token")),
+                 qPrintable(reached.front()));
     }
 
     void liveLinkRunsOverWss() {
