@@ -49,10 +49,12 @@ void AnalyticsController::close() {
 
 QCoro::Task<> AnalyticsController::load() {
     QPointer<AnalyticsController> self(this);
+    const int load = ++m_loadsStarted;
     const HttpResponse response = co_await PagingApi(m_serverUrl, m_time.timings).analyticsSummary();
     if (!self)
         co_return;
-    if (!m_open) {
+    // A Refresh during a timed reload (or the other way round): the older answer may come last.
+    if (!m_open || load != m_loadsStarted) {
         Q_EMIT loadFinished();
         co_return;
     }

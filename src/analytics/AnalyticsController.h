@@ -56,7 +56,7 @@ class AnalyticsController : public QObject {
     void serverUrlChanged();
     void changed();
     void touchedIndexChanged();
-    /// A load has done all it does, whatever its outcome.
+    /// A load has done all it does, whatever its outcome (one overtaken by a later load does nothing).
     void loadFinished();
 
   private:
@@ -71,4 +71,5 @@ class AnalyticsController : public QObject {
     bool m_loading = true;
     QString m_error;
     bool m_open = false;
+    int m_loadsStarted = 0; // only the latest load's answer is shown
 };

@@ -46,7 +46,9 @@ QString csvField(const Json &map, const char *key) {
     QString field = value(map, key);
     const auto it = map.is_object() ? map.find(key) : map.end();
     const bool isText = it != map.end() && it->is_string();
-    if (isText && !field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
+    // A spreadsheet runs a cell that starts with one of these as a formula (a TAB or CR before one
+    // as well): kept as text.
+    if (isText && !field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front()))
         field.prepend(u'\'');
     if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r'))
         field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
@@ -104,7 +106,9 @@ QByteArray csv(const Json &summary, const QString &stamp) {
         Json holder{{"text", insight}};
         lines << csvField(holder, "text");
     }
-    QByteArray out;
+    // The byte-order mark tells Excel the file is UTF-8: without it, it reads "–" and accents as
+    // their bytes in the system's code page.
+    QByteArray out("\xEF\xBB\xBF");
     for (const QString &line : lines)
         out += line.toUtf8() + '\n';
     return out;

@@ -299,6 +299,30 @@ class AnalyticsTest : public QObject {
         analytics.close();
     }
 
+    // A Refresh while a timed reload waits: the reload's older answer, coming last, is not shown.
+    void anOvertakenLoadChangesNothing() {
+        FakeHttpServer server;
+        server.routeStream("GET /analytics/summary", {kFullSummary, true, 4, true});
+        AnalyticsController analytics;
+        TimeContext time;
+        analytics.setTimeContext(&time);
+        analytics.setServerUrl(server.baseUrl());
+        QSignalSpy finished(&analytics, &AnalyticsController::loadFinished);
+        analytics.open();
+        QTRY_COMPARE(server.requestsTo("GET /analytics/summary").size(), 1);
+        server.dropStream("GET /analytics/summary");
+        server.route("GET /analytics/summary", 200, kEmptySummary);
+        analytics.refresh();
+        QVERIFY(finished.wait());
+        QCOMPARE(today(analytics.summary()), 0);
+        server.releaseHeld();
+        QVERIFY(finished.wait());
+        QCOMPARE(today(analytics.summary()), 0);
+        QVERIFY(!analytics.loading());
+        QCOMPARE(analytics.error(), QString());
+        analytics.close();
+    }
+
     void aLoadEndingAfterCloseChangesNothing() {
         FakeHttpServer server;
         server.route("GET /analytics/summary", 503, "{}");

@@ -22,13 +22,14 @@ QByteArray run(const QString &program, const QStringList &arguments, const QByte
     return process.readAllStandardOutput();
 }
 
-/// The CSV as a spreadsheet reads it: Python's csv module, row by row.
+/// The CSV as a spreadsheet reads it: Python's csv module, row by row, after the byte-order mark.
 QList<QStringList> readBackWithPython(const QByteArray &csv) {
     const QByteArray json =
         run(QStringLiteral("python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import csv, io, json, sys; "
-                            "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read())))))")},
+                            "data = sys.stdin.buffer.read().decode('utf-8-sig'); "
+                            "print(json.dumps(list(csv.reader(io.StringIO(data, newline='')))))")},
             csv);
     QList<QStringList> rows;
     for (const QJsonValue &row : QJsonDocument::fromJson(json).array()) {
@@ -73,7 +74,8 @@ class ReportExportTest : public QObject {
     void anEmptySummaryGivesEveryHeadingAndNothingUnder() {
         const QByteArray csv =
             ReportExport::csv(Json::parse(kEmptySummary), QStringLiteral("2025-03-07T14-05-09"));
-        QCOMPARE(csv, QByteArray("Mendora Analytics Report\n"
+        QCOMPARE(csv, QByteArray("\xEF\xBB\xBF"
+                                 "Mendora Analytics Report\n"
                                  "Generated,2025-03-07T14-05-09\n"
                                  "\n"
                                  "=== SUMMARY ===\n"
@@ -120,6 +122,31 @@ class ReportExportTest : public QObject {
         QCOMPARE(rowAfter("=== AI INSIGHTS ===", 1), (QStringList{"'=HYPERLINK(\"http://x\")"}));
         QCOMPARE(rowAfter("=== AI INSIGHTS ===", 2), (QStringList{"Mornings, mostly"}));
         QVERIFY(csv.endsWith("\"Mornings, mostly\"\n"));
+    }
+
+    // Excel on Windows reads a file without a byte-order mark in the system's code page: every dash
+    // of the insights and every accent would garble. Cells starting with a TAB or CR are guarded
+    // as formulas are.
+    void excelReadsDashesAccentsAndOddStartsAsText() {
+        Json summary = Json::parse(kEmptySummary);
+        summary["pages_per_room"] = Json::array({{{"name", "\tTabbed"}, {"count", 3}},
+                                                 {{"name", "\rReturned"}, {"count", 1}},
+                                                 {{"name", "Zahnärztin Müller — Op 1"}, {"count", 2}}});
+        summary["insights"] = Json::array({"Busiest hour is 4 PM–5 PM", "\t=1+1"});
+        const QByteArray csv = ReportExport::csv(summary, QStringLiteral("2025-03-07T14-05-09"));
+        QCOMPARE(csv.left(3), QByteArray("\xEF\xBB\xBF"));
+        QCOMPARE(csv.mid(3, 24), QByteArray("Mendora Analytics Report"));
+        const QList<QStringList> rows = readBackWithPython(csv);
+        QCOMPARE(rows.value(0), QStringList{QStringLiteral("Mendora Analytics Report")});
+        const qsizetype rooms = rows.indexOf(QStringList{QStringLiteral("=== PAGES PER ROOM ===")});
+        QVERIFY(rooms >= 0);
+        QCOMPARE(rows.value(rooms + 2), (QStringList{QStringLiteral("'\tTabbed"), QStringLiteral("3")}));
+        QCOMPARE(rows.value(rooms + 3), (QStringList{QStringLiteral("'\rReturned"), QStringLiteral("1")}));
+        QCOMPARE(rows.value(rooms + 4),
+                 (QStringList{QStringLiteral("Zahnärztin Müller — Op 1"), QStringLiteral("2")}));
+        const qsizetype insights = rows.indexOf(QStringList{QStringLiteral("=== AI INSIGHTS ===")});
+        QCOMPARE(rows.value(insights + 1), QStringList{QStringLiteral("Busiest hour is 4 PM–5 PM")});
+        QCOMPARE(rows.value(insights + 2), QStringList{QStringLiteral("'\t=1+1")});
     }
 
     void thePdfHoldsEveryTableAndReadsClean() {

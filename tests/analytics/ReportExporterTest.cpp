@@ -95,7 +95,8 @@ class ReportExporterTest : public QObject {
         QTRY_COMPARE(finished.size(), 1);
         const QString csvPath = dir.filePath(QStringLiteral("mendora_analytics_2025-03-07T14-05-09.csv"));
         QCOMPARE(finished.last().at(0).toString(), csvPath);
-        QVERIFY(read(csvPath).startsWith("Mendora Analytics Report\nGenerated,2025-03-07T14-05-09\n"));
+        QVERIFY(read(csvPath).startsWith(
+            "\xEF\xBB\xBFMendora Analytics Report\nGenerated,2025-03-07T14-05-09\n"));
         QCOMPARE(sharer.shared.last().path, csvPath);
         QCOMPARE(sharer.shared.last().mimeType, QStringLiteral("text/csv"));
         QCOMPARE(sharer.shared.last().text, QStringLiteral("Mendora Analytics — 2025-03-07T14-05-09"));
@@ -174,9 +175,10 @@ class ReportExporterTest : public QObject {
             QString chosen;
             QByteArray startsWith;
         };
-        const QList<Case> cases{{dir.filePath(QStringLiteral("report.CSV")), "Mendora Analytics Report\n"},
-                                {dir.filePath(QStringLiteral("for the owner.pdf")), "%PDF"},
-                                {dir.filePath(QStringLiteral("no-extension")), "%PDF"}};
+        const QList<Case> cases{
+            {dir.filePath(QStringLiteral("report.CSV")), "\xEF\xBB\xBFMendora Analytics Report\n"},
+            {dir.filePath(QStringLiteral("for the owner.pdf")), "%PDF"},
+            {dir.filePath(QStringLiteral("no-extension")), "%PDF"}};
         for (const Case &c : cases) {
             sharer.chosenPath = c.chosen;
             const qsizetype before = finished.size();
