@@ -6,6 +6,12 @@
 #include <QStandardPaths>
 #include <qcoroprocess.h>
 
+#ifdef Q_OS_WIN
+#include "platform/win/NativeWin.h"
+
+#include <QFileInfo>
+#endif
+
 namespace {
 SystemOpener *installed = nullptr;
 }
@@ -41,6 +47,11 @@ QCoro::Task<bool> SystemOpener::canOpen(QUrl url) {
     co_await qCoro(query).waitForFinished(3000);
     co_return query.exitStatus() == QProcess::NormalExit &&query.exitCode() == 0 &&
         !query.readAllStandardOutput().trimmed().isEmpty();
+#elif defined(Q_OS_WIN)
+    // Windows opens what has no program through its app picker rather than failing: ask first.
+    const QString key =
+        url.isLocalFile() ? QStringLiteral(".") + QFileInfo(url.toLocalFile()).suffix() : url.scheme();
+    co_return !mendora::win::associatedCommand(key.toStdWString()).empty();
 #else
     co_return true; // the system's own opener reports what it cannot open
 #endif

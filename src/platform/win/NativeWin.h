@@ -86,6 +86,10 @@ void *openDenyingWrites(const std::wstring &path, std::wstring *error);
 /// Closes a handle from openDenyingWrites; null is ignored.
 void closeHandle(void *handle);
 
+/// The command the system opens a file type (".pdf") or an address scheme ("mailto") with
+/// (AssocQueryStringW, its "open" verb); empty when nothing is associated.
+std::wstring associatedCommand(const std::wstring &typeOrScheme);
+
 /// The system's message for an error code (GetLastError or an HRESULT).
 std::wstring describeError(unsigned long code);
 

@@ -511,6 +511,25 @@ void testLauncherEncoding(const std::wstring &folder) {
     }
     CHECK(shortPath(folder + L"\\missing folder").empty());
 }
+// "Open User Manual" and the support links ask first whether anything opens the file or address:
+// a type nothing opens answers empty, so the client says so instead of showing the app picker.
+void testAssociations() {
+    // A type and a scheme of the test's own, registered as an installer does (in the classes root:
+    // Wine does not show a user's own classes there at once).
+    const std::wstring command = L"\"C:\\Viewer\\view.exe\" \"%1\"";
+    const auto registered = [](const wchar_t *key, const std::wstring &value) {
+        return RegSetKeyValueW(HKEY_CLASSES_ROOT, key, nullptr, REG_SZ, value.c_str(),
+                               DWORD((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    };
+    CHECK(registered(L".mendoratest", L"Mendora.TestDocument"));
+    CHECK(registered(L"Mendora.TestDocument\\shell\\open\\command", command));
+    CHECK(registered(L"mendora-test\\shell\\open\\command", command));
+    CHECK_EQ(associatedCommand(L".mendoratest"), command);
+    CHECK_EQ(associatedCommand(L"mendora-test"), command);
+    CHECK(associatedCommand(L".mendora-no-such-type").empty());
+    CHECK(associatedCommand(L"mendora-no-such-scheme").empty());
+    CHECK(associatedCommand(L"").empty());
+}
 } // namespace
 
 int main() {
@@ -535,6 +554,7 @@ int main() {
     testCommandInterpreter();
     testHeldInstaller(folder);
     testLauncherEncoding(folder);
+    testAssociations();
     std::printf("Totals: %d checks, %d failed\n", checks, failures);
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
