@@ -10,7 +10,8 @@ DialogFrame {
     objectName: "timePicker"
     property bool end
     signal chosen(bool end, int hour, int minute)
-    preferredWidth: 440
+    // Wide enough for both spin boxes and the AM/PM switch inside its frame.
+    preferredWidth: 540
     focus: true
     background: Rectangle { color: AppTheme.card; radius: 12 }
     title: end ? "Until" : "Silence from"

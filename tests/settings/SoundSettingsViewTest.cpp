@@ -173,6 +173,15 @@ class SoundSettingsViewTest : public ViewTest {
         QTRY_VERIFY(picker()->property("visible").toBool());
         QTRY_COMPARE(picker()->property("opacity").toReal(), 1.0); // faded in
         ViewHarness::saveScreenshot(window, QStringLiteral("settings_time_picker"));
+        // Every control of the picker lies inside its frame.
+        const auto *frame = picker()->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        const QRectF inside = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        for (const char *name : {"hourBox", "minuteBox", "pmSwitch"}) {
+            const QQuickItem *control = item(name);
+            const QRectF at = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+            QVERIFY2(inside.contains(at), name);
+        }
         QVERIFY2(ViewHarness::unnamedControls(window).isEmpty(),
                  qPrintable(ViewHarness::unnamedControls(window).join(u'\n')));
         ViewHarness::click(item("minuteBox"));
