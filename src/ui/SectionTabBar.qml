@@ -4,13 +4,20 @@ import QtQuick.Controls
 import Mendora.Ui
 
 // A screen's sections as tabs side by side, without the style's own moving line: the selected tab
-// draws its own in the accent colour. Each tab is named "{tabPrefix}{index}".
+// draws its own in the accent colour. Each tab is named "{tabPrefix}{index}". From the keyboard, Space
+// or Enter chooses the focused tab, and the arrow keys move to the next one and choose it.
 TabBar {
     id: bar
     property var labels: []
     property string tabPrefix
     property color accent: AppTheme.accentOrange
     property int tabWidth: 0 // 0: the tabs share the width
+    function choose(index) {
+        if (index < 0 || index >= count)
+            return
+        currentIndex = index
+        itemAt(index).forceActiveFocus(Qt.TabFocusReason)
+    }
     background: Rectangle { color: AppTheme.surface }
     contentItem: ListView {
         model: bar.contentModel
@@ -33,6 +40,10 @@ TabBar {
                 value: bar.tabWidth
             }
             Accessible.name: modelData
+            Keys.onReturnPressed: bar.choose(index)
+            Keys.onEnterPressed: bar.choose(index)
+            Keys.onLeftPressed: bar.choose(index - 1)
+            Keys.onRightPressed: bar.choose(index + 1)
             contentItem: Text {
                 textFormat: Text.PlainText
                 text: tabButton.text

@@ -348,6 +348,30 @@ class PracticeSetupViewTest : public ViewTest {
         QTRY_VERIFY(item("roomAddButton")->hasActiveFocus());
     }
 
+    // The sections from the keyboard: the arrow keys move to the next section and show it, up to
+    // the last; Enter shows the focused one.
+    void theArrowKeysAndEnterChooseASection() {
+        openSetup();
+        QTRY_VERIFY(item("setupTab0")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Right);
+        QTRY_VERIFY(item("alertTypeList") && item("alertTypeList")->isVisible());
+        QVERIFY(item("setupTab1")->hasActiveFocus() && item("setupTab1")->property("checked").toBool());
+        QVERIFY(!item("roomList")->isVisible());
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(window, Qt::Key_Right);
+        QTRY_VERIFY(item("updateOfferForm")->isVisible());
+        QVERIFY(item("setupTab4")->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Left);
+        QTRY_VERIFY(item("deviceList")->isVisible());
+        QVERIFY(item("setupTab3")->property("checked").toBool());
+        QTest::keyClick(window, Qt::Key_Backtab); // the tabs are in the Tab order, unchosen
+        QTRY_VERIFY(item("setupTab2")->hasActiveFocus());
+        QVERIFY(!item("setupTab2")->property("checked").toBool());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(item("staffList")->isVisible());
+        QVERIFY(item("setupTab2")->property("checked").toBool());
+    }
+
     // A fresh server, no rooms, no staff: from the sign-in screen to a board with a room, by mouse
     // and keyboard.
     void aNewPracticeIsSetUpFromTheSignInScreen() {
