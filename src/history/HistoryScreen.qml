@@ -166,6 +166,11 @@ FocusScope {
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
             Accessible.name: "Pages"
+            // Tab reaches the list and the arrow keys walk its pages, each framed and read in turn.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            currentIndex: -1
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
 
             delegate: Rectangle {
                 id: card
@@ -185,6 +190,7 @@ FocusScope {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: room
                 Accessible.description: spoken
+                Accessible.focused: ListView.isCurrentItem && list.activeFocus
 
                 Rectangle { // the bar in the page's colour, inside the rounded left edge
                     width: 14
@@ -193,6 +199,16 @@ FocusScope {
                     color: card.pageColor
                 }
                 Rectangle { x: 4; width: 10; height: parent.height; color: AppTheme.card }
+                Rectangle { // the keyboard's place in the list
+                    objectName: "historyFocusFrame"
+                    z: 1
+                    anchors.fill: parent
+                    radius: 10
+                    color: "transparent"
+                    border.width: 2
+                    border.color: AppTheme.silver
+                    visible: card.ListView.isCurrentItem && list.activeFocus
+                }
                 MdIcon {
                     id: bell
                     anchors.left: parent.left

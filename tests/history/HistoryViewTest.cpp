@@ -195,6 +195,30 @@ class HistoryViewTest : public ViewTest {
         QTRY_VERIFY(!item("historyScreen"));
     }
 
+    // Tab reaches the list from the search field, and the arrow keys walk it, the page framed.
+    void theKeyboardWalksThePages() {
+        openHistory();
+        QTRY_VERIFY(item("historySearch")->hasActiveFocus());
+        for (int i = 0; i < 4 && !item("historyList")->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item("historyList")->hasActiveFocus());
+        const auto framed = [this] {
+            QStringList rooms;
+            for (QQuickItem *frame : ViewHarness::allVisible(window, QStringLiteral("historyFocusFrame")))
+                rooms << frame->parentItem()->property("room").toString();
+            return rooms;
+        };
+        QCOMPARE(framed(), QStringList{QStringLiteral("Op 2")});
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(framed(), QStringList{QStringLiteral("Lab")});
+        QTest::keyClick(window, Qt::Key_Up);
+        QTRY_COMPARE(framed(), QStringList{QStringLiteral("Op 1")});
+        ViewHarness::saveScreenshot(window, QStringLiteral("history_keyboard"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("historyScreen"));
+    }
+
     void everyControlIsNamed() {
         openHistory();
         QCOMPARE(ViewHarness::unnamedControls(window), QStringList());
