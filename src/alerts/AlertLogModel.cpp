@@ -24,18 +24,17 @@ QVariant AlertLogModel::data(const QModelIndex &index, int role) const {
         case AgeRole:
             return BoardFormat::logAge(page.timestamp, m_clock.now());
         case TimestampRole:
-            return BoardFormat::logTimestamp(page.timestamp, page.acknowledged);
+            return BoardFormat::logTimestamp(page.timestamp, page.acknowledged, page.replaced);
+        case ReplacedRole:
+            return page.replaced;
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> AlertLogModel::roleNames() const {
-    return {{TitleRole, "title"},
-            {ColorRole, "color"},
-            {AcknowledgedRole, "acknowledged"},
-            {AgeRole, "age"},
-            {TimestampRole, "timestamp"}};
+    return {{TitleRole, "title"}, {ColorRole, "color"},         {AcknowledgedRole, "acknowledged"},
+            {AgeRole, "age"},     {TimestampRole, "timestamp"}, {ReplacedRole, "replaced"}};
 }
 
 void AlertLogModel::refresh() {
@@ -63,7 +62,8 @@ void AlertLogModel::refresh() {
             m_rows = log;
             endResetModel();
         } else if (!m_rows.isEmpty()) {
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {AcknowledgedRole, TimestampRole});
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1),
+                               {AcknowledgedRole, TimestampRole, ReplacedRole});
         }
     }
     if (before != m_rows.size())

@@ -20,6 +20,7 @@ class AlertLogModel : public QAbstractListModel {
         AcknowledgedRole,             ///< bool
         AgeRole,                      ///< "{m}m ago" / "{h}h ago"
         TimestampRole,                ///< "2025-03-03 14:05:09", with "  ✓" once acknowledged
+        ReplacedRole,                 ///< bool: the room's newer page took its place
     };
 
     explicit AlertLogModel(const BoardState &board, const Clock &clock = Clock::system(),

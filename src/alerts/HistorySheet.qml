@@ -43,10 +43,11 @@ BottomSheet {
             required property color color
             required property string timestamp
             required property bool acknowledged
+            required property bool replaced
             width: ListView.view.width
             height: 60
             Accessible.role: Accessible.ListItem
-            Accessible.name: title + ", " + timestamp + (acknowledged ? ", acknowledged" : ", pending")
+            Accessible.name: title + ", " + timestamp + (replaced ? "" : acknowledged ? ", acknowledged" : ", pending")
             Rectangle {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -66,9 +67,9 @@ BottomSheet {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                name: entry.acknowledged ? "check_circle" : "schedule"
+                name: entry.replaced ? "swap_horiz" : entry.acknowledged ? "check_circle" : "schedule"
                 size: 22
-                color: entry.acknowledged ? AppTheme.acknowledgedGreen : AppTheme.warning
+                color: entry.replaced ? AppTheme.silverDim : entry.acknowledged ? AppTheme.acknowledgedGreen : AppTheme.warning
             }
         }
     }

@@ -171,8 +171,10 @@ QString logAge(const QDateTime &timestamp, const QDateTime &now) {
     return QStringLiteral("%1m ago").arg(minutes);
 }
 
-QString logTimestamp(const QDateTime &timestamp, bool acknowledged) {
+QString logTimestamp(const QDateTime &timestamp, bool acknowledged, bool replaced) {
     const QString text = timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (replaced)
+        return text + QStringLiteral("  · replaced by a newer page");
     return acknowledged ? text + QStringLiteral("  ✓") : text;
 }
 

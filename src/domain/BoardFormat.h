@@ -71,6 +71,6 @@ QString tickerText(const QList<PageAlertPtr> &pages, const QString &separator = 
 /// "{m}m ago", or "{h}h ago" from 60 minutes on.
 QString logAge(const QDateTime &timestamp, const QDateTime &now);
 /// "2025-03-03 14:05:09" in local time, with "  ✓" once acknowledged.
-QString logTimestamp(const QDateTime &timestamp, bool acknowledged);
+QString logTimestamp(const QDateTime &timestamp, bool acknowledged, bool replaced = false);
 
 } // namespace BoardFormat

@@ -164,7 +164,12 @@ void onAck(BoardState &board, const Json &message, Effects &fx) {
     board.markClearedByServer(pageId);
     board.removeActivePagesById(pageId);
     board.cancelSnoozeTimer(pageId);
-    board.setAcknowledged(pageId, true);
+    // The server closes a page its room's newer page replaced with an ACK that says so.
+    const auto replaced = message.find("replaced");
+    if (replaced != message.end() && replaced->is_boolean() && replaced->get<bool>())
+        board.setReplaced(pageId);
+    else
+        board.setAcknowledged(pageId, true);
     fx.hideToastForPage = pageId; // cleared elsewhere: its Snooze must not bring it back
 }
 

@@ -45,6 +45,12 @@ void BoardState::setAcknowledged(qint64 pageId, bool acknowledged) {
             entry->acknowledged = acknowledged;
 }
 
+void BoardState::setReplaced(qint64 pageId) {
+    for (const PageAlertPtr &entry : m_log)
+        if (entry->pageId == pageId)
+            entry->acknowledged = entry->replaced = true;
+}
+
 void BoardState::logAlert(PageAlertPtr page) {
     m_log.prepend(std::move(page));
     if (m_log.size() > kAlertLogLimit)

@@ -46,6 +46,8 @@ class BoardState {
     void logAlert(PageAlertPtr page);
     /// Marks (or unmarks) every alert-log entry with this page id as acknowledged.
     void setAcknowledged(qint64 pageId, bool acknowledged);
+    /// The alert log's entry of the page is done, the room's newer page having taken its place.
+    void setReplaced(qint64 pageId);
 
     /// Pages the server has reported acknowledged: they never come back on this board.
     void markClearedByServer(qint64 pageId);

@@ -24,6 +24,8 @@ struct PageAlert {
     QColor color;
     QDateTime timestamp;
     bool acknowledged = false;
+    /// Closed by the server when its room was paged again while it waited: nobody cleared it.
+    bool replaced = false;
     /// How often the server has raised it again for want of an answer (0 to 3): overdue from 1.
     int escalationLevel = 0;
     /// Who said "On my way", first first.

@@ -366,6 +366,8 @@ ApplicationWindow {
 
     void historyViews() {
         openBoard();
+        // Op 2 paged twice: the first page is replaced by the second, which waits.
+        pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Assistant Needed"));
         pageFromCard(QStringLiteral("Op 2"), QStringLiteral("Doctor Needed"));
         QTRY_VERIFY(item("alertsButton")->isVisible());
         ViewHarness::click(item("alertHistoryButton"));
@@ -379,6 +381,18 @@ ApplicationWindow {
 
         ViewHarness::click(item("alertsButton"));
         QTRY_VERIFY(popup("historySheet")->property("opened").toBool());
+        const auto entryNamed = [this](const QString &start) {
+            for (QQuickItem *i : ViewHarness::allItems(window)) {
+                QAccessibleInterface *entry = i->isVisible() ? ViewHarness::accessible(i) : nullptr;
+                if (entry && entry->role() == QAccessible::ListItem &&
+                    entry->text(QAccessible::Name).startsWith(start))
+                    return entry->text(QAccessible::Name);
+            }
+            return QString();
+        };
+        QTRY_VERIFY(entryNamed(QStringLiteral("Op 2 — Assistant Needed"))
+                        .endsWith(QStringLiteral("  · replaced by a newer page")));
+        QVERIFY(entryNamed(QStringLiteral("Op 2 — Doctor Needed")).endsWith(QStringLiteral(", pending")));
         ViewHarness::saveScreenshot(window, QStringLiteral("board_history_sheet"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup("historySheet")->property("visible").toBool());

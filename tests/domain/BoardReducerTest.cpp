@@ -104,6 +104,27 @@ class BoardReducerTest : public QObject {
         QVERIFY(!apply(board, R"({"event":"ACK"})").hideToastForPage); // no page id: nothing
     }
 
+    // The room paged again: the newer page takes the card, and the server's ACK of the older one
+    // says it was replaced, which its log entry keeps (it was done, but nobody cleared it).
+    void aReplacedPageIsDoneButNotCleared() {
+        BoardState board;
+        init(board);
+        apply(board, R"({"event":"PAGE","page_id":9,"room":"Op 1","type":"Doctor Needed"})");
+        apply(board, R"({"event":"PAGE","page_id":10,"room":"Op 1","type":"Emergency"})");
+        apply(
+            board,
+            R"({"event":"ACK","page_id":9,"replaced":true,"replaced_at":"2026-03-02T09:00:02","acknowledged_at":null})");
+        QCOMPARE(board.activePage(1)->pageId, 10); // the newer page still waits
+        QCOMPARE(board.alertLog().size(), 2);
+        const PageAlertPtr older = board.alertLog().back();
+        QCOMPARE(older->pageId, 9);
+        QVERIFY(older->acknowledged && older->replaced);
+        QVERIFY(!board.alertLog().front()->acknowledged);
+        // A "replaced" that is not true is a plain clear.
+        apply(board, R"({"event":"ACK","page_id":10,"replaced":"yes"})");
+        QVERIFY(board.alertLog().front()->acknowledged && !board.alertLog().front()->replaced);
+    }
+
     void roomChanges() {
         BoardState board;
         init(board);
