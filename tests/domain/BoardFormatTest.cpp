@@ -249,7 +249,8 @@ class BoardFormatTest : public QObject {
         QCOMPARE(logTimestamp(at, false), QStringLiteral("2025-03-03 14:05:09"));
         QCOMPARE(logTimestamp(at, true), QStringLiteral("2025-03-03 14:05:09  ✓"));
         QCOMPARE(logTimestamp(at.toUTC(), true), QStringLiteral("2025-03-03 14:05:09  ✓"));
-        QCOMPARE(logTimestamp(at, true, true), QStringLiteral("2025-03-03 14:05:09  · replaced by a newer page"));
+        QCOMPARE(logTimestamp(at, true, true),
+                 QStringLiteral("2025-03-03 14:05:09  · replaced by a newer page"));
     }
 
     // What a screen reader hears of a waiting page, overdue and with someone coming.
