@@ -23,6 +23,9 @@ SCALE = 2
 PICTURES = {
     "server_address_first_run": ("server_address_first_run", 310, 120, 480, 465),
     "server_address_choose_server": ("server_address_choose_server", 310, 182, 480, 336),
+    "server_trust_first_connection": ("server_trust_first_connection", 285, 103, 530, 493),
+    "server_trust_identity_changed": ("server_trust_identity_changed", 285, 41, 530, 618),
+    "board_server_identity_changed": ("board_server_identity_changed", 0, 0, 820, 345),
     "sign_in_filled": ("sign_in_filled", 320, 190, 460, 475),
     "sign_in_new_practice": ("sign_in_new_practice", 370, 400, 460, 300),
     "sign_in_first_administrator": ("sign_in_first_administrator", 355, 70, 490, 620),

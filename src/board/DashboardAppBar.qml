@@ -145,7 +145,9 @@ Rectangle {
             Text {
                 id: connectionLabel
                 objectName: "connectionLabel"
-                text: bar.dashboard.connected ? "Live" : "Reconnecting…"
+                // A refused certificate or an HTTPS-only server is not tried again: the notice says why.
+                text: bar.dashboard.connected ? "Live"
+                                              : bar.dashboard.linkNotice !== "" ? "Not connected" : "Reconnecting…"
                 color: bar.dashboard.connected ? AppTheme.liveGreen : AppTheme.danger
                 font.pixelSize: 12
                 anchors.verticalCenter: parent.verticalCenter

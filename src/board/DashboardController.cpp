@@ -4,6 +4,7 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "core/Spawn.h"
+#include "net/PagingApi.h"
 #include "platform/NativeWindow.h"
 #include "platform/ShellPort.h"
 #include "session/SessionStore.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <QVariantMap>
 
 DashboardController::DashboardController(QObject *parent)
@@ -21,7 +23,9 @@ DashboardController::DashboardController(QObject *parent)
       m_effects(std::make_unique<BoardEffects>(*m_toasts)) {
     // Back in the foreground with the link down: try again at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected())
+        // A refused certificate waits for the user instead.
+        if (state == Qt::ApplicationActive && m_open && m_channel && !m_channel->connected() &&
+            linkNotice().isEmpty())
             m_channel->connectLink();
     });
     m_tick.setInterval(1000);
@@ -106,6 +110,20 @@ void DashboardController::open() {
     });
     connect(m_channel.get(), &LiveChannel::reconnectAttemptsChanged, this,
             &DashboardController::connectionChanged);
+    // A certificate not trusted for this server, met by the link or by any request: the link stays
+    // down and the board says so until the certificate is reviewed.
+    connect(m_channel.get(), &LiveChannel::certificateRefused, this,
+            [this](const CertificateRefusal &refusal) { noteRefusal(refusal); });
+    connect(&ServerTrust::instance(), &ServerTrust::refused, this, [this](const CertificateRefusal &refusal) {
+        if (refusal.origin == ServerTrust::originOf(QUrl(m_serverUrl)))
+            noteRefusal(refusal);
+    });
+    // A plain link that fails may be talking to a server that answers only over HTTPS (one that
+    // was updated, say): every new attempt would carry the session in clear, so the server is asked.
+    connect(m_channel.get(), &LiveChannel::linkDown, this, [this] {
+        if (m_serverUrl.startsWith(QLatin1String("http://")) && !m_checkingHttps && m_httpsUrl.isEmpty())
+            spawn(checkHttpsOnly());
+    });
     connect(m_channel.get(), &LiveChannel::updateOfferChanged, this,
             [this] { Q_EMIT updateOffered(QString::fromUtf8(m_channel->updateOffer())); });
     m_tick.start();
@@ -220,6 +238,10 @@ void DashboardController::startDockDrag() {
 }
 
 QString DashboardController::connectingText() const {
+    if (m_refusal)
+        return QStringLiteral("Not connected: the server's certificate is not trusted");
+    if (!m_httpsUrl.isEmpty())
+        return QStringLiteral("Not connected: this server only answers over HTTPS");
     return QStringLiteral("Connecting…  (attempt %1)").arg(reconnectAttempts());
 }
 
@@ -251,9 +273,67 @@ void DashboardController::respondFromToast() {
         m_actions->respond(page);
 }
 
+void DashboardController::noteRefusal(const std::optional<CertificateRefusal> &refusal) {
+    if (!m_open || refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    if (!refusal)
+        m_trust.withdraw();
+    Q_EMIT connectionChanged();
+}
+
+QString DashboardController::linkNotice() const {
+    if (m_refusal)
+        return m_refusal->text();
+    return m_httpsUrl.isEmpty() ? QString() : PagingApi::httpsOnlyText(m_httpsUrl);
+}
+
+QString DashboardController::linkNoticeAction() const {
+    if (m_refusal)
+        return ServerTrustPrompt::canAsk(*m_refusal) ? QStringLiteral("Review Certificate") : QString();
+    return m_httpsUrl.isEmpty() ? QString() : QStringLiteral("Switch to HTTPS");
+}
+
+QCoro::Task<> DashboardController::checkHttpsOnly() {
+    QPointer<DashboardController> self(this);
+    m_checkingHttps = true;
+    const HttpResponse answer = co_await PagingApi(m_serverUrl, m_time.timings).probe();
+    if (!self)
+        co_return;
+    m_checkingHttps = false;
+    if (!m_open || answer.httpsUrl.isEmpty())
+        co_return;
+    m_httpsUrl = answer.httpsUrl;
+    if (m_channel)
+        m_channel->close(); // no further attempt: the address to use is offered instead
+    Q_EMIT connectionChanged();
+}
+
 void DashboardController::retryNow() {
+    if (!m_httpsUrl.isEmpty())
+        return;                // this plain address will not be served
+    noteRefusal(std::nullopt); // asked again: what the server presents now decides
     if (m_channel)
         m_channel->retryNow();
+}
+
+void DashboardController::takeLinkNoticeAction() {
+    if (!m_open)
+        return;
+    if (!m_httpsUrl.isEmpty()) {
+        switchServer(m_httpsUrl);
+        return;
+    }
+    if (m_refusal && ServerTrustPrompt::canAsk(*m_refusal) && !m_trust.isOpen())
+        spawn(_reviewCertificate());
+}
+
+QCoro::Task<> DashboardController::_reviewCertificate() {
+    QPointer<DashboardController> self(this);
+    const bool trusted = co_await m_trust.ask(*m_refusal, QString());
+    if (!self || !trusted || !m_open)
+        co_return;
+    retryNow();
 }
 
 void DashboardController::changeServer() {

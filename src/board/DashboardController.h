@@ -11,6 +11,7 @@
 #include "domain/BoardState.h"
 #include "net/ChatEventStream.h"
 #include "platform/ViewMode.h"
+#include "session/ServerTrustPrompt.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -51,6 +52,13 @@ class DashboardController : public QObject {
     Q_PROPERTY(QString deviceNotice READ deviceNotice NOTIFY boardChanged)
     /// The connecting panel's line.
     Q_PROPERTY(QString connectingText READ connectingText NOTIFY connectionChanged)
+    /// Why the link is down and not tried again ("" while it is not): the server's certificate was
+    /// refused, or the server answers only over HTTPS. Nothing is sent to it meanwhile.
+    Q_PROPERTY(QString linkNotice READ linkNotice NOTIFY connectionChanged)
+    /// What the notice offers: "Review Certificate", "Switch to HTTPS", or "" for nothing.
+    Q_PROPERTY(QString linkNoticeAction READ linkNoticeAction NOTIFY connectionChanged)
+    /// The question "Review Certificate" opens.
+    Q_PROPERTY(ServerTrustPrompt *trust READ trust CONSTANT)
     /// "v" and the product version, for the title bar.
     Q_PROPERTY(QString version READ version CONSTANT)
     /// The longest sticky note the server accepts.
@@ -81,6 +89,9 @@ class DashboardController : public QObject {
     [[nodiscard]] BoardSummary *summary() const { return m_summary.get(); }
     [[nodiscard]] QString deviceNotice() const { return m_board.deviceNotice; }
     [[nodiscard]] QString connectingText() const;
+    [[nodiscard]] QString linkNotice() const;
+    [[nodiscard]] QString linkNoticeAction() const;
+    [[nodiscard]] ServerTrustPrompt *trust() { return &m_trust; }
     [[nodiscard]] static QString version() { return kVersion; }
     [[nodiscard]] static int maxNoteLength() { return BoardActions::kMaxNoteLength; }
     [[nodiscard]] bool isOpen() const { return m_open; }
@@ -113,6 +124,10 @@ class DashboardController : public QObject {
     /// "On my way" from the alert toast; the toast goes.
     Q_INVOKABLE void respondFromToast();
     Q_INVOKABLE void retryNow();
+    /// The notice's action. "Review Certificate": the refused certificate's fingerprint is put to
+    /// the user; trusted, the link connects again at once. "Switch to HTTPS": a new dashboard on the
+    /// address the server named.
+    Q_INVOKABLE void takeLinkNoticeAction();
     /// "Change Server" in the connecting panel.
     Q_INVOKABLE void changeServer();
     /// The Switch Server dialog's result: a new dashboard for a new, non-empty address.
@@ -161,6 +176,10 @@ class DashboardController : public QObject {
     /// The room this PC stands in and whether its user is an administrator, as sign-in stored them.
     void loadSignedIn();
     QCoro::Task<> signOut();
+    QCoro::Task<> _reviewCertificate();
+    void noteRefusal(const std::optional<CertificateRefusal> &refusal);
+    /// After a plain link went down: does the server answer only over HTTPS?
+    QCoro::Task<> checkHttpsOnly();
     Room roomById(qint64 id) const;
 
     QString m_serverUrl;
@@ -182,4 +201,9 @@ class DashboardController : public QObject {
     QString m_deviceId;
     QString m_roomName;
     bool m_isAdmin = false;
+    std::optional<CertificateRefusal> m_refusal;
+    ServerTrustPrompt m_trust;
+    /// The https:// address the server named for itself: the plain link is closed for good.
+    QString m_httpsUrl;
+    bool m_checkingHttps = false;
 };

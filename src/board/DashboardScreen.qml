@@ -86,6 +86,13 @@ FocusScope {
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
+        LinkNotice {
+            width: parent.width
+            height: implicitHeight
+            notice: dashboard.linkNotice
+            actionText: dashboard.linkNoticeAction
+            onAction: dashboard.takeLinkNoticeAction()
+        }
         DeviceNotice {
             width: parent.width
             height: implicitHeight
@@ -130,8 +137,10 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         text: dashboard.connectingText
+        actionText: dashboard.linkNoticeAction
         onRetry: dashboard.retryNow()
         onChangeServer: dashboard.changeServer()
+        onAction: dashboard.takeLinkNoticeAction()
     }
 
     EmptyBoardPanel {
@@ -180,8 +189,10 @@ FocusScope {
             objectName: "compactConnectingPanel"
             anchors.fill: parent
             text: dashboard.connectingText
+            actionText: dashboard.linkNoticeAction
             onRetry: dashboard.retryNow()
             onChangeServer: dashboard.changeServer()
+            onAction: dashboard.takeLinkNoticeAction()
         }
     }
 
@@ -296,5 +307,7 @@ FocusScope {
         onSnack: (text, color, ms) => snackBar.show(text, color, ms)
     }
     UpdateProgressDialog { controller: updates }
+    // "Review Certificate": the refused certificate's fingerprint, to trust or not.
+    ServerTrustDialog { prompt: dashboard.trust }
     SnackBar { id: snackBar }
 }

@@ -27,6 +27,7 @@ LiveChannel::LiveChannel(QString baseUrl, BoardState &board, const TimeContext &
         spawn(loadSession());
     });
     connect(&m_link, &LiveLink::sessionRefused, this, &LiveChannel::sessionEnded);
+    connect(&m_link, &LiveLink::certificateRefused, this, &LiveChannel::certificateRefused);
     m_link.setReconnectGate([this] {
         if (!m_sessionLoaded && m_wanted == Wanted::Nothing)
             m_wanted = Wanted::Connect;

@@ -46,6 +46,8 @@ class LiveChannel : public QObject {
     void close() { m_link.close(); }
 
     [[nodiscard]] bool connected() const { return m_link.connected(); }
+    /// The server's certificate was refused: the link stays down until retryNow().
+    [[nodiscard]] const std::optional<CertificateRefusal> &refusal() const { return m_link.refusal(); }
     [[nodiscard]] int reconnectAttempts() const { return m_link.reconnectAttempts(); }
     /// The last UPDATE_AVAILABLE event as JSON text, empty when none came.
     [[nodiscard]] QByteArray updateOffer() const { return m_updateOffer; }
@@ -64,6 +66,8 @@ class LiveChannel : public QObject {
     void chatToastDecided();
     /// The server no longer takes this PC's session: someone must sign in again.
     void sessionEnded();
+    /// The link met a certificate not trusted for the server's address and stays down.
+    void certificateRefused(const CertificateRefusal &refusal);
     /// An event asks for sound, toasts or attention (the link's own parts of its effects — the
     /// REGISTER, the chat screen's events, the update offer — are carried out here).
     void effectsDue(const BoardReducer::Effects &effects);

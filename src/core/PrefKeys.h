@@ -19,6 +19,9 @@ inline const QString isAdmin = QStringLiteral("md_is_admin");
 /// Kept in the keychain, never in the settings file.
 inline const QString sessionToken = QStringLiteral("md_session_token");
 inline const QString deviceId = QStringLiteral("device_id");
+/// The server certificates this PC trusts beyond the system's authorities, as JSON text: each
+/// address ("https://host:port") with the fingerprint confirmed for it.
+inline const QString serverCertificatePins = QStringLiteral("server_certificate_pins");
 
 // Look and window
 inline const QString theme = QStringLiteral("md_theme");

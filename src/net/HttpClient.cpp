@@ -9,8 +9,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QSysInfo>
 #include <QTimer>
+
+#include <memory>
 
 HttpClient &HttpClient::instance() {
     static HttpClient client;
@@ -49,6 +52,30 @@ QNetworkRequest networkRequest(const HttpRequest &request) {
                                               : QNetworkRequest::ManualRedirectPolicy);
     return qreq;
 }
+
+/// Lets the reply's handshake go on only with a certificate ServerTrust takes for its address;
+/// otherwise the handshake ends before a byte of the request is written, and the refusal is kept
+/// for the answer.
+void guardTrust(QNetworkReply *reply, const std::shared_ptr<std::optional<CertificateRefusal>> &refusal) {
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [reply, refusal](const QList<QSslError> &errors) {
+                         // The reply's address: after a redirect, the server it now talks to.
+                         *refusal = ServerTrust::instance().check(
+                             reply->url(), errors, reply->sslConfiguration().peerCertificateChain());
+                         if (!*refusal)
+                             reply->ignoreSslErrors(errors);
+                     });
+}
+
+/// Fills in why a refused handshake gave no answer.
+void noteRefusal(HttpResponse &response, const std::optional<CertificateRefusal> &refusal) {
+    if (!refusal)
+        return;
+    response.status = 0;
+    response.body.clear();
+    response.error = refusal->text();
+    response.refusal = refusal;
+}
 } // namespace
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
@@ -58,6 +85,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                                ? m_nam->get(qreq)
                                : m_nam->sendCustomRequest(qreq, request.method, request.body);
     QPointer<QNetworkReply> guard(reply);
+    const auto refusal = std::make_shared<std::optional<CertificateRefusal>>();
+    guardTrust(reply, refusal);
 
     bool timedOut = false;
     QTimer deadline;
@@ -91,11 +120,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         response.error = deadlineText(request.deadline);
     } else if (status > 0) {
         response.status = status;
-        if (request.readBody)
+        if (request.readBody || (status >= 400 && status < 500))
             response.body = reply->read(request.maxBody);
     } else {
         response.error = reply->errorString();
     }
+    noteRefusal(response, *refusal);
     reply->deleteLater();
     co_return response;
 }
@@ -103,6 +133,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 QCoro::Task<HttpResponse> HttpClient::download(HttpRequest request, QIODevice *sink, Progress progress) {
     QNetworkReply *reply = m_nam->get(networkRequest(request));
     QPointer<QNetworkReply> guard(reply);
+    const auto refusal = std::make_shared<std::optional<CertificateRefusal>>();
+    guardTrust(reply, refusal);
 
     qint64 received = 0;
     QString failure;
@@ -151,6 +183,7 @@ QCoro::Task<HttpResponse> HttpClient::download(HttpRequest request, QIODevice *s
         response.status = status;
     else
         response.error = reply->errorString();
+    noteRefusal(response, *refusal);
     reply->deleteLater();
     co_return response;
 }

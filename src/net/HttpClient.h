@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ServerTrust.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -18,6 +21,10 @@ struct HttpResponse {
     int status = 0;  // 0 when no answer arrived
     QByteArray body; // capped at the request's body limit
     QString error;   // set only when no answer arrived
+    /// The server's certificate was not taken for its address (error says why): nothing was sent.
+    std::optional<CertificateRefusal> refusal;
+    /// The paging server answers only over HTTPS, at this address: the plain request went unserved.
+    QString httpsUrl;
     [[nodiscard]] bool answered() const { return status > 0; }
 };
 
@@ -28,6 +35,8 @@ struct HttpRequest {
     QByteArray body;
     /// Total time allowed for the whole exchange; zero means no limit.
     std::chrono::milliseconds deadline{0};
+    /// False: a successful answer's body is left unread. A refusal's (4xx) is read all the same: it
+    /// says why.
     bool readBody = true;
     qint64 maxBody = 16 * 1024 * 1024;
     /// Follow the server's redirects (to an address no less safe); off for the practice server.
@@ -35,7 +44,7 @@ struct HttpRequest {
 };
 
 /// @brief The process's HTTP client: one QNetworkAccessManager, total deadlines (not inactivity
-/// time-outs), bounded bodies.
+/// time-outs), bounded bodies. Over HTTPS a certificate counts only as ServerTrust decides.
 class HttpClient {
   public:
     static HttpClient &instance();

@@ -69,6 +69,7 @@ void LiveLink::connectLink() {
         m_socket->abort();
         m_socket->deleteLater();
     }
+    m_refusal.reset();
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     // Like HTTP: straight to the practice server, whatever proxy the desktop has set.
@@ -102,12 +103,29 @@ void LiveLink::connectLink() {
             return;
         socket->disconnect(this); // the subscription ends at the first error
         m_connectTimeout.stop();
+        if (m_refusal) {
+            // Another attempt would meet the same certificate: down until the owner decides.
+            setConnected(false);
+            Q_EMIT linkDown();
+            Q_EMIT certificateRefused(*m_refusal);
+            return;
+        }
         // The server closes a link with "policy violated" when it has no valid session.
         const bool refused = socket->closeCode() == QWebSocketProtocol::CloseCodePolicyViolated;
         scheduleReconnect();
         if (refused)
             Q_EMIT sessionRefused();
     };
+    // The handshake goes on only with a certificate trusted for the server's address; the upgrade
+    // request, the session with it, is written only after that.
+    connect(socket, &QWebSocket::sslErrors, this, [this, generation, socket](const QList<QSslError> &errors) {
+        if (generation != m_generation)
+            return;
+        m_refusal = ServerTrust::instance().check(QUrl(m_baseUrl), errors,
+                                                  socket->sslConfiguration().peerCertificateChain());
+        if (!m_refusal)
+            socket->ignoreSslErrors(errors);
+    });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             onEnd); // errorOccurred from 6.5 on
     connect(socket, &QWebSocket::disconnected, this, onEnd);

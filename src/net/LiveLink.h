@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TimeContext.h"
+#include "net/ServerTrust.h"
 #include "net/WireReaders.h"
 
 #include <QObject>
@@ -14,7 +15,8 @@
 /// @brief The one WebSocket link to the paging server: connects, answers keep-alives, watches the
 /// link for silence and reopens it with back-off. Every attempt has a generation; whatever a stale
 /// attempt reports is ignored. What the events mean is not its business: each parsed event goes to
-/// the handler.
+/// the handler. Over wss:// the server's certificate counts only as ServerTrust decides; a refused
+/// one keeps the link down, without new attempts, until the owner connects again.
 class LiveLink : public QObject {
     Q_OBJECT
 
@@ -60,6 +62,8 @@ class LiveLink : public QObject {
     void close();
 
     [[nodiscard]] bool isOpen() const { return m_open; }
+    /// The server's certificate was refused on the last attempt: the link stays down.
+    [[nodiscard]] const std::optional<CertificateRefusal> &refusal() const { return m_refusal; }
     [[nodiscard]] bool hasSocket() const { return m_socket != nullptr; }
     [[nodiscard]] bool connected() const { return m_connected; }
     [[nodiscard]] int reconnectAttempts() const { return m_reconnectAttempts; }
@@ -79,6 +83,9 @@ class LiveLink : public QObject {
     void linkDown();
     /// The server closed the link for want of a valid session: it has ended (a new PIN, say).
     void sessionRefused();
+    /// The handshake ended on a certificate that is not trusted for this address: nothing was sent,
+    /// the session neither, and no new attempt follows by itself.
+    void certificateRefused(const CertificateRefusal &refusal);
     /// A text frame went out, as its JSON text.
     void frameSent(const QByteArray &json);
 
@@ -106,4 +113,5 @@ class LiveLink : public QObject {
     std::optional<QString> m_deviceId;
     QString m_sessionToken;
     std::function<bool()> m_reconnectGate;
+    std::optional<CertificateRefusal> m_refusal;
 };

@@ -42,7 +42,37 @@ QCoro::Task<HttpResponse> PagingApi::sendWith(HttpRequest request, Session sessi
         if (!token.isEmpty())
             request.headers.append(qMakePair(QByteArray("X-MD-Session"), token.toUtf8()));
     }
-    co_return co_await HttpClient::instance().send(std::move(request));
+    const QUrl asked = request.url;
+    co_return readHttpsRefusal(co_await HttpClient::instance().send(std::move(request)), asked);
+}
+
+HttpResponse PagingApi::readHttpsRefusal(HttpResponse answer, const QUrl &asked) {
+    if (answer.status != 400)
+        return answer;
+    QString address;
+    try {
+        const Json body = parseJsonBody(answer.body);
+        const auto it = body.is_object() ? body.find("https_url") : body.end();
+        if (body.is_object() && it != body.end() && it->is_string())
+            address = jsonText(*it).trimmed();
+    } catch (const WireError &) {
+        return answer;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    // The refusal came in clear: it may send this PC nowhere but to the host it asked.
+    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty() ||
+        url.host().compare(asked.host(), Qt::CaseInsensitive) != 0 || !url.path().isEmpty() ||
+        url.hasQuery() || !url.userInfo().isEmpty())
+        return answer;
+    answer.status = 0;
+    answer.body.clear();
+    answer.httpsUrl = url.toString();
+    answer.error = httpsOnlyText(answer.httpsUrl);
+    return answer;
+}
+
+QString PagingApi::httpsOnlyText(const QString &httpsUrl) {
+    return QStringLiteral("This server only answers over HTTPS: use %1 as the server address.").arg(httpsUrl);
 }
 
 QCoro::Task<HttpResponse> PagingApi::probe() const {
@@ -294,6 +324,8 @@ QCoro::Task<HttpResponse> PagingApi::releaseDevice(const QString &deviceId) cons
 }
 
 QString PagingApi::unreachableText(const HttpResponse &answer) {
+    if (answer.refusal || !answer.httpsUrl.isEmpty())
+        return answer.error; // it says why nothing was served
     return QStringLiteral("Cannot reach server: %1").arg(answer.error);
 }
 

@@ -12,7 +12,8 @@
 /// @brief The one client of the paging server: one typed call per endpoint, each with its time
 /// limit. Every call but those of the sign-in path carries the signed-in user's session (header
 /// "X-MD-Session", read from the keychain as the request leaves), because the server answers only
-/// signed-in staff.
+/// signed-in staff. An https:// address works as an http:// one does; which certificate is taken
+/// is ServerTrust's to decide.
 ///
 /// A cheap value: copy it into a coroutine. No call keeps a reference to the object once it has
 /// returned its task, so a screen may close while a request is on its way.
@@ -104,7 +105,8 @@ class PagingApi {
     [[nodiscard]] static QCoro::Task<QString> sessionToken();
 
     // How a failed request reads on screen, where a screen says no more than this.
-    /// "Cannot reach server: {transport error}".
+    /// "Cannot reach server: {transport error}"; a certificate refused or a server that answers only
+    /// over HTTPS says that alone.
     [[nodiscard]] static QString unreachableText(const HttpResponse &answer);
     /// "Server returned {status}".
     [[nodiscard]] static QString statusText(int status);
@@ -112,6 +114,12 @@ class PagingApi {
     [[nodiscard]] static std::optional<QString> failureText(const HttpResponse &answer);
     /// The server's reason for a refusal: the answer's "detail" text, trimmed; "" when it gives none.
     [[nodiscard]] static QString refusalDetail(const HttpResponse &answer);
+    /// "This server only answers over HTTPS: use {address} as the server address."
+    [[nodiscard]] static QString httpsOnlyText(const QString &httpsUrl);
+    /// A server that serves only HTTPS answers a plain request with 400 and the address to use
+    /// ("https_url"): such an answer reads as none (its httpsUrl and error set), since the request
+    /// went unserved. Only an https:// address on the host that was asked counts.
+    [[nodiscard]] static HttpResponse readHttpsRefusal(HttpResponse answer, const QUrl &asked);
 
   private:
     enum class Session { None, Attach };

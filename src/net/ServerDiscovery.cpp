@@ -3,6 +3,7 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <QUrl>
 #include <qcorotimer.h>
@@ -74,8 +75,14 @@ ServerDiscovery::readAnswer(const QByteArray &datagram, const QHostAddress &send
     if (!v4)
         return std::nullopt; // the query goes out on IPv4 only
     const QString host = QHostAddress(ip).toString();
+    const bool tls = text("scheme") == QLatin1String("https");
+    static const QRegularExpression fingerprintForm(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){31}$"));
+    const QString fingerprint = tls ? text("fingerprint").value_or(QString()) : QString();
     return DiscoveredServer{*text("id"), text("name")->left(64),
-                            QStringLiteral("http://%1:%2").arg(host).arg(port->get<int>())};
+                            QStringLiteral("%1://%2:%3")
+                                .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+                                .arg(port->get<int>()),
+                            fingerprintForm.match(fingerprint).hasMatch() ? fingerprint : QString()};
 }
 
 void ServerDiscovery::addAnswer(QList<DiscoveredServer> &found, const DiscoveredServer &server,

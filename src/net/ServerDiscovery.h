@@ -11,9 +11,13 @@
 
 /// @brief A paging server that answered a discovery query.
 struct DiscoveredServer {
-    QString id;      // the server's own id, the same on every interface it answered from
-    QString name;    // the practice's name for it
-    QString address; // "http://<the answer's sender>:<its HTTP port>"
+    QString id;   // the server's own id, the same on every interface it answered from
+    QString name; // the practice's name for it
+    /// "https://<the answer's sender>:<its port>" when the server announced HTTPS, else "http://…"
+    QString address;
+    /// The fingerprint of the certificate the server announced (CertificateFingerprint's form); ""
+    /// for a plain server.
+    QString fingerprint;
     /// Another address answered with the same id: only one of them can be that server.
     bool disputed = false;
     friend bool operator==(const DiscoveredServer &, const DiscoveredServer &) = default;
@@ -36,7 +40,8 @@ QByteArray newNonce();
 QByteArray query(const QByteArray &nonce);
 
 /// A server's answer to the query with this nonce, when the datagram is one (the address taken
-/// from its sender).
+/// from its sender). An answer without "scheme" is a plain server's; a fingerprint not in its form
+/// is left out.
 std::optional<DiscoveredServer> readAnswer(const QByteArray &datagram, const QHostAddress &sender,
                                            const QByteArray &nonce);
 

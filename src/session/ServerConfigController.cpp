@@ -9,6 +9,7 @@
 #include "ui/QmlTimeContext.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 #include <qcorosignal.h>
 
@@ -42,6 +43,13 @@ void ServerConfigController::setError(const QString &error) {
     Q_EMIT errorChanged();
 }
 
+void ServerConfigController::setHttpsOffer(const QString &address) {
+    if (address == m_httpsOffer)
+        return;
+    m_httpsOffer = address;
+    Q_EMIT httpsOfferChanged();
+}
+
 void ServerConfigController::start(bool probeStored) {
     spawn(loadSaved(probeStored));
 }
@@ -63,13 +71,36 @@ QCoro::Task<> ServerConfigController::loadSaved(bool probeStored) {
         co_await _connect();
 }
 
+void ServerConfigController::switchToHttps() {
+    if (m_connecting || m_httpsOffer.isEmpty())
+        return;
+    setAddress(m_httpsOffer);
+    setHttpsOffer({});
+    spawn(_connect());
+}
+
 QCoro::Task<> ServerConfigController::_connect() {
     QPointer<ServerConfigController> self(this);
     setConnecting(true);
     setError({});
+    setHttpsOffer({});
 
     const QString address = normalizeServerAddress(m_address);
-    const HttpResponse response = co_await PagingApi(address, time().timings).probe();
+    HttpResponse response = co_await PagingApi(address, time().timings).probe();
+    // A certificate not trusted here yet, or another than the one trusted: the user decides, and
+    // the probe goes again only once its fingerprint is pinned.
+    while (self && response.refusal && ServerTrustPrompt::canAsk(*response.refusal)) {
+        const CertificateRefusal refusal = *response.refusal;
+        const bool trusted = co_await m_trust.ask(refusal, m_names.value(refusal.origin));
+        if (!self)
+            co_return;
+        if (!trusted) {
+            setError(ServerTrustPrompt::declinedText(refusal));
+            setConnecting(false);
+            co_return;
+        }
+        response = co_await PagingApi(address, time().timings).probe();
+    }
 
     if (response.status == 200) {
         // Stored even when the screen has gone meanwhile: the probe did succeed.
@@ -78,6 +109,7 @@ QCoro::Task<> ServerConfigController::_connect() {
             Q_EMIT self->serverReady(address);
     } else if (self) {
         setError(PagingApi::failureText(response).value_or(PagingApi::statusText(response.status)));
+        setHttpsOffer(response.httpsUrl);
     }
     if (self)
         setConnecting(false);
@@ -141,7 +173,15 @@ QCoro::Task<std::optional<QString>> ServerConfigController::discoverMendora() {
         m_pickDeclined = true;
         co_return std::nullopt;
     }
-    co_return normalizeServerAddress(found[index].address);
+    const DiscoveredServer &pick = found[index];
+    const QString address = normalizeServerAddress(pick.address);
+    const QString origin = ServerTrust::originOf(QUrl(address));
+    m_names.insert(origin, shownName(pick.name));
+    // Choosing the server is confirming the fingerprint shown with it. One already trusted for the
+    // address stays: a different announcement is a changed identity, shown as such by the probe.
+    if (!pick.fingerprint.isEmpty() && ServerTrust::pinned(origin).isEmpty())
+        ServerTrust::pin(origin, pick.fingerprint);
+    co_return address;
 }
 
 QString ServerConfigController::shownName(const QString &name) {
@@ -169,10 +209,13 @@ QVariantList ServerConfigController::serverChoices() const {
         const QString mark =
             server.disputed ? QStringLiteral("Another address claims to be this same server.") : QString();
         QString spoken = name + QStringLiteral(", ") + server.address;
+        if (!server.fingerprint.isEmpty())
+            spoken += QStringLiteral(", certificate fingerprint ") + ServerTrust::grouped(server.fingerprint);
         if (server.disputed)
             spoken += QStringLiteral(". ") + mark;
         out << QVariantMap{{QStringLiteral("name"), name},
                            {QStringLiteral("address"), server.address},
+                           {QStringLiteral("fingerprint"), ServerTrust::grouped(server.fingerprint)},
                            {QStringLiteral("disputed"), server.disputed},
                            {QStringLiteral("mark"), mark},
                            {QStringLiteral("accessibleName"), spoken}};
@@ -183,11 +226,18 @@ QVariantList ServerConfigController::serverChoices() const {
 QString ServerConfigController::choiceNote() const {
     if (m_choices.isEmpty())
         return {};
-    if (m_choices.size() == 1)
-        return QStringLiteral(
-            "This Mendora server answered on this network. Connect only if it is your practice's "
-            "server.");
-    return QStringLiteral("These Mendora servers answered on this network. Pick the one your practice uses.");
+    const QString note =
+        m_choices.size() == 1
+            ? QStringLiteral("This Mendora server answered on this network. Connect only if it is your "
+                             "practice's server.")
+            : QStringLiteral(
+                  "These Mendora servers answered on this network. Pick the one your practice uses.");
+    const bool fingerprints = std::any_of(m_choices.cbegin(), m_choices.cend(),
+                                          [](const DiscoveredServer &s) { return !s.fingerprint.isEmpty(); });
+    if (!fingerprints)
+        return note;
+    return note + QStringLiteral(" Choosing a server trusts the certificate fingerprint shown with it: "
+                                 "compare it with the one the paging server prints when it starts.");
 }
 
 QString ServerConfigController::choiceWarning() const {

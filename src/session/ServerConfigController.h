@@ -2,6 +2,7 @@
 
 #include "core/TimeContext.h"
 #include "net/ServerDiscovery.h"
+#include "session/ServerTrustPrompt.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,6 +16,9 @@
 /// @brief State and behaviour of the server address screen: loads the stored address, probes an
 /// address with GET /rooms and hands a working one on to sign-in. Auto-Discover never goes on by
 /// itself: whatever answered is listed, and only the server the user picks is probed and stored.
+/// A certificate this PC does not trust for the address is put to the user (trust) before the probe
+/// is tried again; a plain address of a server that answers only over HTTPS is offered its https://
+/// address (httpsOffer).
 class ServerConfigController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +32,10 @@ class ServerConfigController : public QObject {
     Q_PROPERTY(QString choiceNote READ choiceNote NOTIFY serverChoicesChanged)
     /// The warning shown when two addresses claim to be one server; empty otherwise.
     Q_PROPERTY(QString choiceWarning READ choiceWarning NOTIFY serverChoicesChanged)
+    /// The question about a certificate not trusted yet, or changed.
+    Q_PROPERTY(ServerTrustPrompt *trust READ trust CONSTANT)
+    /// The https:// address the server named when it refused a plain probe; "" otherwise.
+    Q_PROPERTY(QString httpsOffer READ httpsOffer NOTIFY httpsOfferChanged)
 
   public:
     using DiscoverHook = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -41,6 +49,8 @@ class ServerConfigController : public QObject {
     void setAddress(const QString &address);
     [[nodiscard]] bool connecting() const { return m_connecting; }
     [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] ServerTrustPrompt *trust() { return &m_trust; }
+    [[nodiscard]] QString httpsOffer() const { return m_httpsOffer; }
 
     [[nodiscard]] QVariantList serverChoices() const;
     [[nodiscard]] QString choiceNote() const;
@@ -61,11 +71,14 @@ class ServerConfigController : public QObject {
     Q_INVOKABLE void autoDiscover();
     /// The pick among the discovered servers; -1 when the user picked none (Cancel, Escape).
     Q_INVOKABLE void chooseServer(int index);
+    /// "Switch to HTTPS": the address the server named goes into the field and is probed.
+    Q_INVOKABLE void switchToHttps();
 
     QCoro::Task<> loadSaved(bool probeStored = true);
     /// The discovery hook: asks the network at port 8000 and the ports of the discovery_ports
     /// setting, lists whatever answered (one server or several) and completes with the normalised
-    /// address of the user's pick, or none.
+    /// address of the user's pick, or none. The pick's announced fingerprint is trusted for its
+    /// address with it, unless another one already is: the probe then shows what changed.
     QCoro::Task<std::optional<QString>> discoverMendora();
 
   Q_SIGNALS:
@@ -76,6 +89,7 @@ class ServerConfigController : public QObject {
     void serverReady(const QString &serverUrl);
     void serverChoicesChanged();
     void serverChosen(int index);
+    void httpsOfferChanged();
 
   private:
     QCoro::Task<> _autoDiscover();
@@ -84,6 +98,7 @@ class ServerConfigController : public QObject {
     const TimeContext *m_timeSource = nullptr;
     void setConnecting(bool on);
     void setError(const QString &error);
+    void setHttpsOffer(const QString &address);
 
     QString m_address;
     bool m_connecting = false;
@@ -91,4 +106,8 @@ class ServerConfigController : public QObject {
     DiscoverHook m_discover;
     QList<DiscoveredServer> m_choices;
     bool m_pickDeclined = false;
+    ServerTrustPrompt m_trust;
+    QString m_httpsOffer;
+    /// The names discovery gave the addresses it found, by origin, for the trust question.
+    QHash<QString, QString> m_names;
 };

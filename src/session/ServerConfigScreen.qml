@@ -40,7 +40,8 @@ FocusScope {
         contentHeight: Math.max(height, column.implicitHeight + 48)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        enabled: !picker.visible // while the choice is open, the keyboard stays in it
+        // While the choice or the trust question is open, the keyboard stays in it.
+        enabled: !picker.visible && !controller.trust.open
 
         // Positioners, not layouts: the first screen of every start loads no layout module.
         Column {
@@ -160,6 +161,21 @@ FocusScope {
                         wrapMode: Text.Wrap
                     }
                 }
+            }
+
+            // The server answers only over HTTPS: its https:// address is one click away.
+            Item { width: 1; height: 10; visible: controller.httpsOffer !== "" }
+            MdButton {
+                objectName: "switchToHttpsButton"
+                visible: controller.httpsOffer !== ""
+                width: parent.width
+                implicitHeight: 44
+                text: "Switch to HTTPS"
+                iconName: "lock"
+                accent: AppTheme.silver
+                outlined: true
+                enabled: !controller.connecting
+                onClicked: controller.switchToHttps()
             }
 
             Item { width: 1; height: 16 }
@@ -349,6 +365,18 @@ FocusScope {
                                 font.pixelSize: 13
                                 elide: Text.ElideMiddle
                             }
+                            // What choosing the server trusts: the fingerprint it announced.
+                            Text {
+                                objectName: "serverChoiceFingerprint"
+                                visible: text !== ""
+                                width: parent.width
+                                topPadding: 4
+                                textFormat: Text.PlainText
+                                text: choice.modelData.fingerprint
+                                color: AppTheme.silverDim
+                                font.family: "DejaVu Sans Mono"
+                                font.pixelSize: 12
+                            }
                             Row {
                                 visible: choice.modelData.disputed
                                 spacing: 6
@@ -389,6 +417,23 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // A certificate this PC does not trust for the address yet, or no longer: the user decides. Made
+    // the first time it is asked, so the first frame of a start does not wait for it.
+    Loader {
+        id: trustLoader
+        anchors.fill: parent
+        z: 20
+    }
+    Connections {
+        target: controller.trust
+        function onChanged() {
+            if (controller.trust.open && !trustLoader.item)
+                trustLoader.setSource("ServerTrustDialog.qml", { prompt: controller.trust })
+        }
+        // Answered: the keyboard goes back to the field.
+        function onAnswered() { addressField.forceActiveFocus() }
     }
 
     Rectangle { // scroll position, shown only when the window is too small for the column

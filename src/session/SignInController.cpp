@@ -94,6 +94,8 @@ QCoro::Task<> SignInController::load() {
     int preUser = -1;
     int preRoom = -1;
     bool failed = false;
+    QString unreachable;
+    std::optional<CertificateRefusal> refusal;
     try {
         // The requests are all on their way before any answer is awaited.
         const PagingApi api(m_serverUrl, time().timings);
@@ -103,8 +105,16 @@ QCoro::Task<> SignInController::load() {
         const HttpResponse usersAnswer = co_await std::move(usersTask);
         const HttpResponse roomsAnswer = co_await std::move(roomsTask);
         const HttpResponse setupAnswer = co_await std::move(setupTask);
-        if (!usersAnswer.answered() || !roomsAnswer.answered())
+        if (!usersAnswer.answered() || !roomsAnswer.answered()) {
+            // A refused certificate, or a server that answers only over HTTPS, says so itself.
+            for (const HttpResponse *answer : {&usersAnswer, &roomsAnswer})
+                if (!answer->answered() && unreachable.isEmpty() &&
+                    (answer->refusal || !answer->httpsUrl.isEmpty())) {
+                    unreachable = answer->error;
+                    refusal = answer->refusal;
+                }
             throw WireError("no answer");
+        }
         if (usersAnswer.status == 200)
             for (const StaffMember &member : StaffMember::listFromJson(parseJsonBody(usersAnswer.body)))
                 if (!member.username.isEmpty())
@@ -134,8 +144,19 @@ QCoro::Task<> SignInController::load() {
     }
     if (!self)
         co_return;
+    if (failed && refusal && ServerTrustPrompt::canAsk(*refusal)) {
+        if (co_await m_trust.ask(*refusal, QString())) {
+            if (self)
+                co_await load(); // trusted now: the lists are asked for again
+            co_return;
+        }
+        if (self)
+            setState(false, m_signingIn, ServerTrustPrompt::declinedText(*refusal));
+        co_return;
+    }
     if (failed) {
-        setState(false, m_signingIn, QStringLiteral("Cannot reach server."));
+        setState(false, m_signingIn,
+                 unreachable.isEmpty() ? QStringLiteral("Cannot reach server.") : unreachable);
         co_return;
     }
     m_users = users;
@@ -240,8 +261,22 @@ QCoro::Task<> SignInController::_signIn() {
                                         std::move(pcRoom), time().timings.signInDeadline);
     if (!self)
         co_return;
-    if (outcome.signedIn())
+    if (outcome.signedIn()) {
         Q_EMIT signedIn(serverUrl); // signingIn stays on: the screen is being replaced
-    else
-        setState(m_loading, false, outcome.failure);
+        co_return;
+    }
+    // The PIN did not leave this PC: the certificate is put to the user first, and the sign-in is
+    // made again only once it is trusted.
+    if (outcome.refusal && ServerTrustPrompt::canAsk(*outcome.refusal)) {
+        const bool trusted = co_await m_trust.ask(*outcome.refusal, QString());
+        if (!self)
+            co_return;
+        if (trusted) {
+            co_await _signIn();
+            co_return;
+        }
+        setState(m_loading, false, ServerTrustPrompt::declinedText(*outcome.refusal));
+        co_return;
+    }
+    setState(m_loading, false, outcome.failure);
 }

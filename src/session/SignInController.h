@@ -3,6 +3,7 @@
 #include "core/TimeContext.h"
 #include "domain/Room.h"
 #include "domain/StaffMember.h"
+#include "session/ServerTrustPrompt.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,7 +11,9 @@
 #include <QtQml/qqmlregistration.h>
 
 /// @brief State and behaviour of the sign-in screen: loads the staff and rooms, checks the form,
-/// exchanges name and PIN for a session and stores the sign-in settings.
+/// exchanges name and PIN for a session and stores the sign-in settings. A server certificate not
+/// trusted for the address (one replaced since the address screen, say) is put to the user (trust);
+/// trusted, the step is done again, and until then nothing of it is sent.
 class SignInController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +33,8 @@ class SignInController : public QObject {
     Q_PROPERTY(bool settingUp READ settingUp NOTIFY setupStateChanged)
     /// Why the first administrator was not made: the server's reason, or what is missing.
     Q_PROPERTY(QString setupError READ setupError NOTIFY setupStateChanged)
+    /// The question about a certificate not trusted for the address.
+    Q_PROPERTY(ServerTrustPrompt *trust READ trust CONSTANT)
 
   public:
     explicit SignInController(QObject *parent = nullptr);
@@ -55,6 +60,7 @@ class SignInController : public QObject {
     [[nodiscard]] bool roomRequired() const { return !m_rooms.isEmpty(); }
     [[nodiscard]] bool settingUp() const { return m_settingUp; }
     [[nodiscard]] QString setupError() const { return m_setupError; }
+    [[nodiscard]] ServerTrustPrompt *trust() { return &m_trust; }
 
     [[nodiscard]] const QList<StaffMember> &userList() const { return m_users; }
     [[nodiscard]] const QList<Room> &roomList() const { return m_rooms; }
@@ -106,4 +112,5 @@ class SignInController : public QObject {
     bool m_needsSetup = false;
     bool m_settingUp = false;
     QString m_setupError;
+    ServerTrustPrompt m_trust;
 };

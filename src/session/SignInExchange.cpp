@@ -13,7 +13,11 @@ QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QStrin
     try {
         const HttpResponse answer = co_await api.login(username, pin.trimmed(), displayName, deadline);
         if (!answer.answered()) {
-            outcome.failure = QStringLiteral("Cannot reach server.");
+            // A refused certificate (the PIN never left) or an HTTPS-only server says so itself.
+            outcome.failure = answer.refusal || !answer.httpsUrl.isEmpty()
+                                  ? answer.error
+                                  : QStringLiteral("Cannot reach server.");
+            outcome.refusal = answer.refusal;
             co_return outcome;
         }
         if (answer.status == 401) {

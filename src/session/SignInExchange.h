@@ -25,6 +25,8 @@ struct Outcome {
     QString username;
     QString displayName;
     bool isAdmin = false;
+    /// The server's certificate was refused: the PIN never left this PC.
+    std::optional<CertificateRefusal> refusal;
     [[nodiscard]] bool signedIn() const { return failure.isEmpty(); }
 };
 
@@ -32,7 +34,8 @@ struct Outcome {
 /// user name, display name, user id and administrator flag of the answer (the given user name where it names
 /// none), the room when one is given, and the session token in the keychain. An answer without a user id of
 /// at least 1 or without a token signs nobody in: nothing would be answered without a session. Failures:
-/// "Cannot reach server.", "Wrong PIN.", "Sign-in failed ({status}).", "Server returned an invalid user.",
+/// "Cannot reach server." (or, for a refused certificate or an HTTPS-only server, the answer's own
+/// error), "Wrong PIN.", "Sign-in failed ({status}).", "Server returned an invalid user.",
 /// "Server returned an invalid session.".
 QCoro::Task<Outcome> signIn(PagingApi api, QString username, QString pin, QString displayName,
                             std::optional<PcRoom> room, std::chrono::milliseconds deadline);

@@ -166,4 +166,6 @@ FocusScope {
         id: firstAdmin
         controller: controller
     }
+    // The server's certificate is not the one trusted here (replaced since the address screen).
+    ServerTrustDialog { prompt: controller.trust }
 }

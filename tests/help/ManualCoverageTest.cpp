@@ -54,6 +54,7 @@ const QHash<QString, QString> &routeChapters() {
 const QHash<QString, QString> &dialogChapters() {
     static const QHash<QString, QString> chapters{
         {QStringLiteral("serverPicker"), QStringLiteral("Auto-Discover")},
+        {QStringLiteral("serverTrustDialog"), QStringLiteral("Trusting the server's certificate")},
         {QStringLiteral("FirstAdminDialog"), QStringLiteral("The first administrator")},
         {QStringLiteral("SetupEditDialog"), QStringLiteral("Rooms and alert types")},
         {QStringLiteral("StaffEditDialog"), QStringLiteral("Staff")},

@@ -473,7 +473,8 @@ class DiscoveryTest : public QObject {
         QList<DiscoveredServer> found;
         for (const QString &answer : answers)
             ServerDiscovery::addAnswer(
-                found, {answer.section(u'@', 0, 0), QStringLiteral("n"), answer.section(u'@', 1)}, thisPc);
+                found, {answer.section(u'@', 0, 0), QStringLiteral("n"), answer.section(u'@', 1), QString()},
+                thisPc);
         QStringList got;
         for (const DiscoveredServer &server : found)
             got << server.address + (server.disputed ? QStringLiteral("!") : QString());

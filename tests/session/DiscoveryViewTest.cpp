@@ -6,6 +6,7 @@
 #include "core/PrefKeys.h"
 #include "core/Preferences.h"
 #include "net/ServerDiscovery.h"
+#include "net/ServerTrust.h"
 #include "ui/ThemeService.h"
 
 #include <QNetworkDatagram>
@@ -61,6 +62,36 @@ class Impostor {
   private:
     QUdpSocket m_socket;
     quint16 m_httpPort;
+};
+
+/// Answers every query from a port of its own, for a server at httpPort that speaks HTTPS with the
+/// certificate of the fingerprint it announces (whether or not that is true).
+class HttpsAnnouncer {
+  public:
+    HttpsAnnouncer(quint16 httpPort, const QString &fingerprint) {
+        m_socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this, httpPort, fingerprint] {
+            while (m_socket.hasPendingDatagrams()) {
+                const QNetworkDatagram query = m_socket.receiveDatagram();
+                if (const auto nonce = DiscoveryResponder::queryNonce(query.data()))
+                    m_socket.writeDatagram(
+                        QByteArray::fromStdString(nlohmann::json{{"protocol", "mendora-discovery"},
+                                                                 {"version", 2},
+                                                                 {"id", "announced"},
+                                                                 {"name", "Reception"},
+                                                                 {"port", httpPort},
+                                                                 {"nonce", nonce->toStdString()},
+                                                                 {"scheme", "https"},
+                                                                 {"fingerprint", fingerprint.toStdString()}}
+                                                      .dump()),
+                        query.senderAddress(), quint16(query.senderPort()));
+            }
+        });
+    }
+    [[nodiscard]] quint16 port() const { return m_socket.localPort(); }
+
+  private:
+    QUdpSocket m_socket;
 };
 } // namespace
 
@@ -176,6 +207,63 @@ class DiscoveryViewTest : public ViewTest {
         QVERIFY(ViewHarness::accessibleAction(testChoice, QAccessibleActionInterface::pressAction()));
         QTRY_VERIFY_WITH_TIMEOUT(item("signInScreen"), 5000);
         QCOMPARE(stored(), test.baseUrl());
+    }
+
+    void anHttpsServerIsTrustedWithTheChoice() {
+        InProcessServer server(std::chrono::minutes(1), [](ServerOptions &o) {
+            named(o, "Reception");
+            o.tls = true;
+        });
+        QVERIFY(server.started());
+        const QString fingerprint = server.server().tls()->fingerprint();
+        Preferences::instance().setString(PrefKeys::discoveryPorts, QString::number(server.server().port()));
+        openScreen();
+        search();
+        QCOMPARE(choices().size(), 1);
+        QCOMPARE(textOf(choices()[0], "serverChoiceAddress"), server.baseUrl()); // https:// filled in
+        QCOMPARE(textOf(choices()[0], "serverChoiceFingerprint"), ServerTrust::grouped(fingerprint));
+        QCOMPARE(ViewHarness::accessible(choices()[0])->text(QAccessible::Name),
+                 QStringLiteral("Reception, %1, certificate fingerprint %2")
+                     .arg(server.baseUrl(), ServerTrust::grouped(fingerprint)));
+        QVERIFY(text("serverPickerNote")
+                    .endsWith(
+                        QStringLiteral("Choosing a server trusts the certificate fingerprint shown with it: "
+                                       "compare it with the one the paging server prints when it starts.")));
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_address_choose_https_server"));
+        QVERIFY(ServerTrust::pinned(ServerTrust::originOf(QUrl(server.baseUrl()))).isEmpty()); // only offered
+
+        // One step: the choice trusts the fingerprint it showed, and the probe asks nothing more.
+        QSignalSpy refusals(&ServerTrust::instance(), &ServerTrust::refused);
+        ViewHarness::click(choices()[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(item("signInScreen"), 5000);
+        QCOMPARE(refusals.count(), 0);
+        QCOMPARE(ServerTrust::pinned(ServerTrust::originOf(QUrl(server.baseUrl()))), fingerprint);
+        QCOMPARE(stored(), server.baseUrl());
+    }
+
+    void anAnnouncedFingerprintTheServerDoesNotPresentIsRefusedAsChanged() {
+        InProcessServer server(std::chrono::minutes(1), [](ServerOptions &o) {
+            o.tls = true;
+            o.discovery = false; // only the announcer answers, for the real server's address
+        });
+        QVERIFY(server.started());
+        QString announced = server.server().tls()->fingerprint();
+        announced[0] = announced[0] == u'0' ? u'1' : u'0';
+        HttpsAnnouncer announcer(server.server().port(), announced);
+        Preferences::instance().setString(PrefKeys::discoveryPorts, QString::number(announcer.port()));
+        openScreen();
+        search();
+        ViewHarness::click(choices()[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(item("serverTrustDialog") && item("serverTrustDialog")->isVisible(), 5000);
+        QCOMPARE(text("serverTrustHeading"), QStringLiteral("This server's identity has changed"));
+        QCOMPARE(text("serverTrustName"), QStringLiteral("Reception")); // the name discovery gave
+        QCOMPARE(text("serverTrustPreviousFingerprint"), ServerTrust::grouped(announced));
+        QCOMPARE(text("serverTrustFingerprint"), ServerTrust::grouped(server.server().tls()->fingerprint()));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("serverTrustDialog") || !item("serverTrustDialog")->isVisible());
+        QVERIFY(text("errorText").startsWith(QStringLiteral("This server's identity has changed")));
+        QVERIFY(!stored());
+        QVERIFY(!item("signInScreen"));
     }
 
     void anImpostorIsShownBesideTheServerAndMarked() {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -41,7 +42,15 @@ class InProcessServer {
     }
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] const QString &error() const { return m_error; }
-    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    /// https:// when the server serves TLS (ServerOptions::tls), else http://.
+    [[nodiscard]] QString baseUrl() const {
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(m_server && m_server->tls() ? "https" : "http")
+            .arg(m_port);
+    }
+    /// The data folder: the store, and the server's own certificate and key (tls-*.pem).
+    [[nodiscard]] QString dataDir() const { return m_data.path(); }
+    [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] mendora::server::PagingServer &server() { return *m_server; }
 
     /// Signs a demo user in on this PC as the sign-in screen leaves it: the session token in the
@@ -49,6 +58,15 @@ class InProcessServer {
     /// token, "" when the sign-in failed.
     QString signInAs(const QString &username, const QString &pin) {
         QNetworkAccessManager nam;
+        // Over TLS the test takes the server's own certificate, and that one only.
+        const QSslCertificate own = m_server->tls() ? m_server->tls()->certificate : QSslCertificate();
+        QObject::connect(&nam, &QNetworkAccessManager::sslErrors,
+                         [own](QNetworkReply *reply, const QList<QSslError> &errors) {
+                             if (!own.isNull() &&
+                                 std::all_of(errors.begin(), errors.end(),
+                                             [&own](const QSslError &e) { return e.certificate() == own; }))
+                                 reply->ignoreSslErrors(errors);
+                         });
         QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/users/login")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         const QByteArray body = QByteArray::fromStdString(
