@@ -8,6 +8,9 @@
 // no other process shares, what the client alone takes from the PC while it runs beside the
 // practice software all day. Pss is printed beside it; it shares the libraries' pages out among
 // whatever else maps them, so it moves with the other programs running and is not the headline.
+// Private_Clean has some of that too: a library page the client alone has read is private, and
+// turns shared while another Qt program maps the same library (a test suite running beside the
+// bench reads several MB lower). Private_Dirty, printed last, is the part no other program moves.
 //
 // Each run is a process of its own (a process picks its renderer once) that starts as the client's
 // main() does and runs the real start-up chain, with its own settings and runtime folders, and is
@@ -18,6 +21,8 @@
 //
 //   memory_bench              both renderers, with the bare window beside each
 //   memory_bench software     one renderer
+// MEMORY_BENCH_WRAP="heaptrack -o FILE" runs the client under a memory profiler;
+// MEMORY_BENCH_SMAPS=DIR keeps a copy of /proc/self/smaps at each step there, to see which mappings grow.
 // The session keyring, the audio sink and, for OpenGL, the X server come from the environment.
 #include "core/Spawn.h"
 #include "platform/RendererChoice.h"
@@ -35,10 +40,13 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <qcorotimer.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,7 +58,7 @@ namespace {
 struct Memory {
     qint64 privateKb = 0; // Private_Clean + Private_Dirty
     qint64 pssKb = 0;
-    qint64 anonKb = 0; // Anonymous: the heap, stacks and driver buffers, not pages read from files
+    qint64 dirtyKb = 0; // Private_Dirty: written pages (heap, stacks, buffers), whatever else runs
 };
 
 Memory memoryOf(qint64 pid) {
@@ -66,10 +74,10 @@ Memory memoryOf(qint64 pid) {
         const qint64 kb = f[1].toLongLong();
         if (f[0] == "Private_Clean:" || f[0] == "Private_Dirty:")
             m.privateKb += kb;
+        if (f[0] == "Private_Dirty:")
+            m.dirtyKb = kb;
         else if (f[0] == "Pss:")
             m.pssKb = kb;
-        else if (f[0] == "Anonymous:")
-            m.anonKb = kb;
     }
     return m;
 }
@@ -88,6 +96,22 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000) {
 
 void runFor(int ms) {
     waitUntil([] { return false; }, ms);
+}
+
+// The client's own waits: back to its event loop, as when nobody touches it.
+QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    co_return true;
+}
+
+QCoro::Task<> pause(int ms) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 
 QList<QObject *> allObjects(QObject *root) {
@@ -117,11 +141,15 @@ class Server {
                                    QStringLiteral("127.0.0.1:%1").arg(m_port)});
         if (!m_process.waitForStarted(10000))
             return false;
-        return waitUntil([this] {
+        // Blocking, without a nested event loop (where the client's deferred deletes would wait).
+        for (int i = 0; i < 200; ++i) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, m_port);
-            return socket.waitForConnected(100);
-        });
+            if (socket.waitForConnected(100))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
     }
     void stop() {
         if (m_process.state() == QProcess::NotRunning)
@@ -203,45 +231,56 @@ class Driver {
         return d && d->property("connected").toBool() && d->property("roomCount").toInt() == 8;
     }
     /// As a person presses it: the button's own click.
-    bool press(const QString &name) {
+    QCoro::Task<bool> press(const QString &name) {
         QObject *button = nullptr;
-        if (!waitUntil([&] { return (button = find(name)) != nullptr; }))
-            return fail("no button " + name);
-        return QMetaObject::invokeMethod(button, "clicked") || fail("cannot press " + name);
+        if (!co_await until([&] { return (button = find(name)) != nullptr; }))
+            co_return fail("no button " + name);
+        co_return QMetaObject::invokeMethod(button, "clicked") || fail("cannot press " + name);
     }
-    bool choose(const QString &dropDown, const QString &label) {
+    QCoro::Task<bool> choose(const QString &dropDown, const QString &label) {
         QObject *box = nullptr;
-        if (!waitUntil([&] { return (box = find(dropDown)) && box->property("count").toInt() > 0; }))
-            return fail("no entries in " + dropDown);
+        if (!co_await until([&] { return (box = find(dropDown)) && box->property("count").toInt() > 0; }))
+            co_return fail("no entries in " + dropDown);
         for (int i = 0; i < box->property("count").toInt(); ++i) {
             QString text;
             QMetaObject::invokeMethod(box, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
             if (text == label) {
                 box->setProperty("currentIndex", i);
-                return QMetaObject::invokeMethod(box, "activated", Q_ARG(int, i));
+                co_return QMetaObject::invokeMethod(box, "activated", Q_ARG(int, i));
             }
         }
-        return fail(label + " is not in " + dropDown);
+        co_return fail(label + " is not in " + dropDown);
     }
-    bool type(const QString &field, const QString &text) {
+    QCoro::Task<bool> type(const QString &field, const QString &text) {
         QObject *f = nullptr;
-        if (!waitUntil([&] { return (f = find(field)) != nullptr; }))
-            return fail("no field " + field);
+        if (!co_await until([&] { return (f = find(field)) != nullptr; }))
+            co_return fail("no field " + field);
         // As typed: the text, then the field's edit signal where it has one.
         f->setProperty("text", text);
         if (f->metaObject()->indexOfSignal("textEdited()") >= 0)
             QMetaObject::invokeMethod(f, "textEdited");
-        return true;
+        co_return true;
     }
-    void settle(int ms = 1500) {
-        runFor(ms);
+    QCoro::Task<> settle(int ms = 1500) {
+        co_await pause(ms);
         if (QQuickWindow *w = window())
             w->update();
-        runFor(300);
+        co_await pause(300);
     }
     void measure(const char *step) {
         const Memory m = memoryOf(0);
-        std::printf("%s\t%lld\t%lld\t%lld\n", step, m.privateKb, m.pssKb, m.anonKb);
+        // Where it goes, mapping by mapping: a copy of smaps at each step.
+        if (const QString dir = qEnvironmentVariable("MEMORY_BENCH_SMAPS"); !dir.isEmpty()) {
+            QFile in(QStringLiteral("/proc/self/smaps"));
+            QFile out(
+                QStringLiteral("%1/%2-%3.smaps")
+                    .arg(dir)
+                    .arg(++m_step, 2, 10, QChar(u'0'))
+                    .arg(QString::fromLatin1(step).remove(QRegularExpression(QStringLiteral("[^a-z0-9]+")))));
+            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                out.write(in.readAll());
+        }
+        std::printf("%s\t%lld\t%lld\t%lld\n", step, m.privateKb, m.pssKb, m.dirtyKb);
         std::fflush(stdout);
     }
     QString where() const {
@@ -255,45 +294,46 @@ class Driver {
         return false;
     }
 
-    bool run() {
+    QCoro::Task<bool> run() {
         // The address screen, drawn and its controls loaded after the first frame.
-        if (!waitUntil([this] {
+        if (!co_await until([this] {
                 return window() && window()->property("controlsReady").toBool() &&
                        find(QStringLiteral("addressField"));
             }))
-            return fail(QStringLiteral("no address screen (window %1, controls %2)")
-                            .arg(window() != nullptr)
-                            .arg(window() && window()->property("controlsReady").toBool()));
-        settle();
+            co_return fail(QStringLiteral("no address screen (window %1, controls %2)")
+                               .arg(window() != nullptr)
+                               .arg(window() && window()->property("controlsReady").toBool()));
+        co_await settle();
         measure("address screen");
 
-        if (!type(QStringLiteral("addressField"), m_server.url()) || !press(QStringLiteral("connectButton")))
-            return false;
-        if (!waitUntil([this] {
+        if (!co_await type(QStringLiteral("addressField"), m_server.url()) ||
+            !co_await press(QStringLiteral("connectButton")))
+            co_return false;
+        if (!co_await until([this] {
                 QObject *users = find(QStringLiteral("userDropDown"));
                 return users && users->property("count").toInt() > 0;
             }))
-            return fail("no sign-in screen");
-        settle();
+            co_return fail("no sign-in screen");
+        co_await settle();
         measure("sign-in screen");
 
         // An administrator, so that Practice Setup is offered too.
-        if (!choose(QStringLiteral("userDropDown"), QStringLiteral("Dr. Priya Patel")) ||
-            !type(QStringLiteral("pinField"), QStringLiteral("1111")))
-            return false;
+        if (!co_await choose(QStringLiteral("userDropDown"), QStringLiteral("Dr. Priya Patel")) ||
+            !co_await type(QStringLiteral("pinField"), QStringLiteral("1111")))
+            co_return false;
         if (find(QStringLiteral("roomDropDown")))
-            choose(QStringLiteral("roomDropDown"), QStringLiteral("Front Desk"));
-        if (!press(QStringLiteral("signInButton")))
-            return false;
-        if (!waitUntil([this] { return live(); }))
-            return fail(
+            co_await choose(QStringLiteral("roomDropDown"), QStringLiteral("Front Desk"));
+        if (!co_await press(QStringLiteral("signInButton")))
+            co_return false;
+        if (!co_await until([this] { return live(); }))
+            co_return fail(
                 QStringLiteral("the dashboard did not go live with eight rooms (screen %1, %2, %3 rooms)")
                     .arg(where(),
                          find(QStringLiteral("errorText"))
                              ? find(QStringLiteral("errorText"))->property("text").toString()
                              : QString(),
                          dashboard() ? dashboard()->property("roomCount").toString() : QString()));
-        settle(3000);
+        co_await settle(3000);
         measure("dashboard, signed in");
 
         const struct {
@@ -310,16 +350,16 @@ class Driver {
         };
         QObject *stack = find(QStringLiteral("screenStack"));
         for (const auto &s : screens) {
-            if (!press(QString::fromLatin1(s.button)))
-                return false;
-            if (!waitUntil([stack] { return stack->property("depth").toInt() == 2; }))
-                return fail(QStringLiteral("%1 did not open").arg(QLatin1String(s.screen)));
-            settle(2500); // its loads answered and drawn
+            if (!co_await press(QString::fromLatin1(s.button)))
+                co_return false;
+            if (!co_await until([stack] { return stack->property("depth").toInt() == 2; }))
+                co_return fail(QStringLiteral("%1 did not open").arg(QLatin1String(s.screen)));
+            co_await settle(2500); // its loads answered and drawn
             // Back, as the screen's back button does.
             QMetaObject::invokeMethod(stack, "pop");
-            if (!waitUntil([stack] { return stack->property("depth").toInt() == 1; }))
-                return fail(QStringLiteral("%1 did not close").arg(QLatin1String(s.screen)));
-            settle();
+            if (!co_await until([stack] { return stack->property("depth").toInt() == 1; }))
+                co_return fail(QStringLiteral("%1 did not close").arg(QLatin1String(s.screen)));
+            co_await settle();
             measure(s.step);
         }
 
@@ -327,31 +367,32 @@ class Driver {
         pager.setProcessChannelMode(QProcess::ForwardedChannels);
         pager.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPager),
                                                 m_server.url(), QStringLiteral("200")});
-        if (!waitUntil([&] { return pager.state() == QProcess::NotRunning; }, 120000) ||
+        if (!co_await until([&] { return pager.state() == QProcess::NotRunning; }, 120000) ||
             pager.exitCode() != 0)
-            return fail("the pages were not sent");
-        settle(4000); // the last tones and words heard
+            co_return fail("the pages were not sent");
+        co_await settle(4000); // the last tones and words heard
         measure("+ 200 pages");
 
         for (int i = 1; i <= 10; ++i) {
             m_server.stop();
-            if (!waitUntil([this] { return !dashboard()->property("connected").toBool(); }))
-                return fail("the link did not notice the server stop");
+            if (!co_await until([this] { return !dashboard()->property("connected").toBool(); }))
+                co_return fail("the link did not notice the server stop");
             if (!m_server.start())
-                return fail("the server did not start again");
-            if (!waitUntil([this] { return live(); }, 60000))
-                return fail("the link did not come back");
-            settle();
+                co_return fail("the server did not start again");
+            if (!co_await until([this] { return live(); }, 60000))
+                co_return fail("the link did not come back");
+            co_await settle();
             const QByteArray step = "+ restart " + QByteArray::number(i);
             measure(step.constData());
         }
-        return true;
+        co_return true;
     }
 
   private:
     QQmlApplicationEngine &m_engine;
     Server &m_server;
     bool m_failed = false;
+    int m_step = 0;
 };
 
 // The child that is the client: main()'s steps, then the driver.
@@ -375,9 +416,11 @@ int runClient(int argc, char *argv[]) {
     }
     int status = 1;
     QTimer::singleShot(0, &app, [&] {
-        Driver driver(engine, server);
-        status = driver.run() ? 0 : 1;
-        QCoreApplication::exit(status);
+        spawn([](QQmlApplicationEngine &engine, Server &server, int &status) -> QCoro::Task<> {
+            Driver driver(engine, server);
+            status = co_await driver.run() ? 0 : 1;
+            QCoreApplication::exit(status);
+        }(engine, server, status));
     });
     app.exec();
     return status;
@@ -437,7 +480,10 @@ Column runRenderer(const QString &self, const QString &renderer) {
     QProcess client;
     client.setProcessEnvironment(environmentFor(renderer, home));
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(self, {QStringLiteral("--client")});
+    // MEMORY_BENCH_WRAP: a command the client runs under, e.g. "heaptrack -o /tmp/client".
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("MEMORY_BENCH_WRAP"));
+    command << self << QStringLiteral("--client");
+    client.start(command.takeFirst(), command);
     if (!client.waitForFinished(600000) || client.exitCode() != 0)
         column.failure = QStringLiteral("the client run failed (exit code %1)").arg(client.exitCode());
     for (const QByteArray &line : client.readAllStandardOutput().split('\n')) {
@@ -453,13 +499,13 @@ double mb(qint64 kb) {
 }
 
 void print(const QList<Column> &columns) {
-    std::printf("\nprivate memory (Private_Clean + Private_Dirty), MB; Pss and anonymous beside it\n\n");
+    std::printf("\nprivate memory (Private_Clean + Private_Dirty), MB; Pss and Private_Dirty beside it\n\n");
     std::printf("  %-34s", "step");
     for (const Column &c : columns)
-        std::printf(" %9s %7s %7s  ", qPrintable(c.renderer), "pss", "anon");
+        std::printf(" %9s %7s %7s  ", qPrintable(c.renderer), "pss", "dirty");
     std::printf("\n  %-34s", "bare Qt Quick window");
     for (const Column &c : columns)
-        std::printf(" %9.1f %7.1f %7.1f  ", mb(c.bare.privateKb), mb(c.bare.pssKb), mb(c.bare.anonKb));
+        std::printf(" %9.1f %7.1f %7.1f  ", mb(c.bare.privateKb), mb(c.bare.pssKb), mb(c.bare.dirtyKb));
     std::printf("\n");
     const Column &longest =
         *std::max_element(columns.begin(), columns.end(),
@@ -469,7 +515,7 @@ void print(const QList<Column> &columns) {
         for (const Column &c : columns) {
             if (i < c.steps.size())
                 std::printf(" %9.1f %7.1f %7.1f  ", mb(c.steps[i].second.privateKb),
-                            mb(c.steps[i].second.pssKb), mb(c.steps[i].second.anonKb));
+                            mb(c.steps[i].second.pssKb), mb(c.steps[i].second.dirtyKb));
             else
                 std::printf(" %9s %7s %7s  ", "-", "", "");
         }

@@ -210,7 +210,7 @@ QCoro::Task<> Startup::appMain(AppContext context) {
     // 11. The stored theme.
     ThemeService::instance().load();
 
-    // 12. Speech, and the recogniser voice paging shares (its model loads when a dashboard opens).
+    // 12. Speech, and the recogniser voice paging shares (its model loads at the first Voice Page).
     co_await Speaking::initTts();
     SpeechRecognizer::install(
         new PocketSphinxRecognizer(PocketSphinxRecognizer::Input::Microphone, {}, qApp));

@@ -1,9 +1,11 @@
 import QtQuick
+import Mendora.Ui
 
 // The screens of the window, bottom to top; only the top one is shown. The sign-in path replaces
 // screens, later screens are pushed above the dashboard and popped back. Screens are named by route
 // (`routes` maps each name to its file; the shell declares them all in one place). A screen that
-// declares `property ScreenStack screenStack` is given this stack to navigate with.
+// declares `property ScreenStack screenStack` is given this stack to navigate with. A screen that
+// gives way is destroyed, and what it held is given back (ScreenMemory).
 FocusScope {
     id: stack
     property var routes: ({})
@@ -57,8 +59,10 @@ FocusScope {
             return null
         const old = screens.length > 0 ? screens[screens.length - 1] : null
         _show(screens.slice(0, Math.max(0, screens.length - 1)).concat([screen]))
-        if (old)
+        if (old) {
             old.destroy()
+            ScreenMemory.screenClosed()
+        }
         return screen
     }
     // Every screen gives way to a new one.
@@ -70,6 +74,8 @@ FocusScope {
         _show([screen])
         for (const s of old)
             s.destroy()
+        if (old.length > 0)
+            ScreenMemory.screenClosed()
         return screen
     }
     function pop() {
@@ -78,6 +84,7 @@ FocusScope {
         const old = screens[screens.length - 1]
         _show(screens.slice(0, screens.length - 1))
         old.destroy()
+        ScreenMemory.screenClosed()
     }
 
     Component.onCompleted: if (initialRoute) push(initialRoute, initialProperties)

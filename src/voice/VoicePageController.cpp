@@ -12,24 +12,6 @@ VoicePageController::~VoicePageController() {
     close();
 }
 
-void VoicePageController::prepare() {
-    spawn(initSpeech());
-}
-
-QCoro::Task<> VoicePageController::initSpeech() {
-    QPointer<VoicePageController> self(this);
-    bool available = false;
-    try {
-        available = co_await SpeechRecognizer::current().initialize();
-    } catch (const std::exception &) {
-        available = false;
-    }
-    if (!self)
-        co_return;
-    m_speechAvailable = available;
-    Q_EMIT speechChanged();
-}
-
 void VoicePageController::openFor(QAbstractItemModel *roomModel, const QVariantList &typeList) {
     QList<Room> rooms;
     if (roomModel) {
@@ -57,8 +39,8 @@ void VoicePageController::openFor(QAbstractItemModel *roomModel, const QVariantL
 }
 
 QCoro::Task<> VoicePageController::retrySpeech(QList<Room> rooms, QList<AlertType> types) {
-    // What was missing may be there now (a microphone plugged in): look again, off the GUI thread
-    // where it loads, and say why when it still is not.
+    // Loaded at the first Voice Page, off the GUI thread; what was missing then may be there now
+    // (a microphone plugged in): look again, and say why when it still is not.
     QPointer<VoicePageController> self(this);
     SpeechRecognizer &recognizer = SpeechRecognizer::current();
     const bool available = co_await recognizer.initialize();

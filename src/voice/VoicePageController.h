@@ -47,12 +47,12 @@ class VoicePageController : public QObject {
 
     using SendPage = std::function<void(const Room &, const AlertType &)>;
 
-    /// Makes the process's recogniser ready (once the dashboard opens), off the GUI thread.
-    Q_INVOKABLE void prepare();
     /// "Voice Page" for the board's rooms (a model with "roomId" and "name" roles) and alert types
-    /// ({"id", "label", "color"}): the dialog opens; when this PC could not recognise speech, it
-    /// looks again (a microphone plugged in since) and says why when it still cannot. "Send Page"
-    /// then asks for the page through pageRequested.
+    /// ({"id", "label", "color"}): the dialog opens. The first time, the recogniser's model and the
+    /// sound library are loaded first, off the GUI thread (nothing of speech recognition is in the
+    /// process before someone asks for it); when this PC could not recognise speech, it looks again
+    /// (a microphone plugged in since) and says why when it still cannot. "Send Page" then asks for
+    /// the page through pageRequested.
     Q_INVOKABLE void openFor(QAbstractItemModel *rooms, const QVariantList &types);
 
     /// Opens the dialog for this board: its state starts afresh and the recogniser is prepared for
@@ -91,7 +91,6 @@ class VoicePageController : public QObject {
     void snack(const QString &text, const QColor &color, int durationMs);
 
   private:
-    QCoro::Task<> initSpeech();
     QCoro::Task<> retrySpeech(QList<Room> rooms, QList<AlertType> types);
     void beginFor(const QList<Room> &rooms, const QList<AlertType> &types);
     QCoro::Task<> _startListening();

@@ -17,7 +17,6 @@ Popup {
     signal snack(string text, color color, int durationMs)
     // "Voice Page" for these rooms (the board's room model) and alert types.
     function openFor(rooms, alertTypes) { controller.openFor(rooms, alertTypes) }
-    Component.onCompleted: controller.prepare()
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

@@ -39,11 +39,11 @@ class VoicePageViewTest : public ViewTest {
         QTRY_VERIFY(item("gridBoard")->isVisible());
     }
 
-    /// Opens the dialog with the title bar's button, once speech is ready.
+    /// Opens the dialog with the title bar's button; the first time, once the model has loaded.
     void openVoiceDialog() {
-        QTRY_VERIFY(item("dashboardScreen")->findChild<VoicePageController *>()->speechAvailable());
         ViewHarness::click(item("voicePageButton"));
-        QTRY_VERIFY(dialogOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(dialogOpen(), 20000);
+        QVERIFY(item("dashboardScreen")->findChild<VoicePageController *>()->speechAvailable());
     }
 
   private Q_SLOTS:
@@ -79,6 +79,7 @@ class VoicePageViewTest : public ViewTest {
         } unplugged;
         SpeechRecognizer::install(&unplugged);
         openLiveDashboard();
+        QCOMPARE(unplugged.looks, 0); // nothing of speech recognition before the first Voice Page
         ViewHarness::click(item("voicePageButton"));
         QTRY_VERIFY(ViewHarness::findText(
             window, QStringLiteral("Speech recognition not available: No microphone found")));
