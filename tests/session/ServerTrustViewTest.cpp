@@ -213,11 +213,15 @@ class ServerTrustViewTest : public ViewTest {
     }
 
     void decliningKeepsNothing() {
+        ThemeService::instance().setThemeById(
+            QStringLiteral("solarized_light")); // the question in a light palette
         startServer();
         openScreen();
         typeAddress(server->baseUrl());
         ViewHarness::click(item("connectButton"));
         QTRY_VERIFY(asking());
+        QTRY_COMPARE(window->color(), ThemeService::instance().bg()); // the colour change has settled
+        ViewHarness::saveScreenshot(window, QStringLiteral("server_trust_solarized_light"));
         ViewHarness::click(item("serverTrustDecline"));
         QTRY_VERIFY(!asking());
         QTRY_VERIFY(item("errorBox")->isVisible());
