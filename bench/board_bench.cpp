@@ -4,7 +4,7 @@
 //    their glow, fading their opacity through the same pulse on the same clock — what the moving
 //    pixels cost at the least;
 //  - the same board with no page waiting.
-// Frames drawn, mean and longest frame time and the process's CPU time per second, with the
+// Frames drawn, mean and longest frame time and the process's CPU time per second and per frame, with the
 // software renderer (the case to win: old PCs without a usable GPU driver) and with OpenGL (here
 // Mesa's software GL; it needs an X server in DISPLAY). Each scene runs in a process of its own,
 // since a process picks its renderer once, and the board is drawn with the client's drawing set-up
@@ -217,26 +217,36 @@ Run runChildren(const QString &self, const QString &renderer, int seconds) {
     return run;
 }
 
-void print(const char *title, const Run &run, bool targets) {
+// The floor and the board do not step at the same rate (the board's clock moves its glow in
+// eighths, its countdowns every second), so the costs are compared per frame as well as per second.
+double cpuMsPerFrame(const Result &r, int seconds) {
+    return r.frames > 0 ? r.cpuPerSecond * seconds * 1000.0 / r.frames : 0.0;
+}
+
+void print(const char *title, const Run &run, bool targets, int seconds) {
     std::printf("\n%s\n", title);
     if (!run.ok) {
         std::printf("  %s\n", qPrintable(run.failure));
         return;
     }
-    std::printf("  %-24s %8s %14s %14s %10s\n", "", "frames", "mean frame ms", "max frame ms", "CPU s/s");
+    std::printf("  %-24s %8s %14s %14s %10s %14s\n", "", "frames", "mean frame ms", "max frame ms", "CPU s/s",
+                "CPU ms/frame");
     const struct {
         const char *key, *label;
     } rows[] = {
         {"floor", "floor (20 fading rects)"}, {"idle", "idle board"}, {"alerting", "20 alerting cards"}};
     for (const auto &row : rows) {
         const Result &r = run.scenes[QString::fromLatin1(row.key)];
-        std::printf("  %-24s %8d %14.2f %14.2f %10.3f\n", row.label, r.frames, r.meanFrameMs, r.maxFrameMs,
-                    r.cpuPerSecond);
+        std::printf("  %-24s %8d %14.2f %14.2f %10.3f %14.2f\n", row.label, r.frames, r.meanFrameMs,
+                    r.maxFrameMs, r.cpuPerSecond, cpuMsPerFrame(r, seconds));
     }
     const Result &floor = run.scenes[QStringLiteral("floor")];
     const Result &alerting = run.scenes[QStringLiteral("alerting")];
-    std::printf("  alerting board / floor: %.2fx CPU%s\n",
+    std::printf("  alerting board / floor: %.2fx CPU per second, %.2fx per frame%s\n",
                 floor.cpuPerSecond > 0 ? alerting.cpuPerSecond / floor.cpuPerSecond : 0.0,
+                cpuMsPerFrame(floor, seconds) > 0
+                    ? cpuMsPerFrame(alerting, seconds) / cpuMsPerFrame(floor, seconds)
+                    : 0.0,
                 targets ? "  (target <= 2x)" : "");
     if (targets)
         std::printf("  alerting board: %.3f s/s (target < 0.08), longest frame %.2f ms (target <= 16)\n",
@@ -253,10 +263,10 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("board of 100 rooms, 1900x1100, 20 of them alerting; %d s per scene\n", seconds);
-    print("software renderer", runChildren(self, QStringLiteral("software"), seconds), true);
+    print("software renderer", runChildren(self, QStringLiteral("software"), seconds), true, seconds);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         std::printf("\nOpenGL renderer\n  not run: it needs an X server in DISPLAY\n");
     else
-        print("OpenGL renderer", runChildren(self, QStringLiteral("opengl"), seconds), false);
+        print("OpenGL renderer", runChildren(self, QStringLiteral("opengl"), seconds), false, seconds);
     return 0;
 }
