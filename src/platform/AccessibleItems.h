@@ -12,6 +12,8 @@
 /// - a field a person can type into (a text input or edit, or a control declared
 ///   `Accessible.role: Accessible.EditableText` around one) offers editable text (AT-SPI's
 ///   EditableText): text set through it goes in as typed text does, validator and limits included;
-///   a PIN may be set this way, and still reads as dots.
+///   a PIN may be set this way, and still reads as dots. A value set as Windows UI Automation's Value
+///   pattern sets it (the whole text) goes in the same way;
+/// - an empty field's placeholder is its description.
 /// Call once the application object exists; later calls keep our answers ahead of Qt's own.
 void installAccessibleItems();
