@@ -65,10 +65,10 @@ FocusScope {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        onBroadcastRequested: if (dashboard.alertTypes.length > 0) broadcastDialog.open()
-        onSwitchServerRequested: switchServerDialog.open()
-        onAlertHistoryRequested: historyDrawer.open()
-        onVoicePageRequested: voicePageDialog.openFor(dashboard.rooms, dashboard.alertTypes)
+        onBroadcastRequested: if (dashboard.alertTypes.length > 0) screen.made(broadcastDialog).open()
+        onSwitchServerRequested: screen.made(switchServerDialog).open()
+        onAlertHistoryRequested: screen.made(historyDrawer).open()
+        onVoicePageRequested: screen.made(voicePageDialog).openFor(dashboard.rooms, dashboard.alertTypes)
         onProfileRequested: screen.screenStack.push("profile", { serverUrl: screen.serverUrl })
         onPracticeSetupRequested: screen.screenStack.push("practiceSetup", { serverUrl: screen.serverUrl })
         onPageHistoryRequested: screen.screenStack.push("pageHistory", { serverUrl: screen.serverUrl })
@@ -179,11 +179,11 @@ FocusScope {
         stripColor: dashboard.summary.tickerColor
         updateController: updates
         onModeChosen: (mode) => dashboard.setViewMode(mode)
-        onPageDialogRequested: (room) => compactPageDialog.openFor(room)
+        onPageDialogRequested: (room) => screen.made(compactPageDialog).openFor(room)
         onAcknowledgeRoom: (roomId) => dashboard.acknowledgeRoom(roomId)
         onSnoozeRoom: (roomId) => dashboard.snoozeRoom(roomId)
         onRespondToRoom: (roomId) => dashboard.respondToRoom(roomId)
-        onNoteRequested: (room) => stickyNoteDialog.openFor(room)
+        onNoteRequested: (room) => screen.made(stickyNoteDialog).openFor(room)
         onAcknowledgeAll: dashboard.acknowledgeAll()
         ConnectingPanel {
             objectName: "compactConnectingPanel"
@@ -209,7 +209,7 @@ FocusScope {
         implicitWidth: alertsRow.implicitWidth + 32
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
-        onClicked: historySheet.open()
+        onClicked: screen.made(historySheet).open()
         background: Item {
             BoxShadow {
                 offsetY: 3
@@ -257,11 +257,6 @@ FocusScope {
         onTapped: dashboard.openFromDock()
         onDragStarted: dashboard.startDockDrag()
     }
-    CompactPageDialog {
-        id: compactPageDialog
-        alertTypes: dashboard.alertTypes
-        onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
-    }
     PageSheet {
         id: pageSheet
         alertTypes: dashboard.alertTypes
@@ -269,43 +264,120 @@ FocusScope {
     }
     RoomMenu {
         id: roomMenu
-        onStatusRequested: (room) => statusDialog.openFor(room)
-        onNoteRequested: (room) => stickyNoteDialog.openFor(room)
+        onStatusRequested: (room) => screen.made(statusDialog).openFor(room)
+        onNoteRequested: (room) => screen.made(stickyNoteDialog).openFor(room)
         onPageRequested: (room) => pageSheet.openFor(room)
     }
-    StatusDialog {
-        id: statusDialog
-        onStatusChosen: (roomId, statusIndex) => dashboard.setRoomStatus(roomId, statusIndex)
-    }
-    StickyNoteDialog {
-        id: stickyNoteDialog
-        maxLength: dashboard.maxNoteLength
-        onNoteSaved: (roomId, text) => dashboard.saveNote(roomId, text)
-    }
-    HistoryDrawer { id: historyDrawer; log: dashboard.alertLog }
-    HistorySheet { id: historySheet; log: dashboard.alertLog }
 
-    SwitchServerDialog {
+    // The dialogs are made the first time they are asked for, not with the board: a day opens few
+    // of them, and each one made holds its items and their bindings. Each is drawn over the window's
+    // overlay, as one declared here would be. `made` makes one and hands it back.
+    function made(loader) {
+        loader.active = true
+        return loader.item
+    }
+    // The dialogs below use the screen's ids from inside their Loader's component. qmllint 6.4
+    // reports that as unqualified access, and a bound component (which it would accept) cannot be
+    // made by a Loader in Qt 6.4, so the check is off for these Loaders alone.
+    // qmllint disable unqualified
+    Loader {
+        id: compactPageDialog
+        active: false
+        sourceComponent: Component {
+            CompactPageDialog {
+                parent: screen.Overlay.overlay
+                alertTypes: dashboard.alertTypes
+                onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
+            }
+        }
+    }
+    Loader {
+        id: statusDialog
+        active: false
+        sourceComponent: Component {
+            StatusDialog {
+                parent: screen.Overlay.overlay
+                onStatusChosen: (roomId, statusIndex) => dashboard.setRoomStatus(roomId, statusIndex)
+            }
+        }
+    }
+    Loader {
+        id: stickyNoteDialog
+        active: false
+        sourceComponent: Component {
+            StickyNoteDialog {
+                parent: screen.Overlay.overlay
+                maxLength: dashboard.maxNoteLength
+                onNoteSaved: (roomId, text) => dashboard.saveNote(roomId, text)
+            }
+        }
+    }
+    Loader {
+        id: historyDrawer
+        active: false
+        sourceComponent: Component {
+            HistoryDrawer {
+                parent: screen.Overlay.overlay
+                log: dashboard.alertLog
+            }
+        }
+    }
+    Loader {
+        id: historySheet
+        active: false
+        sourceComponent: Component {
+            HistorySheet {
+                parent: screen.Overlay.overlay
+                log: dashboard.alertLog
+            }
+        }
+    }
+    Loader {
         id: switchServerDialog
-        currentAddress: screen.serverUrl
-        onConnectTo: (address) => dashboard.switchServer(address)
-        onSwitchUser: switchUserDialog.open()
+        active: false
+        sourceComponent: Component {
+            SwitchServerDialog {
+                parent: screen.Overlay.overlay
+                currentAddress: screen.serverUrl
+                onConnectTo: (address) => dashboard.switchServer(address)
+                onSwitchUser: screen.made(switchUserDialog).open()
+            }
+        }
     }
-    SwitchUserDialog {
+    Loader {
         id: switchUserDialog
-        onSignOut: dashboard.switchUser()
+        active: false
+        sourceComponent: Component {
+            SwitchUserDialog {
+                parent: screen.Overlay.overlay
+                onSignOut: dashboard.switchUser()
+            }
+        }
     }
-    BroadcastDialog {
+    Loader {
         id: broadcastDialog
-        alertTypes: dashboard.alertTypes
-        prompt: dashboard.summary.broadcastPrompt
-        onChosen: (typeId) => dashboard.broadcast(typeId)
+        active: false
+        sourceComponent: Component {
+            BroadcastDialog {
+                parent: screen.Overlay.overlay
+                alertTypes: dashboard.alertTypes
+                prompt: dashboard.summary.broadcastPrompt
+                onChosen: (typeId) => dashboard.broadcast(typeId)
+            }
+        }
     }
-    VoicePageDialog {
+    Loader {
         id: voicePageDialog
-        onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
-        onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+        active: false
+        sourceComponent: Component {
+            VoicePageDialog {
+                parent: screen.Overlay.overlay
+                onPageRequested: (roomId, typeId) => dashboard.sendPage(roomId, typeId)
+                onSnack: (text, color, ms) => snackBar.show(text, color, ms)
+            }
+        }
     }
+    // qmllint enable unqualified
     UpdateProgressDialog { controller: updates }
     // "Review Certificate": the refused certificate's fingerprint, to trust or not.
     ServerTrustDialog { prompt: dashboard.trust }

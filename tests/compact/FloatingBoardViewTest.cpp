@@ -24,6 +24,11 @@ class FloatingBoardViewTest : public ViewTest {
     QObject *popup(const char *name) {
         return item("dashboardScreen")->findChild<QObject *>(QString::fromLatin1(name));
     }
+    // A dialog is made the first time it is asked for: one not made yet is not shown either.
+    bool shown(const char *name) {
+        QObject *dialog = popup(name);
+        return dialog && dialog->property("visible").toBool();
+    }
     QQuickItem *tile(const QString &room) {
         for (QQuickItem *i : ViewHarness::allItems(window))
             if (i->objectName() == u"compactTile" && i->property("name").toString() == room && i->isVisible())
@@ -119,8 +124,8 @@ class FloatingBoardViewTest : public ViewTest {
         QVERIFY(ViewHarness::longPress(op1, [&] { return held.count() > 0; }));
         QVERIFY(ViewHarness::waitForFrame(window));
         QVERIFY(!op1->property("alerting").toBool());
-        QVERIFY(!popup("compactPageDialog")->property("visible").toBool());
-        QVERIFY(!popup("stickyNoteDialog")->property("visible").toBool());
+        QVERIFY(!shown("compactPageDialog"));
+        QVERIFY(!shown("stickyNoteDialog"));
         QCOMPARE(pagesSent(), requestsBefore);
 
         // Snooze from the tile: its countdown, without the grid's "ZZZ " prefix.
