@@ -100,6 +100,7 @@ FocusScope {
         blurRadius: card.alerting ? 18 : 4
         spread: card.alerting ? 2 : 0
         opacity: card.alerting ? card.glow : 1
+        whole: card.alerting // it pulses
     }
 
     Rectangle {

@@ -35,8 +35,8 @@ QSizeF ShadowRect::patchSize(QSizeF box) const {
     // rings run straight, so two pixels of that stretch to any length unchanged.
     const qreal corner = std::ceil(m_spread + m_blurRadius + std::max<qreal>(m_radius, 0));
     const qreal least = 2 * corner + 2;
-    return {box.width() > least ? least : std::ceil(box.width()),
-            box.height() > least ? least : std::ceil(box.height())};
+    return {box.width() > least && !m_whole ? least : std::ceil(box.width()),
+            box.height() > least && !m_whole ? least : std::ceil(box.height())};
 }
 
 ShadowRect::Patch ShadowRect::patch(QSizeF box, qreal ratio) const {
@@ -74,7 +74,8 @@ QSGNode *ShadowRect::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_patchRatio = ratio;
     }
     node->setDevicePixelRatio(ratio);
-    node->setBounds(QRectF(QPointF(0, 0), box));
+    // A whole picture is drawn at its own size (at most a pixel over the box): unscaled.
+    node->setBounds(QRectF(QPointF(0, 0), m_whole ? patchSize(box) : box));
     node->update();
     return node;
 }
@@ -98,4 +99,5 @@ MD_SETTER(setColor, m_color, const QColor &, colorChanged)
 MD_SETTER(setRadius, m_radius, qreal, radiusChanged)
 MD_SETTER(setBlurRadius, m_blurRadius, qreal, blurRadiusChanged)
 MD_SETTER(setSpread, m_spread, qreal, spreadChanged)
+MD_SETTER(setWhole, m_whole, bool, wholeChanged)
 #undef MD_SETTER

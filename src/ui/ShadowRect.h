@@ -18,6 +18,9 @@ class ShadowRect : public QQuickItem {
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(qreal blurRadius READ blurRadius WRITE setBlurRadius NOTIFY blurRadiusChanged)
     Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY spreadChanged)
+    /// A shadow that fades many times a second (a pulsing glow) keeps the whole picture instead:
+    /// the software renderer blends it unscaled each frame for far less than a stretched nine-patch.
+    Q_PROPERTY(bool whole READ whole WRITE setWhole NOTIFY wholeChanged)
 
   public:
     explicit ShadowRect(QQuickItem *parent = nullptr);
@@ -38,12 +41,15 @@ class ShadowRect : public QQuickItem {
     void setBlurRadius(qreal v);
     qreal spread() const { return m_spread; }
     void setSpread(qreal v);
+    bool whole() const { return m_whole; }
+    void setWhole(bool v);
 
   Q_SIGNALS:
     void colorChanged();
     void radiusChanged();
     void blurRadiusChanged();
     void spreadChanged();
+    void wholeChanged();
 
   protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
@@ -59,4 +65,5 @@ class ShadowRect : public QQuickItem {
     qreal m_radius = 14;
     qreal m_blurRadius = 4;
     qreal m_spread = 0;
+    bool m_whole = false;
 };
