@@ -332,6 +332,7 @@ ApplicationWindow {
         QTRY_COMPARE(text("tickerText"), QStringLiteral("Op 1: Doctor Needed  |  Op 4: Emergency"));
         ThemeService::instance().setThemeById(QStringLiteral("light_modern"));
         QTRY_VERIFY(item("alertToast")->property("settled").toBool());
+        QTRY_COMPARE(window->color(), ThemeService::instance().bg()); // the palettes' fade has ended
         ViewHarness::saveScreenshot(window, QStringLiteral("board_grid_light"));
         ThemeService::instance().load();
         ViewHarness::click(item("alertTicker")); // anywhere on the strip, not only on CLEAR ALL
