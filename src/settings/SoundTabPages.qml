@@ -18,7 +18,7 @@ ColumnLayout {
         color: AppTheme.alpha(tint, 0.15)
         implicitWidth: chipText.implicitWidth + 14
         implicitHeight: chipText.implicitHeight + 6
-        Text { id: chipText; textFormat: Text.PlainText; Accessible.role: Accessible.StaticText; Accessible.name: text;  anchors.centerIn: parent; text: parent.label; color: parent.tint; font.pixelSize: 10; font.bold: true }
+        Text { id: chipText; textFormat: Text.PlainText; Accessible.role: Accessible.StaticText; Accessible.name: text; anchors.centerIn: parent; text: parent.label; color: parent.tint; font.pixelSize: 10; font.bold: true }
     }
     // TONE LIBRARY
     ColumnLayout {

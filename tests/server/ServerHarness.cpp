@@ -215,7 +215,8 @@ bool WsClient::open(const QUrl &url, const QString &session) {
     const auto connection = connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
                                     this, [&failed] { failed = true; });
     m_socket.open(request);
-    QTest::qWaitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    // Whether it connected is read from the socket below, however the wait ended.
+    (void)QTest::qWaitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     disconnect(connection);
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }

@@ -4,6 +4,7 @@
 // its first connection: any other certificate fails.
 
 #include "ServerHarness.h"
+#include "TestCertificates.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,62 +29,26 @@ QString sha256Of(const QSslCertificate &certificate) {
 }
 
 QSslCertificate certificateIn(const QString &path) {
-    const QList<QSslCertificate> all = QSslCertificate::fromPath(path, QSsl::Pem);
-    return all.isEmpty() ? QSslCertificate() : all.front();
+    return TestCertificates::load(path);
 }
 
 void tlsOn(ServerOptions &o) {
     o.tls = true;
 }
 
-/// Runs the openssl program (the tests make their certificates with it); false when it failed.
-bool openssl(const QStringList &args, const QString &workDir) {
-    QProcess p;
-    p.setWorkingDirectory(workDir);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning("openssl %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
-/// A practice's own certificate as a practice would have one: a CA of its own (P-256) and, signed by
-/// it, an RSA certificate for 127.0.0.1; chain.pem holds the certificate and then the CA.
+/// A practice's own certificate as a practice would have one: a CA of its own and, signed by it, an
+/// RSA certificate for 127.0.0.1; chain.pem holds the certificate and then the CA. Beside them, the
+/// same key behind a passphrase, and a key of another certificate.
 bool makePracticeCertificate(const QString &dir) {
-    QFile ext(QDir(dir).filePath(QStringLiteral("leaf.ext")));
-    if (!ext.open(QIODevice::WriteOnly))
-        return false;
-    ext.write("subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n");
-    ext.close();
+    using TestCertificates::openssl;
     const auto s = [](const char *text) { return QString::fromLatin1(text); };
-    if (!openssl({s("req"), s("-x509"), s("-newkey"), s("ec"), s("-pkeyopt"), s("ec_paramgen_curve:P-256"),
-                  s("-nodes"), s("-keyout"), s("ca.key"), s("-out"), s("ca.pem"), s("-subj"),
-                  s("/CN=Test Practice CA"), s("-days"), s("2"), s("-addext"),
-                  s("basicConstraints=critical,CA:TRUE"), s("-addext"), s("keyUsage=critical,keyCertSign")},
-                 dir) ||
-        !openssl({s("req"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), s("leaf.key"), s("-out"),
-                  s("leaf.csr"), s("-subj"), s("/CN=127.0.0.1")},
-                 dir) ||
-        !openssl({s("x509"), s("-req"), s("-in"), s("leaf.csr"), s("-CA"), s("ca.pem"), s("-CAkey"),
-                  s("ca.key"), s("-set_serial"), s("7"), s("-days"), s("2"), s("-extfile"), s("leaf.ext"),
-                  s("-out"), s("leaf.pem")},
-                 dir) ||
-        // The same key behind a passphrase, and a key of another certificate.
-        !openssl({s("pkey"), s("-in"), s("leaf.key"), s("-aes256"), s("-passout"), s("pass:secret"),
-                  s("-out"), s("locked.key")},
-                 dir) ||
-        !openssl({s("genpkey"), s("-algorithm"), s("EC"), s("-pkeyopt"), s("ec_paramgen_curve:P-256"),
-                  s("-out"), s("other.key")},
-                 dir))
-        return false;
-    QFile chain(QDir(dir).filePath(QStringLiteral("chain.pem")));
-    QFile leaf(QDir(dir).filePath(QStringLiteral("leaf.pem")));
-    QFile ca(QDir(dir).filePath(QStringLiteral("ca.pem")));
-    if (!chain.open(QIODevice::WriteOnly) || !leaf.open(QIODevice::ReadOnly) || !ca.open(QIODevice::ReadOnly))
-        return false;
-    chain.write(leaf.readAll() + ca.readAll());
-    return true;
+    return TestCertificates::makeAuthorityAndLeaf(dir, TestCertificates::LeafKey::Rsa) &&
+           openssl({s("pkey"), s("-in"), s("leaf.key"), s("-aes256"), s("-passout"), s("pass:secret"),
+                    s("-out"), s("locked.key")},
+                   dir) &&
+           openssl({s("genpkey"), s("-algorithm"), s("EC"), s("-pkeyopt"), s("ec_paramgen_curve:P-256"),
+                    s("-out"), s("other.key")},
+                   dir);
 }
 
 /// One exchange over a plain TCP connection: the bytes sent, the whole answer (head and body).

@@ -36,9 +36,12 @@ inline bool makeSelfSigned(const QString &dir, const QString &name) {
                    dir);
 }
 
+/// The server certificate's key: P-256, or RSA as many a practice's own certificate has.
+enum class LeafKey { P256, Rsa };
+
 /// ca.pem (a certificate authority of the test's own), and leaf.pem with leaf.key: a server
 /// certificate it signed for 127.0.0.1 and localhost; chain.pem holds the leaf, then the authority.
-inline bool makeAuthorityAndLeaf(const QString &dir) {
+inline bool makeAuthorityAndLeaf(const QString &dir, LeafKey key = LeafKey::P256) {
     QFile ext(QDir(dir).filePath(QStringLiteral("leaf.ext")));
     if (!ext.open(QIODevice::WriteOnly))
         return false;
@@ -51,8 +54,12 @@ inline bool makeAuthorityAndLeaf(const QString &dir) {
                   s("/CN=Mendora Test Authority"), s("-days"), s("2"), s("-addext"),
                   s("basicConstraints=critical,CA:TRUE"), s("-addext"), s("keyUsage=critical,keyCertSign")},
                  dir) ||
-        !openssl({s("req"), s("-newkey"), s("ec"), s("-pkeyopt"), s("ec_paramgen_curve:P-256"), s("-nodes"),
-                  s("-keyout"), s("leaf.key"), s("-out"), s("leaf.csr"), s("-subj"), s("/CN=127.0.0.1")},
+        !openssl(QStringList{s("req"), s("-newkey")} +
+                     (key == LeafKey::Rsa
+                          ? QStringList{s("rsa:2048")}
+                          : QStringList{s("ec"), s("-pkeyopt"), s("ec_paramgen_curve:P-256")}) +
+                     QStringList{s("-nodes"), s("-keyout"), s("leaf.key"), s("-out"), s("leaf.csr"),
+                                 s("-subj"), s("/CN=127.0.0.1")},
                  dir) ||
         !openssl({s("x509"), s("-req"), s("-in"), s("leaf.csr"), s("-CA"), s("ca.pem"), s("-CAkey"),
                   s("ca.key"), s("-set_serial"), s("11"), s("-days"), s("2"), s("-extfile"), s("leaf.ext"),
