@@ -216,7 +216,8 @@ bool WsClient::open(const QUrl &url, const QString &session) {
                                     this, [&failed] { failed = true; });
     m_socket.open(request);
     // Whether it connected is read from the socket below, however the wait ended.
-    (void)QTest::qWaitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    (void)QTest::qWaitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; },
+                          5000);
     disconnect(connection);
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
