@@ -257,13 +257,18 @@ class AccessibleItem : public QAccessibleQuickItem, public QAccessibleEditableTe
 };
 
 QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *object) {
-    // Asked once the class chain reaches QQuickItem, as Qt Quick's own factory is: the factories
-    // of more derived classes (a Page's) have had their turn. What an item declares is looked up
-    // when asked, since an interface may be made before the item's bindings have run.
-    if (className != QLatin1String("QQuickItem"))
-        return nullptr;
+    // Qt asks every factory for each class of the object's chain, most derived first, and looks
+    // for a plugin for every class no factory answers, reading the metadata of every plugin linked
+    // in each time: about 0.1 ms per new QML type, which the first screen's dozen paid before its
+    // first frame. The only other factory below QQuickItem is Qt Quick Templates' (a Page), so an
+    // item is answered at its own class unless it is a Page, whose chain is left to reach
+    // QQuickItem after that factory's turn. What an item declares is looked up when asked, since an
+    // interface may be made before the item's bindings have run.
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    const bool ownClass = className == QLatin1String(item->metaObject()->className());
+    if (ownClass ? item->inherits("QQuickPage") : className != QLatin1String("QQuickItem"))
         return nullptr;
     if (hasValue(item) && !item->findChild<ValueRelay *>(QString(), Qt::FindDirectChildrenOnly))
         new ValueRelay(item);

@@ -60,6 +60,9 @@ void configureDrawing() {
 }
 
 void registerEmbeddedFonts() {
+    // Reading the system's fonts comes first: were it left to the first text laid out, the GUI
+    // thread would do it (and register our faces a second time) just before the first frame.
+    QFontDatabase::families();
     // The monospace face is only needed by the failure screen, which loads it itself.
     for (const char *file :
          {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MendoraIcons-Regular.ttf"}) {
@@ -139,12 +142,8 @@ void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
 QCoro::Task<> Startup::appMain(AppContext context) {
     // 1. The framework is up: main() built the application object before starting this chain.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (context.fonts.valid())
-        context.fonts.wait();
-    else
-        registerEmbeddedFonts();
+    // Only names the face: nothing is looked up until a text is laid out.
     useEmbeddedFonts();
-    startupMark("fonts");
 
     // 2. Framework errors go to the console (prepareEngine); everything else to the failure screen.
 
@@ -161,6 +160,15 @@ QCoro::Task<> Startup::appMain(AppContext context) {
 
     // 4. Native bindings.
     NativeWindow::initWinApi();
+
+    // The fonts are in before any window exists: a window that heard the font database change
+    // would lay out every text of its first frame a second time. The steps above need none, so the
+    // helper registering them had until now.
+    if (context.fonts.valid())
+        context.fonts.wait();
+    else
+        registerEmbeddedFonts();
+    startupMark("fonts");
 
     // 5. The window layer and its main window.
     WindowService &ws = WindowService::instance();
