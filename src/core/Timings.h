@@ -45,4 +45,5 @@ struct Timings {
     std::chrono::milliseconds updateCompleteLook{1000};  // "Download complete" before the app closes
     std::chrono::milliseconds updateErrorSnack{8000};    // "Update error: …" on screen
     std::chrono::milliseconds signatureDeadline{60000};  // the installer's signature check, in all
+    std::chrono::milliseconds screenMemoryDelay{300};    // a closed screen's memory is given back after this
 };

@@ -1,29 +1,30 @@
 #include "ui/ScreenMemory.h"
 
-#include <QQmlEngine>
+#include "ui/QmlTimeContext.h"
 
-#include <chrono>
+#include <QCoreApplication>
+#include <QQmlEngine>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-using namespace std::chrono_literals;
-
 ScreenMemory::ScreenMemory(QObject *parent) : QObject(parent) {
     // After the closed screen's deferred deletes, and once for a quick back-and-forth.
     m_later.setSingleShot(true);
-    m_later.setInterval(300ms);
     connect(&m_later, &QTimer::timeout, this, &ScreenMemory::giveBack);
 }
 
 void ScreenMemory::screenClosed() {
-    m_later.start();
+    m_later.start(QmlTimeContext::of(this).timings.screenMemoryDelay);
 }
 
 void ScreenMemory::giveBack() {
     if (QQmlEngine *engine = qmlEngine(this)) {
         engine->collectGarbage();
+        // What the collection let go of (the component the screen was made from among it) is
+        // deleted later; until then it holds the screen's compiled type, which the trim would keep.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // A screen opened again is built from its compiled cache in the resources.
         engine->trimComponentCache();
     }
@@ -31,4 +32,5 @@ void ScreenMemory::giveBack() {
     // glibc keeps freed memory inside the process unless asked; other C libraries return it.
     malloc_trim(0);
 #endif
+    emit givenBack();
 }

@@ -19,6 +19,10 @@ class ScreenMemory : public QObject {
     /// What screenClosed() does when its moment comes.
     void giveBack();
 
+  Q_SIGNALS:
+    /// giveBack() has run.
+    void givenBack();
+
   private:
     QTimer m_later;
 };
