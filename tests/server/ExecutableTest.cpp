@@ -23,6 +23,21 @@ class ExecutableTest : public QObject {
         return probe.serverPort();
     }
 
+    struct Answer {
+        int status = -1; // no answer within the time limit
+        QByteArray body;
+    };
+    /// GET /rooms over plain HTTP from the server on this loopback port.
+    static Answer plainRooms(quint16 port) {
+        QNetworkAccessManager nam;
+        QNetworkReply *reply =
+            nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!finished.wait(10000))
+            return {};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    }
+
   private Q_SLOTS:
     void helpListsTheOptions() {
         QProcess p;
@@ -136,13 +151,9 @@ class ExecutableTest : public QObject {
             QCOMPARE(fingerprint, firstFingerprint);
 
             // A plain request is refused with the address to use instead.
-            QNetworkAccessManager nam;
-            QNetworkReply *reply =
-                nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
-            QSignalSpy finished(reply, &QNetworkReply::finished);
-            QVERIFY(finished.wait(10000));
-            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
-            QVERIFY(reply->readAll().contains(QStringLiteral("https://127.0.0.1:%1").arg(port).toLatin1()));
+            const Answer plain = plainRooms(port);
+            QCOMPARE(plain.status, 400);
+            QVERIFY(plain.body.contains(QStringLiteral("https://127.0.0.1:%1").arg(port).toLatin1()));
 
             p.terminate();
             QVERIFY(p.waitForFinished(10000));
@@ -166,12 +177,7 @@ class ExecutableTest : public QObject {
         QVERIFY(!log.contains("fingerprint"));
         QVERIFY(!QFile::exists(QDir(data.path()).filePath(QStringLiteral("tls-key.pem"))));
 
-        QNetworkAccessManager nam;
-        QNetworkReply *reply =
-            nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(plainRooms(port).status, 200);
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
     }
@@ -200,13 +206,9 @@ class ExecutableTest : public QObject {
         QVERIFY(token.size() >= 32);
         QVERIFY2(!log.contains(token), "the admin token is never logged in full");
 
-        QNetworkAccessManager nam;
-        QNetworkReply *reply =
-            nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/rooms").arg(port))));
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        QVERIFY(reply->readAll().contains("\"X-Ray\""));
+        const Answer rooms = plainRooms(port);
+        QCOMPARE(rooms.status, 200);
+        QVERIFY(rooms.body.contains("\"X-Ray\""));
         QTRY_VERIFY_WITH_TIMEOUT((log += p.readAllStandardError()).contains("GET /rooms -> 200"),
                                  5000); // one line per request
 
