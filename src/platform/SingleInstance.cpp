@@ -3,14 +3,19 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
 #ifdef Q_OS_WIN
 #include "platform/win/NativeWin.h"
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -29,6 +34,9 @@ SingleInstance::SingleInstance(const TimeContext &time, QObject *parent) : QObje
 SingleInstance::~SingleInstance() {
 #ifdef Q_OS_WIN
     // The mutex is meant to live as long as the process; the system releases it at exit.
+#else
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 #endif
 }
 
@@ -55,6 +63,7 @@ bool SingleInstance::acquireSingleInstance() {
 #endif
 }
 
+#ifndef Q_OS_WIN
 bool SingleInstance::acquireLocal() {
     const QString folder = runtimeFolder();
     if (!QDir().mkpath(folder))
@@ -62,14 +71,22 @@ bool SingleInstance::acquireLocal() {
     const QString lockPath = folder + QStringLiteral("/mendora-client.lock");
     const QString socketPath = folder + QStringLiteral("/mendora-client.sock");
 
-    m_lock = std::make_unique<QLockFile>(lockPath);
-    m_lock->setStaleLockTime(0); // only a dead holder makes the lock stale
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() != QLockFile::LockFailedError) {
+    // A lock the system holds for this process and drops when it ends, however it ends: no file
+    // contents to judge stale, and nothing written (QLockFile writes its owner and waits for the
+    // disk to have it, milliseconds on a spinning disk, before the first frame).
+    m_lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) {
+        qDebug() << "Mendora: single-instance lock unusable, starting anyway";
+        return true;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (!heldElsewhere) {
             qDebug() << "Mendora: single-instance lock unusable, starting anyway";
             return true;
         }
-        m_lock.reset();
         signalFirstCopy(socketPath);
         return false;
     }
@@ -100,6 +117,7 @@ bool SingleInstance::acquireLocal() {
     });
     return true;
 }
+#endif
 
 void SingleInstance::signalFirstCopy(const QString &socketPath) {
     // The first copy may still be starting and not yet listening: try until the deadline.

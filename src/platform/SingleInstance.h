@@ -5,10 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class QLocalServer;
-class QLockFile;
 
 /// @brief The gate that keeps one copy of the client per user. A second copy asks the first to
 /// bring its window forward and then stops. On Windows the named mutex and the window title do
@@ -31,10 +28,12 @@ class SingleInstance : public QObject {
 
   private:
     const TimeContext &m_time;
+#ifndef Q_OS_WIN
     bool acquireLocal();
+#endif
     void signalFirstCopy(const QString &socketPath);
 
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1; ///< the per-user lock file, held while this copy runs
     QLocalServer *m_server = nullptr;
     void *m_mutex = nullptr;
 };
