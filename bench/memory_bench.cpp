@@ -51,7 +51,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <future>
 
 namespace {
 
@@ -401,12 +400,11 @@ int runClient(int argc, char *argv[]) {
     configureDrawing();
     MendoraApplication app(argc, argv);
     RendererChoice::applyStored();
-    std::shared_future<void> fonts = std::async(std::launch::async, registerEmbeddedFonts).share();
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     const QList<QQmlComponent *> preloaded = preloadFirstScreen(engine);
     SingleInstance singleInstance;
-    AppContext context{&engine, &singleInstance, fonts, preloaded};
+    AppContext context{&engine, &singleInstance, preloaded};
     spawn(Startup::appMain(context));
 
     Server server(QStringLiteral(MENDORA_SERVER_BIN));

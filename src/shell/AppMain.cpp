@@ -63,9 +63,20 @@ void registerEmbeddedFonts() {
     // Reading the system's fonts comes first: were it left to the first text laid out, the GUI
     // thread would do it (and register our faces a second time) just before the first frame.
     QFontDatabase::families();
+    // Our Roboto faces are copies of those Debian's fonts-roboto installs: where the system has all
+    // three weights, reading ours again (each face's character map, a millisecond apiece) would
+    // only delay the first frame.
+    const QStringList systemRoboto = QFontDatabase::styles(QStringLiteral("Roboto"));
+    const bool haveRoboto =
+        std::ranges::all_of(QStringList{"Regular", "Medium", "Bold"},
+                            [&](const QString &style) { return systemRoboto.contains(style); });
+    QList<const char *> files{"MendoraIcons-Regular.ttf"};
+    if (!haveRoboto)
+        files << "Roboto-Regular.ttf"
+              << "Roboto-Medium.ttf"
+              << "Roboto-Bold.ttf";
     // The monospace face is only needed by the failure screen, which loads it itself.
-    for (const char *file :
-         {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "MendoraIcons-Regular.ttf"}) {
+    for (const char *file : files) {
         const QResource resource(QStringLiteral(":/fonts/%1").arg(QLatin1String(file)));
         const QByteArray data =
             resource.compressionAlgorithm() == QResource::NoCompression
@@ -162,12 +173,10 @@ QCoro::Task<> Startup::appMain(AppContext context) {
     NativeWindow::initWinApi();
 
     // The fonts are in before any window exists: a window that heard the font database change
-    // would lay out every text of its first frame a second time. The steps above need none, so the
-    // helper registering them had until now.
-    if (context.fonts.valid())
-        context.fonts.wait();
-    else
-        registerEmbeddedFonts();
+    // would lay out every text of its first frame a second time. Read here, on this thread, while the
+    // engine's loader thread compiles the first screen: a helper thread reading them as well only
+    // raced both for the processor (on a busy two-core PC the first frame came no sooner).
+    registerEmbeddedFonts();
     startupMark("fonts");
 
     // 5. The window layer and its main window.

@@ -3,8 +3,6 @@
 #include <QCoroTask>
 #include <QList>
 
-#include <future>
-
 class QQmlApplicationEngine;
 class QQmlEngine;
 class QQmlComponent;
@@ -14,15 +12,11 @@ class SingleInstance;
 struct AppContext {
     QQmlApplicationEngine *engine = nullptr;
     SingleInstance *singleInstance = nullptr;
-    /// The embedded fonts being registered on a helper thread (registerEmbeddedFonts); when not
-    /// valid, start-up registers them itself.
-    std::shared_future<void> fonts{};
     /// The main window and first screen being compiled ahead (preloadFirstScreen).
     QList<QQmlComponent *> preloaded{};
 };
 
-/// Registers the fonts embedded in the resources. Any thread may, once the application object
-/// exists (the font database is thread-safe): start-up does it beside building the QML engine.
+/// Reads the system's fonts and registers those embedded in the resources that it lacks.
 void registerEmbeddedFonts();
 /// Makes Roboto the application font, once registered.
 void useEmbeddedFonts();

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <future>
 
 int main(int argc, char *argv[]) {
     // Answered before any window system is touched, so it works on a machine without a display.
@@ -29,15 +28,12 @@ int main(int argc, char *argv[]) {
     MendoraApplication app(argc, argv);
     RendererChoice::applyStored(); // before the first window
     startupMark("application");
-    // Reading fontconfig's configuration and registering the embedded faces takes about as long as
-    // building the engine, and the engine needs no font: on a helper thread, the two overlap.
-    std::shared_future<void> fonts = std::async(std::launch::async, registerEmbeddedFonts).share();
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     const QList<QQmlComponent *> preloaded = preloadFirstScreen(engine);
     startupMark("engine");
     SingleInstance singleInstance;
-    AppContext context{&engine, &singleInstance, fonts, preloaded};
+    AppContext context{&engine, &singleInstance, preloaded};
     spawn(Startup::appMain(context));
     return app.exec();
 }
