@@ -127,40 +127,12 @@ FocusScope {
             }
 
             Item { width: 1; height: 12; visible: controller.error !== "" }
-            Rectangle {
+            Loader { // made while there is an error: the first frame lays out no icon face for it
                 objectName: "errorBox"
-                visible: controller.error !== ""
+                active: controller.error !== ""
+                visible: active
                 width: parent.width
-                implicitHeight: errorRow.implicitHeight + 24
-                radius: 8
-                color: AppTheme.alpha(AppTheme.danger, 0.15)
-                border.width: 1
-                border.color: AppTheme.alpha(AppTheme.danger, 0.4)
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: controller.error
-                Row {
-                    id: errorRow
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 12
-                    spacing: 8
-                    MdIcon {
-                        id: errorIcon
-                        name: "warning_amber"
-                        size: 16
-                        color: AppTheme.danger
-                    }
-                    Text {
-                        objectName: "errorText"
-                        textFormat: Text.PlainText
-                        width: errorRow.width - errorIcon.width - errorRow.spacing
-                        text: controller.error
-                        color: AppTheme.danger
-                        font.pixelSize: 13
-                        wrapMode: Text.Wrap
-                    }
-                }
+                Component.onCompleted: setSource("AddressErrorBox.qml", { serverConfig: controller })
             }
 
             // The server answers only over HTTPS: its https:// address is one click away.
