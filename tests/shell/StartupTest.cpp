@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QQmlComponent>
 #include <QScreen>
+#include <QSet>
 
 namespace {
 struct RecordingListener : WindowListener {
@@ -72,6 +73,33 @@ class StartupTest : public QObject {
             urls << c->url();
         qDeleteAll(loading);
         QVERIFY2(urls.contains(first), qPrintable(first.toString()));
+    }
+
+    // Every face, size and weight a text of the first screen lays out costs a font engine before the
+    // first frame (half a millisecond each, most of it the system's font configuration): the
+    // screen keeps to six, the application font among them.
+    void theFirstScreenLaysOutFewFaces() {
+        auto *screen = ViewHarness::find(window, QStringLiteral("serverConfigScreen"));
+        QVERIFY(screen);
+        const QFont app = QGuiApplication::font();
+        QSet<QString> faces{
+            QStringLiteral("%1 %2/%3").arg(app.family()).arg(app.pixelSize()).arg(app.weight())};
+        QList<QQuickItem *> items{screen};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            items << item->childItems();
+            const QByteArray type = item->metaObject()->className();
+            if (type == "GradientText") {
+                faces << QStringLiteral("Roboto %1/%2")
+                             .arg(item->property("pixelSize").toInt())
+                             .arg(item->property("bold").toBool() ? QFont::Bold : QFont::Normal);
+            } else if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
+                const QFont f = item->property("font").value<QFont>();
+                faces << QStringLiteral("%1 %2/%3").arg(f.family()).arg(f.pixelSize()).arg(f.weight());
+            }
+        }
+        QVERIFY2(faces.size() <= 6,
+                 qPrintable(QStringList(faces.begin(), faces.end()).join(QStringLiteral(", "))));
     }
 
     void trayIconIsSetUp() {
