@@ -135,19 +135,12 @@ FocusScope {
                 Component.onCompleted: setSource("AddressErrorBox.qml", { serverConfig: controller })
             }
 
-            // The server answers only over HTTPS: its https:// address is one click away.
             Item { width: 1; height: 10; visible: controller.httpsOffer !== "" }
-            MdButton {
-                objectName: "switchToHttpsButton"
-                visible: controller.httpsOffer !== ""
+            Loader {
+                active: controller.httpsOffer !== ""
+                visible: active
                 width: parent.width
-                implicitHeight: 44
-                text: "Switch to HTTPS"
-                iconName: "lock"
-                accent: AppTheme.silver
-                outlined: true
-                enabled: !controller.connecting
-                onClicked: controller.switchToHttps()
+                Component.onCompleted: setSource("SwitchToHttpsButton.qml", { serverConfig: controller })
             }
 
             Item { width: 1; height: 16 }

@@ -12,26 +12,9 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: "Working"
 
-    Canvas {
-        id: arc
+    Loader {
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.strokeStyle = spinner.color
-            ctx.lineWidth = spinner.lineWidth
-            ctx.lineCap = "round"
-            ctx.beginPath()
-            const r = Math.min(width, height) / 2 - spinner.lineWidth
-            ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.5)
-            ctx.stroke()
-        }
-        RotationAnimation on rotation {
-            running: spinner.running && spinner.visible
-            from: 0; to: 360
-            duration: 900
-            loops: Animation.Infinite
-        }
+        active: spinner.visible
+        Component.onCompleted: setSource("SpinnerArc.qml", { spinner: spinner })
     }
-    onColorChanged: arc.requestPaint()
 }

@@ -247,6 +247,9 @@ class SoundSettingsViewTest : public ViewTest {
         showTab("ROLE ASSIGN");
         auto *page = ViewHarness::find<QQuickItem>(window, QStringLiteral("soundSettingsPage"));
         QQuickItem *tab = named("settingsTab", "ROLE ASSIGN");
+        // The page shown is laid out (its layouts settle their sizes before a frame is drawn)
+        // before anyone can scroll it.
+        ViewHarness::waitForFrame(window);
         const qreal before = tab->mapToItem(page, QPointF()).y();
         // Scrolled to the end: the tab bar stays under the title bar.
         ViewHarness::wheel(window, QPointF(350, 500), -120); // the mouse wheel, down
