@@ -14,7 +14,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         height: active ? 32 : 0
-        sourceComponent: Component { CaptionBar {} }
+        source: "CaptionBar.qml" // compiled only where it is shown (Windows 10)
     }
     FocusScope {
         id: holder
