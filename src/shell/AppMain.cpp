@@ -64,7 +64,7 @@ void registerEmbeddedFonts() {
     // thread would do it (and register our faces a second time) just before the first frame.
     QFontDatabase::families();
     // Our Roboto faces are copies of those Debian's fonts-roboto installs: where the system has all
-    // three weights, reading ours again (each face's character map, a millisecond apiece) would
+    // three weights, reading ours again (each face's character map, half a millisecond apiece) would
     // only delay the first frame.
     const QStringList systemRoboto = QFontDatabase::styles(QStringLiteral("Roboto"));
     const bool haveRoboto =
