@@ -162,7 +162,7 @@ class AssetsTest : public QObject {
         const QRawFont raw(data, 24);
         QVERIFY(raw.isValid());
         QCOMPARE(raw.familyName(), QStringLiteral("Mendora Icons"));
-        QVERIFY(raw.supportsCharacter(QChar(0xE88A))); // "home": the glyphs came through
+        QVERIFY(raw.supportsCharacter(QChar(0xE875))); // "dns": the glyphs came through
         // Renaming rewrote the tables: every checksum still holds, and so does the whole font's.
         const auto u32 = [&](qsizetype at) { return qFromBigEndian<quint32>(data.constData() + at); };
         const auto sum = [&](qsizetype from, qsizetype length) {
