@@ -3,7 +3,6 @@
 #include "TestEnv.h"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -44,7 +43,7 @@ class IconFontTest : public QObject {
         }
     }
 
-    // The names the first screen and the tray menu draw are found in the sources.
+    // The names the address screen and the back buttons draw are found in the sources.
     void theIconsInUseAreKept_data() {
         QTest::addColumn<QString>("name");
         for (const char *name : {"dns", "radar", "wifi", "lock", "warning_amber", "arrow_back"})
