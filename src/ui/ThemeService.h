@@ -66,7 +66,7 @@ class ThemeService : public QObject {
     const AppPalette *m_current = &AppPalette::defaultPalette();
 };
 
-/// @brief The current palette's colours for C++ code (QML uses the AppTheme singleton).
+/// @brief The current palette's colours for C++ code (QML reads AppTheme, ui/AppThemeObject.h).
 namespace AppTheme {
 inline const AppPalette &current() {
     return ThemeService::instance().current();

@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 #include "core/Preferences.h"
+#include "ui/AppThemeObject.h"
 
 class ThemeServiceTest : public QObject {
     Q_OBJECT
@@ -150,6 +151,41 @@ class ThemeServiceTest : public QObject {
         themes.setThemeById(QStringLiteral("light_modern"));
         QCOMPARE(AppTheme::bg(), QColor::fromRgba(0xFFF5F5F5));
         QCOMPARE(AppTheme::silver(), QColor::fromRgba(0xFF1A1A1A));
+    }
+
+    // The views' colours ease into a new palette and end on it exactly; a change made halfway
+    // through eases on from the colours shown then, not from the old palette.
+    void theViewsColoursEaseIntoANewPalette() {
+        startFrom(QStringLiteral("dark_modern"));
+        AppThemeObject theme;
+        const QColor dark = theme.bg();
+        QCOMPARE(dark, themes.bg());
+        QList<QColor> shown;
+        connect(&theme, &AppThemeObject::paletteChanged, &theme, [&] { shown << theme.bg(); });
+        themes.setThemeById(QStringLiteral("light_modern"));
+        const QColor light = themes.bg();
+        QCOMPARE(theme.bg(), dark); // not at once
+        QTRY_VERIFY(shown.size() >= 2 && shown.last() != dark && shown.last() != light);
+        const QColor halfway = theme.bg();
+        themes.setThemeById(QStringLiteral("dark_modern"));
+        QTRY_COMPARE(theme.bg(), dark);
+        // Every colour shown after the turn lies between the halfway colour and the end.
+        const qsizetype turn = shown.indexOf(halfway);
+        for (qsizetype i = turn; i < shown.size(); ++i)
+            QVERIFY2(shown[i].lightness() <= halfway.lightness(), qPrintable(shown[i].name()));
+        QCOMPARE(theme.surface(), themes.surface());
+        QCOMPARE(theme.info(), themes.info());
+    }
+
+    void alphaAndBlend() {
+        QCOMPARE(AppThemeObject::alpha(QColor(0x10, 0x20, 0x30), 0.5).rgb(), QColor(0x10, 0x20, 0x30).rgb());
+        QVERIFY(qAbs(AppThemeObject::alpha(QColor(0x10, 0x20, 0x30), 0.5).alphaF() - 0.5f) < 0.001f);
+        QCOMPARE(AppThemeObject::alpha(QColor(0x10, 0x20, 0x30, 0x40), 1.0).alpha(), 255);
+        const QColor black(Qt::black), white(Qt::white);
+        QCOMPARE(AppThemeObject::blend(black, white, 0.0), black);
+        QCOMPARE(AppThemeObject::blend(black, white, 1.0), white);
+        QCOMPARE(AppThemeObject::blend(QColor(0, 0, 0, 0), white, 0.5).alpha(), 255); // opaque
+        QCOMPARE(AppThemeObject::blend(black, white, 0.5).red(), 128);
     }
 };
 
