@@ -8,6 +8,7 @@
 #include "shell/AppMain.h"
 #include "ui/ThemeService.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QQmlComponent>
 #include <QScreen>
@@ -56,6 +57,22 @@ class StartupTest : public QObject {
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QVERIFY2(!maps.readAll().contains(library), library.constData());
+    }
+
+    // Nor threads: the speech recogniser's starts with the first Voice Page.
+    void startUpStartsNoThreadItDoesNotNeed() {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the process's threads from /proc");
+#endif
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(!ids.isEmpty());
+        for (const QString &id : ids) {
+            QFile name(tasks.filePath(id + QStringLiteral("/comm")));
+            QVERIFY(name.open(QIODevice::ReadOnly));
+            const QByteArray thread = name.readAll().trimmed();
+            QVERIFY2(!thread.startsWith("speech recogn"), thread.constData());
+        }
     }
 
     void theScreenCompiledAheadIsTheFirstRoute() {

@@ -191,21 +191,29 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(Input input, QString modelDir, QO
                     Q_EMIT status(QStringLiteral("done"));
                 }
             });
-    m_thread.start();
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() {
-    QMetaObject::invokeMethod(
-        m_worker, [w = m_worker] { w->shutDown(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    // One never asked anything has no thread running and a worker that holds nothing.
+    if (m_thread.isRunning()) {
+        QMetaObject::invokeMethod(
+            m_worker, [w = m_worker] { w->shutDown(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
     delete m_worker;
+}
+
+SphinxWorker *PocketSphinxRecognizer::worker() {
+    if (!m_thread.isRunning())
+        m_thread.start();
+    return m_worker;
 }
 
 QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
     if (m_init == InitState::NotStarted) {
         m_init = InitState::Loading;
-        QMetaObject::invokeMethod(m_worker,
+        QMetaObject::invokeMethod(worker(),
                                   [w = m_worker, dir = m_modelDir, mic = m_input == Input::Microphone] {
                                       w->initialize(dir, mic);
                                   });
@@ -229,7 +237,7 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize() {
 
 void PocketSphinxRecognizer::prepare(const QStringList &rooms, const QStringList &types,
                                      const QStringList &decoys) {
-    QMetaObject::invokeMethod(m_worker,
+    QMetaObject::invokeMethod(worker(),
                               [w = m_worker, rooms, types, decoys] { w->prepare(rooms, types, decoys); });
 }
 
@@ -245,7 +253,7 @@ QCoro::Task<QString> PocketSphinxRecognizer::listen(ListenRequest request) {
     const int id = ++m_listenId;
     m_listening = true; // results of this listen may come as soon as it has started
     QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, id, request, file, rt = m_realTime] { w->listen(id, request, file, rt); });
+        worker(), [w = m_worker, id, request, file, rt = m_realTime] { w->listen(id, request, file, rt); });
     for (;;) {
         const auto [startedId, error] = co_await qCoro(this, &PocketSphinxRecognizer::workerStarted);
         if (startedId != id)
@@ -263,7 +271,7 @@ QCoro::Task<QString> PocketSphinxRecognizer::listen(ListenRequest request) {
 
 void PocketSphinxRecognizer::stop() {
     if (m_listening)
-        QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->stop(); });
+        QMetaObject::invokeMethod(worker(), [w = m_worker] { w->stop(); });
 }
 
 #include "PocketSphinxRecognizer.moc"

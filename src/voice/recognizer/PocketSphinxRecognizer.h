@@ -49,6 +49,8 @@ class PocketSphinxRecognizer : public SpeechRecognizer {
     enum class InitState { NotStarted, Loading, Done };
     Input m_input;
     QString m_modelDir;
+    /// The worker, its thread started with the first work handed to it rather than with the program.
+    SphinxWorker *worker();
     QThread m_thread;
     SphinxWorker *m_worker = nullptr;
     InitState m_init = InitState::NotStarted;
