@@ -32,6 +32,23 @@ void GlowCircle::paint(QPainter *painter) {
     painter->drawEllipse(centre, outer, outer);
 }
 
+// A glow that is hidden, or fainter than half a step of 8-bit colour, changes no pixel: it is painted
+// when it shows. A pulse fades one in from nothing, and the first frame should not pay for that.
+QSGNode *GlowCircle::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) {
+    if (!shown()) {
+        m_paintPending = true;
+        return oldNode;
+    }
+    m_paintPending = false;
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
+}
+
+void GlowCircle::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (m_paintPending && (change == ItemVisibleHasChanged || change == ItemOpacityHasChanged) && shown())
+        update();
+}
+
 #define MD_SETTER(Name, member, Type)                                                                        \
     void GlowCircle::Name(Type v) {                                                                          \
         if (member == v)                                                                                     \

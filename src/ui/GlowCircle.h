@@ -17,6 +17,8 @@ class GlowCircle : public QQuickPaintedItem {
   public:
     explicit GlowCircle(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
+    /// The faintest opacity at which a glow changes a pixel: below it, it is not painted.
+    static constexpr qreal kFaintest = 1.0 / 512;
 
     QColor color() const { return m_color; }
     void setColor(const QColor &v);
@@ -30,7 +32,14 @@ class GlowCircle : public QQuickPaintedItem {
   Q_SIGNALS:
     void changed();
 
+  protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
   private:
+    bool shown() const { return isVisible() && opacity() >= kFaintest; }
+
+    bool m_paintPending = false; // asked to paint while not shown
     QColor m_color{Qt::white};
     qreal m_circleRadius = 60;
     qreal m_blurRadius = 30;
