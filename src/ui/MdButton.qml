@@ -50,13 +50,14 @@ Item {
         anchors.centerIn: parent
         spacing: 8
         visible: !button.busy || button.busyWithText
-        Spinner {
-            visible: button.busyWithText
-            running: visible
+        Loader { // the spinners are made while busy: a button at rest holds none
+            active: button.busyWithText
+            visible: active
             width: 16
             height: 16
-            color: button.contentColor
             anchors.verticalCenter: parent.verticalCenter
+            source: "Spinner.qml"
+            onLoaded: item.color = Qt.binding(() => button.contentColor)
         }
         MdIcon {
             visible: button.iconName !== "" && !button.busy
@@ -75,13 +76,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    Spinner {
+    Loader {
         anchors.centerIn: parent
-        visible: button.busy && !button.busyWithText
-        running: visible
+        active: button.busy && !button.busyWithText
         width: button.spinnerSize
         height: button.spinnerSize
-        color: button.contentColor
+        source: "Spinner.qml"
+        onLoaded: item.color = Qt.binding(() => button.contentColor)
     }
     MouseArea {
         id: area
