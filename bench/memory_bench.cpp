@@ -19,8 +19,10 @@
 // its demo practice runs as a child of it, restarted in place for the reconnects; the pages come
 // from another process (python3) signed in as a colleague, as another PC would page.
 //
-//   memory_bench              both renderers, with the bare window beside each
-//   memory_bench software     one renderer
+//   memory_bench              both renderers, with the bare window beside each, and the software
+//                             renderer once more on a day that opens no other screen: signed in,
+//                             200 pages, 10 restarts (the working day of a treatment-room PC)
+//   memory_bench software     one of them (software, opengl, pages)
 // MEMORY_BENCH_WRAP="heaptrack -o FILE" runs the client under a memory profiler;
 // MEMORY_BENCH_SMAPS=DIR keeps a copy of /proc/self/smaps at each step there, to see which mappings grow.
 // The session keyring, the audio sink and, for OpenGL, the X server come from the environment.
@@ -191,7 +193,8 @@ for i in range(count):
 
 class Driver {
   public:
-    Driver(QQmlApplicationEngine &engine, Server &server) : m_engine(engine), m_server(server) {}
+    Driver(QQmlApplicationEngine &engine, Server &server, bool openScreens)
+        : m_engine(engine), m_server(server), m_openScreens(openScreens) {}
 
     QQuickWindow *window() const {
         for (QWindow *top : QGuiApplication::topLevelWindows())
@@ -349,6 +352,8 @@ class Driver {
         };
         QObject *stack = find(QStringLiteral("screenStack"));
         for (const auto &s : screens) {
+            if (!m_openScreens)
+                break;
             if (!co_await press(QString::fromLatin1(s.button)))
                 co_return false;
             if (!co_await until([stack] { return stack->property("depth").toInt() == 2; }))
@@ -390,12 +395,13 @@ class Driver {
   private:
     QQmlApplicationEngine &m_engine;
     Server &m_server;
+    bool m_openScreens;
     bool m_failed = false;
     int m_step = 0;
 };
 
 // The child that is the client: main()'s steps, then the driver.
-int runClient(int argc, char *argv[]) {
+int runClient(int argc, char *argv[], bool openScreens) {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     configureDrawing();
     MendoraApplication app(argc, argv);
@@ -414,11 +420,12 @@ int runClient(int argc, char *argv[]) {
     }
     int status = 1;
     QTimer::singleShot(0, &app, [&] {
-        spawn([](QQmlApplicationEngine &engine, Server &server, int &status) -> QCoro::Task<> {
-            Driver driver(engine, server);
+        spawn([](QQmlApplicationEngine &engine, Server &server, int &status,
+                 bool openScreens) -> QCoro::Task<> {
+            Driver driver(engine, server, openScreens);
             status = co_await driver.run() ? 0 : 1;
             QCoreApplication::exit(status);
-        }(engine, server, status));
+        }(engine, server, status, openScreens));
     });
     app.exec();
     return status;
@@ -466,14 +473,17 @@ Memory bareWindow(const QString &renderer) {
 }
 
 struct Column {
-    QString renderer;
+    QString day; // software, opengl or pages
     Memory bare;
     QList<QPair<QByteArray, Memory>> steps;
     QString failure;
 };
 
-Column runRenderer(const QString &self, const QString &renderer) {
-    Column column{renderer, bareWindow(renderer), {}, {}};
+// `day`: "software" or "opengl", a whole day with that renderer; "pages", the software renderer on a
+// day that opens no other screen.
+Column runDay(const QString &self, const QString &day) {
+    const QString renderer = day == u"pages" ? QStringLiteral("software") : day;
+    Column column{day, bareWindow(renderer), {}, {}};
     QTemporaryDir home;
     QProcess client;
     client.setProcessEnvironment(environmentFor(renderer, home));
@@ -481,6 +491,8 @@ Column runRenderer(const QString &self, const QString &renderer) {
     // MEMORY_BENCH_WRAP: a command the client runs under, e.g. "heaptrack -o /tmp/client".
     QStringList command = QProcess::splitCommand(qEnvironmentVariable("MEMORY_BENCH_WRAP"));
     command << self << QStringLiteral("--client");
+    if (day == u"pages")
+        command << QStringLiteral("--no-screens");
     client.start(command.takeFirst(), command);
     if (!client.waitForFinished(600000) || client.exitCode() != 0)
         column.failure = QStringLiteral("the client run failed (exit code %1)").arg(client.exitCode());
@@ -500,20 +512,23 @@ void print(const QList<Column> &columns) {
     std::printf("\nprivate memory (Private_Clean + Private_Dirty), MB; Pss and Private_Dirty beside it\n\n");
     std::printf("  %-34s", "step");
     for (const Column &c : columns)
-        std::printf(" %9s %7s %7s  ", qPrintable(c.renderer), "pss", "dirty");
+        std::printf(" %9s %7s %7s  ", qPrintable(c.day), "pss", "dirty");
     std::printf("\n  %-34s", "bare Qt Quick window");
     for (const Column &c : columns)
         std::printf(" %9.1f %7.1f %7.1f  ", mb(c.bare.privateKb), mb(c.bare.pssKb), mb(c.bare.dirtyKb));
     std::printf("\n");
+    // A row for every step of the longest day; a day that skipped a step shows a dash there.
     const Column &longest =
         *std::max_element(columns.begin(), columns.end(),
                           [](const Column &a, const Column &b) { return a.steps.size() < b.steps.size(); });
-    for (int i = 0; i < longest.steps.size(); ++i) {
-        std::printf("  %-34s", longest.steps[i].first.constData());
+    for (const auto &[step, unused] : longest.steps) {
+        std::printf("  %-34s", step.constData());
         for (const Column &c : columns) {
-            if (i < c.steps.size())
-                std::printf(" %9.1f %7.1f %7.1f  ", mb(c.steps[i].second.privateKb),
-                            mb(c.steps[i].second.pssKb), mb(c.steps[i].second.dirtyKb));
+            const auto found = std::find_if(c.steps.begin(), c.steps.end(),
+                                            [&step](const auto &s) { return s.first == step; });
+            if (found != c.steps.end())
+                std::printf(" %9.1f %7.1f %7.1f  ", mb(found->second.privateKb), mb(found->second.pssKb),
+                            mb(found->second.dirtyKb));
             else
                 std::printf(" %9s %7s %7s  ", "-", "", "");
         }
@@ -521,7 +536,7 @@ void print(const QList<Column> &columns) {
     }
     for (const Column &c : columns) {
         if (!c.failure.isEmpty())
-            std::printf("  %s: %s\n", qPrintable(c.renderer), qPrintable(c.failure));
+            std::printf("  %s: %s\n", qPrintable(c.day), qPrintable(c.failure));
         const auto at = [&c](const char *prefix) -> qint64 {
             for (const auto &[name, m] : c.steps)
                 if (name.startsWith(prefix))
@@ -532,7 +547,7 @@ void print(const QList<Column> &columns) {
             const qint64 first = at("+ restart 1"), last = c.steps.last().second.privateKb;
             std::printf(
                 "  %s: signed in %.1f MB (target <= 60 for software), last step %.1f MB (target <= 65)",
-                qPrintable(c.renderer), mb(at("dashboard")), mb(last));
+                qPrintable(c.day), mb(at("dashboard")), mb(last));
             if (first >= 0)
                 std::printf(", restarts 2-10: %+.2f MB a restart (target 0)", mb(last - first) / 9);
             std::printf("\n");
@@ -542,23 +557,25 @@ void print(const QList<Column> &columns) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (argc == 2 && std::strcmp(argv[1], "--client") == 0)
-        return runClient(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--client") == 0)
+        return runClient(argc, argv, !(argc == 3 && std::strcmp(argv[2], "--no-screens") == 0));
 
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    QStringList renderers{QStringLiteral("software"), QStringLiteral("opengl")};
+    QStringList days{QStringLiteral("software"), QStringLiteral("pages"), QStringLiteral("opengl")};
     if (argc > 1)
-        renderers = {QString::fromLocal8Bit(argv[1])};
+        days = {QString::fromLocal8Bit(argv[1])};
     QList<Column> columns;
-    for (const QString &renderer : renderers) {
-        if (renderer == u"opengl" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    for (const QString &day : days) {
+        if (day == u"opengl" && qEnvironmentVariableIsEmpty("DISPLAY")) {
             std::printf("OpenGL renderer not run: it needs an X server in DISPLAY\n");
             continue;
         }
-        std::printf("running the %s renderer...\n", qPrintable(renderer));
+        std::printf("running %s...\n", day == u"pages"
+                                           ? "a day without other screens (software)"
+                                           : qPrintable(QStringLiteral("the %1 renderer").arg(day)));
         std::fflush(stdout);
-        columns << runRenderer(self, renderer);
+        columns << runDay(self, day);
     }
     if (!columns.isEmpty())
         print(columns);
