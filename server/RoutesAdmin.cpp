@@ -86,8 +86,15 @@ void PagingServer::addAdminRoutes() {
         const Room room = roomOr404(req.ids[0]);
         clearSnooze(room.id, false);
         m_escalations.forgetRoom(room.id);
-        m_store->deleteRoom(room.id);
+        // A page left waiting for the room goes with it: closed as replaced, so that it stays in the
+        // history but no longer counts as waiting, and no board shows it pending.
+        QList<Page> closed;
+        m_store->transaction([&] {
+            closed = m_store->replaceOpenPages(room.id, now());
+            m_store->deleteRoom(room.id);
+        });
         m_hub->broadcast(Json{{"event", "CONFIG_UPDATE"}, {"type", "room_deleted"}, {"room_id", room.id}});
+        announceReplaced(closed);
         return Reply{200, Json{{"ok", true}, {"room_id", room.id}}};
     });
 

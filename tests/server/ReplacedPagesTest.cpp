@@ -138,6 +138,47 @@ class ReplacedPagesTest : public QObject {
         h.reset();
     }
 
+    // A room deleted while its page waits: the page is closed with it, as replaced at that moment.
+    // It stays in the history under the room's name, and counts as waiting nowhere.
+    void aRoomDeletedWhileItsPageWaits() {
+        startAt(at(9, 0));
+        setUpBoard();
+        const qint64 orphan = page(op1);
+        const qint64 other = page(xray);
+        QVERIFY(orphan > 0 && other > 0);
+        QVERIFY(acks().isEmpty());
+        after(5 * 60);
+        QCOMPARE(h->send("DELETE", QStringLiteral("/admin/rooms/%1").arg(op1), {}, h->admin()).status, 200);
+
+        const QList<Json> heard = acks();
+        QCOMPARE(heard.size(), 1);
+        JCOMPARE(heard[0]["page_id"], orphan);
+        JCOMPARE(heard[0]["room_id"], op1);
+        JCOMPARE(heard[0]["replaced"], true);
+        JCOMPARE(heard[0]["replaced_at"], isoAt(at(9, 5)));
+
+        after(15 * 60); // 9:20: the other room's page has waited 20 minutes, and only it
+        const Json active = activePages();
+        QCOMPARE(active.size(), size_t(1));
+        JCOMPARE(active[0]["page_id"], other);
+        JCOMPARE(summary()["insights"].back(),
+                 "1 page is waiting more than 10 minutes without being cleared.");
+        const Json kept = historyOf(orphan);
+        JCOMPARE(kept["room"], "Op 1");
+        JCOMPARE(kept["replaced"], true);
+        JCOMPARE(kept["replaced_at"], isoAt(at(9, 5)));
+        JCOMPARE(kept["acknowledged"], false);
+        JCOMPARE(kept["response_seconds"], nullptr);
+
+        // A room without a waiting page is deleted without a word about pages.
+        QCOMPARE(clear(other).status, 200);
+        acks();
+        QCOMPARE(h->send("DELETE", QStringLiteral("/admin/rooms/%1").arg(xray), {}, h->admin()).status, 200);
+        QVERIFY(acks().isEmpty());
+        JCOMPARE(activePages(), Json::array());
+        QVERIFY(!saysWaiting(summary()["insights"]));
+    }
+
     // A morning page forgotten and the room paged again at 9:12: one page waits, and clearing it
     // at 9:23 answers the newer page in 11 minutes, not the older one in 23.
     void aRoomPagedTwiceAndClearedOnce() {
