@@ -29,16 +29,9 @@ class GlowCircleTest : public QObject {
         window->update();
         return swapped.wait(5000);
     }
-    static QColor centre(QQuickWindow *window) {
-        return window->grabWindow().pixelColor(window->width() / 2, window->height() / 2);
-    }
-
-  private Q_SLOTS:
-    void initTestCase() { qmlRegisterType<CountingGlow>("GlowTest", 1, 0, "CountingGlow"); }
-
-    void paintedWhenItShows() {
-        CountingGlow::paints = 0;
-        std::unique_ptr<QQuickWindow> window(harness.loadWindow(R"(
+    /// A white glow on black, starting out with `start` ("opacity: 0", "visible: false").
+    std::unique_ptr<QQuickWindow> glowWindow(const QByteArray &start) {
+        return std::unique_ptr<QQuickWindow>(harness.loadWindow(QByteArray(R"(
             import QtQuick
             import GlowTest
             Window {
@@ -49,10 +42,21 @@ class GlowCircleTest : public QObject {
                     width: 120; height: 120
                     circleRadius: 30; spread: 4; blurRadius: 20
                     color: "white"
-                    opacity: 0
+                    )") + start + R"(
                 }
             })",
                                                                 QSize(200, 200)));
+    }
+    static QColor centre(QQuickWindow *window) {
+        return window->grabWindow().pixelColor(window->width() / 2, window->height() / 2);
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { qmlRegisterType<CountingGlow>("GlowTest", 1, 0, "CountingGlow"); }
+
+    void paintedWhenItShows() {
+        CountingGlow::paints = 0;
+        std::unique_ptr<QQuickWindow> window = glowWindow("opacity: 0");
         QVERIFY(window);
         QQuickItem *glow = ViewHarness::find(window.get(), QStringLiteral("glow"));
         QVERIFY(glow);
@@ -84,21 +88,7 @@ class GlowCircleTest : public QObject {
 
     void hiddenFromTheStartIsPaintedWhenShown() {
         CountingGlow::paints = 0;
-        std::unique_ptr<QQuickWindow> window(harness.loadWindow(R"(
-            import QtQuick
-            import GlowTest
-            Window {
-                color: "black"
-                CountingGlow {
-                    objectName: "glow"
-                    anchors.centerIn: parent
-                    width: 120; height: 120
-                    circleRadius: 30; blurRadius: 20
-                    color: "white"
-                    visible: false
-                }
-            })",
-                                                                QSize(200, 200)));
+        std::unique_ptr<QQuickWindow> window = glowWindow("visible: false");
         QVERIFY(window);
         QVERIFY(nextFrame(window.get()));
         QCOMPARE(CountingGlow::paints, 0);
