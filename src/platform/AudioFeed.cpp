@@ -99,48 +99,12 @@ std::optional<std::vector<int16_t>> readWav16kMono(const QString &path, QString 
         return std::nullopt;
     }
     const QByteArray b = file.readAll();
-    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
-    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE") {
-        *error = QStringLiteral("not a WAV file");
+    const media::WavSamples wav = media::findWavSamples(b);
+    if (!wav.error.isEmpty()) {
+        *error = wav.error;
         return std::nullopt;
     }
-    media::PcmFormat format;
-    for (qsizetype at = 12; at + 8 <= b.size();) {
-        const QByteArray id = b.mid(at, 4);
-        // A writer that streamed its output may leave the size open: the chunk runs to the end.
-        const qsizetype size = std::min<qsizetype>(u32(at + 4), b.size() - at - 8);
-        const qsizetype body = at + 8;
-        if (id == "fmt " && size >= 16) {
-            const quint16 tag = u16(body);
-            const int bits = u16(body + 14);
-            format.channels = u16(body + 2);
-            format.sampleRate = int(u32(body + 4));
-            const bool isFloat = tag == 3 || (tag == 0xFFFE && size >= 26 && u16(body + 24) == 3);
-            using Sample = media::PcmFormat::Sample;
-            if (isFloat && bits == 32)
-                format.sample = Sample::Float;
-            else if (!isFloat && bits == 8)
-                format.sample = Sample::UInt8;
-            else if (!isFloat && bits == 16)
-                format.sample = Sample::Int16;
-            else if (!isFloat && bits == 32)
-                format.sample = Sample::Int32;
-            else {
-                *error = QStringLiteral("unsupported WAV sample format (%1 bits)").arg(bits);
-                return std::nullopt;
-            }
-        } else if (id == "data") {
-            if (!format.isValid()) {
-                *error = QStringLiteral("WAV data before its format");
-                return std::nullopt;
-            }
-            return PcmConverter(format).convert(b.constData() + body, size);
-        }
-        at = body + size + (size & 1);
-    }
-    *error = QStringLiteral("no audio in the WAV file");
-    return std::nullopt;
+    return PcmConverter(wav.format).convert(b.constData() + wav.offset, wav.length);
 }
 
 MicrophoneFeed::~MicrophoneFeed() {

@@ -1,5 +1,6 @@
-// The real parts: tones through Qt Multimedia (GStreamer into the session's audio sink) and speech
-// through Qt TextToSpeech (Flite). scripts/test starts a PulseAudio null sink for them.
+// The real parts: tones through Qt Multimedia (WAV samples into the session's audio sink, a tone in
+// another format through GStreamer) and speech through Qt TextToSpeech (Flite). scripts/test starts
+// a PulseAudio null sink for them.
 #include "TestEnv.h"
 #include "audio/AudioService.h"
 #include "audio/Speech.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QTextToSpeech>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -95,6 +98,24 @@ class AudioRealPartsTest : public QObject {
         QCOMPARE(finished.count(), 0);
     }
 
+    // The tones so far went straight to the audio sink: GStreamer's player and its plugins, several
+    // MB kept for the rest of the day, are not in the process for them.
+    void theBuiltInTonesLoadNoMediaPlayer() {
+        REQUIRE_AUDIO;
+#ifndef Q_OS_LINUX
+        QSKIP("reads the process's mappings from /proc");
+#endif
+        QtAlertPlayer player;
+        QSignalSpy finished(&player, &AlertPlayer::finished);
+        QVERIFY(!player.play(QUrl(QStringLiteral("qrc:/sounds/chime_high.wav"))));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kGenerous);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Multimedia")); // the sink's library is there
+        QVERIFY(!mapped.contains("libgstreamer-1.0"));
+    }
+
     void aPageSoundsThroughTheServiceAndIsThenAnnounced() {
         REQUIRE_AUDIO;
         REQUIRE_SPEECH;
@@ -144,6 +165,52 @@ class AudioRealPartsTest : public QObject {
         QCOMPARE(spoken.at(1).at(0).toString(), QStringLiteral("Emergency, all rooms"));
         QVERIFY(spoken.at(0).at(1).toBool());
         QVERIFY(spoken.at(1).at(1).toBool());
+    }
+
+    // A user's tone that the sink cannot take (here 24-bit samples) still plays, through the media
+    // player; one that is no audio at all fails instead of hanging. Last: they load GStreamer.
+    void aUsersToneInAnotherFormatPlays() {
+        REQUIRE_AUDIO;
+        QTemporaryDir dir;
+        const int rate = 44100, frames = rate * 7 / 10; // 0.7 s of a 440 Hz sine, 24-bit mono
+        QByteArray samples;
+        for (int i = 0; i < frames; ++i) {
+            const auto v = qint32(std::sin(2 * M_PI * 440 * i / rate) * 0x3FFFFF);
+            samples.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)).append(char((v >> 16) & 0xFF));
+        }
+        QByteArray wav("RIFF");
+        const auto le32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+        const auto le16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+        le32(quint32(36 + samples.size()));
+        wav.append("WAVEfmt ");
+        le32(16), le16(1), le16(1), le32(rate), le32(rate * 3), le16(3), le16(24);
+        wav.append("data");
+        le32(quint32(samples.size()));
+        wav.append(samples);
+        const QString deep = dir.filePath(QStringLiteral("ping.wav"));
+        QFile out(deep);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(wav) == wav.size());
+        out.close();
+
+        QtAlertPlayer player;
+        QSignalSpy finished(&player, &AlertPlayer::finished);
+        QSignalSpy failed(&player, &AlertPlayer::failed);
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = player.play(QUrl::fromLocalFile(deep));
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, kGenerous);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+
+        const QString notAudio = dir.filePath(QStringLiteral("chime_high.wav"));
+        QFile text(notAudio);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a sound") > 0);
+        text.close();
+        finished.clear();
+        if (!player.play(QUrl::fromLocalFile(notAudio)))
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kGenerous);
+        QCOMPARE(finished.count(), 0);
     }
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <QUrl>
+#include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -27,6 +30,61 @@ struct PcmFormat {
     }
     [[nodiscard]] int bytesPerFrame() const { return bytesPerSample() * channels; }
 };
+
+/// Where a WAV file's samples lie and what they are, from its "fmt " and "data" chunks; `error` says
+/// why there are none: not a WAV file, or samples other than 8-, 16- or 32-bit integers or 32-bit
+/// floats. Shared by the tone player and the recogniser's file input.
+struct WavSamples {
+    PcmFormat format;
+    qsizetype offset = 0; ///< of the first sample, in the file's bytes
+    qsizetype length = 0; ///< in bytes
+    QString error;
+};
+
+inline WavSamples findWavSamples(const QByteArray &b) {
+    WavSamples wav;
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE") {
+        wav.error = QStringLiteral("not a WAV file");
+        return wav;
+    }
+    for (qsizetype at = 12; at + 8 <= b.size();) {
+        const QByteArray id = b.mid(at, 4);
+        // A writer that streamed its output may leave the size open: the chunk runs to the end.
+        const qsizetype size = std::min<qsizetype>(u32(at + 4), b.size() - at - 8);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16) {
+            const quint16 tag = u16(body);
+            const int bits = u16(body + 14);
+            wav.format.channels = u16(body + 2);
+            wav.format.sampleRate = int(u32(body + 4));
+            const bool isFloat = tag == 3 || (tag == 0xFFFE && size >= 26 && u16(body + 24) == 3);
+            using Sample = PcmFormat::Sample;
+            if (isFloat && bits == 32)
+                wav.format.sample = Sample::Float;
+            else if (!isFloat && bits == 8)
+                wav.format.sample = Sample::UInt8;
+            else if (!isFloat && bits == 16)
+                wav.format.sample = Sample::Int16;
+            else if (!isFloat && bits == 32)
+                wav.format.sample = Sample::Int32;
+            else {
+                wav.error = QStringLiteral("unsupported WAV sample format (%1 bits)").arg(bits);
+                return wav;
+            }
+        } else if (id == "data") {
+            if (!wav.format.isValid())
+                wav.error = QStringLiteral("WAV data before its format");
+            wav.offset = body;
+            wav.length = size;
+            return wav;
+        }
+        at = body + size + (size & 1);
+    }
+    wav.error = QStringLiteral("no audio in the WAV file");
+    return wav;
+}
 
 /// One tone at a time into the default output device.
 class TonePlayer {

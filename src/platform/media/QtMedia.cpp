@@ -4,7 +4,10 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioOutput>
+#include <QAudioSink>
 #include <QAudioSource>
+#include <QBuffer>
+#include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTextToSpeech>
@@ -14,10 +17,11 @@
 
 namespace {
 
-// QMediaPlayer into a QAudioOutput on the default output device; a tone ends at end of media.
-class QtTonePlayer final : public media::TonePlayer {
+// QMediaPlayer into a QAudioOutput on the default output device; a tone ends at end of media. Any
+// format GStreamer reads; the tone player hands it only the files it cannot play itself.
+class MediaFilePlayer final : public media::TonePlayer {
   public:
-    QtTonePlayer() {
+    MediaFilePlayer() {
         m_output.setVolume(1.0f);
         m_player.setAudioOutput(&m_output);
         QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_context,
@@ -85,6 +89,135 @@ class QtTonePlayer final : public media::TonePlayer {
     bool m_starting = false; // inside play()
     std::optional<QString> m_startError;
     QObject m_context; // the connections' receiver, gone first
+};
+
+QAudioFormat::SampleFormat sampleFormat(media::PcmFormat::Sample sample) {
+    using Sample = media::PcmFormat::Sample;
+    switch (sample) {
+        case Sample::UInt8:
+            return QAudioFormat::UInt8;
+        case Sample::Int16:
+            return QAudioFormat::Int16;
+        case Sample::Int32:
+            return QAudioFormat::Int32;
+        case Sample::Float:
+            return QAudioFormat::Float;
+    }
+    return QAudioFormat::Unknown;
+}
+
+// A WAV file's samples straight into the default output device (an audio sink), the built-in tones
+// among them; a tone ends when the sink has played the last sample. QMediaPlayer would bring
+// GStreamer's player and its plugins into the process, several MB kept for the rest of the day, to
+// play the same WAV files; it is made only for a user's tone in another format.
+class QtTonePlayer final : public media::TonePlayer {
+  public:
+    ~QtTonePlayer() override { stop(); }
+
+    void setVolume(double volume) override {
+        m_volume = volume;
+        if (m_sink)
+            m_sink->setVolume(volume);
+        if (m_files)
+            m_files->setVolume(volume);
+    }
+
+    std::optional<QString> play(const QUrl &source) override {
+        stop();
+        QFile file(source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path()
+                                                           : source.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1: %2").arg(source.toDisplayString(), file.errorString());
+        const QByteArray bytes = file.readAll();
+        const media::WavSamples wav = media::findWavSamples(bytes);
+        QAudioFormat format;
+        format.setSampleRate(wav.format.sampleRate);
+        format.setChannelCount(wav.format.channels);
+        format.setSampleFormat(sampleFormat(wav.format.sample));
+        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+        if (!wav.error.isEmpty() || !output.isFormatSupported(format))
+            return files().play(source);
+        m_samples.setData(bytes.mid(wav.offset, wav.length));
+        m_samples.open(QIODevice::ReadOnly);
+        m_sink = new QAudioSink(output, format);
+        m_sink->setVolume(m_volume);
+        QObject::connect(m_sink, &QAudioSink::stateChanged, &m_context,
+                         [this, sink = m_sink](QAudio::State state) { stateChanged(sink, state); });
+        m_active = true;
+        m_sink->start(&m_samples);
+        if (m_sink->error() != QAudio::NoError) {
+            const QString error = errorText(m_sink->error());
+            stop();
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    void stop() override {
+        m_active = false;
+        if (m_sink) {
+            QObject::disconnect(m_sink, nullptr, &m_context, nullptr);
+            m_sink->stop();
+            // Not deleted here: a tone's end may start the next one from within the sink's signal.
+            m_sink->deleteLater();
+            m_sink = nullptr;
+        }
+        m_samples.close();
+        if (m_files)
+            m_files->stop();
+    }
+
+  private:
+    static QString errorText(QAudio::Error error) {
+        switch (error) {
+            case QAudio::OpenError:
+                return QStringLiteral("the audio output could not be opened");
+            case QAudio::IOError:
+                return QStringLiteral("the audio output failed");
+            case QAudio::FatalError:
+                return QStringLiteral("the audio output is not available");
+            default:
+                return QStringLiteral("the audio output stopped");
+        }
+    }
+
+    void stateChanged(QAudioSink *sink, QAudio::State state) {
+        if (!m_active || sink != m_sink)
+            return;
+        if (state == QAudio::IdleState && m_samples.atEnd()) {
+            stop();
+            if (onFinished)
+                onFinished();
+        } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
+            const QString error = errorText(sink->error());
+            stop();
+            if (onFailed)
+                onFailed(error);
+        }
+    }
+
+    MediaFilePlayer &files() {
+        if (!m_files) {
+            m_files = std::make_unique<MediaFilePlayer>();
+            m_files->setVolume(m_volume);
+            m_files->onFinished = [this] {
+                if (onFinished)
+                    onFinished();
+            };
+            m_files->onFailed = [this](const QString &error) {
+                if (onFailed)
+                    onFailed(error);
+            };
+        }
+        return *m_files;
+    }
+
+    double m_volume = 1.0;
+    QBuffer m_samples;
+    QAudioSink *m_sink = nullptr; // the tone playing, or none
+    bool m_active = false;
+    std::unique_ptr<MediaFilePlayer> m_files; // made for the first file the sink cannot play
+    QObject m_context;                        // the connections' receiver
 };
 
 // Qt TextToSpeech: the embedded Flite voice on Linux when it is installed, else the platform's
