@@ -4,16 +4,17 @@
 
 AppThemeObject::AppThemeObject(QObject *parent)
     : QObject(parent), m_from(currentPalette()), m_to(m_from), m_shown(m_from) {
-    m_easing.setStartValue(0.0);
-    m_easing.setEndValue(1.0);
     m_easing.setDuration(animationMs());
-    connect(&m_easing, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &t) { ease(t.toReal()); });
+    m_easing.setUpdateInterval(16);
+    m_easing.setEasingCurve(QEasingCurve::Linear);
+    connect(&m_easing, &QTimeLine::valueChanged, this, &AppThemeObject::ease);
+    connect(&m_easing, &QTimeLine::finished, this, [this] { ease(1.0); });
     connect(&ThemeService::instance(), &ThemeService::paletteChanged, this, [this] {
         // From wherever the colours are now, also halfway through an earlier change.
         m_easing.stop();
         m_from = m_shown;
         m_to = currentPalette();
+        m_easing.setCurrentTime(0);
         m_easing.start();
     });
 }

@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QObject>
-#include <QVariantAnimation>
+#include <QTimeLine>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -184,7 +184,10 @@ class AppThemeObject : public QObject {
     Colours m_from;
     Colours m_to;
     Colours m_shown;
-    QVariantAnimation m_easing;
+    // Ticked from its own timer, never from inside a binding: an animation started by a binding
+    // (a Behavior) brings the animation timers' late ticks up to date on the spot, and a palette
+    // colour changing then would re-enter that binding.
+    QTimeLine m_easing;
 };
 
 #undef MD_FIXED_COLOR
