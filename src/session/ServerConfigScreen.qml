@@ -110,7 +110,7 @@ FocusScope {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 color: AppTheme.silverDim
-                font.pixelSize: 14 // the application's own size: no font engine of its own
+                font.pixelSize: 13
                 font.letterSpacing: 1.5
             }
 

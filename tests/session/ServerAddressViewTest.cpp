@@ -57,6 +57,14 @@ class ServerAddressViewTest : public ViewTest {
         QCOMPARE(top(item("addressField")) - bottom(item("subtitle")), 40.0);
         QCOMPARE(top(item("autoDiscoverButton")) - bottom(item("addressField")), 16.0);
         QCOMPARE(top(item("connectButton")) - bottom(item("autoDiscoverButton")), 12.0);
+        // The title and the subtitle at their sizes and spacings.
+        QCOMPARE(item("title")->property("pixelSize").toInt(), 34);
+        QVERIFY(item("title")->property("bold").toBool());
+        QCOMPARE(item("title")->property("letterSpacing").toReal(), 2.0);
+        const QFont subtitle = item("subtitle")->property("font").value<QFont>();
+        QCOMPARE(subtitle.pixelSize(), 13);
+        QCOMPARE(subtitle.letterSpacing(), 1.5);
+        QCOMPARE(item("subtitle")->property("color").value<QColor>(), ThemeService::instance().silverDim());
         ViewHarness::saveScreenshot(window, QStringLiteral("server_address_first_run"));
     }
 

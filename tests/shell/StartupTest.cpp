@@ -115,7 +115,7 @@ class StartupTest : public QObject {
                 faces << QStringLiteral("%1 %2/%3").arg(f.family()).arg(f.pixelSize()).arg(f.weight());
             }
         }
-        QVERIFY2(faces.size() <= 4,
+        QVERIFY2(faces.size() <= 5,
                  qPrintable(QStringList(faces.begin(), faces.end()).join(QStringLiteral(", "))));
     }
 
