@@ -26,8 +26,8 @@ FocusScope {
         border.width: input.activeFocus ? 2 : 1
         border.color: input.activeFocus ? AppTheme.silver : AppTheme.silverDim
     }
-    // The icon at the buttons' size, the text at the application's and the floating label at the
-    // subtitle's: every other size of a face would cost the first frame a font engine of its own.
+    // The icon at the buttons' size, the text and the label at the subtitle's: every other size of
+    // a face would cost the first frame a font engine of its own.
     MdIcon {
         name: "dns"
         size: 20
@@ -45,7 +45,7 @@ FocusScope {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         color: AppTheme.silver
-        font.pixelSize: 14
+        font.pixelSize: 13
         clip: true
         selectByMouse: true
         selectionColor: AppTheme.alpha(AppTheme.silver, 0.3)
@@ -80,7 +80,7 @@ FocusScope {
         id: label
         text: "Server Address"
         color: input.activeFocus ? AppTheme.silver : AppTheme.silverDim
-        font.pixelSize: field.floating ? 13 : 14
+        font.pixelSize: 13
         x: field.floating ? 14 : 48
         y: field.floating ? -implicitHeight / 2 : (field.height - implicitHeight) / 2
     }

@@ -87,9 +87,9 @@ void registerEmbeddedFonts() {
     }
 }
 
-void useEmbeddedFonts() {
+void useEmbeddedFonts(int pixelSize) {
     QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(14);
+    font.setPixelSize(pixelSize);
     QGuiApplication::setFont(font);
 }
 
@@ -153,8 +153,12 @@ void showFailureScreen(QQmlApplicationEngine &engine, const FailureInfo &info) {
 QCoro::Task<> Startup::appMain(AppContext context) {
     // 1. The framework is up: main() built the application object before starting this chain.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // Only names the face: nothing is looked up until a text is laid out.
-    useEmbeddedFonts();
+    // Only names the face: nothing is looked up until a text is laid out. Until the first frame it
+    // is the address screen's own 13-pixel face: every Qt Quick text compares its font with the
+    // application's on its first layout, which builds the application's face, and each face costs
+    // the first frame a font engine. Every text of the first screen names its size, so none of
+    // them changes when the application's size is set after that frame.
+    useEmbeddedFonts(kFirstFramePixelSize);
 
     // 2. Framework errors go to the console (prepareEngine); everything else to the failure screen.
 
@@ -241,6 +245,7 @@ QCoro::Task<> Startup::appMain(AppContext context) {
         window, &QQuickWindow::frameSwapped, window,
         [window] {
             qDebug() << "Mendora: first frame of the server address screen";
+            useEmbeddedFonts(); // before the controls, which take their size from it
             window->setProperty("controlsReady", true);
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));

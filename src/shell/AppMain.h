@@ -18,8 +18,12 @@ struct AppContext {
 
 /// Reads the system's fonts and registers those embedded in the resources that it lacks.
 void registerEmbeddedFonts();
-/// Makes Roboto the application font, once registered.
-void useEmbeddedFonts();
+/// The application's text size.
+inline constexpr int kTextPixelSize = 14;
+/// The application's text size until the first frame: the address screen's subtitle face.
+inline constexpr int kFirstFramePixelSize = 13;
+/// Makes Roboto the application font, once registered, at this size.
+void useEmbeddedFonts(int pixelSize = kTextPixelSize);
 /// Both, on the calling thread.
 void loadEmbeddedFonts();
 /// Settles how Qt draws, before the application object exists: see AppMain.cpp.

@@ -94,13 +94,11 @@ class StartupTest : public QObject {
 
     // Every face, size and weight a text of the first screen lays out costs a font engine before the
     // first frame (half a millisecond each, most of it the system's font configuration): the
-    // screen keeps to six, the application font among them.
+    // screen keeps to four, the application font as it was until that frame among them.
     void theFirstScreenLaysOutFewFaces() {
         auto *screen = ViewHarness::find(window, QStringLiteral("serverConfigScreen"));
         QVERIFY(screen);
-        const QFont app = QGuiApplication::font();
-        QSet<QString> faces{
-            QStringLiteral("%1 %2/%3").arg(app.family()).arg(app.pixelSize()).arg(app.weight())};
+        QSet<QString> faces{QStringLiteral("Roboto %1/%2").arg(kFirstFramePixelSize).arg(QFont::Normal)};
         QList<QQuickItem *> items{screen};
         while (!items.isEmpty()) {
             QQuickItem *item = items.takeLast();
@@ -115,8 +113,20 @@ class StartupTest : public QObject {
                 faces << QStringLiteral("%1 %2/%3").arg(f.family()).arg(f.pixelSize()).arg(f.weight());
             }
         }
-        QVERIFY2(faces.size() <= 5,
+        QVERIFY2(faces.size() <= 4,
                  qPrintable(QStringList(faces.begin(), faces.end()).join(QStringLiteral(", "))));
+    }
+
+    // Once the first frame is drawn the application's text size is its own, before the controls
+    // load; the first screen's texts name their sizes and keep them.
+    void theApplicationFontIsTheTextSizeAfterTheFirstFrame() {
+        QTRY_VERIFY(window->property("controlsReady").toBool());
+        QCOMPARE(QGuiApplication::font().family(), QStringLiteral("Roboto"));
+        QCOMPARE(QGuiApplication::font().pixelSize(), kTextPixelSize);
+        const QFont subtitle =
+            ViewHarness::find(window, QStringLiteral("subtitle"))->property("font").value<QFont>();
+        QCOMPARE(subtitle.pixelSize(), 13);
+        QCOMPARE(subtitle.family(), QStringLiteral("Roboto"));
     }
 
     void trayIconIsSetUp() {
