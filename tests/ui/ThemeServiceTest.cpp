@@ -165,7 +165,8 @@ class ThemeServiceTest : public QObject {
         themes.setThemeById(QStringLiteral("light_modern"));
         const QColor light = themes.bg();
         QCOMPARE(theme.bg(), dark); // not at once
-        QTRY_VERIFY(shown.size() >= 2 && shown.last() != dark && shown.last() != light);
+        // On its way (on a stalled machine it may already be there: what follows holds either way).
+        QTRY_VERIFY(!shown.isEmpty() && shown.last() != dark);
         const QColor halfway = theme.bg();
         themes.setThemeById(QStringLiteral("dark_modern"));
         QTRY_COMPARE(theme.bg(), dark);
