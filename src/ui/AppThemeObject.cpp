@@ -2,6 +2,16 @@
 
 #include "ui/ThemeService.h"
 
+namespace {
+// `a` moved the fraction `t` of the way toward `b`, each channel in a straight line (as a colour
+// animation runs).
+QColor mixed(const QColor &a, const QColor &b, qreal t) {
+    const auto at = [t](float from, float to) { return float(from + (to - from) * t); };
+    return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
+                            at(a.alphaF(), b.alphaF()));
+}
+} // namespace
+
 AppThemeObject::AppThemeObject(QObject *parent)
     : QObject(parent), m_from(currentPalette()), m_to(m_from), m_shown(m_from) {
     m_easing.setDuration(animationMs());
@@ -25,16 +35,8 @@ AppThemeObject::Colours AppThemeObject::currentPalette() {
 }
 
 void AppThemeObject::ease(qreal t) {
-    // Each channel in a straight line, as a colour animation runs.
-    for (int i = 0; i < RoleCount; ++i) {
-        const QColor &a = m_from[i];
-        const QColor &b = m_to[i];
-        m_shown[i] = t >= 1.0 ? b
-                              : QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                                                 float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                                                 float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                                                 float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-    }
+    for (int i = 0; i < RoleCount; ++i)
+        m_shown[i] = t >= 1.0 ? m_to[i] : mixed(m_from[i], m_to[i], t);
     Q_EMIT paletteChanged();
 }
 
@@ -43,7 +45,7 @@ QColor AppThemeObject::alpha(const QColor &c, qreal opacity) {
 }
 
 QColor AppThemeObject::blend(const QColor &a, const QColor &b, qreal t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t), 1.0f);
+    QColor c = mixed(a, b, t);
+    c.setAlphaF(1.0f);
+    return c;
 }
