@@ -2,8 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Mendora.Ui
 
-// The turning arc of a Spinner, made only while the spinner is shown: a hidden spinner (every
-// button has one for its busy state) would otherwise build a canvas and its animation.
+// The turning arc of a Spinner, made only while the spinner is shown: a hidden spinner (a screen's
+// loading spinner once the screen has loaded) would otherwise hold a canvas and its animation.
 Canvas {
     id: arc
     required property Spinner spinner
