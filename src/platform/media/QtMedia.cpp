@@ -135,6 +135,8 @@ class QtTonePlayer final : public media::TonePlayer {
         format.setChannelCount(wav.format.channels);
         format.setSampleFormat(sampleFormat(wav.format.sample));
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+        if (output.isNull()) // said at once: the media player would only find the same, later
+            return QStringLiteral("no audio output");
         if (!wav.error.isEmpty() || !output.isFormatSupported(format))
             return files().play(source);
         m_samples.setData(bytes.mid(wav.offset, wav.length));
